@@ -1,0 +1,56 @@
+# One static library per source folder. Sources are picked up from the folder
+# (and the listed sub-folders), so adding a file needs no CMake edit.
+#
+#   dravik_library(NAME <target> [SUBDIRS a b] [DEPS ...] [RESOURCES qrc...])
+function(dravik_library)
+  cmake_parse_arguments(ARG "" "NAME" "SUBDIRS;DEPS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.qrc)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  set(has_cpp FALSE)
+  foreach(s IN LISTS sources)
+    if(s MATCHES "\\.cpp$")
+      set(has_cpp TRUE)
+    endif()
+  endforeach()
+  if(has_cpp)
+    add_library(${ARG_NAME} STATIC ${sources})
+    target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+    target_compile_options(${ARG_NAME} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  else()
+    add_library(${ARG_NAME} INTERFACE)
+    target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# One test executable per test folder: every *_test.cpp in it (and sub-folders
+# listed) plus the shared test main. Each GoogleTest case becomes a CTest test.
+#
+#   dravik_tests(NAME <target> [SUBDIRS ...] [DEPS ...] [GUI])
+function(dravik_tests)
+  cmake_parse_arguments(ARG "GUI" "NAME" "SUBDIRS;DEPS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${ARG_NAME} ${sources})
+  if(ARG_GUI)
+    target_link_libraries(${ARG_NAME} PRIVATE testmain_gui)
+  else()
+    target_link_libraries(${ARG_NAME} PRIVATE testmain_core)
+  endif()
+  target_link_libraries(${ARG_NAME} PRIVATE testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${ARG_NAME} PRIVATE DRAVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DRAVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;DRAVIK_HOST_TOOLS_DIR=${CMAKE_BINARY_DIR}/host-standins"
+               TIMEOUT 120)
+endfunction()

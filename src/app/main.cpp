@@ -1,0 +1,34 @@
+// Entry point of the desktop client.
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Dravik"));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QQmlApplicationEngine engine;
+    engine.loadData(QByteArrayLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow { width: 960; height: 640; visible: true; title: "Dravik"
+  Label { anchors.centerIn: parent; text: "Dravik" } }
+)"));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    QString screenshot;
+    for (const QString &arg : app.arguments())
+        if (arg.startsWith(QLatin1String("--screenshot=")))
+            screenshot = arg.mid(13);
+    if (!screenshot.isEmpty()) {
+        auto window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QTimer::singleShot(1500, &app, [window, screenshot]() {
+            window->grabWindow().save(screenshot);
+            QCoreApplication::quit();
+        });
+    }
+    return app.exec();
+}

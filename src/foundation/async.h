@@ -1,0 +1,171 @@
+#pragma once
+// Coroutine helpers: a shared promise (a completer that many may await),
+// time limits on tasks, sleeping on the injectable clock and detached tasks
+// that never let an exception escape.
+
+#include "foundation/clock.h"
+#include "foundation/errors.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace async_detail {
+
+// Resumes a suspended coroutine from the event loop, never inline, so code that
+// completes a promise finishes before any waiter runs.
+void resumeLater(std::coroutine_handle<> handle);
+
+struct Empty {};
+
+void logDetachedFailure(const QString &label, const QString &error);
+
+} // namespace async_detail
+
+// A one-shot result that several coroutines may await. Copies share the state;
+// two promises are "the same operation" when they share it (operator==).
+template <typename T = void>
+class Promise {
+    using Stored = std::conditional_t<std::is_void_v<T>, async_detail::Empty, T>;
+
+    struct State {
+        std::optional<Stored> value;
+        std::exception_ptr error;
+        bool done = false;
+        std::vector<std::coroutine_handle<>> waiters;
+    };
+
+public:
+    Promise() : m_state(std::make_shared<State>()) {}
+
+    bool isCompleted() const { return m_state->done; }
+    bool hasError() const { return m_state->done && m_state->error; }
+
+    // First completion wins; later ones return false and change nothing.
+    template <typename U = T>
+        requires(!std::is_void_v<U>)
+    bool complete(U value) const
+    {
+        if (m_state->done)
+            return false;
+        m_state->value.emplace(std::move(value));
+        finish();
+        return true;
+    }
+    template <typename U = T>
+        requires std::is_void_v<U>
+    bool complete() const
+    {
+        if (m_state->done)
+            return false;
+        m_state->value.emplace();
+        finish();
+        return true;
+    }
+    bool fail(std::exception_ptr error) const
+    {
+        if (m_state->done)
+            return false;
+        m_state->error = std::move(error);
+        finish();
+        return true;
+    }
+    template <typename E>
+    bool failWith(E error) const { return fail(std::make_exception_ptr(std::move(error))); }
+
+    struct Awaiter {
+        std::shared_ptr<State> state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+        T await_resume() const
+        {
+            if (state->error)
+                std::rethrow_exception(state->error);
+            if constexpr (!std::is_void_v<T>)
+                return *state->value;
+        }
+    };
+    Awaiter operator co_await() const { return Awaiter{m_state}; }
+
+    // The value of a completed promise (throws its error); only when isCompleted().
+    T get() const { return Awaiter{m_state}.await_resume(); }
+
+    bool operator==(const Promise &other) const { return m_state == other.m_state; }
+
+private:
+    void finish() const
+    {
+        m_state->done = true;
+        auto waiters = std::move(m_state->waiters);
+        m_state->waiters.clear();
+        for (auto handle : waiters)
+            async_detail::resumeLater(handle);
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+// Suspends for ms on the process clock.
+QCoro::Task<> sleepFor(qint64 ms);
+
+// Runs task and waits at most limitMs; then throws TimeoutException(label).
+// The abandoned work runs on and its result is ignored.
+template <typename T>
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, qint64 limitMs, QString label = {})
+{
+    Promise<T> promise;
+    std::shared_ptr<Timer> timer = Clock::instance().createTimer();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &Timer::timeout, [promise, limitMs, label]() {
+        promise.failWith(TimeoutException(label, limitMs));
+    });
+    timer->start(limitMs);
+    [](QCoro::Task<T> inner, Promise<T> p) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(inner);
+                p.complete();
+            } else {
+                p.complete(co_await std::move(inner));
+            }
+        } catch (...) {
+            p.fail(std::current_exception());
+        }
+    }(std::move(task), promise);
+    if constexpr (std::is_void_v<T>) {
+        co_await promise;
+        timer->stop();
+    } else {
+        T value = co_await promise;
+        timer->stop();
+        co_return value;
+    }
+}
+
+// Starts a task nobody awaits. Every exception is caught and logged with label.
+template <typename T>
+void fireAndForget(QCoro::Task<T> task, QString label = {})
+{
+    [](QCoro::Task<T> inner, QString what) -> QCoro::Task<> {
+        try {
+            co_await std::move(inner);
+        } catch (const std::exception &e) {
+            async_detail::logDetachedFailure(what, exceptionText(e));
+        } catch (...) {
+            async_detail::logDetachedFailure(what, QStringLiteral("unknown error"));
+        }
+    }(std::move(task), std::move(label));
+}
+
+// Runs fn on the event loop after the current work ("after the next frame"
+// where no frame exists).
+void postToEventLoop(std::function<void()> fn, QObject *context = nullptr);
