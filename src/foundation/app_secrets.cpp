@@ -1,0 +1,45 @@
+#include "foundation/app_secrets.h"
+
+#include "foundation/json.h"
+
+#include <QFile>
+#include <QMutex>
+
+namespace {
+
+const Json &secretsDocument()
+{
+    static const Json document = [] {
+        QFile file(AppSecrets::sourcePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return Json::object();
+        Json parsed = json::parse(file.readAll());
+        return parsed.is_object() ? parsed : Json::object();
+    }();
+    return document;
+}
+
+} // namespace
+
+QString AppSecrets::sourcePath()
+{
+    const QString override = qEnvironmentVariable("DRAVIK_SECRETS_FILE");
+    return override.isEmpty() ? QStringLiteral(":/dravik/secrets.json") : override;
+}
+
+QString AppSecrets::text(const QString &key)
+{
+    const Json &value = json::at(secretsDocument(), key.toUtf8().constData());
+    return value.is_string() ? value.get<QString>() : QString();
+}
+
+QByteArray AppSecrets::bytes(const QString &key)
+{
+    const QString hex = text(key);
+    if (hex.size() % 2 != 0)
+        return {};
+    for (QChar c : hex)
+        if (!c.isDigit() && !QStringLiteral("abcdefABCDEF").contains(c))
+            return {};
+    return QByteArray::fromHex(hex.toLatin1());
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Keys and secrets the program needs but does not build into its code: read
+// from the settings file shipped with the app (compiled in as a resource), or
+// from the file named by DRAVIK_SECRETS_FILE. Never logged.
+
+#include <QByteArray>
+#include <QString>
+
+namespace AppSecrets {
+
+// The text stored under key; empty when missing.
+QString text(const QString &key);
+// The bytes of a hex value stored under key; empty when missing or malformed.
+QByteArray bytes(const QString &key);
+// Path of the file the values come from (the resource path when no override).
+QString sourcePath();
+
+} // namespace AppSecrets
