@@ -1,5 +1,7 @@
 #include "foundation/fixed_list.h"
 
+#include "print_qt.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>

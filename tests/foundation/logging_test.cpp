@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include "print_qt.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>

@@ -1,6 +1,8 @@
 #include "foundation/errors.h"
 #include "foundation/masking.h"
 
+#include "print_qt.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
