@@ -3,6 +3,7 @@
 #include "qml_texts.h"
 
 #include <QCoreApplication>
+#include <QQmlEngine>
 #include <QMutex>
 
 namespace {
@@ -125,3 +126,13 @@ QmlTexts::QmlTexts(QObject *parent) : QObject(parent)
 }
 
 QString QmlTexts::currentLanguage() const { return AppLocalizations::currentLanguageName().value_or(QString()); }
+
+QmlTexts *registerQmlTexts(const char *uri)
+{
+    static QmlTexts *texts = [uri] {
+        auto *t = new QmlTexts();
+        qmlRegisterSingletonInstance(uri, 1, 0, "L10n", t);
+        return t;
+    }();
+    return texts;
+}

@@ -66,6 +66,11 @@ public:
     static bool shouldReload(const AppLocalizationDelegate &) { return false; }
 };
 
+class QmlTexts;
+// Registers the QML singleton "L10n" (every text as a property that follows the
+// language) under the module uri, once per process; returns it.
+QmlTexts *registerQmlTexts(const char *uri = "Dravik.L10n");
+
 // Emits languageChanged (on its own thread) after every load, so views that
 // bound a text read it again.
 class LanguageNotifier : public QObject {
