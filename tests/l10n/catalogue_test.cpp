@@ -58,12 +58,6 @@ TEST_F(L10nTest, EveryCatalogueHasTheEnglishKeySet)
     for (const auto &code : codes) {
         const auto catalogue = intl::findExact(code);
         EXPECT_EQ(catalogue->localeName(), code);
-        // The Chinese catalogues so far hold only the messages with arguments.
-        if (code.startsWith(QLatin1String("zh"))) {
-            for (const auto &key : catalogue->keys())
-                EXPECT_TRUE(english->find(key)) << key.toStdString();
-            continue;
-        }
         EXPECT_EQ(catalogue->keys(), english->keys()) << code.toStdString();
     }
 }

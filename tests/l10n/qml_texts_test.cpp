@@ -55,6 +55,8 @@ TEST_F(QmlTextsTest, BindingsUpdateAfterALanguageSwitch)
 
     loadName(QStringLiteral("zh_CN"));
     EXPECT_EQ(read("ago"), QStringLiteral("3 分钟前"));
+    EXPECT_EQ(read("connect"), QStringLiteral("点击连接"));
+    EXPECT_EQ(read("upper"), QStringLiteral("在线设备"));
 
     loadName(QStringLiteral("fr_FR"));
     EXPECT_EQ(read("ago"), QStringLiteral("3 minutes ago"));
