@@ -59,21 +59,17 @@ QString DynamicSchemeVariantL10n::label(DynamicSchemeVariant variant)
 
 QString LocaleL10n::label(const LocaleId &locale)
 {
-    const auto &l = currentAppLocalizations();
+    using Member = QString (AppLocalizations::*)() const;
+    // Compared in this order; the first equal text form picks the member.
+    static const std::pair<const char *, Member> names[] = {
+        {"en", &AppLocalizations::en},       {"ja", &AppLocalizations::ja},       {"ru", &AppLocalizations::ru},
+        {"zh_CN", &AppLocalizations::zhCN},  {"zh_TW", &AppLocalizations::zh_TW}, {"ko", &AppLocalizations::ko},
+        {"vi", &AppLocalizations::vi},
+    };
     const QString form = locale.toString();
-    if (form == QLatin1String("en"))
-        return l.en();
-    if (form == QLatin1String("ja"))
-        return l.ja();
-    if (form == QLatin1String("ru"))
-        return l.ru();
-    if (form == QLatin1String("zh_CN"))
-        return l.zhCN();
-    if (form == QLatin1String("zh_TW"))
-        return l.zh_TW();
-    if (form == QLatin1String("ko"))
-        return l.ko();
-    if (form == QLatin1String("vi"))
-        return l.vi();
+    for (const auto &[text, member] : names) {
+        if (form == QLatin1String(text))
+            return (currentAppLocalizations().*member)();
+    }
     return form;
 }
