@@ -57,10 +57,10 @@ def literal(text):
 
 
 class Param:
-    def __init__(self, spec):
-        m = re.fullmatch(r'(\w+):(string|int)(?:=(.*))?', spec)
+    def __init__(self, declaration):
+        m = re.fullmatch(r'(\w+):(string|int)(?:=(.*))?', declaration)
         if not m:
-            raise SystemExit('bad parameter spec: ' + spec)
+            raise SystemExit('bad parameter declaration: ' + declaration)
         self.name, self.kind, self.supplied = m.group(1), m.group(2), m.group(3)
 
     @property
@@ -122,7 +122,7 @@ def main():
             probes.append('    {%s, {}, [](const AppLocalizations &a, const MessageArgs &) { return a.%s(); }},'
                           % (literal(key), name))
             continue
-        params = [Param(s) for s in arguments[key]]
+        params = [Param(d) for d in arguments[key]]
         free = [p for p in params if p.supplied is None]
         pieces = split_template(text, params)
         used = [p.name for is_param, p in pieces if is_param]

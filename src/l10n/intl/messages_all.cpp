@@ -124,11 +124,11 @@ const QHash<QString, QList<MessageParam>> &messageParameters()
         const Json &arguments = json::at(doc, "arguments");
         if (!arguments.is_object())
             return out;
-        static const QRegularExpression spec(QStringLiteral("^(\\w+):(string|int)(?:=(.*))?$"));
+        static const QRegularExpression declaration(QStringLiteral("^(\\w+):(string|int)(?:=(.*))?$"));
         for (auto it = arguments.begin(); it != arguments.end(); ++it) {
             QList<MessageParam> list;
             for (const auto &item : it.value()) {
-                const auto match = spec.match(item.is_string() ? item.get<QString>() : QString());
+                const auto match = declaration.match(item.is_string() ? item.get<QString>() : QString());
                 if (!match.hasMatch())
                     continue;
                 MessageParam param{match.captured(1), match.captured(2) == QLatin1String("int"), std::nullopt};
