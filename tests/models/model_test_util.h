@@ -1,0 +1,51 @@
+#pragma once
+// Helpers of the record tests: log capture and a fake settings cipher.
+
+#include "foundation/logging.h"
+#include "models/props.h"
+
+#include <QStringList>
+
+#include <utility>
+
+// Collects the application log lines while alive.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        commonPrint().setSink([this](LogLevel level, const QString &line) { lines.append({level, line}); });
+    }
+    ~LogCapture() { commonPrint().setSink({}); }
+    QStringList warnings() const
+    {
+        QStringList out;
+        for (const auto &[level, line] : lines)
+            if (level == LogLevel::warning)
+                out << line;
+        return out;
+    }
+    QList<std::pair<LogLevel, QString>> lines;
+};
+
+// A reversible stand-in for the stored-secrets cipher: "enc1:!" + the text
+// reversed; an "enc1:" text without the "!" cannot be decrypted.
+class FakeSettingsCipher {
+public:
+    FakeSettingsCipher()
+    {
+        setSettingsSecretCipher({
+            [](const QString &plain) { return QStringLiteral("enc1:!") + reversed(plain); },
+            [](const QString &stored) -> std::optional<QString> {
+                if (!stored.startsWith(QStringLiteral("enc1:!")))
+                    return std::nullopt;
+                return reversed(stored.mid(6));
+            },
+        });
+    }
+    ~FakeSettingsCipher() { setSettingsSecretCipher({}); }
+    static QString reversed(QString text)
+    {
+        std::reverse(text.begin(), text.end());
+        return text;
+    }
+};
