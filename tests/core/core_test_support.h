@@ -25,18 +25,26 @@ inline void ensureNativeBridge()
     (void)initialised;
 }
 
-// Writes the stand-in core's switches to a file and names it in the
-// environment the launched core inherits, for the life of this object.
+// Names a switches file for the stand-in core in the environment the
+// launched core inherits, for the life of this object. The file must outlive
+// the start of every core that reads it.
 class StandinSwitches {
 public:
     explicit StandinSwitches(const Json &switches = Json::object())
     {
         m_file.open();
-        m_file.write(QByteArray::fromStdString(switches.dump()));
-        m_file.flush();
+        set(switches);
         qputenv("DRAVIK_STANDIN_CONFIG", QFile::encodeName(m_file.fileName()));
     }
     ~StandinSwitches() { qunsetenv("DRAVIK_STANDIN_CONFIG"); }
+
+    void set(const Json &switches)
+    {
+        m_file.resize(0);
+        m_file.seek(0);
+        m_file.write(QByteArray::fromStdString(switches.dump()));
+        m_file.flush();
+    }
 
 private:
     QTemporaryFile m_file;
