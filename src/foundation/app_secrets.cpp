@@ -5,16 +5,16 @@
 #include <QFile>
 #include <QMutex>
 
-// The settings file is a resource of this static library; the linker keeps it
-// only when something refers to it, so register it explicitly.
-static void registerSecretsResource() { Q_INIT_RESOURCE(foundation); }
+// The resource lives in a static library: register it explicitly so the
+// linker cannot drop it.
+static void initSecretsResource() { Q_INIT_RESOURCE(foundation); }
 
 namespace {
 
 const Json &secretsDocument()
 {
     static const Json document = [] {
-        registerSecretsResource();
+        initSecretsResource();
         QFile file(AppSecrets::sourcePath());
         if (!file.open(QIODevice::ReadOnly))
             return Json::object();

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "models/enum/enums.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -69,6 +71,21 @@ struct adl_serializer<std::optional<T>> {
             value.reset();
         else
             value = j.template get<T>();
+    }
+};
+
+// Enumerations travel as their wire texts. Reading an unknown text throws
+// std::invalid_argument; records that tolerate unknown texts read them with
+// enumFromWire and their own fallback instead.
+template <WireEnum E>
+struct adl_serializer<E, void> {
+    static void to_json(ordered_json &j, E value) { j = wireName(value).toStdString(); }
+    static void from_json(const ordered_json &j, E &value)
+    {
+        const auto parsed = j.is_string() ? enumFromWire<E>(QString::fromStdString(j.get<std::string>())) : std::nullopt;
+        if (!parsed)
+            throw std::invalid_argument(std::string("unknown ") + EnumMeta<E>::typeName + " value: " + j.dump());
+        value = *parsed;
     }
 };
 
