@@ -9,6 +9,7 @@
 // values; numbers read into integer fields lose their fraction. Writers write
 // every key in declaration order, null for an absent optional value.
 
+#include "foundation/date_time.h"
 #include "foundation/json.h"
 #include "models/enum/enums.h"
 
@@ -27,6 +28,87 @@
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
+
+// ---------------------------------------------------------------------------
+// OrderedMap: a text-keyed map that keeps insertion order (for writing and
+// iterating) and compares by content (insertion order does not matter).
+// ---------------------------------------------------------------------------
+template <typename V>
+class OrderedMap {
+public:
+    using Entry = std::pair<QString, V>;
+    using mapped_type = V;
+
+    OrderedMap() = default;
+    OrderedMap(std::initializer_list<Entry> entries)
+    {
+        for (const auto &e : entries)
+            insert(e.first, e.second);
+    }
+
+    // Sets the value of key; a new key goes to the end, an existing one keeps its place.
+    void insert(const QString &key, V value)
+    {
+        for (auto &e : m_entries)
+            if (e.first == key) {
+                e.second = std::move(value);
+                return;
+            }
+        m_entries.append({key, std::move(value)});
+    }
+    bool remove(const QString &key)
+    {
+        for (qsizetype i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].first == key) {
+                m_entries.removeAt(i);
+                return true;
+            }
+        return false;
+    }
+    const V *find(const QString &key) const
+    {
+        for (const auto &e : m_entries)
+            if (e.first == key)
+                return &e.second;
+        return nullptr;
+    }
+    bool contains(const QString &key) const { return find(key) != nullptr; }
+    V value(const QString &key, const V &fallback = V()) const
+    {
+        const V *v = find(key);
+        return v ? *v : fallback;
+    }
+    QStringList keys() const
+    {
+        QStringList out;
+        for (const auto &e : m_entries)
+            out.append(e.first);
+        return out;
+    }
+    qsizetype size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    void clear() { m_entries.clear(); }
+    auto begin() const { return m_entries.cbegin(); }
+    auto end() const { return m_entries.cend(); }
+    const QList<Entry> &entries() const { return m_entries; }
+
+    friend bool operator==(const OrderedMap &a, const OrderedMap &b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (const auto &e : a.m_entries) {
+            const V *other = b.find(e.first);
+            if (!other || !(*other == e.second))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QList<Entry> m_entries;
+};
+
+using StringMap = OrderedMap<QString>;
 
 namespace rec {
 
@@ -83,8 +165,11 @@ template <typename R, typename T, typename C>
 struct Field {
     const char *name;
     T R::*member;
+    // The JSON key when it differs from the field name (e.g. "mixed-port").
+    const char *key = nullptr;
     using Type = T;
     using CodecType = C;
+    constexpr const char *jsonKey() const { return key ? key : name; }
 };
 
 template <typename C = void, typename R, typename T>
@@ -92,6 +177,14 @@ constexpr auto field(const char *name, T R::*member)
 {
     using Chosen = std::conditional_t<std::is_void_v<C>, Codec<T>, C>;
     return Field<R, T, Chosen>{name, member};
+}
+
+// A field whose JSON key differs from its name; the text form uses the name.
+template <typename C = void, typename R, typename T>
+constexpr auto field(const char *name, const char *key, T R::*member)
+{
+    using Chosen = std::conditional_t<std::is_void_v<C>, Codec<T>, C>;
+    return Field<R, T, Chosen>{name, member, key};
 }
 
 template <typename R>
@@ -352,7 +445,7 @@ R read(const Json &j)
                 [&](const auto &fd) {
                     using F = std::decay_t<decltype(fd)>;
                     using C = typename F::CodecType;
-                    const auto it = j.find(fd.name);
+                    const auto it = j.find(fd.jsonKey());
                     const bool absent = it == j.end() || it->is_null();
                     try {
                         if (absent) {
@@ -364,7 +457,7 @@ R read(const Json &j)
                             out.*(fd.member) = C::read(*it);
                         }
                     } catch (const TypeError &e) {
-                        throw e.withKey(QString::fromLatin1(fd.name));
+                        throw e.withKey(QString::fromLatin1(fd.jsonKey()));
                     }
                 }(f),
                 ...);
@@ -379,7 +472,7 @@ Json write(const R &r)
     Json out = Json::object();
     std::apply(
         [&](const auto &...f) {
-            ((out[f.name] = std::decay_t<decltype(f)>::CodecType::write(r.*(f.member))), ...);
+            ((out[f.jsonKey()] = std::decay_t<decltype(f)>::CodecType::write(r.*(f.member))), ...);
         },
         R::fields());
     return out;
@@ -412,3 +505,58 @@ QString text(const R &r)
     DRAVIK_RECORD(Type)                                                                                                \
     static Type fromJson(const Json &j) { return rec::read<Type>(j); }                                                 \
     Json toJson() const { return rec::write(*this); }
+
+namespace rec {
+
+// An insertion-ordered text-keyed map travels as a JSON object in its order.
+template <typename V>
+struct Codec<OrderedMap<V>> {
+    static OrderedMap<V> read(const Json &j)
+    {
+        if (!j.is_object())
+            throw TypeError(QStringLiteral("Map"), j);
+        OrderedMap<V> out;
+        for (auto it = j.begin(); it != j.end(); ++it)
+            out.insert(QString::fromStdString(it.key()), Codec<V>::read(it.value()));
+        return out;
+    }
+    static Json write(const OrderedMap<V> &v)
+    {
+        Json out = Json::object();
+        for (const auto &[key, value] : v)
+            out[key.toStdString()] = Codec<V>::write(value);
+        return out;
+    }
+    static QString text(const OrderedMap<V> &v)
+    {
+        QStringList parts;
+        for (const auto &[key, value] : v)
+            parts << key + QStringLiteral(": ") + Codec<V>::text(value);
+        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+};
+
+// A JSON value kept as it is.
+template <>
+struct Codec<Json> {
+    static constexpr bool acceptsNull = true;
+    static Json read(const Json &j) { return j; }
+    static Json write(const Json &v) { return v; }
+    static QString text(const Json &v) { return json::dump(v); }
+};
+
+// A point in time with microseconds, as ISO-8601 text.
+template <>
+struct Codec<DateTime> {
+    static DateTime read(const Json &j)
+    {
+        const QString text = Codec<QString>::read(j);
+        if (auto parsed = DateTime::parse(text))
+            return *parsed;
+        throw std::invalid_argument(QStringLiteral("Invalid date format %1").arg(text).toStdString());
+    }
+    static Json write(const DateTime &v) { return v.toIso8601String().toStdString(); }
+    static QString text(const DateTime &v) { return v.toString(); }
+};
+
+} // namespace rec
