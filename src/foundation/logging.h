@@ -31,6 +31,11 @@ public:
     void setSink(std::nullptr_t);
     bool isAttached() const;
 
+    // Sees every line as it is printed, synchronously and whether or not a
+    // sink is attached (diagnostics and tests read the console through it).
+    // It must not log itself.
+    void setConsoleObserver(Sink observer);
+
     // The console line for text: masked and prefixed (what log() prints).
     static QString formatLine(const QString &text);
 };

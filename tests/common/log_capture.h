@@ -12,9 +12,9 @@ class LogCapture {
 public:
     LogCapture()
     {
-        commonPrint().setSink([this](LogLevel level, const QString &line) { lines.append({level, line}); });
+        commonPrint().setConsoleObserver([this](LogLevel level, const QString &line) { lines.append({level, line}); });
     }
-    ~LogCapture() { commonPrint().setSink({}); }
+    ~LogCapture() { commonPrint().setConsoleObserver({}); }
 
     // Lines at level that contain text.
     QStringList matching(const QString &text, LogLevel level) const

@@ -174,7 +174,7 @@ TEST(LocationPermission, PlatformErrorsAreLoggedOtherErrorsPassOn)
     Cells cells;
     cells.excluded = true;
     QStringList logged;
-    commonPrint().setSink([&](LogLevel level, const QString &line) {
+    commonPrint().setConsoleObserver([&](LogLevel level, const QString &line) {
         if (level == LogLevel::warning)
             logged.append(line);
     });
@@ -190,7 +190,7 @@ TEST(LocationPermission, PlatformErrorsAreLoggedOtherErrorsPassOn)
     channel.fail(QStringLiteral("requestPermission"), std::make_exception_ptr(std::runtime_error("other")));
     EXPECT_TRUE(throwsRuntimeError(permissions.checkLocationPermissions(cells.wire())));
     EXPECT_FALSE(permissions.isRequesting());
-    commonPrint().setSink({});
+    commonPrint().setConsoleObserver({});
 }
 
 TEST(BatteryMark, SetsFalseAndAlwaysStopsTheLoadingMark)
