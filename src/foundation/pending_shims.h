@@ -3,6 +3,8 @@
 // the real ones so existing callers keep compiling. New code should call
 // snowflake().id(), compactError and maskRemoteTarget directly.
 
+#include "foundation/clock.h"
+#include "foundation/errors.h"
 #include "foundation/identifiers.h"
 #include "foundation/masking.h"
 
