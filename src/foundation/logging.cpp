@@ -93,12 +93,10 @@ void CommonPrint::setSink(Sink sink)
         [sink = std::move(sink)](LogLevel level, const QString &line, const QString &) { sink(level, line); }));
 }
 
-void CommonPrint::setSink(StampedSink sink)
+void CommonPrint::setStampedSink(StampedSink sink)
 {
     installSink(sink ? std::make_shared<const StampedSink>(std::move(sink)) : nullptr);
 }
-
-void CommonPrint::setSink(std::nullptr_t) { installSink(nullptr); }
 
 void CommonPrint::setConsoleObserver(Sink observer)
 {
