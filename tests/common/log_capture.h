@@ -1,8 +1,10 @@
 #pragma once
-// Collects the application's log lines for the life of the object.
+// Collects the application's log lines for the life of the object. The logger
+// hands lines over from a queued call, so reading first runs pending events.
 
 #include "foundation/logging.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -14,11 +16,12 @@ public:
     {
         commonPrint().setSink([this](LogLevel level, const QString &line) { lines.append({level, line}); });
     }
-    ~LogCapture() { commonPrint().setSink({}); }
+    ~LogCapture() { commonPrint().setSink(nullptr); }
 
     // Lines at level that contain text.
     QStringList matching(const QString &text, LogLevel level) const
     {
+        QCoreApplication::processEvents();
         QStringList found;
         for (const auto &[lineLevel, line] : lines)
             if (lineLevel == level && line.contains(text))
@@ -27,6 +30,7 @@ public:
     }
     bool anyContains(const QString &text) const
     {
+        QCoreApplication::processEvents();
         for (const auto &entry : lines)
             if (entry.second.contains(text))
                 return true;

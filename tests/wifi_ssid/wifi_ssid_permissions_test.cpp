@@ -3,6 +3,7 @@
 #include "foundation/logging.h"
 #include "support/fake_command_runner.h"
 
+#include <QCoreApplication>
 #include <QList>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,7 @@ TEST(LocationPermission, PlatformErrorsAreLoggedOtherErrorsPassOn)
     channel.fail(QStringLiteral("requestPermission"), std::make_exception_ptr(PlatformException(QStringLiteral("E"), QStringLiteral("no"))));
     QCoro::waitFor(permissions.checkLocationPermissions(cells.wire()));
     EXPECT_EQ(cells.permission, WifiSsidPermission::denied);
+    QCoreApplication::processEvents(); // the logger hands lines over from the event loop
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged.first().contains(QStringLiteral("requestPermission error PlatformException(E, no")));
     EXPECT_FALSE(permissions.isRequesting());
@@ -190,7 +192,7 @@ TEST(LocationPermission, PlatformErrorsAreLoggedOtherErrorsPassOn)
     channel.fail(QStringLiteral("requestPermission"), std::make_exception_ptr(std::runtime_error("other")));
     EXPECT_TRUE(throwsRuntimeError(permissions.checkLocationPermissions(cells.wire())));
     EXPECT_FALSE(permissions.isRequesting());
-    commonPrint().setSink({});
+    commonPrint().setSink(nullptr);
 }
 
 TEST(BatteryMark, SetsFalseAndAlwaysStopsTheLoadingMark)
