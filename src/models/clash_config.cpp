@@ -66,7 +66,7 @@ GeoXUrl copyWithResource(const GeoXUrl &map, GeoResource resource, const QString
 GeoXUrl fromJson(const Json &json)
 {
     if (!json.is_object())
-        record::throwTypeError("Map", json);
+        throw rec::TypeError(QStringLiteral("Map<String, dynamic>"), json);
     GeoXUrl out = defaults();
     for (auto it = json.begin(); it != json.end(); ++it) {
         if (!it.value().is_string())
@@ -85,36 +85,39 @@ GeoXUrl fromJson(const Json &json)
 
 } // namespace GeoResourceUrlMapExt
 
-void PatchClashConfig::readFindProcessMode(const Json &value, FindProcessMode &out)
+FindProcessMode FindProcessModeCodec::read(const Json &j)
 {
-    out = enumFromWireOr(record::readAs<QString>(value), FindProcessMode::off);
+    return enumFromWireOr(rec::Codec<QString>::read(j), FindProcessMode::off);
 }
 
-void PatchClashConfig::readInterfaceNameMode(const Json &value, InterfaceNameMode &out)
+InterfaceNameMode InterfaceNameModeCodec::read(const Json &j)
 {
-    out = enumFromWireOr(record::readAs<QString>(value), InterfaceNameMode::clear);
+    return enumFromWireOr(rec::Codec<QString>::read(j), InterfaceNameMode::clear);
 }
 
-void PatchClashConfig::readTun(const Json &value, Tun &out)
+Tun TunBlockCodec::read(const Json &j)
 {
-    if (!value.is_object())
-        record::throwTypeError("Map", value);
-    out = Tun::safeFormJson(value);
+    if (!j.is_object())
+        throw rec::TypeError(QStringLiteral("Map<String, dynamic>"), j);
+    return Tun::safeFormJson(j);
 }
 
-void PatchClashConfig::readDns(const Json &value, Dns &out)
+Dns DnsBlockCodec::read(const Json &j)
 {
-    if (!value.is_object())
-        record::throwTypeError("Map", value);
-    out = Dns::safeDnsFromJson(value);
+    if (!j.is_object())
+        throw rec::TypeError(QStringLiteral("Map<String, dynamic>"), j);
+    return Dns::safeDnsFromJson(j);
 }
 
-void PatchClashConfig::readGeoXUrl(const Json &value, GeoXUrl &out)
+Json GeoXUrlCodec::write(const GeoXUrl &v)
 {
-    out = GeoResourceUrlMapExt::fromJson(value);
+    return rec::Codec<StringMap>::write(GeoResourceUrlMapExt::raw(v));
 }
 
-Json PatchClashConfig::writeGeoXUrl(const GeoXUrl &value)
+QString GeoXUrlCodec::text(const GeoXUrl &v)
 {
-    return record::writeValue(GeoResourceUrlMapExt::raw(value));
+    QStringList parts;
+    for (auto it = v.cbegin(); it != v.cend(); ++it)
+        parts << enumText(it.key()) + QStringLiteral(": ") + it.value();
+    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }

@@ -20,18 +20,16 @@ struct FallbackFilter {
     QStringList ipcidr{QStringLiteral("240.0.0.0/4")};
     QStringList domain{QStringLiteral("+.google.com"), QStringLiteral("+.facebook.com"), QStringLiteral("+.youtube.com")};
 
-    static constexpr const char *typeName = "FallbackFilter";
     static constexpr auto fields()
     {
-        using namespace record;
+        using namespace rec;
         using F = FallbackFilter;
         return std::make_tuple(field("geoip", &F::geoip), field("geoipCode", "geoip-code", &F::geoipCode),
                                field("geosite", &F::geosite), field("ipcidr", &F::ipcidr), field("domain", &F::domain));
     }
-    static FallbackFilter fromJson(const Json &json) { return record::fromJson<FallbackFilter>(json); }
-    Json toJson() const { return record::toJson(*this); }
-    QString toString() const { return record::text(*this); }
-    friend bool operator==(const FallbackFilter &, const FallbackFilter &) = default;
+    static FallbackFilter fromJson(const Json &json) { return rec::read<FallbackFilter>(json); }
+    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD(FallbackFilter)
 };
 
 // The virtual network interface.
@@ -43,23 +41,21 @@ struct Tun {
     QStringList dnsHijack{QStringLiteral("any:53")};
     QStringList routeAddress;
 
-    static constexpr const char *typeName = "Tun";
     static constexpr auto fields()
     {
-        using namespace record;
+        using namespace rec;
         return std::make_tuple(field("enable", &Tun::enable), field("device", &Tun::device),
                                field("autoRoute", "auto-route", &Tun::autoRoute), field("stack", &Tun::stack),
                                field("dnsHijack", "dns-hijack", &Tun::dnsHijack),
                                field("routeAddress", "route-address", &Tun::routeAddress));
     }
     // Plain reader: fails on a value of the wrong type or an unknown stack.
-    static Tun fromJson(const Json &json) { return record::fromJson<Tun>(json); }
+    static Tun fromJson(const Json &json) { return rec::read<Tun>(json); }
     // Tolerant reader: null gives the default silently; a damaged block gives
     // the default and one warning ("tun config").
     static Tun safeFormJson(const Json &json);
-    Json toJson() const { return record::toJson(*this); }
-    QString toString() const { return record::text(*this); }
-    friend bool operator==(const Tun &, const Tun &) = default;
+    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD(Tun)
 };
 
 namespace TunExt {
@@ -93,10 +89,9 @@ struct Dns {
     bool directNameserverFollowPolicy = false;
     FallbackFilter fallbackFilter;
 
-    static constexpr const char *typeName = "Dns";
     static constexpr auto fields()
     {
-        using namespace record;
+        using namespace rec;
         using D = Dns;
         return std::make_tuple(
             field("enable", &D::enable), field("listen", &D::listen), field("preferH3", "prefer-h3", &D::preferH3),
@@ -111,12 +106,11 @@ struct Dns {
             field("directNameserverFollowPolicy", "direct-nameserver-follow-policy", &D::directNameserverFollowPolicy),
             field("fallbackFilter", "fallback-filter", &D::fallbackFilter));
     }
-    static Dns fromJson(const Json &json) { return record::fromJson<Dns>(json); }
+    static Dns fromJson(const Json &json) { return rec::read<Dns>(json); }
     // Tolerant reader: a damaged block gives the default and one warning ("dns config").
     static Dns safeDnsFromJson(const Json &json);
-    Json toJson() const { return record::toJson(*this); }
-    QString toString() const { return record::text(*this); }
-    friend bool operator==(const Dns &, const Dns &) = default;
+    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD(Dns)
 };
 
 // Download address of each geo data file.
@@ -135,6 +129,29 @@ GeoXUrl copyWithResource(const GeoXUrl &map, GeoResource resource, const QString
 // unknown keys are skipped silently; a later entry overwrites an earlier one.
 GeoXUrl fromJson(const Json &json);
 } // namespace GeoResourceUrlMapExt
+
+// Field codecs of PatchClashConfig.
+// "find-process-mode": an unknown text gives off.
+struct FindProcessModeCodec : rec::Codec<FindProcessMode> {
+    static FindProcessMode read(const Json &j);
+};
+// "interface-name-mode": an unknown text gives clear.
+struct InterfaceNameModeCodec : rec::Codec<InterfaceNameMode> {
+    static InterfaceNameMode read(const Json &j);
+};
+// "tun" and "dns" must be objects; damage inside restores the block.
+struct TunBlockCodec : rec::Codec<Tun> {
+    static Tun read(const Json &j);
+};
+struct DnsBlockCodec : rec::Codec<Dns> {
+    static Dns read(const Json &j);
+};
+// "geox-url" in its text-keyed form.
+struct GeoXUrlCodec {
+    static GeoXUrl read(const Json &j) { return GeoResourceUrlMapExt::fromJson(j); }
+    static Json write(const GeoXUrl &v);
+    static QString text(const GeoXUrl &v);
+};
 
 struct PatchClashConfig {
     int mixedPort = 7892;
@@ -167,23 +184,22 @@ struct PatchClashConfig {
     ExternalControllerStatus externalController = ExternalControllerStatus::close;
     StringMap hosts;
 
-    static constexpr const char *typeName = "PatchClashConfig";
     static constexpr auto fields()
     {
-        using namespace record;
+        using namespace rec;
         using P = PatchClashConfig;
         return std::make_tuple(
             field("mixedPort", "mixed-port", &P::mixedPort), field("socksPort", "socks-port", &P::socksPort),
             field("port", &P::port), field("redirPort", "redir-port", &P::redirPort),
             field("tproxyPort", "tproxy-port", &P::tproxyPort), field("mode", &P::mode), field("allowLan", "allow-lan", &P::allowLan),
             field("logLevel", "log-level", &P::logLevel), field("ipv6", &P::ipv6),
-            field("findProcessMode", "find-process-mode", &P::findProcessMode).withReader(&readFindProcessMode),
-            field("interfaceNameMode", "interface-name-mode", &P::interfaceNameMode).withReader(&readInterfaceNameMode),
+            field<FindProcessModeCodec>("findProcessMode", "find-process-mode", &P::findProcessMode),
+            field<InterfaceNameModeCodec>("interfaceNameMode", "interface-name-mode", &P::interfaceNameMode),
             field("interfaceName", "interface-name", &P::interfaceName),
             field("keepAliveInterval", "keep-alive-interval", &P::keepAliveInterval),
             field("unifiedDelay", "unified-delay", &P::unifiedDelay), field("tcpConcurrent", "tcp-concurrent", &P::tcpConcurrent),
-            field("tun", &P::tun).withReader(&readTun), field("dns", &P::dns).withReader(&readDns),
-            field("geoXUrl", "geox-url", &P::geoXUrl).withReader(&readGeoXUrl).withWriter(&writeGeoXUrl),
+            field<TunBlockCodec>("tun", &P::tun), field<DnsBlockCodec>("dns", &P::dns),
+            field<GeoXUrlCodec>("geoXUrl", "geox-url", &P::geoXUrl),
             field("geodataLoader", "geodata-loader", &P::geodataLoader), field("geoAutoUpdate", "geo-auto-update", &P::geoAutoUpdate),
             field("geoUpdateInterval", "geo-update-interval", &P::geoUpdateInterval),
             field("proxyGroups", "proxy-groups", &P::proxyGroups), field("rule", &P::rule), field("globalUa", "global-ua", &P::globalUa),
@@ -191,16 +207,8 @@ struct PatchClashConfig {
     }
     // Fails on a wrong JSON type or an unknown mode, log level, geodata loader
     // or controller text; damage inside "tun" and "dns" restores those blocks.
-    static PatchClashConfig fromJson(const Json &json) { return record::fromJson<PatchClashConfig>(json); }
-    Json toJson() const { return record::toJson(*this); }
-    QString toString() const { return record::text(*this); }
-    friend bool operator==(const PatchClashConfig &, const PatchClashConfig &) = default;
+    static PatchClashConfig fromJson(const Json &json) { return rec::read<PatchClashConfig>(json); }
+    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD(PatchClashConfig)
 
-private:
-    static void readFindProcessMode(const Json &value, FindProcessMode &out);
-    static void readInterfaceNameMode(const Json &value, InterfaceNameMode &out);
-    static void readTun(const Json &value, Tun &out);
-    static void readDns(const Json &value, Dns &out);
-    static void readGeoXUrl(const Json &value, GeoXUrl &out);
-    static Json writeGeoXUrl(const GeoXUrl &value);
 };

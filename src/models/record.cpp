@@ -1,10 +1,12 @@
 #include "models/record.h"
 
-namespace record {
+#include <QTimeZone>
 
-QString jsonTypeName(const Json &value)
+namespace rec {
+
+QString jsonTypeName(const Json &j)
 {
-    switch (value.type()) {
+    switch (j.type()) {
     case Json::value_t::null: return QStringLiteral("Null");
     case Json::value_t::boolean: return QStringLiteral("bool");
     case Json::value_t::number_integer:
@@ -17,50 +19,103 @@ QString jsonTypeName(const Json &value)
     }
 }
 
-void throwTypeError(const char *expected, const Json &value)
+namespace {
+QString typeErrorText(const QString &expected, const QString &actual, const QString &key)
 {
-    throw JsonReadError(QStringLiteral("type '%1' is not a subtype of type '%2'")
-                            .arg(jsonTypeName(value), QString::fromLatin1(expected))
-                            .toStdString());
+    QString text = QStringLiteral("type '%1' is not a subtype of type '%2'").arg(actual, expected);
+    if (!key.isEmpty())
+        text += QStringLiteral(" at \"%1\"").arg(key);
+    return text;
+}
+} // namespace
+
+TypeError::TypeError(const QString &expected, const Json &actual, QString key)
+    : TypeError(expected, jsonTypeName(actual), std::move(key), 0)
+{
 }
 
-void throwUnknownEnum(const QString &text, const QStringList &supported)
+TypeError::TypeError(QString expected, QString actual, QString key, int)
+    : std::runtime_error(typeErrorText(expected, actual, key).toStdString()),
+      m_expected(std::move(expected)), m_actual(std::move(actual)), m_key(std::move(key))
 {
-    QStringList quoted;
-    for (const auto &s : supported)
-        quoted.append(QLatin1Char('"') + s + QLatin1Char('"'));
-    throw ArgumentError(QStringLiteral("value"),
-                        QStringLiteral("`%1` is not one of the supported values: %2").arg(text, quoted.join(QStringLiteral(", "))),
-                        text);
 }
 
-qint64 readInteger(const Json &value)
+TypeError TypeError::withKey(const QString &outer) const
 {
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_unsigned())
-        return qint64(value.get<quint64>());
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (!std::isfinite(d))
-            throw JsonReadError("Unsupported operation: Infinity or NaN toInt");
-        return qint64(std::trunc(d));
+    return TypeError(m_expected, m_actual, m_key.isEmpty() ? outer : outer + QLatin1Char('.') + m_key, 0);
+}
+
+qint64 readInteger(const Json &j)
+{
+    if (j.is_number_integer())
+        return j.get<qint64>();
+    if (j.is_number_unsigned())
+        return qint64(j.get<quint64>());
+    if (j.is_number_float()) {
+        const double value = j.get<double>();
+        if (!std::isfinite(value))
+            throw TypeError(QStringLiteral("int"), j);
+        return qint64(std::trunc(value));
     }
-    throwTypeError("num", value);
+    throw TypeError(QStringLiteral("int"), j);
 }
 
-double readNumber(const Json &value)
+QString doubleText(double value)
 {
-    if (!value.is_number())
-        throwTypeError("num", value);
-    return value.get<double>();
+    if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15)
+        return QString::number(qint64(value)) + QStringLiteral(".0");
+    return QString::number(value, 'g', 17);
 }
 
-QString describeNumber(double value)
+QString Codec<std::chrono::microseconds>::text(std::chrono::microseconds v)
 {
-    if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e21)
-        return QString::number(value, 'f', 0) + QStringLiteral(".0");
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    // Hours:minutes:seconds.microseconds, e.g. 24:00:00.000000.
+    qint64 us = v.count();
+    const bool negative = us < 0;
+    if (negative)
+        us = -us;
+    const qint64 hours = us / 3600000000LL;
+    const qint64 minutes = (us / 60000000LL) % 60;
+    const qint64 seconds = (us / 1000000LL) % 60;
+    const qint64 micros = us % 1000000LL;
+    return QStringLiteral("%1%2:%3:%4.%5")
+        .arg(negative ? QStringLiteral("-") : QString())
+        .arg(hours)
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds, 2, 10, QLatin1Char('0'))
+        .arg(micros, 6, 10, QLatin1Char('0'));
 }
 
-} // namespace record
+QString isoDateTimeText(const QDateTime &value)
+{
+    if (!value.isValid())
+        return {};
+    const bool utc = value.timeSpec() == Qt::UTC;
+    QString text = value.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (utc)
+        text += QLatin1Char('Z');
+    return text;
+}
+
+QDateTime parseIsoDateTime(const QString &input)
+{
+    QString text = input.trimmed();
+    // A blank between date and time is accepted like the "T".
+    if (text.size() > 10 && text.at(10) == QLatin1Char(' '))
+        text[10] = QLatin1Char('T');
+    // Qt reads at most milliseconds: cut longer fractions to three digits.
+    const qsizetype dot = text.indexOf(QLatin1Char('.'), 10);
+    if (dot > 0) {
+        qsizetype end = dot + 1;
+        while (end < text.size() && text.at(end).isDigit())
+            ++end;
+        if (end - dot - 1 > 3)
+            text.remove(dot + 4, end - dot - 4);
+    }
+    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        throw std::invalid_argument(QStringLiteral("Invalid date format %1").arg(input).toStdString());
+    return parsed;
+}
+
+} // namespace rec

@@ -1,39 +1,33 @@
 #pragma once
-// The shared machinery of value records: one field list per record gives its
-// JSON keys (in declaration order), its strict JSON reading and its text form.
+// The record machinery: every record lists its fields once (name and member)
+// in a static fields() function; the JSON reader, the JSON writer and the text
+// form are generated from that list.
 //
-// A record declares
-//     static constexpr const char *typeName = "Tun";
-//     static constexpr auto fields() { return std::make_tuple(field("enable", "enable", &Tun::enable), ...); }
-// and then uses record::toJson(*this), record::readFields(json, result) and
-// record::text(*this). Equality is the defaulted operator==; "copy with" is a
-// copy and an assignment.
-//
-// Reading rules (all records):
-// - a missing key or a null value keeps the field's default (unless the field
-//   is Required, then the read fails);
-// - integers take any JSON number and lose their fraction; booleans, texts,
-//   lists and objects must have their own JSON type;
-// - enumerations are read by exact wire text; an unknown text fails;
-// - a failure throws (JsonReadError or ArgumentError) and nothing is built.
+// Reading rules shared by all records: a missing key or null keeps the field's
+// default; a value of the wrong JSON type throws rec::TypeError; an unknown
+// enumeration text throws ArgumentError naming the text and the supported
+// values; numbers read into integer fields lose their fraction. Writers write
+// every key in declaration order, null for an absent optional value.
 
 #include "foundation/date_time.h"
 #include "foundation/json.h"
 #include "models/enum/enums.h"
 
-#include <QDebug>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cmath>
-#include <concepts>
+#include <functional>
+#include <memory>
 #include <optional>
-#include <ostream>
 #include <stdexcept>
 #include <tuple>
-#include <utility>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------
 // OrderedMap: a text-keyed map that keeps insertion order (for writing and
@@ -116,376 +110,453 @@ private:
 
 using StringMap = OrderedMap<QString>;
 
-namespace nlohmann {
-template <typename V>
-struct adl_serializer<OrderedMap<V>> {
-    static void to_json(ordered_json &j, const OrderedMap<V> &map)
-    {
-        j = ordered_json::object();
-        for (const auto &e : map)
-            j[e.first.toStdString()] = e.second;
-    }
-    static void from_json(const ordered_json &j, OrderedMap<V> &map)
-    {
-        map.clear();
-        for (auto it = j.begin(); it != j.end(); ++it)
-            map.insert(QString::fromStdString(it.key()), it.value().template get<V>());
-    }
-};
-} // namespace nlohmann
+namespace rec {
 
-namespace record {
-
-// A value of the wrong JSON type, or a missing required key.
-class JsonReadError : public std::runtime_error {
+// A JSON value of the wrong type where a record field expects another.
+class TypeError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    TypeError(const QString &expected, const Json &actual, QString key = {});
+    const QString &expected() const { return m_expected; }
+    const QString &actualType() const { return m_actual; }
+    const QString &key() const { return m_key; }
+    // The same error with key prefixed to its path ("a.b").
+    TypeError withKey(const QString &outer) const;
+
+private:
+    TypeError(QString expected, QString actual, QString key, int);
+    QString m_expected;
+    QString m_actual;
+    QString m_key;
 };
 
-enum FieldFlag : unsigned {
-    NoFlags = 0,
-    Required = 1,  // a missing or null key fails the read
-    Secret = 2,    // the text form hides the value
-    WriteOnly = 4, // written to JSON, never read from it
-    NoJson = 8,    // not part of the JSON form at all
+// The JSON type name used in error texts ("string", "number", ...).
+QString jsonTypeName(const Json &j);
+
+// ---- callbacks compared by identity ----
+
+// A callback held by records: copies share the function, and two values are
+// equal only when they hold the very same function object (or both none).
+template <typename Sig>
+class SharedCallback {
+public:
+    SharedCallback() = default;
+    template <typename F>
+    explicit SharedCallback(F fn) : m_fn(std::make_shared<std::function<Sig>>(std::move(fn)))
+    {
+    }
+    explicit operator bool() const { return m_fn && *m_fn; }
+    template <typename... A>
+    decltype(auto) operator()(A &&...args) const
+    {
+        return (*m_fn)(std::forward<A>(args)...);
+    }
+    bool operator==(const SharedCallback &other) const { return m_fn == other.m_fn; }
+
+private:
+    std::shared_ptr<std::function<Sig>> m_fn;
 };
 
-template <typename R, typename T>
+// ---- field descriptors ----
+
+template <typename T>
+struct Codec;
+
+template <typename R, typename T, typename C>
 struct Field {
-    using Record = R;
-    using Type = T;
     const char *name;
-    const char *key;
     T R::*member;
-    unsigned flags = NoFlags;
-    // Optional custom conversions used instead of the generic ones. read is
-    // called only for a present, non-null value.
-    void (*read)(const Json &value, T &out) = nullptr;
-    Json (*write)(const T &value) = nullptr;
-
-    constexpr Field withReader(void (*fn)(const Json &, T &)) const
-    {
-        Field f = *this;
-        f.read = fn;
-        return f;
-    }
-    constexpr Field withWriter(Json (*fn)(const T &)) const
-    {
-        Field f = *this;
-        f.write = fn;
-        return f;
-    }
+    // The JSON key when it differs from the field name (e.g. "mixed-port").
+    const char *key = nullptr;
+    using Type = T;
+    using CodecType = C;
+    constexpr const char *jsonKey() const { return key ? key : name; }
 };
 
-template <typename R, typename T>
-constexpr Field<R, T> field(const char *name, const char *key, T R::*member, unsigned flags = NoFlags)
+template <typename C = void, typename R, typename T>
+constexpr auto field(const char *name, T R::*member)
 {
-    return Field<R, T>{name, key, member, flags};
+    using Chosen = std::conditional_t<std::is_void_v<C>, Codec<T>, C>;
+    return Field<R, T, Chosen>{name, member};
 }
-// A field whose JSON key is its name.
-template <typename R, typename T>
-constexpr Field<R, T> field(const char *name, T R::*member, unsigned flags = NoFlags)
+
+// A field whose JSON key differs from its name; the text form uses the name.
+template <typename C = void, typename R, typename T>
+constexpr auto field(const char *name, const char *key, T R::*member)
 {
-    return Field<R, T>{name, name, member, flags};
+    using Chosen = std::conditional_t<std::is_void_v<C>, Codec<T>, C>;
+    return Field<R, T, Chosen>{name, member, key};
 }
 
 template <typename R>
-concept HasFields = requires { R::fields(); R::typeName; };
+concept Record = requires { R::fields(); R::typeName; };
 
-template <typename R>
-concept JsonRecord = requires(const R &r, const Json &j) {
-    { r.toJson() } -> std::convertible_to<Json>;
-    { R::fromJson(j) } -> std::convertible_to<R>;
+// A codec with acceptsNull is called for a missing key or null too; a codec
+// with required fails the read for a missing key or null.
+template <typename C>
+constexpr bool acceptsNull()
+{
+    if constexpr (requires { C::acceptsNull; })
+        return C::acceptsNull;
+    else
+        return false;
+}
+template <typename C>
+constexpr bool isRequired()
+{
+    if constexpr (requires { C::required; })
+        return C::required;
+    else
+        return false;
+}
+
+// ---- text helpers ----
+
+QString doubleText(double value);
+
+// ---- codecs for plain types ----
+
+template <>
+struct Codec<bool> {
+    static bool read(const Json &j)
+    {
+        if (!j.is_boolean())
+            throw TypeError(QStringLiteral("bool"), j);
+        return j.get<bool>();
+    }
+    static Json write(bool v) { return v; }
+    static QString text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 };
 
-template <typename T>
-struct IsList : std::false_type {};
-template <typename T>
-struct IsList<QList<T>> : std::true_type {};
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <typename T>
-struct IsOrderedMap : std::false_type {};
-template <typename T>
-struct IsOrderedMap<OrderedMap<T>> : std::true_type {};
-template <typename T>
-struct IsQMap : std::false_type {};
-template <typename K, typename V>
-struct IsQMap<QMap<K, V>> : std::true_type {};
+qint64 readInteger(const Json &j);
 
-QString jsonTypeName(const Json &value);
-[[noreturn]] void throwTypeError(const char *expected, const Json &value);
-// ArgumentError for an unknown enumeration text, naming the supported values.
-[[noreturn]] void throwUnknownEnum(const QString &text, const QStringList &supported);
+template <typename I>
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+struct Codec<I> {
+    static I read(const Json &j) { return static_cast<I>(readInteger(j)); }
+    static Json write(I v) { return v; }
+    static QString text(I v) { return QString::number(v); }
+};
 
-// A JSON number as an integer, its fraction dropped.
-qint64 readInteger(const Json &value);
-double readNumber(const Json &value);
+template <>
+struct Codec<double> {
+    static double read(const Json &j)
+    {
+        if (!j.is_number())
+            throw TypeError(QStringLiteral("double"), j);
+        return j.get<double>();
+    }
+    static Json write(double v) { return v; }
+    static QString text(double v) { return doubleText(v); }
+};
+
+template <>
+struct Codec<QString> {
+    static QString read(const Json &j)
+    {
+        if (!j.is_string())
+            throw TypeError(QStringLiteral("String"), j);
+        return QString::fromStdString(j.get<std::string>());
+    }
+    static Json write(const QString &v) { return v.toStdString(); }
+    static QString text(const QString &v) { return v; }
+};
 
 template <WireEnum E>
-QStringList wireTexts()
-{
-    QStringList out;
-    for (E e : enumValues<E>())
-        out.append(wireName(e));
-    return out;
-}
-
-// Strict reading of one JSON value into a field type.
-template <typename T>
-void readValue(const Json &value, T &out)
-{
-    if constexpr (std::is_same_v<T, bool>) {
-        if (!value.is_boolean())
-            throwTypeError("bool", value);
-        out = value.get<bool>();
-    } else if constexpr (std::is_integral_v<T>) {
-        out = T(readInteger(value));
-    } else if constexpr (std::is_floating_point_v<T>) {
-        out = T(readNumber(value));
-    } else if constexpr (std::is_same_v<T, QString>) {
-        if (!value.is_string())
-            throwTypeError("String", value);
-        out = QString::fromStdString(value.get<std::string>());
-    } else if constexpr (std::is_same_v<T, Json>) {
-        out = value;
-    } else if constexpr (std::is_same_v<T, DateTime>) {
-        if (!value.is_string())
-            throwTypeError("String", value);
-        const QString text = QString::fromStdString(value.get<std::string>());
-        auto parsed = DateTime::parse(text);
-        if (!parsed)
-            throw JsonReadError("Invalid date format: " + text.toStdString());
-        out = *parsed;
-    } else if constexpr (WireEnum<T>) {
-        if (!value.is_string())
-            throwTypeError("String", value);
-        const QString text = QString::fromStdString(value.get<std::string>());
-        auto parsed = enumFromWire<T>(text);
-        if (!parsed)
-            throwUnknownEnum(text, wireTexts<T>());
-        out = *parsed;
-    } else if constexpr (IsOptional<T>::value) {
-        if (value.is_null()) {
-            out.reset();
-        } else {
-            typename T::value_type inner{};
-            readValue(value, inner);
-            out = std::move(inner);
-        }
-    } else if constexpr (IsList<T>::value || std::is_same_v<T, QStringList>) {
-        if (!value.is_array())
-            throwTypeError("List", value);
-        T list;
-        for (const auto &item : value) {
-            typename T::value_type element{};
-            readValue(item, element);
-            list.append(std::move(element));
-        }
-        out = std::move(list);
-    } else if constexpr (IsOrderedMap<T>::value) {
-        if (!value.is_object())
-            throwTypeError("Map", value);
-        T map;
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            typename T::mapped_type element{};
-            readValue(it.value(), element);
-            map.insert(QString::fromStdString(it.key()), std::move(element));
-        }
-        out = std::move(map);
-    } else if constexpr (JsonRecord<T>) {
-        if (!value.is_object())
-            throwTypeError("Map", value);
-        out = T::fromJson(value);
-    } else {
-        // Such fields carry their own reader.
-        throw std::logic_error("no generic JSON reader for this field type");
+struct Codec<E> {
+    static E read(const Json &j)
+    {
+        if (!j.is_string())
+            throw TypeError(QStringLiteral("String"), j);
+        const QString text = QString::fromStdString(j.get<std::string>());
+        if (auto value = enumFromWire<E>(text))
+            return *value;
+        QStringList supported;
+        for (E v : enumValues<E>())
+            supported << wireName(v);
+        throw ArgumentError(QStringLiteral("value"),
+                            QStringLiteral("%1 is not one of the supported values: %2")
+                                .arg(QString::fromLatin1(EnumMeta<E>::typeName), supported.join(QStringLiteral(", "))),
+                            text);
     }
-}
+    static Json write(E v) { return wireName(v).toStdString(); }
+    static QString text(E v) { return enumText(v); }
+};
 
 template <typename T>
-T readAs(const Json &value)
-{
-    T out{};
-    readValue(value, out);
-    return out;
-}
+struct Codec<std::optional<T>> {
+    static constexpr bool acceptsNull = true;
+    static std::optional<T> read(const Json &j)
+    {
+        if (j.is_null())
+            return std::nullopt;
+        return Codec<T>::read(j);
+    }
+    static Json write(const std::optional<T> &v) { return v ? Codec<T>::write(*v) : Json(nullptr); }
+    static QString text(const std::optional<T> &v) { return v ? Codec<T>::text(*v) : QStringLiteral("null"); }
+};
 
-// Writing of one field value.
 template <typename T>
-Json writeValue(const T &value)
-{
-    if constexpr (std::is_same_v<T, DateTime>) {
-        return value.toIso8601String();
-    } else if constexpr (JsonRecord<T>) {
-        return value.toJson();
-    } else if constexpr (IsOptional<T>::value) {
-        return value ? writeValue(*value) : Json(nullptr);
-    } else if constexpr (IsList<T>::value || std::is_same_v<T, QStringList>) {
+struct Codec<QList<T>> {
+    static QList<T> read(const Json &j)
+    {
+        if (!j.is_array())
+            throw TypeError(QStringLiteral("List"), j);
+        QList<T> out;
+        out.reserve(qsizetype(j.size()));
+        for (const auto &item : j)
+            out.append(Codec<T>::read(item));
+        return out;
+    }
+    static Json write(const QList<T> &v)
+    {
         Json out = Json::array();
-        for (const auto &item : value)
-            out.push_back(writeValue(item));
+        for (const auto &item : v)
+            out.push_back(Codec<T>::write(item));
         return out;
-    } else if constexpr (IsOrderedMap<T>::value) {
-        Json out = Json::object();
-        for (const auto &e : value)
-            out[e.first.toStdString()] = writeValue(e.second);
-        return out;
-    } else if constexpr (std::is_constructible_v<Json, const T &> && !IsQMap<T>::value) {
-        return Json(value);
-    } else {
-        // Such fields carry their own writer.
-        throw std::logic_error("no generic JSON writer for this field type");
     }
-}
-
-// The text form of one value: texts as they are, enumerations as
-// "Type.member", absent values as null, lists as [a, b], maps as {k: v}.
-QString describeNumber(double value);
+    static QString text(const QList<T> &v)
+    {
+        QStringList parts;
+        for (const auto &item : v)
+            parts << Codec<T>::text(item);
+        return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+};
 
 template <typename T>
-QString describe(const T &value);
+struct Codec<QMap<QString, T>> {
+    static QMap<QString, T> read(const Json &j)
+    {
+        if (!j.is_object())
+            throw TypeError(QStringLiteral("Map"), j);
+        QMap<QString, T> out;
+        for (auto it = j.begin(); it != j.end(); ++it)
+            out.insert(QString::fromStdString(it.key()), Codec<T>::read(it.value()));
+        return out;
+    }
+    static Json write(const QMap<QString, T> &v)
+    {
+        Json out = Json::object();
+        for (auto it = v.cbegin(); it != v.cend(); ++it)
+            out[it.key().toStdString()] = Codec<T>::write(it.value());
+        return out;
+    }
+    static QString text(const QMap<QString, T> &v)
+    {
+        QStringList parts;
+        for (auto it = v.cbegin(); it != v.cend(); ++it)
+            parts << it.key() + QStringLiteral(": ") + Codec<T>::text(it.value());
+        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+};
 
-template <typename R>
-QString text(const R &record)
+// A set of texts travels as a JSON list (written sorted, so the text is stable).
+template <>
+struct Codec<QSet<QString>> {
+    static QSet<QString> read(const Json &j)
+    {
+        const QList<QString> list = Codec<QList<QString>>::read(j);
+        return QSet<QString>(list.begin(), list.end());
+    }
+    static QStringList sorted(const QSet<QString> &v)
+    {
+        QStringList list(v.begin(), v.end());
+        list.sort();
+        return list;
+    }
+    static Json write(const QSet<QString> &v) { return Codec<QList<QString>>::write(sorted(v)); }
+    static QString text(const QSet<QString> &v)
+    {
+        return QLatin1Char('{') + sorted(v).join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+};
+
+// A duration stored as a whole number of microseconds.
+template <>
+struct Codec<std::chrono::microseconds> {
+    static std::chrono::microseconds read(const Json &j) { return std::chrono::microseconds(readInteger(j)); }
+    static Json write(std::chrono::microseconds v) { return qint64(v.count()); }
+    static QString text(std::chrono::microseconds v);
+};
+
+template <>
+struct Codec<std::chrono::milliseconds> {
+    static std::chrono::milliseconds read(const Json &j) { return std::chrono::milliseconds(readInteger(j)); }
+    static Json write(std::chrono::milliseconds v) { return qint64(v.count()); }
+    static QString text(std::chrono::milliseconds v) { return Codec<std::chrono::microseconds>::text(v); }
+};
+
+// Date-times travel as ISO-8601 text: milliseconds always, "Z" only for UTC.
+QString isoDateTimeText(const QDateTime &value);
+// Any ISO-8601 date-time text; a text without zone is local time. Throws
+// std::invalid_argument ("Invalid date format") for anything else.
+QDateTime parseIsoDateTime(const QString &text);
+
+template <>
+struct Codec<QDateTime> {
+    static QDateTime read(const Json &j) { return parseIsoDateTime(Codec<QString>::read(j)); }
+    static Json write(const QDateTime &v) { return isoDateTimeText(v).toStdString(); }
+    static QString text(const QDateTime &v) { return isoDateTimeText(v); }
+};
+
+template <typename Sig>
+struct Codec<SharedCallback<Sig>> {
+    static QString text(const SharedCallback<Sig> &v) { return v ? QStringLiteral("Closure") : QStringLiteral("null"); }
+};
+
+// A field that must be present and non-null.
+template <typename T>
+struct Required : Codec<T> {
+    static constexpr bool required = true;
+};
+
+// A secret text: read and written as is, never shown in a text form.
+struct SecretText : Codec<QString> {
+    static QString text(const QString &v) { return v.isEmpty() ? QString() : QStringLiteral("***"); }
+};
+
+// ---- the generic record functions ----
+
+template <Record R>
+R read(const Json &j);
+template <Record R>
+Json write(const R &r);
+template <Record R>
+QString text(const R &r);
+
+template <Record R>
+struct Codec<R> {
+    static R read(const Json &j) { return R::fromJson(j); }
+    static Json write(const R &v) { return v.toJson(); }
+    static QString text(const R &v) { return v.toString(); }
+};
+
+// Reads every listed field of R from a JSON object; anything but an object is
+// a TypeError. Keys not listed are ignored.
+template <Record R>
+R read(const Json &j)
 {
-    QString out = QString::fromLatin1(R::typeName) + QLatin1Char('(');
-    bool first = true;
+    if (!j.is_object())
+        throw TypeError(QStringLiteral("Map<String, dynamic>"), j);
+    R out{};
     std::apply(
         [&](const auto &...f) {
             (
-                [&] {
-                    if (!first)
-                        out += QStringLiteral(", ");
-                    first = false;
-                    out += QString::fromLatin1(f.name) + QStringLiteral(": ");
-                    out += (f.flags & Secret) ? QStringLiteral("<hidden>") : describe(record.*(f.member));
-                }(),
+                [&](const auto &fd) {
+                    using F = std::decay_t<decltype(fd)>;
+                    using C = typename F::CodecType;
+                    const auto it = j.find(fd.jsonKey());
+                    const bool absent = it == j.end() || it->is_null();
+                    try {
+                        if (absent) {
+                            if constexpr (isRequired<C>())
+                                throw TypeError(QStringLiteral("non-null value"), Json(nullptr));
+                            else if constexpr (acceptsNull<C>())
+                                out.*(fd.member) = C::read(Json(nullptr));
+                        } else {
+                            out.*(fd.member) = C::read(*it);
+                        }
+                    } catch (const TypeError &e) {
+                        throw e.withKey(QString::fromLatin1(fd.jsonKey()));
+                    }
+                }(f),
                 ...);
         },
         R::fields());
-    return out + QLatin1Char(')');
+    return out;
 }
 
-template <typename T>
-QString describe(const T &value)
-{
-    if constexpr (std::is_same_v<T, QString>) {
-        return value;
-    } else if constexpr (std::is_same_v<T, bool>) {
-        return value ? QStringLiteral("true") : QStringLiteral("false");
-    } else if constexpr (std::is_integral_v<T>) {
-        return QString::number(value);
-    } else if constexpr (std::is_floating_point_v<T>) {
-        return describeNumber(value);
-    } else if constexpr (std::is_same_v<T, Json>) {
-        return json::dump(value);
-    } else if constexpr (std::is_same_v<T, DateTime>) {
-        return value.toString();
-    } else if constexpr (WireEnum<T>) {
-        return enumText(value);
-    } else if constexpr (IsOptional<T>::value) {
-        return value ? describe(*value) : QStringLiteral("null");
-    } else if constexpr (IsList<T>::value || std::is_same_v<T, QStringList>) {
-        QStringList parts;
-        for (const auto &item : value)
-            parts.append(describe(item));
-        return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
-    } else if constexpr (IsOrderedMap<T>::value) {
-        QStringList parts;
-        for (const auto &e : value)
-            parts.append(e.first + QStringLiteral(": ") + describe(e.second));
-        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
-    } else if constexpr (IsQMap<T>::value) {
-        QStringList parts;
-        for (auto it = value.cbegin(); it != value.cend(); ++it)
-            parts.append(describe(it.key()) + QStringLiteral(": ") + describe(it.value()));
-        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
-    } else if constexpr (requires { value.toString(); }) {
-        return value.toString();
-    } else if constexpr (HasFields<T>) {
-        return text(value);
-    } else {
-        static_assert(sizeof(T) == 0, "no text form for this field type");
-    }
-}
-
-// Every JSON field of the record in declaration order, absent values as null.
-template <typename R>
-Json toJson(const R &record)
+template <Record R>
+Json write(const R &r)
 {
     Json out = Json::object();
     std::apply(
         [&](const auto &...f) {
-            (
-                [&] {
-                    if (f.flags & NoJson)
-                        return;
-                    const auto &v = record.*(f.member);
-                    out[f.key] = f.write ? f.write(v) : writeValue(v);
-                }(),
-                ...);
+            ((out[f.jsonKey()] = std::decay_t<decltype(f)>::CodecType::write(r.*(f.member))), ...);
         },
         R::fields());
     return out;
 }
 
-// Reads every JSON field of the record into result (which holds the defaults).
-template <typename R>
-void readFields(const Json &object, R &result)
+template <Record R>
+QString text(const R &r)
 {
-    if (!object.is_object())
-        throwTypeError("Map", object);
+    QStringList parts;
     std::apply(
         [&](const auto &...f) {
-            (
-                [&] {
-                    if (f.flags & (NoJson | WriteOnly))
-                        return;
-                    const Json &v = json::at(object, f.key);
-                    if (v.is_null()) {
-                        if (f.flags & Required)
-                            throw JsonReadError(std::string("Missing required key \"") + f.key + "\"");
-                        return;
-                    }
-                    try {
-                        if (f.read)
-                            f.read(v, result.*(f.member));
-                        else
-                            readValue(v, result.*(f.member));
-                    } catch (const JsonReadError &e) {
-                        throw JsonReadError(std::string("\"") + f.key + "\": " + e.what());
-                    }
-                }(),
-                ...);
+            ((parts << QString::fromLatin1(f.name) + QStringLiteral(": ")
+                           + std::decay_t<decltype(f)>::CodecType::text(r.*(f.member))),
+             ...);
         },
         R::fields());
+    return QString::fromLatin1(R::typeName) + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-// A record read from JSON with every default in place.
-template <typename R>
-R fromJson(const Json &object)
-{
-    R result{};
-    readFields(object, result);
-    return result;
-}
+} // namespace rec
 
-} // namespace record
+// Declares the type name, equality and the text form of a record.
+#define DRAVIK_RECORD(Type)                                                                                            \
+    static constexpr const char *typeName = #Type;                                                                     \
+    QString toString() const { return rec::text(*this); }                                                              \
+    bool operator==(const Type &) const = default;
 
-// Records print through QDebug and gtest with their text form.
-template <record::HasFields R>
-inline QDebug operator<<(QDebug debug, const R &value)
-{
-    QDebugStateSaver saver(debug);
-    debug.noquote() << record::text(value);
-    return debug;
-}
+// As DRAVIK_RECORD, plus the JSON reader and writer made from the field list.
+#define DRAVIK_JSON_RECORD(Type)                                                                                       \
+    DRAVIK_RECORD(Type)                                                                                                \
+    static Type fromJson(const Json &j) { return rec::read<Type>(j); }                                                 \
+    Json toJson() const { return rec::write(*this); }
 
-template <record::HasFields R>
-inline std::ostream &operator<<(std::ostream &out, const R &value)
-{
-    return out << record::text(value).toStdString();
-}
+namespace rec {
+
+// An insertion-ordered text-keyed map travels as a JSON object in its order.
+template <typename V>
+struct Codec<OrderedMap<V>> {
+    static OrderedMap<V> read(const Json &j)
+    {
+        if (!j.is_object())
+            throw TypeError(QStringLiteral("Map"), j);
+        OrderedMap<V> out;
+        for (auto it = j.begin(); it != j.end(); ++it)
+            out.insert(QString::fromStdString(it.key()), Codec<V>::read(it.value()));
+        return out;
+    }
+    static Json write(const OrderedMap<V> &v)
+    {
+        Json out = Json::object();
+        for (const auto &[key, value] : v)
+            out[key.toStdString()] = Codec<V>::write(value);
+        return out;
+    }
+    static QString text(const OrderedMap<V> &v)
+    {
+        QStringList parts;
+        for (const auto &[key, value] : v)
+            parts << key + QStringLiteral(": ") + Codec<V>::text(value);
+        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+};
+
+// A JSON value kept as it is.
+template <>
+struct Codec<Json> {
+    static constexpr bool acceptsNull = true;
+    static Json read(const Json &j) { return j; }
+    static Json write(const Json &v) { return v; }
+    static QString text(const Json &v) { return json::dump(v); }
+};
+
+// A point in time with microseconds, as ISO-8601 text.
+template <>
+struct Codec<DateTime> {
+    static DateTime read(const Json &j)
+    {
+        const QString text = Codec<QString>::read(j);
+        if (auto parsed = DateTime::parse(text))
+            return *parsed;
+        throw std::invalid_argument(QStringLiteral("Invalid date format %1").arg(text).toStdString());
+    }
+    static Json write(const DateTime &v) { return v.toIso8601String().toStdString(); }
+    static QString text(const DateTime &v) { return v.toString(); }
+};
+
+} // namespace rec

@@ -141,7 +141,7 @@ QList<Rule> copyAndPut(const QList<Rule> &rules, const Rule &rule)
 
 ProxyGroup ProxyGroup::fromJson(const Json &json)
 {
-    ProxyGroup group = record::fromJson<ProxyGroup>(json);
+    ProxyGroup group = rec::read<ProxyGroup>(json);
     if (json::at(json, "id").is_null())
         group.id = shim::snowflakeId();
     return group;

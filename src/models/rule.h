@@ -28,19 +28,17 @@ struct Rule {
     // Order key placing the rule in its list.
     std::optional<QString> order;
 
-    static constexpr const char *typeName = "Rule";
     static constexpr auto fields()
     {
-        using namespace record;
+        using namespace rec;
         return std::make_tuple(field("id", &Rule::id), field("ruleAction", &Rule::ruleAction), field("content", &Rule::content),
                                field("ruleTarget", &Rule::ruleTarget), field("ruleProvider", &Rule::ruleProvider),
                                field("subRule", &Rule::subRule), field("noResolve", &Rule::noResolve), field("src", &Rule::src),
                                field("order", &Rule::order));
     }
-    static Rule fromJson(const Json &json) { return record::fromJson<Rule>(json); }
-    Json toJson() const { return record::toJson(*this); }
-    QString toString() const { return record::text(*this); }
-    friend bool operator==(const Rule &, const Rule &) = default;
+    static Rule fromJson(const Json &json) { return rec::read<Rule>(json); }
+    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD(Rule)
 
     // A rule from one core rule line; never fails. Without an id a new one is made.
     static Rule parse(const QString &line, std::optional<qint64> id = std::nullopt);
@@ -92,14 +90,13 @@ struct ProxyGroup {
     std::optional<QString> icon;
     std::optional<QString> order;
 
-    static constexpr const char *typeName = "ProxyGroup";
     static constexpr auto fields()
     {
-        using namespace record;
+        using namespace rec;
         using G = ProxyGroup;
         return std::make_tuple(
-            field("profileId", &G::profileId), field("id", &G::id), field("name", &G::name, Required),
-            field("type", &G::type, Required), field("proxies", &G::proxies), field("use", &G::use), field("interval", &G::interval),
+            field("profileId", &G::profileId), field("id", &G::id), field<Required<QString>>("name", &G::name),
+            field<Required<GroupType>>("type", &G::type), field("proxies", &G::proxies), field("use", &G::use), field("interval", &G::interval),
             field("lazy", &G::lazy), field("disableUDP", "disable-udp", &G::disableUDP), field("url", &G::url),
             field("timeout", &G::timeout), field("maxFailedTimes", "max-failed-times", &G::maxFailedTimes),
             field("filter", &G::filter), field("excludeFilter", "exclude-filter", &G::excludeFilter),
@@ -110,7 +107,6 @@ struct ProxyGroup {
     }
     // A missing or null "id" gives a new identifier on every read.
     static ProxyGroup fromJson(const Json &json);
-    Json toJson() const { return record::toJson(*this); }
-    QString toString() const { return record::text(*this); }
-    friend bool operator==(const ProxyGroup &, const ProxyGroup &) = default;
+    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD(ProxyGroup)
 };

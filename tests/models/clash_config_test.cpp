@@ -1,4 +1,4 @@
-#include "log_capture.h"
+#include "model_test_util.h"
 #include "models/clash_config.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +126,7 @@ TEST(PatchClashConfig, UnknownModeNamesTextAndSupportedValues)
         FAIL() << "expected a failure";
     } catch (const ArgumentError &e) {
         EXPECT_EQ(e.invalidValue, "fast");
-        EXPECT_TRUE(e.message.contains(QStringLiteral("\"rule\", \"global\", \"direct\""))) << e.what();
+        EXPECT_TRUE(e.message.contains(QStringLiteral("rule, global, direct"))) << e.what();
     }
 }
 
@@ -245,8 +245,8 @@ TEST(Dns, GivenListsReplaceDefaultsAndDamageRestoresAll)
     EXPECT_TRUE(log.lines[0].second.contains(QStringLiteral("Discarded damaged dns config and restored defaults: ")));
     EXPECT_TRUE(log.lines[0].second.contains(QStringLiteral("fake")));
 
-    EXPECT_THROW(Dns::fromJson(parse(R"({"fallback":["tls://1.1.1.1",null]})")), record::JsonReadError);
-    EXPECT_THROW(Dns::fromJson(parse(R"({"fallback-filter":[]})")), record::JsonReadError);
+    EXPECT_THROW(Dns::fromJson(parse(R"({"fallback":["tls://1.1.1.1",null]})")), rec::TypeError);
+    EXPECT_THROW(Dns::fromJson(parse(R"({"fallback-filter":[]})")), rec::TypeError);
 }
 
 TEST(FallbackFilter, PartialObjectKeepsOtherDefaults)

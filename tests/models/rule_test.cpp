@@ -114,7 +114,7 @@ TEST(Rule, JsonUsesMemberNamesAndKeepsLargeIds)
     EXPECT_EQ(empty.ruleAction, RuleAction::DOMAIN);
     EXPECT_FALSE(empty.noResolve);
     EXPECT_THROW(Rule::fromJson(Json::parse(R"({"ruleAction":"DOMAIN-SUFFIX"})")), ArgumentError);
-    EXPECT_THROW(Rule::fromJson(Json::parse(R"({"src":"true"})")), record::JsonReadError);
+    EXPECT_THROW(Rule::fromJson(Json::parse(R"({"src":"true"})")), rec::TypeError);
 }
 
 TEST(Rule, AutoOrderAndCopyAndPut)
@@ -171,8 +171,8 @@ TEST(ProxyGroup, JsonKeysRequiredFieldsAndFreshIds)
     EXPECT_TRUE(out["use"].is_null());
     EXPECT_EQ(ProxyGroup::fromJson(json::parse(json::dump(out))), a);
 
-    EXPECT_THROW(ProxyGroup::fromJson(Json::parse(R"({"name":"x"})")), record::JsonReadError);
-    EXPECT_THROW(ProxyGroup::fromJson(Json::parse(R"({"type":"select"})")), record::JsonReadError);
+    EXPECT_THROW(ProxyGroup::fromJson(Json::parse(R"({"name":"x"})")), rec::TypeError);
+    EXPECT_THROW(ProxyGroup::fromJson(Json::parse(R"({"type":"select"})")), rec::TypeError);
     EXPECT_THROW(ProxyGroup::fromJson(Json::parse(R"({"name":"x","type":"Selector"})")), ArgumentError);
     EXPECT_EQ(ProxyGroup::fromJson(Json::parse(R"({"name":"x","type":"select","id":288230376151711749})")).id, 288230376151711749LL);
 }

@@ -1,0 +1,165 @@
+#include "models/runtime.h"
+
+#include "foundation/pending_shims.h"
+#include "foundation/utils.h"
+
+#include <cmath>
+
+// ---- groups ----
+
+namespace GroupExt {
+
+QString getCurrentSelectedName(const Group &group, const QString &proposedName)
+{
+    const QString now = group.now.value_or(QString());
+    if (isComputedSelected(group.type))
+        return now.isEmpty() ? proposedName : now;
+    return proposedName.isEmpty() ? now : proposedName;
+}
+
+} // namespace GroupExt
+
+namespace GroupsExt {
+
+std::optional<Group> getGroup(const QList<Group> &groups, const QString &name)
+{
+    for (const auto &group : groups)
+        if (group.name == name)
+            return group;
+    return std::nullopt;
+}
+
+} // namespace GroupsExt
+
+// ---- traffic ----
+
+Json AmountCodec::write(double v)
+{
+    if (std::isfinite(v) && v == std::trunc(v) && std::abs(v) < 9007199254740992.0)
+        return qint64(v);
+    return v;
+}
+
+QString AmountCodec::text(double v)
+{
+    if (std::isfinite(v) && v == std::trunc(v) && std::abs(v) < 9007199254740992.0)
+        return QString::number(qint64(v));
+    return rec::doubleText(v);
+}
+
+namespace {
+
+// The amount divided by 1024 while at least 1024, at most four times.
+std::pair<double, TrafficUnit> scaleTraffic(double bytes)
+{
+    double value = bytes;
+    int step = 0;
+    while (value >= 1024 && step < enumCount<TrafficUnit>() - 1) {
+        value /= 1024;
+        ++step;
+    }
+    return {value, static_cast<TrafficUnit>(step)};
+}
+
+} // namespace
+
+namespace NumExt {
+
+TrafficShow traffic(double bytes)
+{
+    const auto [value, unit] = scaleTraffic(bytes);
+    return {fixed(value), enumName(unit)};
+}
+
+TrafficShow shortTraffic(double bytes)
+{
+    const auto [value, unit] = scaleTraffic(bytes);
+    return {QString::number(qint64(std::round(value))), QLatin1Char(' ') + enumName(unit)};
+}
+
+} // namespace NumExt
+
+namespace TrafficShowExt {
+
+QString show(const TrafficShow &traffic)
+{
+    return traffic.value + traffic.unit;
+}
+
+} // namespace TrafficShowExt
+
+namespace TrafficExt {
+
+QString trayTitle(const Traffic &traffic)
+{
+    return TrafficShowExt::show(NumExt::shortTraffic(traffic.up)) + QStringLiteral("/s\n")
+        + TrafficShowExt::show(NumExt::shortTraffic(traffic.down)) + QStringLiteral("/s");
+}
+
+QString desc(const Traffic &traffic)
+{
+    return TrafficShowExt::show(NumExt::traffic(traffic.up)) + QStringLiteral(" ↑ ") + TrafficShowExt::show(NumExt::traffic(traffic.down))
+        + QStringLiteral(" ↓");
+}
+
+} // namespace TrafficExt
+
+// ---- logs ----
+
+Log Log::fromJson(const Json &json)
+{
+    Log log = rec::read<Log>(json);
+    log.dateTime = DateTimeExtension::showFull(DateTime::now());
+    return log;
+}
+
+Log Log::app(const QString &payload)
+{
+    Log log;
+    log.logLevel = LogLevel::info;
+    log.payload = payload;
+    log.dateTime = DateTimeExtension::showFull(DateTime::now());
+    return log;
+}
+
+// ---- connections ----
+
+namespace TrackerInfoExt {
+
+QString desc(const TrackerInfo &info)
+{
+    const Metadata &m = info.metadata;
+    QStringList targets;
+    for (const QString &part : {m.host, m.destinationIP})
+        if (!part.isEmpty())
+            targets.append(shim::maskRemoteTarget(part));
+    return m.network + QStringLiteral("://") + targets.join(QLatin1Char('/')) + QLatin1Char(':') + m.destinationPort;
+}
+
+} // namespace TrackerInfoExt
+
+// ---- delay states ----
+
+namespace DelayStateExt {
+
+namespace {
+int delayClass(int delay)
+{
+    return delay > 0 ? 0 : (delay == 0 ? 1 : 2);
+}
+} // namespace
+
+int compareTo(const DelayState &a, const DelayState &b)
+{
+    const int ca = delayClass(a.delay);
+    const int cb = delayClass(b.delay);
+    if (ca != cb)
+        return ca < cb ? -1 : 1;
+    if (a.delay != b.delay)
+        return a.delay < b.delay ? -1 : 1;
+    if (a.group != b.group)
+        return a.group ? -1 : 1;
+    return 0;
+}
+
+} // namespace DelayStateExt

@@ -1,0 +1,241 @@
+#pragma once
+// What the running core reports and what the application shows of it: proxy
+// groups and their members, traffic, log lines, live connections and the
+// delay state by which members are sorted. In memory only.
+
+#include "foundation/date_time.h"
+#include "models/record.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One member of a group.
+struct Proxy {
+    QString name;
+    // The core's type text of the proxy or nested group.
+    QString type;
+    // For a nested group: its current member.
+    std::optional<QString> now;
+
+    static constexpr auto fields()
+    {
+        using namespace rec;
+        return std::make_tuple(field<Required<QString>>("name", &Proxy::name), field<Required<QString>>("type", &Proxy::type),
+                               field("now", &Proxy::now));
+    }
+    static Proxy fromJson(const Json &json) { return rec::read<Proxy>(json); }
+    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD(Proxy)
+};
+
+// A group type read case-insensitively with the core's spellings; required.
+struct GroupTypeCodec : rec::Required<GroupType> {
+    static GroupType read(const Json &j) { return parseGroupType(rec::Codec<QString>::read(j)); }
+};
+
+// A proxy group as the core reports it.
+struct Group {
+    GroupType type = GroupType::Selector;
+    QList<Proxy> all;
+    std::optional<QString> now;
+    std::optional<bool> hidden;
+    std::optional<QString> testUrl;
+    QString icon;
+    QString name;
+
+    static constexpr auto fields()
+    {
+        using namespace rec;
+        return std::make_tuple(field<GroupTypeCodec>("type", &Group::type), field("all", &Group::all),
+                               field("now", &Group::now), field("hidden", &Group::hidden), field("testUrl", &Group::testUrl),
+                               field("icon", &Group::icon), field<Required<QString>>("name", &Group::name));
+    }
+    static Group fromJson(const Json &json) { return rec::read<Group>(json); }
+    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD(Group)
+};
+
+namespace GroupExt {
+// The name shown as the group's selection, given the stored selection (may be "").
+QString getCurrentSelectedName(const Group &group, const QString &proposedName);
+} // namespace GroupExt
+
+namespace GroupsExt {
+// The first group with that name, or none.
+std::optional<Group> getGroup(const QList<Group> &groups, const QString &name);
+} // namespace GroupsExt
+
+// Delay test results: test URL -> proxy name -> delay in milliseconds (or none).
+using DelayMap = QMap<QString, QMap<QString, std::optional<int>>>;
+
+// An amount of bytes: any JSON number; whole amounts are written and shown as
+// integers, as the core sends them.
+struct AmountCodec : rec::Codec<double> {
+    static Json write(double v);
+    static QString text(double v);
+};
+
+// Two amounts: rates (bytes per second) or totals (bytes).
+struct Traffic {
+    double up = 0;
+    double down = 0;
+
+    static constexpr auto fields()
+    {
+        using namespace rec;
+        return std::make_tuple(field<AmountCodec>("up", &Traffic::up), field<AmountCodec>("down", &Traffic::down));
+    }
+    static Traffic fromJson(const Json &json) { return rec::read<Traffic>(json); }
+    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD(Traffic)
+};
+
+// An amount prepared for display: "1.5" and "KB".
+struct TrafficShow {
+    QString value;
+    QString unit;
+
+    static constexpr auto fields()
+    {
+        using namespace rec;
+        return std::make_tuple(field("value", &TrafficShow::value), field("unit", &TrafficShow::unit));
+    }
+    DRAVIK_RECORD(TrafficShow)
+};
+
+namespace TrafficShowExt {
+// value followed directly by unit.
+QString show(const TrafficShow &traffic);
+} // namespace TrafficShowExt
+
+namespace NumExt {
+// Bytes scaled by 1024 up to TB: value by NumExt::fixed, unit "B".."TB".
+TrafficShow traffic(double bytes);
+// The same scaling, value rounded to a whole number, unit " KB" etc.
+TrafficShow shortTraffic(double bytes);
+} // namespace NumExt
+
+namespace TrafficExt {
+// Status-bar title: "3 KB/s\n300 B/s" (upload, then download).
+QString trayTitle(const Traffic &traffic);
+// One-line text: "1.5KB ↑ 0B ↓".
+QString desc(const Traffic &traffic);
+} // namespace TrafficExt
+
+// One log line of the core or of the application.
+struct Log {
+    LogLevel logLevel = LogLevel::info;
+    QString payload;
+    // "yyyy-MM-dd HH:mm:ss", local time; stamped when the line is read or made.
+    QString dateTime;
+
+    static constexpr auto fields()
+    {
+        using namespace rec;
+        return std::make_tuple(field("logLevel", "LogLevel", &Log::logLevel), field("payload", "Payload", &Log::payload),
+                               field("dateTime", &Log::dateTime));
+    }
+    // A "dateTime" in the JSON is ignored: the line is stamped with the time of reading.
+    static Log fromJson(const Json &json);
+    // A line of the application's own, at info level, stamped now.
+    static Log app(const QString &payload);
+    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD(Log)
+};
+
+// The addressing facts of a connection.
+struct Metadata {
+    qint64 uid = 0;
+    QString network;
+    QString sourceIP;
+    QString sourcePort;
+    QString destinationIP;
+    QString destinationPort;
+    QString host;
+    std::optional<DnsMode> dnsMode;
+    QString process;
+    QString processPath;
+    QString remoteDestination;
+    QStringList sourceGeoIP;
+    QStringList destinationGeoIP;
+    QString destinationIPASN;
+    QString sourceIPASN;
+    QString specialRules;
+    QString specialProxy;
+
+    static constexpr auto fields()
+    {
+        using namespace rec;
+        using M = Metadata;
+        return std::make_tuple(field("uid", &M::uid), field("network", &M::network), field("sourceIP", &M::sourceIP),
+                               field("sourcePort", &M::sourcePort), field("destinationIP", &M::destinationIP),
+                               field("destinationPort", &M::destinationPort), field("host", &M::host), field("dnsMode", &M::dnsMode),
+                               field("process", &M::process), field("processPath", &M::processPath),
+                               field("remoteDestination", &M::remoteDestination), field("sourceGeoIP", &M::sourceGeoIP),
+                               field("destinationGeoIP", &M::destinationGeoIP), field("destinationIPASN", &M::destinationIPASN),
+                               field("sourceIPASN", &M::sourceIPASN), field("specialRules", &M::specialRules),
+                               field("specialProxy", &M::specialProxy));
+    }
+    static Metadata fromJson(const Json &json) { return rec::read<Metadata>(json); }
+    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD(Metadata)
+};
+
+// One live connection.
+struct TrackerInfo {
+    QString id;
+    qint64 upload = 0;
+    qint64 download = 0;
+    DateTime start;
+    Metadata metadata;
+    QStringList chains;
+    QString rule;
+    QString rulePayload;
+    std::optional<qint64> downloadSpeed;
+    std::optional<qint64> uploadSpeed;
+
+    static constexpr auto fields()
+    {
+        using namespace rec;
+        using T = TrackerInfo;
+        return std::make_tuple(field<Required<QString>>("id", &T::id), field("upload", &T::upload), field("download", &T::download),
+                               field<Required<DateTime>>("start", &T::start), field<Required<Metadata>>("metadata", &T::metadata),
+                               field<Required<QStringList>>("chains", &T::chains), field<Required<QString>>("rule", &T::rule),
+                               field<Required<QString>>("rulePayload", &T::rulePayload), field("downloadSpeed", &T::downloadSpeed),
+                               field("uploadSpeed", &T::uploadSpeed));
+    }
+    static TrackerInfo fromJson(const Json &json) { return rec::read<TrackerInfo>(json); }
+    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD(TrackerInfo)
+};
+
+namespace TrackerInfoExt {
+// "tcp://host/address:port", host and address masked, empty ones left out.
+QString desc(const TrackerInfo &info);
+} // namespace TrackerInfoExt
+
+// The sort key of one member in a group sorted by delay.
+struct DelayState {
+    // 0: no result; negative: the test failed.
+    int delay = 0;
+    // The member is itself a group.
+    bool group = false;
+
+    static constexpr auto fields()
+    {
+        using namespace rec;
+        return std::make_tuple(field("delay", &DelayState::delay), field("group", &DelayState::group));
+    }
+    DRAVIK_RECORD(DelayState)
+};
+
+namespace DelayStateExt {
+// Negative, zero or positive as a sorts before, with or after b: measured
+// delays first (fastest first), then untested, then failed; on equal delays
+// a group comes first.
+int compareTo(const DelayState &a, const DelayState &b);
+} // namespace DelayStateExt

@@ -1,0 +1,140 @@
+#include "foundation/fixed_time_zone.h"
+#include "model_test_util.h"
+#include "models/runtime.h"
+#include "support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+TEST(Log, ReaderDefaultsStampsAndTextForm)
+{
+    FixedTimeZone zone("Asia/Shanghai");
+    FakeClock clock(1'700'000'000'000LL); // 2023-11-15 06:13:20 local
+    const Log log = Log::fromJson(Json::parse(R"({"Payload":"hello","dateTime":"1999-01-01 00:00:00"})"));
+    EXPECT_EQ(log.logLevel, LogLevel::info);
+    EXPECT_EQ(log.payload, "hello");
+    EXPECT_EQ(log.dateTime, "2023-11-15 06:13:20");
+    EXPECT_EQ(log.toString(), "Log(logLevel: LogLevel.info, payload: hello, dateTime: 2023-11-15 06:13:20)");
+    EXPECT_EQ(json::dump(log.toJson()), R"({"LogLevel":"info","Payload":"hello","dateTime":"2023-11-15 06:13:20"})");
+    EXPECT_EQ(Log::fromJson(Json::parse(R"({"LogLevel":"warning"})")).logLevel, LogLevel::warning);
+    EXPECT_ANY_THROW(Log::fromJson(Json::parse(R"({"LogLevel":"Warning"})")));
+    EXPECT_ANY_THROW(Log::fromJson(Json::parse(R"({"logLevel":"info","Payload":3})")));
+    EXPECT_EQ(Log::app(QStringLiteral("x")), (Log{LogLevel::info, QStringLiteral("x"), QStringLiteral("2023-11-15 06:13:20")}));
+}
+
+TEST(Group, ReaderAndSelection)
+{
+    const Group g = Group::fromJson(Json::parse(R"({"type":"SeLeCtOr","name":"G","now":"A"})"));
+    EXPECT_EQ(g.type, GroupType::Selector);
+    EXPECT_TRUE(g.all.isEmpty());
+    EXPECT_EQ(g.icon, "");
+    EXPECT_FALSE(g.hidden);
+    EXPECT_EQ(g.toJson()["type"], "select");
+    EXPECT_EQ(Group::fromJson(g.toJson()), g);
+
+    const Group full = Group::fromJson(Json::parse(
+        R"({"type":"url-test","name":"Auto","all":[{"name":"a","type":"Shadowsocks"},{"name":"b","type":"Selector","now":"a"}],"hidden":true,"testUrl":"http://t"})"));
+    ASSERT_EQ(full.all.size(), 2);
+    EXPECT_EQ(full.all[1].now, std::optional<QString>(QStringLiteral("a")));
+    EXPECT_EQ(Group::fromJson(json::parse(json::dump(full.toJson()))), full);
+
+    EXPECT_ANY_THROW(Group::fromJson(Json::parse(R"({"type":"magic","name":"G"})")));
+    EXPECT_ANY_THROW(Group::fromJson(Json::parse(R"({"type":"select"})")));
+    EXPECT_ANY_THROW(Group::fromJson(Json::parse(R"({"type":"select","name":"G","all":[{"name":"a"}]})")));
+
+    struct Case {
+        GroupType type;
+        std::optional<QString> now;
+        const char *stored;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {GroupType::Fallback, QStringLiteral("A"), "B", "A"}, {GroupType::Selector, QStringLiteral("A"), "B", "B"},
+        {GroupType::URLTest, std::nullopt, "B", "B"},         {GroupType::URLTest, QString(), "B", "B"},
+        {GroupType::Selector, QStringLiteral("A"), "", "A"},  {GroupType::Relay, std::nullopt, "", ""},
+    };
+    for (const auto &c : cases) {
+        Group group;
+        group.type = c.type;
+        group.now = c.now;
+        EXPECT_EQ(GroupExt::getCurrentSelectedName(group, QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(GroupsExt::getGroup({g, full}, QStringLiteral("Auto"))->type, GroupType::URLTest);
+    EXPECT_FALSE(GroupsExt::getGroup({g, full}, QStringLiteral("none")));
+}
+
+TEST(Traffic, DisplayTexts)
+{
+    EXPECT_EQ(TrafficExt::trayTitle({3072, 300}), "3 KB/s\n300 B/s");
+    EXPECT_EQ(TrafficExt::trayTitle({1048576, 0}), "1 MB/s\n0 B/s");
+    EXPECT_EQ(TrafficExt::desc({1536, 0}), "1.5KB ↑ 0B ↓");
+    EXPECT_EQ(NumExt::traffic(1023), (TrafficShow{QStringLiteral("1023"), QStringLiteral("B")}));
+    EXPECT_EQ(NumExt::traffic(1536), (TrafficShow{QStringLiteral("1.5"), QStringLiteral("KB")}));
+    EXPECT_EQ(NumExt::traffic(std::pow(1024.0, 5)), (TrafficShow{QStringLiteral("1024"), QStringLiteral("TB")}));
+    EXPECT_EQ(NumExt::shortTraffic(1536), (TrafficShow{QStringLiteral("2"), QStringLiteral(" KB")}));
+    EXPECT_EQ(TrafficShowExt::show(NumExt::shortTraffic(1536)), "2 KB");
+
+    const Traffic t = Traffic::fromJson(Json::parse(R"({"up":100,"down":1.5})"));
+    EXPECT_EQ(json::dump(t.toJson()), R"({"up":100,"down":1.5})");
+    EXPECT_EQ(t.toString(), "Traffic(up: 100, down: 1.5)");
+    EXPECT_EQ(Traffic::fromJson(Json::parse(R"({"up":null})")), Traffic{});
+    EXPECT_ANY_THROW(Traffic::fromJson(Json::parse(R"({"up":"1"})")));
+}
+
+TEST(DelayState, Ordering)
+{
+    QList<DelayState> states{{120, false}, {0, false}, {-1, false}, {35, false}, {-5, false}};
+    std::sort(states.begin(), states.end(), [](const auto &a, const auto &b) { return DelayStateExt::compareTo(a, b) < 0; });
+    QList<int> delays;
+    for (const auto &s : states)
+        delays << s.delay;
+    EXPECT_EQ(delays, (QList<int>{35, 120, 0, -5, -1}));
+    EXPECT_LT(DelayStateExt::compareTo({50, true}, {50, false}), 0);
+    EXPECT_EQ(DelayStateExt::compareTo({50, true}, {50, true}), 0);
+    EXPECT_EQ(DelayState({1, true}).toString(), "DelayState(delay: 1, group: true)");
+}
+
+TEST(TrackerInfo, JsonRoundTripKeepsMicrosecondsAndFailsOnBadShapes)
+{
+    const char *text = R"({"id":"c1","upload":10.9,"download":20,"start":"2024-05-01T10:00:00.123456789+08:00",
+        "metadata":{"uid":501,"network":"tcp","sourceIP":"127.0.0.1","sourcePort":"50000","destinationIP":"10.0.0.2",
+                    "destinationPort":"443","host":"","dnsMode":"fake-ip","process":"curl","sourceGeoIP":["LAN"]},
+        "chains":["DIRECT"],"rule":"Match","rulePayload":"","downloadSpeed":12.7})";
+    const TrackerInfo info = TrackerInfo::fromJson(Json::parse(text));
+    EXPECT_EQ(info.upload, 10);
+    EXPECT_EQ(info.downloadSpeed, 12);
+    EXPECT_FALSE(info.uploadSpeed);
+    EXPECT_EQ(info.metadata.dnsMode, DnsMode::fakeIp);
+    EXPECT_EQ(info.metadata.processPath, "");
+    EXPECT_TRUE(info.metadata.destinationGeoIP.isEmpty());
+    const Json out = info.toJson();
+    EXPECT_EQ(out["start"], "2024-05-01T02:00:00.123456Z");
+    EXPECT_EQ(out["metadata"]["dnsMode"], "fake-ip");
+    EXPECT_TRUE(out["uploadSpeed"].is_null());
+    EXPECT_EQ(TrackerInfo::fromJson(json::parse(json::dump(out))), info);
+    EXPECT_EQ(TrackerInfoExt::desc(info), "tcp://10.0.0.2:443");
+
+    TrackerInfo both = info;
+    both.metadata.host = QStringLiteral("192.168.1.1");
+    EXPECT_EQ(TrackerInfoExt::desc(both), "tcp://192.168.1.1/10.0.0.2:443");
+    TrackerInfo none = info;
+    none.metadata.destinationIP.clear();
+    EXPECT_EQ(TrackerInfoExt::desc(none), "tcp://:443");
+
+    Json bad = Json::parse(text);
+    bad.erase("metadata");
+    EXPECT_ANY_THROW(TrackerInfo::fromJson(bad));
+    bad = Json::parse(text);
+    bad["chains"] = Json::parse(R"(["a",1])");
+    EXPECT_ANY_THROW(TrackerInfo::fromJson(bad));
+    bad = Json::parse(text);
+    bad["start"] = "soon";
+    EXPECT_ANY_THROW(TrackerInfo::fromJson(bad));
+    bad = Json::parse(text);
+    bad["metadata"]["dnsMode"] = "fakeip";
+    EXPECT_ANY_THROW(TrackerInfo::fromJson(bad));
+    bad = Json::parse(text);
+    bad["metadata"]["sourcePort"] = 50000;
+    EXPECT_ANY_THROW(TrackerInfo::fromJson(bad));
+}
