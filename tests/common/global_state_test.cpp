@@ -1,7 +1,6 @@
 #include "common/global_state.h"
 
-#include "log_capture.h"
-#include "task_errors.h"
+#include "prefs_test_util.h"
 
 #include <QStringList>
 
@@ -82,8 +81,8 @@ TEST_F(GlobalStateTest, ToastFilter)
     state.showNotifier(QStringLiteral("Profile file not found: 3.yaml"));
     state.showNotifier(QString());
     EXPECT_TRUE(ui.toasts.isEmpty());
-    EXPECT_EQ(logs.matching(QStringLiteral("suppressed empty-profile notifier: Error: GetConfig has no proxies"), LogLevel::debug).size(), 1);
-    EXPECT_EQ(logs.matching(QStringLiteral("suppressed empty-profile notifier: "), LogLevel::debug).size(), 5);
+    EXPECT_EQ(linesMatching(logs, QStringLiteral("suppressed empty-profile notifier: Error: GetConfig has no proxies"), LogLevel::debug).size(), 1);
+    EXPECT_EQ(linesMatching(logs, QStringLiteral("suppressed empty-profile notifier: "), LogLevel::debug).size(), 5);
 
     state.showNotifier(QStringLiteral("Saved"));
     EXPECT_EQ(ui.toasts, QStringList{QStringLiteral("Saved")});
@@ -101,7 +100,7 @@ TEST_F(GlobalStateTest, SafeRunLogsTheFailureShowsAToastAndReturnsNone)
     LogCapture logs;
     const std::optional<int> result = QCoro::waitFor(state.safeRun(failing(QStringLiteral("boom")), tracked()));
     EXPECT_EQ(result, std::nullopt);
-    const QStringList warnings = logs.matching(QStringLiteral(" ===> "), LogLevel::warning);
+    const QStringList warnings = linesMatching(logs, QStringLiteral(" ===> "), LogLevel::warning);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_EQ(warnings.first(), QStringLiteral("[APP] null ===> boom"));
     EXPECT_EQ(ui.toasts, QStringList{QStringLiteral("boom")});
@@ -112,7 +111,7 @@ TEST_F(GlobalStateTest, SafeRunWithATitleAndWithoutSilenceShowsADialog)
 {
     LogCapture logs;
     QCoro::waitFor(state.safeRun(failing(QStringLiteral("disk full")), tracked(false, QStringLiteral("save"))));
-    EXPECT_EQ(logs.matching(QStringLiteral("save ===> disk full"), LogLevel::warning).size(), 1);
+    EXPECT_EQ(linesMatching(logs, QStringLiteral("save ===> disk full"), LogLevel::warning).size(), 1);
     ASSERT_EQ(ui.dialogs.size(), 1);
     const auto &dialog = *ui.dialogs.first();
     EXPECT_EQ(dialog.title, QStringLiteral("tip"));

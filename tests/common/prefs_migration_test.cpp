@@ -1,7 +1,6 @@
 #include "common/migration.h"
 
-#include "log_capture.h"
-#include "task_errors.h"
+#include "prefs_test_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,7 +159,7 @@ TEST_F(MigrationTest, AnUnreadableSettingsEntryFallsBackToDefaultsAndKeepsEveryt
     QFile copy(dir.filePath(copies.first()));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(json::parse(copy.readAll()), (Json{{"unreadable", 1}, {"appSetting", {{"locale", "en"}}}}));
-    EXPECT_FALSE(logs.matching(QStringLiteral("type 'int' is not a subtype of 'String'"), LogLevel::warning).isEmpty());
+    EXPECT_FALSE(linesMatching(logs, QStringLiteral("type 'int' is not a subtype of 'String'"), LogLevel::warning).isEmpty());
 }
 
 TEST_F(MigrationTest, SettingsTextThatIsNotJsonStartsFromDefaultsAndIsKept)
