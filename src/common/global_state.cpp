@@ -43,6 +43,7 @@ QString GlobalState::browserUserAgent() const { return ::browserUserAgent(m_uaEx
 QString GlobalState::ua() const
 {
     const std::optional<QString> custom = m_globalUa ? m_globalUa() : std::nullopt;
+    // A custom User-Agent wins before anything else is asked for.
     if (custom && !custom->trimmed().isEmpty())
         return custom->trimmed();
     return subscriptionDownloadUserAgent(std::nullopt, packageInfo().version, m_remoteSubscribeUa ? m_remoteSubscribeUa() : std::nullopt,

@@ -9,9 +9,6 @@
 
 #include <optional>
 
-// ARGB of the default primary colour.
-inline constexpr qint64 kDefaultPrimaryColor = 0xFF1976D2;
-
 // "0x..." is read as hexadecimal as it is; "#rgb", "#rrggbb" (alpha FF added)
 // and "#aarrggbb" (with or without "#"). Anything else gives none and is logged.
 std::optional<qint64> parseOssPrimaryColor(const std::optional<QString> &text);

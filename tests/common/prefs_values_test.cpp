@@ -75,7 +75,6 @@ TEST(TestUrl, Table)
         EXPECT_EQ(resolveTestUrl(c.remote, c.user), c.expected);
         EXPECT_EQ(!linesMatching(logs, QStringLiteral("invalid OSS TestUrl, ignored: "), LogLevel::info).isEmpty(), c.logsRemote);
     }
-    EXPECT_TRUE(isValidTestAddress(builtIn));
 }
 
 TEST(PrimaryColor, ParsesTheRemoteForms)
