@@ -5,11 +5,16 @@
 #include <QFile>
 #include <QMutex>
 
+// The resource lives in a static library: register it explicitly so the
+// linker cannot drop it.
+static void initSecretsResource() { Q_INIT_RESOURCE(foundation); }
+
 namespace {
 
 const Json &secretsDocument()
 {
     static const Json document = [] {
+        initSecretsResource();
         QFile file(AppSecrets::sourcePath());
         if (!file.open(QIODevice::ReadOnly))
             return Json::object();

@@ -21,14 +21,17 @@ void HostCommandRunner::setInstance(HostCommandRunner *runner) { g_runner = runn
 
 QString ProcessCommandRunner::resolveProgram(const QString &program)
 {
-    if (program.contains(QLatin1Char('/')))
-        return program;
+    // The stand-ins answer for a bare name, and for an absolute macOS tool
+    // path (e.g. /usr/sbin/networksetup) that does not exist on this host.
     const QString toolsDir = qEnvironmentVariable("DRAVIK_HOST_TOOLS_DIR");
-    if (!toolsDir.isEmpty()) {
-        const QString candidate = QDir(toolsDir).filePath(program);
+    const bool hasPath = program.contains(QLatin1Char('/'));
+    if (!toolsDir.isEmpty() && (!hasPath || !QFileInfo::exists(program))) {
+        const QString candidate = QDir(toolsDir).filePath(QFileInfo(program).fileName());
         if (QFileInfo(candidate).isExecutable())
             return candidate;
     }
+    if (hasPath)
+        return program;
     const QString found = QStandardPaths::findExecutable(program);
     return found.isEmpty() ? program : found;
 }

@@ -1,12 +1,56 @@
 #include "foundation/logging.h"
 
+#include "foundation/async.h"
+#include "foundation/clock.h"
+#include "foundation/masking.h"
+
+#include <QDateTime>
 #include <QDebug>
 
+#include <memory>
 #include <mutex>
 
 namespace {
-std::mutex g_mutex;
-CommonPrint::Sink g_sink;
+
+const QString kPrefix = QStringLiteral("[APP] ");
+
+std::mutex g_sinkMutex;
+std::shared_ptr<const CommonPrint::StampedSink> g_sink;
+
+// Serialises console output so lines from several threads never interleave.
+std::mutex g_consoleMutex;
+
+std::shared_ptr<const CommonPrint::StampedSink> currentSink()
+{
+    std::lock_guard lock(g_sinkMutex);
+    return g_sink;
+}
+
+void installSink(std::shared_ptr<const CommonPrint::StampedSink> sink)
+{
+    std::lock_guard lock(g_sinkMutex);
+    g_sink = std::move(sink);
+}
+
+QString localStamp()
+{
+    return QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs())
+        .toLocalTime()
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void deliver(LogLevel level, const QString &line)
+{
+    // Delivered only while a sink is attached at the moment it runs.
+    try {
+        const auto sink = currentSink();
+        if (sink && *sink)
+            (*sink)(level, line, localStamp());
+    } catch (...) {
+        // A failing log list must not take the caller down.
+    }
+}
+
 } // namespace
 
 CommonPrint &commonPrint()
@@ -15,27 +59,42 @@ CommonPrint &commonPrint()
     return instance;
 }
 
+QString CommonPrint::formatLine(const QString &text)
+{
+    const QString urlsHidden = text.contains(QStringLiteral("http")) ? filterUrls(text) : text;
+    return kPrefix + filterSensitiveDomains(urlsHidden);
+}
+
 void CommonPrint::log(const QString &text, LogLevel level)
 {
-    const QString line = QStringLiteral("[APP] ") + text;
-    qDebug().noquote() << line;
-    Sink sink;
-    {
-        std::lock_guard lock(g_mutex);
-        sink = g_sink;
+    try {
+        const QString line = formatLine(text);
+        {
+            std::lock_guard lock(g_consoleMutex);
+            qDebug().noquote() << line;
+        }
+        if (isAttached())
+            postToEventLoop([level, line]() { deliver(level, line); });
+    } catch (...) {
+        // Logging never fails its caller.
     }
-    if (sink)
-        sink(level, line);
 }
 
 void CommonPrint::setSink(Sink sink)
 {
-    std::lock_guard lock(g_mutex);
-    g_sink = std::move(sink);
+    if (!sink) {
+        installSink(nullptr);
+        return;
+    }
+    installSink(std::make_shared<const StampedSink>(
+        [sink = std::move(sink)](LogLevel level, const QString &line, const QString &) { sink(level, line); }));
 }
 
-bool CommonPrint::isAttached() const
+void CommonPrint::setSink(StampedSink sink)
 {
-    std::lock_guard lock(g_mutex);
-    return bool(g_sink);
+    installSink(sink ? std::make_shared<const StampedSink>(std::move(sink)) : nullptr);
 }
+
+void CommonPrint::setSink(std::nullptr_t) { installSink(nullptr); }
+
+bool CommonPrint::isAttached() const { return currentSink() != nullptr; }

@@ -113,3 +113,12 @@ TEST(HostCommandRunner, RealRunnerRunsAProcessWithArgumentsVerbatim)
     EXPECT_FALSE(missing.started);
     EXPECT_FALSE(missing.ok());
 }
+
+#include "foundation/app_secrets.h"
+
+TEST(AppSecrets, TheShippedSettingsFileIsReadable)
+{
+    EXPECT_EQ(AppSecrets::bytes(QStringLiteral("configBaseSecret")).size(), 32);
+    EXPECT_FALSE(AppSecrets::text(QStringLiteral("configDiskKeyLabel")).isEmpty());
+    EXPECT_TRUE(AppSecrets::bytes(QStringLiteral("missing")).isEmpty());
+}

@@ -1,7 +1,9 @@
 #include "fixed_time_zone.h"
+#include "foundation/errors.h"
 #include "foundation/utils.h"
 #include "support/fake_clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -179,7 +181,8 @@ TEST(Utils, DecodeOrRestoreDefaultLogsOnce)
     const int ok = decodeOrRestoreDefault(QStringLiteral("x"), [] { return 1; }, [] { return 2; });
     const int restored = decodeOrRestoreDefault(
         QStringLiteral("app settings"), []() -> int { throw MessageException(QStringLiteral("boom")); }, [] { return 2; });
-    commonPrint().setSink({});
+    QCoreApplication::processEvents(); // the logger hands lines over from a queued call
+    commonPrint().setSink(nullptr);
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(restored, 2);
     ASSERT_EQ(lines.size(), 1);

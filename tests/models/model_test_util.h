@@ -1,31 +1,12 @@
 #pragma once
 // Helpers of the record tests: log capture and a fake settings cipher.
 
-#include "foundation/logging.h"
+#include "log_capture.h"
 #include "models/props.h"
 
 #include <QStringList>
 
 #include <utility>
-
-// Collects the application log lines while alive.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        commonPrint().setSink([this](LogLevel level, const QString &line) { lines.append({level, line}); });
-    }
-    ~LogCapture() { commonPrint().setSink({}); }
-    QStringList warnings() const
-    {
-        QStringList out;
-        for (const auto &[level, line] : lines)
-            if (level == LogLevel::warning)
-                out << line;
-        return out;
-    }
-    QList<std::pair<LogLevel, QString>> lines;
-};
 
 // A reversible stand-in for the stored-secrets cipher: "enc1:!" + the text
 // reversed; an "enc1:" text without the "!" cannot be decrypted.

@@ -1,0 +1,29 @@
+#pragma once
+// The YAML writer for the final core configuration: block style, two spaces of
+// indentation, keys in the map's own order, texts in double quotes. The output
+// is stable byte for byte for the same input, and reads back (with any YAML 1.2
+// reader) to the same document: control characters are escaped, multi-line
+// texts keep every line break, and every key a reader would take for a
+// boolean, null or number is quoted.
+
+#include "foundation/json.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <string>
+
+namespace Yaml {
+
+// The YAML text of value (UTF-8), its lines joined with line feeds and
+// followed by one final line feed.
+std::string encodeUtf8(const Json &value);
+QString encode(const Json &value);
+
+// Whether a map key must be written in double quotes (exposed for tests).
+bool keyNeedsQuoting(std::string_view key);
+
+} // namespace Yaml
+
+// Encodes a copy of value on a background worker.
+QFuture<QString> encodeYamlTask(Json value);

@@ -1,0 +1,53 @@
+#include "core/core_service.h"
+
+#include <QPointer>
+
+CoreService::CoreService(Options options)
+{
+    const QString socketPath = options.socketPath.isEmpty() ? unixSocketPath() : options.socketPath;
+    const IpcServerOperations ops = options.serverOperations.value_or(nativeIpcServerOperations());
+    auto launcher = std::make_shared<DirectCoreLauncher>(options.corePath);
+    auto resolver = std::make_shared<HelperLauncherResolver>(launcher);
+    m_lifecycle = DesktopCoreLifecycle::create(
+        resolver, [socketPath, ops]() { return IPCCoreTransport::create(socketPath, ops); }, options.timeouts);
+    m_crashSubscription = m_lifecycle->failures().listen([this](const DesktopCoreFailure &failure) { emit crashed(crashData(failure)); });
+}
+
+CoreService::~CoreService() = default;
+
+QString CoreService::crashData(const DesktopCoreFailure &failure) { return failure.causeText().value_or(QStringLiteral("core done")); }
+
+QCoro::Task<CoreLifecycleResult> CoreService::start() { return m_lifecycle->start(); }
+QCoro::Task<CoreLifecycleResult> CoreService::stop() { return m_lifecycle->stop(); }
+QCoro::Task<CoreLifecycleResult> CoreService::restart() { return m_lifecycle->restart(); }
+
+QCoro::Task<CoreLifecycleResult> CoreService::close()
+{
+    if (!m_closing) {
+        m_closing = Promise<CoreLifecycleResult>();
+        [](std::shared_ptr<DesktopCoreLifecycle> lifecycle, QPointer<CoreService> service, Promise<CoreLifecycleResult> answer) -> QCoro::Task<> {
+            std::exception_ptr error;
+            CoreLifecycleResult result;
+            try {
+                result = co_await lifecycle->close();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            // Whatever the close answered, no crash is reported from here on.
+            if (service)
+                service->m_crashSubscription.cancel();
+            if (error)
+                answer.fail(error);
+            else
+                answer.complete(result);
+        }(m_lifecycle, QPointer<CoreService>(this), *m_closing);
+    }
+    const auto answer = *m_closing;
+    co_return co_await answer;
+}
+
+CoreService &coreService()
+{
+    static CoreService *service = new CoreService();
+    return *service;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The one object that assembles the core bridge: the process lifecycle over
+// the control socket, offered to the core facade, and every unexpected loss of
+// the core turned into a crash event.
+
+#include "core/desktop/desktop_core_lifecycle.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class CoreService : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString corePath = defaultCorePath();
+        QString socketPath;  // empty: the process's control socket path
+        DesktopCoreTimeouts timeouts;
+        // Empty: the process-wide native bridge.
+        std::optional<IpcServerOperations> serverOperations;
+    };
+
+    explicit CoreService(Options options);
+    CoreService() : CoreService(Options{}) {}
+    ~CoreService() override;
+
+    QCoro::Task<CoreLifecycleResult> start();
+    QCoro::Task<CoreLifecycleResult> stop();
+    QCoro::Task<CoreLifecycleResult> restart();
+    // Closes the lifecycle (and with it the transport) and stops reporting
+    // crashes; the first call does the work, later calls share its answer.
+    QCoro::Task<CoreLifecycleResult> close();
+
+    bool isConnected() const { return m_lifecycle->state().isRunning(); }
+    DesktopCoreLifecycle &lifecycle() const { return *m_lifecycle; }
+    // The stable transport front: messages in (frames) and out (send), and
+    // connection events, for the call client.
+    const std::shared_ptr<DesktopCoreTransportBinding> &binding() const { return m_lifecycle->binding(); }
+
+    // The crash event's data for a lifecycle failure: its cause's text, or
+    // "core done" when it has none.
+    static QString crashData(const DesktopCoreFailure &failure);
+
+signals:
+    // One per unexpected loss of a running core.
+    void crashed(const QString &data);
+
+private:
+    std::shared_ptr<DesktopCoreLifecycle> m_lifecycle;
+    Subscription m_crashSubscription;
+    std::optional<Promise<CoreLifecycleResult>> m_closing;
+};
+
+// The single service of the application, made on first use.
+CoreService &coreService();

@@ -1,0 +1,123 @@
+#include "core/desktop/core_launcher.h"
+
+#include "core/desktop/race.h"
+#include "foundation/logging.h"
+#include "native_bridge/native_bridge.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringDecoder>
+
+QString wireName(CoreProcessOwner owner)
+{
+    switch (owner) {
+    case CoreProcessOwner::direct: return QStringLiteral("direct");
+    }
+    return {};
+}
+
+QString defaultCorePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/dravikCore"); }
+
+DirectCoreLauncher::DirectCoreLauncher(QString corePath) : m_corePath(std::move(corePath)) {}
+
+QCoro::Task<std::shared_ptr<CoreProcessLease>> DirectCoreLauncher::start(QString socketPath, QString sessionId)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(m_corePath);
+    process->setArguments({socketPath});
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    QProcess *raw = process.get();
+    QObject::connect(raw, &QProcess::readyReadStandardOutput, raw, [raw]() { raw->readAllStandardOutput(); });
+    QObject::connect(raw, &QProcess::readyReadStandardError, raw, [raw]() {
+        const QByteArray chunk = raw->readAllStandardError();
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(chunk);
+        if (!decoder.hasError() && !text.isEmpty())
+            commonPrint().log(text, LogLevel::warning);
+    });
+
+    Promise<> started;
+    QObject::connect(raw, &QProcess::started, raw, [started]() { started.complete(); });
+    QObject::connect(raw, &QProcess::errorOccurred, raw, [started, raw](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            started.failWith(MessageException(QStringLiteral("Unable to start the core: ") + raw->errorString()));
+    });
+    process->start(QIODevice::ReadOnly);
+    // The process exists from here on; allow its connection before the event
+    // loop can deliver one.
+    if (process->processId() > 0)
+        ipcPeerPolicy().allow(process->processId());
+    const qint64 earlyPid = process->processId();
+    try {
+        co_await started;
+    } catch (...) {
+        ipcPeerPolicy().revoke(earlyPid);
+        throw;
+    }
+    ipcPeerPolicy().allow(process->processId());
+    co_return std::make_shared<DirectCoreLease>(std::move(sessionId), std::move(process));
+}
+
+DirectCoreLease::DirectCoreLease(QString sessionId, std::unique_ptr<QProcess> process)
+    : m_sessionId(std::move(sessionId)), m_process(std::move(process)), m_pid(m_process->processId())
+{
+    const qint64 pid = m_pid;
+    const Promise<> exited = m_exited;
+    QObject::connect(m_process.get(), &QProcess::finished, m_process.get(), [exited, pid]() {
+        ipcPeerPolicy().revoke(pid);
+        exited.complete();
+    });
+    if (m_process->state() == QProcess::NotRunning) {
+        ipcPeerPolicy().revoke(pid);
+        m_exited.complete();
+    }
+}
+
+DirectCoreLease::~DirectCoreLease()
+{
+    if (m_process) {
+        m_process->disconnect();
+        ipcPeerPolicy().revoke(m_pid);
+        if (m_process->state() != QProcess::NotRunning) {
+            // Last resort when a lease is dropped with its core still running.
+            m_process->kill();
+            m_process->waitForFinished(1000);
+        }
+    }
+}
+
+QCoro::Task<CoreProcessStopResult> DirectCoreLease::stop(qint64 timeoutMs)
+{
+    auto self = shared_from_this();
+    if (m_stopping) {
+        const auto shared = *m_stopping;
+        co_return co_await shared;
+    }
+    const Promise<CoreProcessStopResult> stopping;
+    m_stopping = stopping;
+    CoreProcessStopResult result;
+    try {
+        result = co_await runStop(timeoutMs);
+    } catch (...) {
+        m_stopping.reset();
+        stopping.fail(std::current_exception());
+        throw;
+    }
+    if (!result.confirmed)
+        m_stopping.reset();
+    stopping.complete(result);
+    co_return result;
+}
+
+QCoro::Task<CoreProcessStopResult> DirectCoreLease::runStop(qint64 timeoutMs)
+{
+    if (m_exited.isCompleted() || m_process->state() == QProcess::NotRunning)
+        co_return CoreProcessStopResult{false, true};
+    m_process->terminate();
+    desktop::Deadline deadline(timeoutMs);
+    co_await desktop::firstOf(m_exited, deadline.reached());
+    deadline.cancel();
+    co_return CoreProcessStopResult{true, m_exited.isCompleted()};
+}
+
+QCoro::Task<std::shared_ptr<CoreProcessLauncher>> HelperLauncherResolver::resolve() { co_return m_launcher; }

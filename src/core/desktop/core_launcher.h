@@ -1,0 +1,89 @@
+#pragma once
+// Starting and stopping the proxy core executable as a child process.
+
+#include "foundation/async.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QProcess;
+
+enum class CoreProcessOwner { direct };
+QString wireName(CoreProcessOwner owner);
+
+struct CoreProcessStopResult {
+    // Whether the termination signal was delivered (false when the process had already ended).
+    bool signalSent = false;
+    // Whether the process's exit was seen within the stop limit.
+    bool confirmed = false;
+    bool operator==(const CoreProcessStopResult &) const = default;
+};
+
+class CoreProcessLease {
+public:
+    virtual ~CoreProcessLease() = default;
+    virtual QString sessionId() const = 0;
+    virtual qint64 pid() const = 0;
+    virtual CoreProcessOwner owner() const = 0;
+    virtual QCoro::Task<CoreProcessStopResult> stop(qint64 timeoutMs) = 0;
+};
+
+class CoreProcessLauncher {
+public:
+    virtual ~CoreProcessLauncher() = default;
+    virtual QCoro::Task<std::shared_ptr<CoreProcessLease>> start(QString socketPath, QString sessionId) = 0;
+};
+
+// "dravikCore" in the directory of the application's executable.
+QString defaultCorePath();
+
+class DirectCoreLauncher final : public CoreProcessLauncher {
+public:
+    explicit DirectCoreLauncher(QString corePath = defaultCorePath());
+    // Starts the core with the socket path as its only argument. Its process
+    // id becomes the one peer the control socket accepts. Standard output is
+    // discarded, standard error logged at warning level chunk by chunk.
+    QCoro::Task<std::shared_ptr<CoreProcessLease>> start(QString socketPath, QString sessionId) override;
+    const QString &corePath() const { return m_corePath; }
+
+private:
+    QString m_corePath;
+};
+
+class DirectCoreLease final : public CoreProcessLease, public std::enable_shared_from_this<DirectCoreLease> {
+public:
+    DirectCoreLease(QString sessionId, std::unique_ptr<QProcess> process);
+    ~DirectCoreLease() override;
+
+    QString sessionId() const override { return m_sessionId; }
+    qint64 pid() const override { return m_pid; }
+    CoreProcessOwner owner() const override { return CoreProcessOwner::direct; }
+    // SIGTERM, then waits at most timeoutMs for the exit. A stop in flight or a
+    // confirmed one is shared; after an unconfirmed one the next call signals again.
+    QCoro::Task<CoreProcessStopResult> stop(qint64 timeoutMs) override;
+    bool hasExited() const { return m_exited.isCompleted(); }
+    const Promise<> &exited() const { return m_exited; }
+
+private:
+    QCoro::Task<CoreProcessStopResult> runStop(qint64 timeoutMs);
+
+    QString m_sessionId;
+    std::unique_ptr<QProcess> m_process;
+    qint64 m_pid = 0;
+    Promise<> m_exited;
+    std::optional<Promise<CoreProcessStopResult>> m_stopping;
+};
+
+class HelperLauncherResolver {
+public:
+    explicit HelperLauncherResolver(std::shared_ptr<CoreProcessLauncher> launcher) : m_launcher(std::move(launcher)) {}
+    virtual ~HelperLauncherResolver() = default;
+    virtual QCoro::Task<std::shared_ptr<CoreProcessLauncher>> resolve();
+
+private:
+    std::shared_ptr<CoreProcessLauncher> m_launcher;
+};

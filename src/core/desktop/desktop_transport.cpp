@@ -1,0 +1,391 @@
+#include "core/desktop/desktop_transport.h"
+
+#include "core/desktop/race.h"
+#include "foundation/logging.h"
+#include "native_bridge/native_bridge.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QString wireName(DesktopTransportState state)
+{
+    switch (state) {
+    case DesktopTransportState::idle: return QStringLiteral("idle");
+    case DesktopTransportState::starting: return QStringLiteral("starting");
+    case DesktopTransportState::ready: return QStringLiteral("ready");
+    case DesktopTransportState::connected: return QStringLiteral("connected");
+    case DesktopTransportState::failed: return QStringLiteral("failed");
+    case DesktopTransportState::closed: return QStringLiteral("closed");
+    }
+    return {};
+}
+
+IpcServerOperations nativeIpcServerOperations()
+{
+    IpcServerOperations ops;
+    ops.restartIpcServer = [](const QString &path) { return NativeBridge::shared().restartIpcServer(path); };
+    ops.sendIpcMessage = [](QByteArray message) { return NativeBridge::shared().sendIpcMessage(std::move(message)); };
+    ops.stopIpcServer = []() { return NativeBridge::shared().stopIpcServer(); };
+    return ops;
+}
+
+namespace {
+
+// The private folder of this process's control socket; removed at exit.
+struct SocketFolder {
+    std::string dir;
+    std::string socket;
+    ~SocketFolder()
+    {
+        if (!socket.empty())
+            ::unlink(socket.c_str());
+        if (!dir.empty())
+            ::rmdir(dir.c_str());
+    }
+};
+
+std::exception_ptr transportError(const char *text) { return std::make_exception_ptr(TransportException(QString::fromLatin1(text))); }
+
+} // namespace
+
+const QString &unixSocketPath()
+{
+    static SocketFolder folder;
+    static const QString path = []() {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/dravik-XXXXXX"));
+        QString dir;
+        if (::mkdtemp(pattern.data())) {
+            ::chmod(pattern.constData(), S_IRWXU);
+            dir = QFile::decodeName(pattern);
+            folder.dir = pattern.toStdString();
+        } else {
+            // Never fall back to a shared folder: the server then fails to bind
+            // and the transport reports it.
+            dir = QDir::tempPath() + QStringLiteral("/dravik-unavailable");
+            commonPrint().log(QStringLiteral("Unable to create the private control socket folder"), LogLevel::error);
+        }
+        const QString name = QStringLiteral("dravikSocket_") + QString::number(QRandomGenerator::global()->bounded(10000)) + QStringLiteral(".sock");
+        const QString full = dir + QLatin1Char('/') + name;
+        if (!folder.dir.empty())
+            folder.socket = QFile::encodeName(full).toStdString();
+        return full;
+    }();
+    return path;
+}
+
+// ---------------------------------------------------------------------------
+
+IPCCoreTransport::IPCCoreTransport(QString socketPath, IpcServerOperations operations, qint64 readyTimeoutMs)
+    : m_socketPath(std::move(socketPath)), m_readyTimeoutMs(readyTimeoutMs), m_ops(std::move(operations))
+{
+    m_sendTail.complete();
+}
+
+IPCCoreTransport::~IPCCoreTransport() = default;
+
+std::shared_ptr<IPCCoreTransport> IPCCoreTransport::create(QString socketPath, IpcServerOperations operations, qint64 readyTimeoutMs)
+{
+    return std::shared_ptr<IPCCoreTransport>(new IPCCoreTransport(std::move(socketPath), std::move(operations), readyTimeoutMs));
+}
+
+QCoro::Task<> IPCCoreTransport::open()
+{
+    auto self = shared_from_this();
+    if (m_state == DesktopTransportState::ready || m_state == DesktopTransportState::connected)
+        co_return;
+    if (m_state == DesktopTransportState::closed)
+        throw TransportException(QStringLiteral("IPC transport is closed"));
+    const Promise<> opening = desktop::runOnce(m_opening, self, &IPCCoreTransport::runOpen);
+    co_await opening;
+}
+
+QCoro::Task<> IPCCoreTransport::runOpen()
+{
+    m_state = DesktopTransportState::starting;
+    Promise<DesktopTransportEvent> watched;
+    Subscription watch = m_events.listen(
+        [watched](const DesktopTransportEvent &event) {
+            if (std::holds_alternative<TransportReady>(event) || std::holds_alternative<TransportFailed>(event))
+                watched.complete(event);
+        },
+        {}, [watched]() { watched.fail(transportError("IPC transport is closed")); });
+    desktop::Deadline deadline(m_readyTimeoutMs);
+    std::exception_ptr error;
+    try {
+        auto stream = m_ops.restartIpcServer(m_socketPath);
+        std::weak_ptr<IPCCoreTransport> weak = weak_from_this();
+        m_serverSubscription = stream->listen(
+            [weak](const QByteArray &frame) {
+                if (auto self = weak.lock())
+                    self->handleFrame(frame);
+            },
+            [weak](std::exception_ptr streamError) {
+                if (auto self = weak.lock())
+                    self->fail(streamError);
+            },
+            [weak]() {
+                if (auto self = weak.lock())
+                    self->handleStreamDone();
+            });
+        co_await desktop::firstOf(watched, deadline.reached());
+        if (!watched.isCompleted())
+            throw TimeoutException(QStringLiteral("IPC server not ready within %1 ms").arg(m_readyTimeoutMs), m_readyTimeoutMs);
+        const DesktopTransportEvent event = watched.get();
+        if (const auto *failed = std::get_if<TransportFailed>(&event))
+            std::rethrow_exception(failed->error);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    deadline.cancel();
+    if (error) {
+        if (m_state != DesktopTransportState::failed && m_state != DesktopTransportState::closed)
+            fail(error);
+        m_serverSubscription.cancel();
+        std::rethrow_exception(error);
+    }
+}
+
+void IPCCoreTransport::handleFrame(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || m_state == DesktopTransportState::closed)
+        return;
+    const int kind = static_cast<unsigned char>(bytes.at(0));
+    const QByteArray payload = bytes.mid(1);
+    switch (kind) {
+    case 0:
+        commonPrint().log(QStringLiteral("IPC Ready"), LogLevel::info);
+        m_lastFailure.reset();
+        m_state = DesktopTransportState::ready;
+        m_events.add(TransportReady{});
+        return;
+    case 1: {
+        std::optional<quint32> pid;
+        if (payload.size() == 4) {
+            const quint32 value = qFromLittleEndian<quint32>(payload.constData());
+            if (value != 0)
+                pid = value;
+        }
+        if (!payload.isEmpty() && !pid) {
+            fail(transportError("Invalid IPC connected frame"));
+            return;
+        }
+        commonPrint().log(pid ? QStringLiteral("IPC Connected: %1").arg(*pid) : QStringLiteral("IPC Connected"), LogLevel::info);
+        m_lastFailure.reset();
+        ++m_connectionCount;
+        m_connection = TransportConnected{m_connectionCount};
+        m_state = DesktopTransportState::connected;
+        m_events.add(*m_connection);
+        return;
+    }
+    case 2:
+        disconnectCurrent();
+        return;
+    case 3:
+        m_frames.add(payload);
+        return;
+    case 4:
+        fail(std::make_exception_ptr(TransportException(QStringLiteral("IPC error: ") + QString::fromUtf8(payload))));
+        return;
+    default:
+        commonPrint().log(QStringLiteral("IPC unknown frame type: %1").arg(kind), LogLevel::warning);
+        return;
+    }
+}
+
+void IPCCoreTransport::disconnectCurrent()
+{
+    if (!m_connection)
+        return;
+    commonPrint().log(QStringLiteral("IPC Disconnected"), LogLevel::info);
+    const int generation = m_connection->generation;
+    m_connection.reset();
+    m_state = DesktopTransportState::ready;
+    m_events.add(TransportDisconnected{generation});
+}
+
+void IPCCoreTransport::fail(std::exception_ptr error, QString stackTrace)
+{
+    if (m_state == DesktopTransportState::failed || m_state == DesktopTransportState::closed)
+        return;
+    commonPrint().log(QStringLiteral("IPC error: ") + exceptionText(error), LogLevel::debug);
+    m_state = DesktopTransportState::failed;
+    m_lastFailure = TransportFailed{error, std::move(stackTrace)};
+    m_events.add(*m_lastFailure);
+}
+
+void IPCCoreTransport::handleStreamDone()
+{
+    if (m_state == DesktopTransportState::closed)
+        return;
+    disconnectCurrent();
+    fail(transportError("IPC server stopped unexpectedly"));
+}
+
+QCoro::Task<> IPCCoreTransport::send(QString text)
+{
+    auto self = shared_from_this();
+    if (m_state == DesktopTransportState::closed)
+        throw TransportException(QStringLiteral("IPC transport is closed"));
+    QByteArray bytes = text.toUtf8();
+    const Promise<> previous = m_sendTail;
+    const Promise<> mine;
+    m_sendTail = mine;
+    std::exception_ptr error;
+    try {
+        co_await previous;
+        if (m_state == DesktopTransportState::closed)
+            throw TransportException(QStringLiteral("IPC transport is closed"));
+        co_await m_ops.sendIpcMessage(std::move(bytes));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    mine.complete();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<TransportConnected> IPCCoreTransport::waitUntilConnected(qint64 limitMs)
+{
+    auto self = shared_from_this();
+    if (m_connection)
+        co_return *m_connection;
+    if (m_lastFailure)
+        std::rethrow_exception(m_lastFailure->error);
+    Promise<TransportConnected> result;
+    Subscription watch = m_events.listen(
+        [result](const DesktopTransportEvent &event) {
+            if (const auto *connected = std::get_if<TransportConnected>(&event))
+                result.complete(*connected);
+            else if (const auto *failed = std::get_if<TransportFailed>(&event))
+                result.fail(failed->error);
+        },
+        {}, [result]() { result.fail(transportError("IPC transport is closed")); });
+    desktop::Deadline deadline(limitMs);
+    co_await desktop::firstOf(result, deadline.reached());
+    deadline.cancel();
+    watch.cancel();
+    if (!result.isCompleted())
+        throw TimeoutException(QStringLiteral("IPC connection not made within %1 ms").arg(limitMs), limitMs);
+    co_return result.get();
+}
+
+QCoro::Task<> IPCCoreTransport::close()
+{
+    auto self = shared_from_this();
+    const Promise<> closing = desktop::runOnce(m_closing, self, &IPCCoreTransport::runClose);
+    co_await closing;
+}
+
+QCoro::Task<> IPCCoreTransport::runClose()
+{
+    if (m_state == DesktopTransportState::closed)
+        co_return;
+    m_state = DesktopTransportState::closed;
+    m_connection.reset();
+    std::exception_ptr error;
+    try {
+        co_await m_ops.stopIpcServer();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_serverSubscription.cancel();
+    m_events.close();
+    m_frames.close();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// ---------------------------------------------------------------------------
+
+DesktopCoreTransportBinding::DesktopCoreTransportBinding(std::shared_ptr<IPCCoreTransport> first) : m_transport(std::move(first))
+{
+    bind(m_transport);
+}
+
+std::shared_ptr<DesktopCoreTransportBinding> DesktopCoreTransportBinding::create(std::shared_ptr<IPCCoreTransport> first)
+{
+    return std::shared_ptr<DesktopCoreTransportBinding>(new DesktopCoreTransportBinding(std::move(first)));
+}
+
+void DesktopCoreTransportBinding::bind(const std::shared_ptr<IPCCoreTransport> &transport)
+{
+    // The subscriptions are members, so they end before the binding does.
+    m_eventForward = transport->events().listen([this](const DesktopTransportEvent &event) { m_events.add(event); },
+                                                [this](std::exception_ptr error) { m_events.addError(error); });
+    m_frameForward = transport->frames().listen([this](const QByteArray &frame) { m_frames.add(frame); },
+                                                [this](std::exception_ptr error) { m_frames.addError(error); });
+}
+
+void DesktopCoreTransportBinding::unbind()
+{
+    m_eventForward.cancel();
+    m_frameForward.cancel();
+}
+
+QCoro::Task<> DesktopCoreTransportBinding::open()
+{
+    auto transport = m_transport;
+    co_await transport->open();
+}
+
+QCoro::Task<> DesktopCoreTransportBinding::send(QString text)
+{
+    auto transport = m_transport;
+    co_await transport->send(std::move(text));
+}
+
+QCoro::Task<TransportConnected> DesktopCoreTransportBinding::waitUntilConnected(qint64 limitMs)
+{
+    auto transport = m_transport;
+    co_return co_await transport->waitUntilConnected(limitMs);
+}
+
+QCoro::Task<> DesktopCoreTransportBinding::replace(std::shared_ptr<IPCCoreTransport> transport)
+{
+    auto self = shared_from_this();
+    if (m_closing)
+        throw TransportException(QStringLiteral("IPC transport binding is closed"));
+    if (m_transport->state() == DesktopTransportState::connected && !m_events.isClosed())
+        m_events.add(TransportFailed{transportError("Connected IPC transport was replaced"), {}});
+    unbind();
+    auto old = m_transport;
+    std::exception_ptr error;
+    try {
+        co_await old->close();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_transport = std::move(transport);
+    bind(m_transport);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<> DesktopCoreTransportBinding::close()
+{
+    auto self = shared_from_this();
+    const Promise<> closing = desktop::runOnce(m_closing, self, &DesktopCoreTransportBinding::runClose);
+    co_await closing;
+}
+
+QCoro::Task<> DesktopCoreTransportBinding::runClose()
+{
+    unbind();
+    auto transport = m_transport;
+    std::exception_ptr error;
+    try {
+        co_await transport->close();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_events.close();
+    m_frames.close();
+    if (error)
+        std::rethrow_exception(error);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Keeps a public resolver in the system DNS of the default network service
+// while TUN mode wants it, and brings the service's own servers back after.
+// The servers to restore are saved before any change, so a later run can
+// restore them too.
+
+#include "foundation/async.h"
+#include "foundation/json.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+struct SystemDnsRecord {
+    QString service;
+    QStringList servers;
+
+    bool operator==(const SystemDnsRecord &) const = default;
+    Json toJson() const;
+    // Tolerant: anything malformed gives no record; non-text servers are dropped.
+    static std::optional<SystemDnsRecord> fromJson(const Json &json);
+    QString toString() const;
+};
+
+// The host's DNS commands.
+namespace macos {
+inline const QString kFallbackDns = QStringLiteral("223.5.5.5");
+// The service carrying the default route, or none.
+QCoro::Task<std::optional<QString>> defaultServiceName();
+// The service's own servers (empty: none set), or none when the tool fails.
+QCoro::Task<std::optional<QStringList>> readDnsServers(QString service);
+// Writes the servers ("Empty" for none); falls back to the administrator
+// shell and then counts as done only when reading back gives the servers.
+QCoro::Task<bool> writeDnsServers(QString service, QStringList servers);
+} // namespace macos
+
+// Where the record to restore is kept (the preference "system_dns_record").
+struct DnsRecordStore {
+    std::function<std::optional<QString>()> read;
+    std::function<void(const QString &)> write;
+    std::function<void()> clear;
+};
+
+class SystemDnsCoordinator {
+public:
+    explicit SystemDnsCoordinator(DnsRecordStore store);
+
+    // Each returns the tail of the queue, done when the queued job is.
+    Promise<> sync(bool wanted);
+    Promise<> resync();
+    // Restores the saved servers and stops following changes for good.
+    Promise<> shutdown();
+
+    bool isShutdown() const { return m_shutdown; }
+    const std::optional<SystemDnsRecord> &heldRecord() const { return m_held; }
+
+private:
+    Promise<> enqueue();
+    QCoro::Task<> converge();
+    QCoro::Task<> apply();
+    QCoro::Task<> release();
+    QCoro::Task<> reapply(const QString &service);
+    void saveRecord(const SystemDnsRecord &record);
+    void clearStore();
+
+    DnsRecordStore m_store;
+    Promise<> m_tail;
+    bool m_wanted = false;
+    bool m_shutdown = false;
+    bool m_loaded = false;
+    std::optional<SystemDnsRecord> m_held;
+};

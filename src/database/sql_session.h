@@ -1,0 +1,93 @@
+#pragma once
+// The statements of one database connection, run on the thread that owns it.
+// Prepared statements are cached per SQL text; writes note the tables they
+// touch so that watched queries can be run again after the commit.
+
+#include "foundation/errors.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+// An error reported by SQLite, with its text unchanged.
+class DatabaseException : public AppException {
+public:
+    using AppException::AppException;
+    QString kindName() const override { return QStringLiteral("SqliteException"); }
+};
+
+using SqlRow = QVariantList;
+
+class SqlSession {
+public:
+    explicit SqlSession(QSqlDatabase database);
+    ~SqlSession();
+    SqlSession(const SqlSession &) = delete;
+    SqlSession &operator=(const SqlSession &) = delete;
+
+    // Runs a statement that returns rows; all rows are read at once.
+    QList<SqlRow> select(const QString &sql, const QVariantList &binds = {});
+    // Runs a statement; returns the number of rows it changed.
+    qint64 execute(const QString &sql, const QVariantList &binds = {});
+    // The row id that SQLite reports for the last insert on this connection.
+    qint64 lastInsertRowId();
+    // Runs a statement without caching it (schema changes, pragmas).
+    void executeOnce(const QString &sql);
+
+    // Marks a table as written; deleting a parent row also changes the rows
+    // that refer to it, so those tables are marked too.
+    void touch(const QString &table);
+    QSet<QString> takeTouched();
+
+    // Warnings of tolerant readers, logged by the caller's thread afterwards.
+    QStringList &warnings() { return m_warnings; }
+    QStringList takeWarnings() { return std::exchange(m_warnings, {}); }
+
+    bool inTransaction() const { return m_depth > 0; }
+
+    // Runs fn inside one transaction (joins an open one). On an exception the
+    // transaction is rolled back, its marks are dropped and the error goes on.
+    template <typename F>
+    auto transaction(F &&fn) -> std::invoke_result_t<F>
+    {
+        if (m_depth > 0)
+            return fn();
+        begin();
+        const QSet<QString> before = m_touched;
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+                fn();
+                commit();
+            } else {
+                auto result = fn();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            m_touched = before;
+            throw;
+        }
+    }
+
+    QSqlDatabase &connection() { return m_db; }
+
+private:
+    struct Cache;
+    void begin();
+    void commit();
+    void rollback();
+
+    QSqlDatabase m_db;
+    std::unique_ptr<Cache> m_cache;
+    QSet<QString> m_touched;
+    QStringList m_warnings;
+    int m_depth = 0;
+};

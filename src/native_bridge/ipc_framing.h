@@ -1,0 +1,84 @@
+#pragma once
+// Byte framing on the control socket between the application and the core:
+// every message is a 4-byte little-endian unsigned length followed by that
+// many bytes. Connection and disconnection are the socket's own. Header-only
+// so that the stand-in core speaks exactly the same framing.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QtEndian>
+
+#include <optional>
+
+namespace ipc {
+
+// Largest message either side accepts; a longer announced length is a
+// protocol error and ends the connection.
+inline constexpr quint32 kMaxMessageBytes = 64u * 1024u * 1024u;
+inline constexpr int kHeaderBytes = 4;
+
+inline QByteArray encodeMessage(QByteArrayView payload)
+{
+    QByteArray out;
+    out.resize(kHeaderBytes + payload.size());
+    qToLittleEndian<quint32>(quint32(payload.size()), out.data());
+    if (!payload.isEmpty())
+        memcpy(out.data() + kHeaderBytes, payload.data(), size_t(payload.size()));
+    return out;
+}
+
+// Accumulates received bytes and yields whole messages in order.
+class MessageDecoder {
+public:
+    void append(QByteArrayView bytes)
+    {
+        if (m_failed)
+            return;
+        m_buffer.append(bytes.data(), bytes.size());
+    }
+
+    // The next complete message, or none when more bytes are needed or the
+    // stream is broken (see failed()).
+    std::optional<QByteArray> next()
+    {
+        if (m_failed || m_buffer.size() - m_offset < kHeaderBytes)
+            return std::nullopt;
+        const quint32 length = qFromLittleEndian<quint32>(m_buffer.constData() + m_offset);
+        if (length > kMaxMessageBytes) {
+            m_failed = true;
+            m_badLength = length;
+            return std::nullopt;
+        }
+        if (m_buffer.size() - m_offset - kHeaderBytes < qsizetype(length)) {
+            compact();
+            return std::nullopt;
+        }
+        QByteArray message = m_buffer.mid(m_offset + kHeaderBytes, length);
+        m_offset += kHeaderBytes + length;
+        if (m_offset == m_buffer.size()) {
+            m_buffer.clear();
+            m_offset = 0;
+        }
+        return message;
+    }
+
+    bool failed() const { return m_failed; }
+    quint32 badLength() const { return m_badLength; }
+    qsizetype pendingBytes() const { return m_buffer.size() - m_offset; }
+
+private:
+    void compact()
+    {
+        if (m_offset > 0) {
+            m_buffer.remove(0, m_offset);
+            m_offset = 0;
+        }
+    }
+
+    QByteArray m_buffer;
+    qsizetype m_offset = 0;
+    bool m_failed = false;
+    quint32 m_badLength = 0;
+};
+
+} // namespace ipc

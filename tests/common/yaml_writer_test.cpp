@@ -1,0 +1,209 @@
+#include "common/yaml_writer.h"
+
+#include "yaml_readback.h"
+
+#include <gtest/gtest.h>
+
+#include <QFuture>
+
+#include <random>
+
+namespace {
+
+Json parseJson(const char *text) { return Json::parse(text); }
+
+TEST(YamlWriter, GoldenDocumentIsByteExact)
+{
+    const Json doc = parseJson(R"({
+      "mixed-port": 7892,
+      "allow-lan": false,
+      "ratio": 1.0,
+      "small": 0.25,
+      "nothing": null,
+      "empty-text": "",
+      "empty-map": {},
+      "empty-list": [],
+      "proxies": [
+        {"name": "HK 01", "type": "ss", "port": 443, "udp": true},
+        {"name": "say \"hi\" \\ there", "plugin-opts": {"mode": "websocket"}}
+      ],
+      "nested": [["a", "b"], [], {}],
+      "hosts": {"+.lan": "10.0.0.1", "geosite:cn": ["1.1.1.1", "8.8.8.8"], "true": "x", "0x1F": "y", "": "z", "*.local": "w"},
+      "script": "line one\nline two\n",
+      "note": "first\nsecond",
+      "padded": "\n  starts blank",
+      "ctrl": "a\tb\u0001c\u007f\u2028\ufeff"
+    })");
+    const std::string expected = R"(mixed-port: 7892
+allow-lan: false
+ratio: 1.0
+small: 0.25
+nothing: null
+empty-text: ""
+empty-map: {}
+empty-list: []
+proxies:
+  - name: "HK 01"
+    type: "ss"
+    port: 443
+    udp: true
+  - name: "say \"hi\" \\ there"
+    plugin-opts:
+      mode: "websocket"
+nested:
+  - - "a"
+    - "b"
+  - []
+  - {}
+hosts:
+  +.lan: "10.0.0.1"
+  geosite:cn:
+    - "1.1.1.1"
+    - "8.8.8.8"
+  "true": "x"
+  "0x1F": "y"
+  "": "z"
+  "*.local": "w"
+script: |
+  line one
+  line two
+note: |-
+  first
+  second
+padded: "\n  starts blank"
+ctrl: "a\tb\x01c\x7F\u2028\uFEFF"
+)";
+    const std::string yaml = Yaml::encodeUtf8(doc);
+    EXPECT_EQ(yaml, expected);
+    EXPECT_EQ(Yaml::encodeUtf8(doc), yaml) << "output must be stable";
+    EXPECT_EQ(yamltest::readBack(yaml), doc);
+}
+
+TEST(YamlWriter, ScalarsAtTopLevel)
+{
+    EXPECT_EQ(Yaml::encodeUtf8(Json::object()), "{}\n");
+    EXPECT_EQ(Yaml::encodeUtf8(Json::array()), "[]\n");
+    EXPECT_EQ(Yaml::encodeUtf8(Json("")), "\"\"\n");
+    EXPECT_EQ(Yaml::encodeUtf8(Json(nullptr)), "null\n");
+    EXPECT_EQ(Yaml::encodeUtf8(Json(-12)), "-12\n");
+    // A top-level multi-line text has no parent to indent under: quoted.
+    EXPECT_EQ(Yaml::encodeUtf8(Json("a\nb")), "\"a\\nb\"\n");
+}
+
+TEST(YamlWriter, KeysThatWouldChangeTypeAreQuoted)
+{
+    for (const char *key : {"true", "False", "NULL", "~", "yes", "Off", "0x1F", "0o17", "1e3", "-1", "+12", "3.5", ".5",
+                            ".inf", "-.INF", ".NaN", "2024-01-01", "1:20", "<<", "=", "-", "?", ":", "- a", "? a",
+                            "a: b", "a #b", "a:", " lead", "trail ", "!tag", "&anchor", "*alias", "%dir", "@at", "`tick",
+                            "|", ">", "#", "'q", "\"q", "[a", "{a", "a,b", "line\nfeed", "cr\rhere", "tab\there", ""}) {
+        EXPECT_TRUE(Yaml::keyNeedsQuoting(key)) << key;
+        Json doc = Json::object();
+        doc[key] = 1;
+        EXPECT_EQ(yamltest::readBack(Yaml::encodeUtf8(doc)), doc) << key;
+    }
+    for (const char *key : {"mixed-port", "geosite:cn", "+.lan", "a#b", "http://x/y", "中文", "dns", "nameserver-policy",
+                            "truex", "nullable", "x1", "a-b"})
+        EXPECT_FALSE(Yaml::keyNeedsQuoting(key)) << key;
+}
+
+TEST(YamlWriter, InvalidUtf8BecomesReplacementCharacter)
+{
+    const Json doc = {{"k", std::string("a\xC3\x28z")}};
+    const std::string yaml = Yaml::encodeUtf8(doc);
+    EXPECT_EQ(yaml, "k: \"a\xEF\xBF\xBD(z\"\n");
+    EXPECT_EQ(yamltest::readBack(yaml), Json({{"k", "a\xEF\xBF\xBD(z"}}));
+}
+
+// Hostile fragments: quotes, line breaks, colons, hashes, blanks, control
+// characters, YAML keywords and indicators, non-ASCII.
+const std::vector<std::string> &fragments()
+{
+    static const std::vector<std::string> list = {
+        "\"", "'", "\n", "\r", "\r\n", ":", ": ", "#", " #", " ", "  ", "\t", "\\", "\\n", "\x01", "\x1b", "\x7f",
+        "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xBB\xBF", "\xC2\xA0", "true", "NULL", "no", "0x1F", "1e3",
+        ".inf", "-", "- ", "? ", "&a", "*b", "!t", "|", ">", "%", "@", "`", "{", "}", "[", "]", ",", "---", "...",
+        "\n\n", "\n ", " \n", "中文", "😀", "a", "b", "0", "7", ".", "~", "<<", "\xEF\xBF\xBD", "\xEF\xBF\xBE"};
+    return list;
+}
+
+std::string randomText(std::mt19937 &rng)
+{
+    std::uniform_int_distribution<int> count(0, 6);
+    std::uniform_int_distribution<size_t> pick(0, fragments().size() - 1);
+    std::string s;
+    for (int n = count(rng); n > 0; --n)
+        s += fragments()[pick(rng)];
+    return s;
+}
+
+Json randomValue(std::mt19937 &rng, int depth)
+{
+    std::uniform_int_distribution<int> kind(0, depth > 0 ? 9 : 6);
+    switch (kind(rng)) {
+    case 0: return nullptr;
+    case 1: return std::uniform_int_distribution<int>(0, 1)(rng) == 1;
+    case 2: return std::uniform_int_distribution<std::int64_t>(INT64_MIN, INT64_MAX)(rng);
+    case 3: return std::uniform_real_distribution<double>(-1e6, 1e6)(rng);
+    case 4:
+    case 5:
+    case 6: return randomText(rng);
+    case 7:
+    case 8: {
+        Json object = Json::object();
+        for (int n = std::uniform_int_distribution<int>(0, 4)(rng); n > 0; --n)
+            object[randomText(rng)] = randomValue(rng, depth - 1);
+        return object;
+    }
+    default: {
+        Json array = Json::array();
+        for (int n = std::uniform_int_distribution<int>(0, 4)(rng); n > 0; --n)
+            array.push_back(randomValue(rng, depth - 1));
+        return array;
+    }
+    }
+}
+
+TEST(YamlWriter, HostileDocumentsReadBackUnchanged)
+{
+    std::mt19937 rng(20240601);
+    for (int round = 0; round < 3000; ++round) {
+        Json doc = Json::object();
+        for (int n = std::uniform_int_distribution<int>(1, 5)(rng); n > 0; --n)
+            doc[randomText(rng)] = randomValue(rng, 3);
+        const std::string yaml = Yaml::encodeUtf8(doc);
+        Json back;
+        try {
+            back = yamltest::readBack(yaml);
+        } catch (const std::exception &e) {
+            FAIL() << "unreadable YAML (" << e.what() << "):\n" << yaml << "\nfrom " << doc.dump();
+        }
+        ASSERT_EQ(back, doc) << yaml << "\nfrom " << doc.dump();
+    }
+}
+
+TEST(YamlWriter, EveryFragmentPairAsKeyAndValue)
+{
+    for (const auto &a : fragments()) {
+        for (const auto &b : fragments()) {
+            const std::string text = a + b;
+            const Json doc = {{text, text}, {"list", {text, {{"k", text}}}}};
+            const std::string yaml = Yaml::encodeUtf8(doc);
+            Json back;
+            try {
+                back = yamltest::readBack(yaml);
+            } catch (const std::exception &e) {
+                FAIL() << "unreadable YAML (" << e.what() << "):\n" << yaml;
+            }
+            ASSERT_EQ(back, doc) << yaml;
+        }
+    }
+}
+
+TEST(YamlWriter, EncodeTaskRunsOnWorker)
+{
+    QFuture<QString> future = encodeYamlTask(Json{{"a", {1, 2}}});
+    future.waitForFinished();
+    EXPECT_EQ(future.result(), QStringLiteral("a:\n  - 1\n  - 2\n"));
+}
+
+} // namespace

@@ -1,0 +1,335 @@
+// System proxy, system DNS and host facts, against the host-command stand-ins
+// (real processes keeping their state in a file) or a scripted runner.
+#include "core/system/host_system.h"
+#include "core/system/network_cleanup.h"
+#include "core/system/system_dns.h"
+#include "proxy/system_proxy.h"
+#include "support/fake_command_runner.h"
+#include "support/test_util.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using sysproxy::MacosProxyCommands;
+
+namespace {
+
+QStringList lines(const QList<sysproxy::ProxyCommand> &commands)
+{
+    QStringList out;
+    for (const auto &c : commands)
+        out << (QStringList{c.executable} + c.arguments).join(QLatin1Char(' '));
+    return out;
+}
+
+// Runs the real stand-ins with a private state file.
+class StandinHost {
+public:
+    StandinHost()
+    {
+        qputenv("DRAVIK_HOST_TOOLS_DIR", QByteArray(DRAVIK_BINARY_DIR "/host-standins"));
+        qputenv("DRAVIK_HOST_STATE", statePath().toUtf8());
+    }
+    ~StandinHost() { qunsetenv("DRAVIK_HOST_STATE"); }
+    QString statePath() const { return dir.filePath(QStringLiteral("host.json")); }
+    Json state() const
+    {
+        QFile f(statePath());
+        return f.open(QIODevice::ReadOnly) ? json::parse(f.readAll()) : Json::object();
+    }
+    void setState(const Json &j) const
+    {
+        QFile f(statePath());
+        f.open(QIODevice::WriteOnly);
+        f.write(json::dumpBytes(j));
+    }
+    void patch(const char *key, const Json &value) const
+    {
+        Json s = state();
+        s[key] = value;
+        setState(s);
+    }
+    QTemporaryDir dir;
+};
+
+CommandResult listing() { return FakeCommandRunner::success("An asterisk (*) denotes that a network service is disabled.\nWi-Fi\n*Off\n  USB LAN  \n\n"); }
+
+} // namespace
+
+TEST(SystemProxyCommands, StartAndStopLinesPerService)
+{
+    EXPECT_EQ(lines(MacosProxyCommands::buildStart(QStringLiteral("Wi-Fi"), 7890, {})),
+              (QStringList{"/usr/sbin/networksetup -setwebproxy Wi-Fi 127.0.0.1 7890",
+                           "/usr/sbin/networksetup -setsecurewebproxy Wi-Fi 127.0.0.1 7890",
+                           "/usr/sbin/networksetup -setsocksfirewallproxy Wi-Fi 127.0.0.1 7890",
+                           "/usr/sbin/networksetup -setproxybypassdomains Wi-Fi Empty",
+                           "/usr/sbin/networksetup -setwebproxystate Wi-Fi on",
+                           "/usr/sbin/networksetup -setsecurewebproxystate Wi-Fi on",
+                           "/usr/sbin/networksetup -setsocksfirewallproxystate Wi-Fi on"}));
+    EXPECT_EQ(lines(MacosProxyCommands::buildStop(QStringLiteral("Wi-Fi"))),
+              (QStringList{"/usr/sbin/networksetup -setautoproxystate Wi-Fi off", "/usr/sbin/networksetup -setwebproxystate Wi-Fi off",
+                           "/usr/sbin/networksetup -setsecurewebproxystate Wi-Fi off",
+                           "/usr/sbin/networksetup -setsocksfirewallproxystate Wi-Fi off",
+                           "/usr/sbin/networksetup -setproxybypassdomains Wi-Fi Empty"}));
+    const auto bypass = MacosProxyCommands::buildProxyBypass(QStringLiteral("S"), {"a.com", "b.com", "*.local"});
+    EXPECT_EQ(bypass.arguments, (QStringList{"-setproxybypassdomains", "S", "a.com", "b.com", "*.local"}));
+    EXPECT_EQ(MacosProxyCommands::parseNetworkServices(listing().out()), (QStringList{"Wi-Fi", "USB LAN"}));
+}
+
+TEST(SystemProxy, FailingCommandStopsTheStartButNotTheStop)
+{
+    QTemporaryDir support;
+    FakeCommandRunner fake;
+    int setCalls = 0;
+    fake.setHandler([&](const QString &, const QStringList &args) {
+        if (args.first() == QLatin1String("-listallnetworkservices"))
+            return listing();
+        if (args.first() == QLatin1String("-setsecurewebproxy") || (args.first() == QLatin1String("-setwebproxystate") && args[1] == QLatin1String("Wi-Fi")))
+            return FakeCommandRunner::failure(1);
+        ++setCalls;
+        return FakeCommandRunner::success();
+    });
+    NetworkCleanup cleanup(support.path());
+    EXPECT_FALSE(QCoro::waitFor(cleanup.startSystemProxy(7890, {})));
+    EXPECT_EQ(fake.calls.size(), 3); // list, web proxy, the failing secure-web proxy
+    EXPECT_TRUE(cleanup.hasStaleProxyMarker()) << "a cut-short start must be recoverable";
+
+    fake.calls.clear();
+    EXPECT_FALSE(QCoro::waitFor(cleanup.stopSystemProxy()));
+    EXPECT_EQ(fake.calls.size(), 1 + 5 + 5) << "every service is still cleared";
+    EXPECT_TRUE(cleanup.hasStaleProxyMarker()) << "a failed stop keeps the marker";
+
+    fake.calls.clear();
+    EXPECT_FALSE(QCoro::waitFor(cleanup.startSystemProxy(0, {})));
+    EXPECT_FALSE(QCoro::waitFor(sysproxy::proxy().startProxy(65536, {})));
+    EXPECT_TRUE(fake.calls.isEmpty());
+}
+
+TEST(SystemProxy, NoServicesIsAFailure)
+{
+    FakeCommandRunner fake;
+    fake.setHandler([](const QString &, const QStringList &) { return FakeCommandRunner::failure(1); });
+    EXPECT_FALSE(QCoro::waitFor(sysproxy::proxy().startProxy(7890, {})));
+    EXPECT_FALSE(QCoro::waitFor(sysproxy::proxy().stopProxy()));
+}
+
+TEST(SystemProxy, StartStopAndRecoveryAgainstTheStandins)
+{
+    StandinHost host;
+    QTemporaryDir support;
+    NetworkCleanup cleanup(support.path());
+    ASSERT_TRUE(QCoro::waitFor(cleanup.startSystemProxy(7892, {"localhost", "*.local"})));
+    EXPECT_TRUE(cleanup.hasStaleProxyMarker());
+    QFile marker(cleanup.markerPath());
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    EXPECT_EQ(marker.readAll(), QByteArray("1"));
+    for (int i : {0, 1}) {
+        const Json service = host.state()["services"][i];
+        EXPECT_EQ(service["web"]["port"], 7892);
+        EXPECT_EQ(service["socks"]["enabled"], true);
+        EXPECT_EQ(service["bypass"], Json::array({"localhost", "*.local"}));
+    }
+    EXPECT_EQ(host.state()["services"][2]["web"]["enabled"], false) << "disabled services are left alone";
+
+    // The process "crashes" here; the next run finds the marker.
+    SystemDnsCoordinator dns(DnsRecordStore{});
+    QCoro::waitFor(cleanup.recoverFromAbnormalExit(&dns));
+    EXPECT_FALSE(cleanup.hasStaleProxyMarker());
+    EXPECT_TRUE(dns.isShutdown());
+    const Json wifi = host.state()["services"][0];
+    EXPECT_EQ(wifi["web"]["enabled"], false);
+    EXPECT_EQ(wifi["bypass"], Json::array());
+    bool flushed = false;
+    const Json after = host.state();
+    for (const Json &call : after["calls"])
+        flushed |= call[0] == "dscacheutil";
+    EXPECT_TRUE(flushed);
+}
+
+TEST(SystemProxy, RecoveryWithoutMarkerDoesNothing)
+{
+    QTemporaryDir support;
+    FakeCommandRunner fake;
+    SystemDnsCoordinator dns(DnsRecordStore{});
+    NetworkCleanup cleanup(support.path());
+    QCoro::waitFor(cleanup.recoverFromAbnormalExit(&dns));
+    EXPECT_TRUE(fake.calls.isEmpty());
+    EXPECT_FALSE(dns.isShutdown());
+}
+
+namespace {
+
+struct MemoryStore {
+    std::optional<QString> value;
+    DnsRecordStore store()
+    {
+        return DnsRecordStore{[this] { return value; }, [this](const QString &v) { value = v; }, [this] { value.reset(); }};
+    }
+};
+
+} // namespace
+
+TEST(SystemDns, AppendsFallbackAndRestoresAcrossTwoRuns)
+{
+    StandinHost host;
+    MemoryStore prefs;
+    {
+        SystemDnsCoordinator first(prefs.store());
+        QCoro::waitFor(first.sync(true));
+        EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"223.5.5.5"}));
+        EXPECT_EQ(host.state()["adminPrompts"], 1) << "the unprivileged write failed, one prompt";
+        ASSERT_TRUE(prefs.value.has_value());
+        EXPECT_EQ(*prefs.value, QStringLiteral(R"({"service":"Wi-Fi","servers":[]})"));
+        // The run ends without restoring.
+    }
+    SystemDnsCoordinator second(prefs.store());
+    QCoro::waitFor(second.sync(false));
+    EXPECT_EQ(host.state()["services"][0]["dns"], Json::array());
+    EXPECT_FALSE(prefs.value.has_value());
+    bool wroteEmpty = false;
+    const Json after = host.state();
+    for (const Json &call : after["calls"])
+        wroteEmpty |= call == Json::array({"osascript", "-e", "do shell script \"/usr/sbin/networksetup -setdnsservers 'Wi-Fi' Empty\" with administrator privileges"});
+    EXPECT_TRUE(wroteEmpty);
+}
+
+TEST(SystemDns, ServersAlreadyHoldingFallbackAreNeverWritten)
+{
+    StandinHost host;
+    Json st = host.state();
+    host.setState(Json::object());
+    QCoro::waitFor(HostCommandRunner::instance().run("networksetup", {"-listallnetworkservices"}));
+    st = host.state();
+    st["services"][0]["dns"] = {"1.1.1.1", "223.5.5.5"};
+    st["calls"] = Json::array();
+    host.setState(st);
+    MemoryStore prefs;
+    SystemDnsCoordinator dns(prefs.store());
+    QCoro::waitFor(dns.sync(true));
+    ASSERT_TRUE(dns.heldRecord().has_value());
+    EXPECT_EQ(dns.heldRecord()->servers, (QStringList{"1.1.1.1", "223.5.5.5"}));
+    const Json after = host.state();
+    for (const Json &call : after["calls"])
+        EXPECT_NE(call[1], "-setdnsservers");
+    // After shutdown nothing more happens.
+    QCoro::waitFor(dns.shutdown());
+    const auto calls = host.state()["calls"].size();
+    QCoro::waitFor(dns.sync(true));
+    EXPECT_EQ(host.state()["calls"].size(), calls);
+}
+
+TEST(SystemDns, CancelledPromptKeepsTheRecordAndMissingRouteSkips)
+{
+    StandinHost host;
+    MemoryStore prefs;
+    prefs.value = QStringLiteral(R"({"service":"Wi-Fi","servers":["9.9.9.9"]})");
+    host.patch("osascriptRefuse", true);
+    SystemDnsCoordinator dns(prefs.store());
+    QCoro::waitFor(dns.sync(false));
+    EXPECT_TRUE(prefs.value.has_value()) << "the servers to restore are not lost";
+    EXPECT_TRUE(dns.heldRecord().has_value());
+
+    host.patch("osascriptRefuse", false);
+    host.patch("defaultInterface", nullptr);
+    SystemDnsCoordinator other(MemoryStore{}.store());
+    EXPECT_EQ(QCoro::waitFor(macos::defaultServiceName()), std::nullopt);
+}
+
+TEST(SystemDns, RecordReaderIsTolerant)
+{
+    EXPECT_FALSE(SystemDnsRecord::fromJson(Json::array()).has_value());
+    EXPECT_FALSE(SystemDnsRecord::fromJson(json::parse(QByteArray(R"({"service":"","servers":[]})"))).has_value());
+    EXPECT_FALSE(SystemDnsRecord::fromJson(json::parse(QByteArray(R"({"service":"A","servers":"x"})"))).has_value());
+    const auto record = SystemDnsRecord::fromJson(json::parse(QByteArray(R"({"service":"A","servers":["1.1.1.1",2,null]})")));
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->servers, QStringList{"1.1.1.1"});
+    EXPECT_EQ(record->toString(), QStringLiteral("SystemDnsRecord(A, [1.1.1.1])"));
+}
+
+TEST(HostSystem, StatAnswersDecidePrivilege)
+{
+    struct Case { const char *out; bool admin; };
+    const Case cases[] = {{"root:admin -rwsr-xr-x", true}, {"  root:wheel -rwsr-x---  \n", true}, {"root:admin -rwxr-xr-x", false},
+                          {"staff:admin -rwsr-xr-x", false}, {"", false}};
+    FakeCommandRunner fake;
+    System system;
+    for (const auto &c : cases) {
+        fake.setHandler([&](const QString &, const QStringList &) { return FakeCommandRunner::success(c.out); });
+        EXPECT_EQ(QCoro::waitFor(system.checkIsAdmin()), c.admin) << c.out;
+    }
+    EXPECT_EQ(fake.calls.last().second, (QStringList{"-f", "%Su:%Sg %Sp", system.corePath()}));
+}
+
+TEST(HostSystem, QuotingForShellAndAppleScript)
+{
+    EXPECT_EQ(shellSingleQuote(QStringLiteral("/A's/core")), QStringLiteral("'/A'\\''s/core'"));
+    EXPECT_EQ(appleScriptEscape(QStringLiteral("a\\b \"c\"")), QStringLiteral("a\\\\b \\\"c\\\""));
+}
+
+TEST(HostSystem, ConcurrentAuthorizationsShareOnePromptAndNeedTheRightDigest)
+{
+    StandinHost host;
+    const QString core = host.dir.filePath(QStringLiteral("it's dravikCore"));
+    {
+        QFile f(core);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("core binary");
+    }
+    const QString manifest = host.dir.filePath(QStringLiteral("manifest.json"));
+    auto writeManifest = [&](const QByteArray &digest) {
+        QFile f(manifest);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"coreSha256\":\"" + digest + "\"}");
+    };
+    System system;
+    system.setCorePath(core);
+    system.setManifestPath(manifest);
+
+    writeManifest(QByteArray(64, 'a'));
+    EXPECT_EQ(QCoro::waitFor(system.authorizeCore()), AuthorizeCode::error);
+    EXPECT_EQ(host.state().value("adminPrompts", 0), 0) << "a core that is not ours is never made privileged";
+
+    writeManifest(QCryptographicHash::hash("core binary", QCryptographicHash::Sha256).toHex());
+    AuthorizeCode a = AuthorizeCode::none, b = AuthorizeCode::none;
+    int done = 0;
+    auto call = [&](AuthorizeCode *out) -> QCoro::Task<> {
+        *out = co_await system.authorizeCore();
+        ++done;
+    };
+    auto t1 = call(&a);
+    auto t2 = call(&b);
+    ASSERT_TRUE(testutil::waitUntil([&] { return done == 2; }, 20000));
+    EXPECT_EQ(a, AuthorizeCode::success);
+    EXPECT_EQ(b, AuthorizeCode::success);
+    EXPECT_EQ(host.state()["adminPrompts"], 1);
+    EXPECT_EQ(host.state()["lastAdminCommand"], "chown root:admin '" + core.toStdString().replace(core.indexOf('\''), 1, "'\\''") + "' && chmod +sx '" +
+                                                    core.toStdString().replace(core.indexOf('\''), 1, "'\\''") + "'");
+    EXPECT_TRUE(QCoro::waitFor(system.checkIsAdmin()));
+    EXPECT_EQ(QCoro::waitFor(system.authorizeCore()), AuthorizeCode::none);
+}
+
+TEST(HostSystem, VersionFallsBackAndHomeAccessNeedsAUser)
+{
+    FakeCommandRunner fake;
+    System system;
+    system.setVersionReader([]() -> int { throw MessageException(QStringLiteral("no device info")); });
+    EXPECT_GE(QCoro::waitFor(system.init()), 0);
+    system.setVersionReader([] { return 14; });
+    EXPECT_NE(QCoro::waitFor(system.init()), 14) << "the version is read once per process";
+
+    const QByteArray user = qgetenv("USER");
+    qunsetenv("USER");
+    QCoro::waitFor(system.grantHomeDirAccess(QStringLiteral("/tmp/x")));
+    EXPECT_TRUE(fake.calls.isEmpty());
+    qputenv("USER", "alice");
+    QCoro::waitFor(system.grantHomeDirAccess(QStringLiteral("/tmp/x")));
+    ASSERT_EQ(fake.calls.size(), 1);
+    EXPECT_EQ(fake.calls[0].second[2], QStringLiteral("user:alice allow list,search,add_file,add_subdirectory,delete,delete_child,file_inherit,directory_inherit"));
+    if (user.isEmpty())
+        qunsetenv("USER");
+    else
+        qputenv("USER", user);
+}

@@ -1,0 +1,106 @@
+#include "foundation/errors.h"
+#include "foundation/masking.h"
+
+#include "print_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+struct MaskCase {
+    const char *input;
+    const char *expected;
+};
+
+const MaskCase kMaskCases[] = {
+    // Names in the core's DNS lines: the words stay, the name goes.
+    {"[DNS] resolve www.example.com", "[DNS] resolve ****"},
+    {"[DNS]  cache hit api.example.org, A record", "[DNS]  cache hit ****, A record"},
+    {"[DNS] www.example.com --> 93.184.216.34", "[DNS] **** --> 93.***.***.*4"},
+    {"[DNS] resolve 10.0.0.1 first", "[DNS] resolve **** first"},
+    // Private and local IPv4 stay; everything else keeps its first number and last digit.
+    {"from 192.168.1.10 10.0.0.1 127.0.0.1 172.16.5.4 172.31.0.9", "from 192.168.1.10 10.0.0.1 127.0.0.1 172.16.5.4 172.31.0.9"},
+    {"172.32.0.1", "172.***.***.*1"},
+    {"dial 203.0.113.45:443 via 8.8.8.8", "dial 203.***.***.*5:443 via 8.***.***.*8"},
+    {"169.254.1.7 100.64.0.1 0.0.0.0 198.18.0.12", "169.***.***.*7 100.***.***.*1 0.***.***.*0 198.***.***.*2"},
+    {"999.1.1.1", "999.***.***.*1"},
+    // Bracketed IPv6 keeps its first group; a bracketed hex tag without ':' stays.
+    {"[2001:db8::1]:443", "[2001:****:****:****]:443"},
+    {"[::1] [ADD] [fe80::1%en0]", "[:****:****:****] [ADD] [fe80::1%en0]"},
+    {"fe80::1 and 2001:db8::1", "fe80::1 and 2001:db8::1"},
+    // URLs in any case, then domain names and file names with a letter extension.
+    {"GET HTTPS://Example.COM/path?q=1 done", "GET **** done"},
+    {"(see https://a.example/x) <http://b.example/y> \"http://c.example\"", "(see ****) <****> \"****\""},
+    {"load config.yaml for user@mail.example.com", "load **** for user@****"},
+    {"version 1.2.3 and a-b.c stay", "version 1.2.3 and a-b.c stay"},
+    {"", ""},
+    {"nothing to hide", "nothing to hide"},
+};
+
+class MaskingTable : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(MaskingTable, MasksOnceAndIsIdempotent)
+{
+    const QString input = QString::fromUtf8(GetParam().input);
+    const QString expected = QString::fromUtf8(GetParam().expected);
+    const QString masked = filterSensitiveDomains(input);
+    EXPECT_EQ(masked, expected) << GetParam().input;
+    EXPECT_EQ(filterSensitiveDomains(masked), masked) << "second pass changed " << GetParam().input;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, MaskingTable, ::testing::ValuesIn(kMaskCases));
+
+TEST(FilterUrls, ReplacesEachUrlUpToItsDelimiter)
+{
+    EXPECT_EQ(filterUrls(QStringLiteral("a http://x.example/p?q b HTTP://Y.example c https://z)d")),
+              QStringLiteral("a **** b **** c ****)d"));
+    EXPECT_EQ(filterUrls(QStringLiteral("ftp://x.example stays")), QStringLiteral("ftp://x.example stays"));
+    EXPECT_EQ(filterUrls(QStringLiteral("http:// alone")), QStringLiteral("http:// alone"));
+}
+
+const MaskCase kTargetCases[] = {
+    {"localhost:7890", "****:7890"},
+    {"[2001:db8::1]:443", "[2001:****:****:****]:443"},
+    {"[2001:db8::1]", "2001:****:****:****"},
+    {"[::1]:8080", "[:****:****:****]:8080"},
+    {"10.0.0.2:53", "10.0.0.2:53"},
+    {"8.8.8.8:53", "8.***.***.*8:53"},
+    {"fe80::1", "fe80:****:****:****"},
+    {"  www.example.com:443  ", "****.****.com:443"},
+    {"example.com", "****.com"},
+    {"..example..com.", "****.com"},
+    {"intranet", "****"},
+    {"256.1.1.1", "****.****.****.1"},
+    {"host:123456", "host:****:****:****"},
+    {":7890", ":7890"},
+    {"[]:80", "****:80"},
+    {"   ", ""},
+    {"", ""},
+};
+
+class RemoteTargetTable : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(RemoteTargetTable, MasksHostKeepsPort)
+{
+    EXPECT_EQ(maskRemoteTarget(QString::fromUtf8(GetParam().input)), QString::fromUtf8(GetParam().expected))
+        << GetParam().input;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RemoteTargetTable, ::testing::ValuesIn(kTargetCases));
+
+TEST(CompactError, HttpFailuresShowKindAndStatusOthersTheirText)
+{
+    EXPECT_EQ(compactError(HttpError(HttpError::Kind::badResponse, QStringLiteral("secret body"), 502)),
+              QStringLiteral("HttpError(badResponse, HTTP 502)"));
+    EXPECT_EQ(compactError(HttpError(HttpError::Kind::connectionTimeout, QStringLiteral("slow"))),
+              QStringLiteral("HttpError(connectionTimeout)"));
+    EXPECT_EQ(compactError(MessageException(QStringLiteral("boom"))), QStringLiteral("boom"));
+    EXPECT_EQ(compactError(std::runtime_error("plain")), QStringLiteral("plain"));
+    EXPECT_EQ(compactError(std::make_exception_ptr(HttpError(HttpError::Kind::cancel))), QStringLiteral("HttpError(cancel)"));
+    EXPECT_EQ(compactError(std::make_exception_ptr(42)), QStringLiteral("unknown error"));
+    EXPECT_EQ(compactError(std::exception_ptr()), QString());
+}
+
+} // namespace
