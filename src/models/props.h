@@ -4,6 +4,7 @@
 // its JSON form; AppSettingProps and ThemeProps are read tolerantly (damage
 // gives the part's default and one warning line).
 
+#include "foundation/utils.h"
 #include "models/record.h"
 #include "models/settings_enums.h"
 
@@ -52,12 +53,7 @@ QString currentExceptionCompactText();
 template <typename T, typename F>
 T readOrRestoreDefault(const QString &label, F &&read, const T &fallback)
 {
-    try {
-        return read();
-    } catch (...) {
-        logDiscardedDamaged(label, currentExceptionCompactText());
-        return fallback;
-    }
+    return decodeOrRestoreDefault(label, std::forward<F>(read), [&fallback] { return fallback; });
 }
 
 // ---- AppSettingProps ----
