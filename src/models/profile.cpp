@@ -158,7 +158,7 @@ QString ProfileExtension::getFile(const Profile &profile, bool create)
     AppPath::migrateLegacySubscriptionProfileFiles(profiles);
     const QString path = AppPath::profileDiskPath(profiles, profile.id);
     if (create && !QFileInfo(profiles).isDir() && !QDir().mkpath(profiles))
-        throw std::runtime_error(QStringLiteral("Cannot create directory %1").arg(profiles).toStdString());
+        throw MessageException(QStringLiteral("Cannot create directory %1").arg(profiles));
     return path;
 }
 
@@ -206,7 +206,7 @@ QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray byte
     if (!reason.isEmpty())
         throw MessageException(reason);
     store->writeEncryptedConfigFile(getFile(profile, true), text);
-    profile.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs());
+    profile.lastUpdateDate = DateTime::now();
     co_return profile;
 }
 

@@ -52,11 +52,11 @@ struct Profile {
     QString label;
     std::optional<QString> currentGroupName;
     QString url;
-    std::optional<QDateTime> lastUpdateDate;
+    std::optional<DateTime> lastUpdateDate;
     std::chrono::microseconds autoUpdateDuration{0};
     std::optional<SubscriptionInfo> subscriptionInfo;
     bool autoUpdate = true;
-    QMap<QString, QString> selectedMap;
+    StringMap selectedMap;
     QSet<QString> unfoldSet;
     OverwriteType overwriteType = OverwriteType::standard;
     std::optional<qint64> scriptId;
