@@ -1,28 +1,8 @@
 #include "models/config.h"
 
-Json Config::normalizeValue(const Json &value)
-{
-    if (value.is_object())
-        return normalizeMap(value);
-    if (value.is_array()) {
-        Json out = Json::array();
-        for (const auto &item : value)
-            out.push_back(normalizeValue(item));
-        return out;
-    }
-    return value;
-}
+#include "foundation/utils.h"
 
-Json Config::normalizeMap(const Json &value)
-{
-    Json out = Json::object();
-    if (!value.is_object())
-        return out;
-    // JSON object keys are texts already; a repeated key keeps its last value.
-    for (auto it = value.begin(); it != value.end(); ++it)
-        out[it.key()] = normalizeValue(it.value());
-    return out;
-}
+Json Config::normalizeMap(const Json &value) { return normalizeStringKeyMap(value); }
 
 Config Config::realFromJson(const Json &map)
 {

@@ -68,5 +68,4 @@ struct Config {
 
     // Every map at any depth with text keys; anything but a map gives an empty map.
     static Json normalizeMap(const Json &value);
-    static Json normalizeValue(const Json &value);
 };

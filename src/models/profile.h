@@ -179,10 +179,6 @@ QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ConfigValidator
 
 } // namespace ProfileExtension
 
-// The file name a "content-disposition" header gives: the "filename*"
-// parameter (after its "''", percent-decoded), else "filename"; "" when none.
-QString contentDispositionFileName(const QString &header);
-
 // ---- operations on a list of profiles ----
 
 namespace ProfilesExt {

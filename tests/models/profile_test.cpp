@@ -46,19 +46,6 @@ TEST(SubscriptionInfoHeader, Table)
     EXPECT_EQ(SubscriptionInfo{}.toString(), QStringLiteral("SubscriptionInfo(upload: 0, download: 0, total: 0, expire: 0)"));
 }
 
-TEST(ContentDisposition, FileName)
-{
-    const std::pair<const char *, const char *> cases[] = {
-        {"attachment; filename*=UTF-8''My%20Sub%E6%B5%8B.yaml", "My Sub\xE6\xB5\x8B.yaml"},
-        {"attachment; filename=\"plain.yaml\"; filename*=UTF-8''better.yaml", "better.yaml"},
-        {"attachment; filename=plain.yaml", "plain.yaml"},
-        {"inline", ""},
-        {"", ""},
-    };
-    for (const auto &[header, name] : cases)
-        EXPECT_EQ(contentDispositionFileName(QString::fromUtf8(header)), QString::fromUtf8(name)) << header;
-}
-
 // ---- records ----
 
 TEST(ProfileRecord, JsonRoundTripAndDefaults)
