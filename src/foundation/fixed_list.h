@@ -14,19 +14,19 @@
 #include <stdexcept>
 #include <string>
 
-struct ListExt {
-    // Removes the oldest items (from the front) until at most maxLength remain;
-    // a maxLength of 0 means unbounded.
-    template <typename Container>
-    static void truncate(Container &list, qsizetype maxLength)
-    {
-        if (maxLength <= 0)
-            return;
-        const auto size = qsizetype(list.size());
-        if (size > maxLength)
-            list.erase(list.begin(), list.begin() + (size - maxLength));
-    }
-};
+namespace ListExt {
+// Removes the oldest items (from the front) until at most maxLength remain;
+// a maxLength of 0 means unbounded.
+template <typename Container>
+void truncate(Container &list, qsizetype maxLength)
+{
+    if (maxLength <= 0)
+        return;
+    const auto size = qsizetype(list.size());
+    if (size > maxLength)
+        list.erase(list.begin(), list.begin() + (size - maxLength));
+}
+} // namespace ListExt
 
 template <typename T>
 class FixedList {

@@ -6,7 +6,7 @@
 #include "foundation/date_time.h"
 #include "foundation/json.h"
 #include "foundation/logging.h"
-#include "foundation/pending_shims.h"
+#include "foundation/masking.h"
 #include "models/enum/enums.h"
 
 #include <QByteArray>
@@ -34,7 +34,7 @@ auto decodeOrRestoreDefault(const QString &label, Decode &&decode, Restore &&res
         return decode();
     } catch (...) {
         commonPrint().log(QStringLiteral("Discarded damaged ") + label + QStringLiteral(" and restored defaults: ")
-                              + shim::compactError(std::current_exception()),
+                              + compactError(std::current_exception()),
                           LogLevel::warning);
     }
     return restore();

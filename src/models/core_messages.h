@@ -3,7 +3,9 @@
 // application sends and the values and events the core returns. Argument keys
 // are the core's kebab-case keys.
 
+#include "foundation/date_time.h"
 #include "models/clash_config.h"
+#include "models/profile.h"
 #include "models/record.h"
 
 #include <QMap>
@@ -114,6 +116,41 @@ struct Delay {
                                field("value", &Delay::value));
     }
     DRAVIK_JSON_RECORD(Delay)
+};
+
+// The core's "subscription-info" object: "Upload", "Download", "Total" and
+// "Expire", each any number (fraction dropped), 0 when absent or null; none
+// for an absent or null object.
+std::optional<SubscriptionInfo> subscriptionInfoFormCore(const Json &json);
+
+// Reads "subscription-info" from the core's keys; writes the record's own form.
+struct CoreSubscriptionInfoCodec : rec::Codec<std::optional<SubscriptionInfo>> {
+    static std::optional<SubscriptionInfo> read(const Json &j) { return subscriptionInfoFormCore(j); }
+};
+
+// A proxy or rule provider known to the core.
+struct ExternalProvider {
+    QString name;
+    // The provider kind as the core names it.
+    QString type;
+    std::optional<QString> path;
+    qint64 count = 0;
+    std::optional<SubscriptionInfo> subscriptionInfo;
+    // How the provider is fetched, as the core names it.
+    QString vehicleType;
+    DateTime updateAt;
+
+    static constexpr auto fields()
+    {
+        using namespace rec;
+        using E = ExternalProvider;
+        return std::make_tuple(field<Required<QString>>("name", &E::name), field<Required<QString>>("type", &E::type),
+                               field("path", &E::path), field<Required<qint64>>("count", &E::count),
+                               field<CoreSubscriptionInfoCodec>("subscriptionInfo", "subscription-info", &E::subscriptionInfo),
+                               field<Required<QString>>("vehicleType", "vehicle-type", &E::vehicleType),
+                               field<Required<DateTime>>("updateAt", "update-at", &E::updateAt));
+    }
+    DRAVIK_JSON_RECORD(ExternalProvider)
 };
 
 // The answer of "getProxies".

@@ -4,6 +4,7 @@
 // its JSON form; AppSettingProps and ThemeProps are read tolerantly (damage
 // gives the part's default and one warning line).
 
+#include "foundation/utils.h"
 #include "models/record.h"
 #include "models/settings_enums.h"
 

@@ -1,6 +1,6 @@
 #include "models/rule.h"
 
-#include "foundation/pending_shims.h"
+#include "foundation/identifiers.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ bool presentTrimmed(const std::optional<QString> &text)
 Rule Rule::parse(const QString &line, std::optional<qint64> id)
 {
     Rule rule;
-    rule.id = id ? *id : shim::snowflakeId();
+    rule.id = id ? *id : snowflake().id();
     const auto fallback = [&rule] {
         rule.ruleAction = RuleAction::DOMAIN;
         rule.ruleTarget = QStringLiteral("DIRECT");
@@ -143,6 +143,6 @@ ProxyGroup ProxyGroup::fromJson(const Json &json)
 {
     ProxyGroup group = rec::read<ProxyGroup>(json);
     if (json::at(json, "id").is_null())
-        group.id = shim::snowflakeId();
+        group.id = snowflake().id();
     return group;
 }

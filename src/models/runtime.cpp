@@ -1,6 +1,6 @@
 #include "models/runtime.h"
 
-#include "foundation/pending_shims.h"
+#include "foundation/masking.h"
 #include "foundation/utils.h"
 
 #include <cmath>
@@ -132,7 +132,7 @@ QString desc(const TrackerInfo &info)
     QStringList targets;
     for (const QString &part : {m.host, m.destinationIP})
         if (!part.isEmpty())
-            targets.append(shim::maskRemoteTarget(part));
+            targets.append(maskRemoteTarget(part));
     return m.network + QStringLiteral("://") + targets.join(QLatin1Char('/')) + QLatin1Char(':') + m.destinationPort;
 }
 

@@ -1,8 +1,10 @@
-#include <QCoreApplication>
 #include "fixed_time_zone.h"
+#include "foundation/errors.h"
+#include "foundation/fixed_list.h"
 #include "foundation/utils.h"
 #include "support/fake_clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -154,6 +156,9 @@ TEST(Utils, Collections)
     EXPECT_EQ(list, (QList<int>{1, 2, 3}));
     EXPECT_EQ(ListExt::copyAndReorder(list, 0, 2), (QList<int>{2, 3, 1}));
     EXPECT_EQ(ListExt::safeLast(QList<int>{}, -1), -1);
+    QList<int> longer{1, 2, 3, 4};
+    ListExt::truncate(longer, 2);
+    EXPECT_EQ(longer, (QList<int>{3, 4}));
     EXPECT_EQ(IterableExt::separated(list, 0), (QList<int>{1, 0, 2, 0, 3}));
     QSet<int> set{1};
     SetExt::addOrRemove(set, 1);
@@ -181,7 +186,7 @@ TEST(Utils, DecodeOrRestoreDefaultLogsOnce)
     const int restored = decodeOrRestoreDefault(
         QStringLiteral("app settings"), []() -> int { throw MessageException(QStringLiteral("boom")); }, [] { return 2; });
     QCoreApplication::processEvents(); // the logger hands lines over from a queued call
-    commonPrint().setSink({});
+    commonPrint().setSink(nullptr);
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(restored, 2);
     ASSERT_EQ(lines.size(), 1);

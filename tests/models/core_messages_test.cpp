@@ -67,3 +67,38 @@ TEST(CoreMessages, CoreEventTypesAreExact)
     const CoreEvent crash{CoreEventType::crash, QStringLiteral("core done")};
     EXPECT_EQ(json::dump(crash.toJson()), R"({"type":"crash","data":"core done"})");
 }
+
+TEST(CoreMessages, ExternalProviderReadsCoreUsageKeysAndWritesIsoTime)
+{
+    const char *text = R"({"name":"sub","type":"Proxy","path":"./p.yaml","count":12.5,"vehicle-type":"HTTP",
+        "update-at":"2024-05-01T10:00:00.123456789+08:00",
+        "subscription-info":{"Upload":1.9,"Download":2,"Total":1024,"upload":7}})";
+    const ExternalProvider p = ExternalProvider::fromJson(Json::parse(text));
+    EXPECT_EQ(p.count, 12);
+    ASSERT_TRUE(p.subscriptionInfo);
+    EXPECT_EQ(p.subscriptionInfo->upload, 1);
+    EXPECT_EQ(p.subscriptionInfo->download, 2);
+    EXPECT_EQ(p.subscriptionInfo->total, 1024);
+    EXPECT_EQ(p.subscriptionInfo->expire, 0);
+    const Json out = p.toJson();
+    EXPECT_EQ(out["update-at"], "2024-05-01T02:00:00.123456Z");
+    EXPECT_EQ(json::dump(out["subscription-info"]), R"({"upload":1,"download":2,"total":1024,"expire":0})");
+
+    Json noInfo = Json::parse(text);
+    noInfo["subscription-info"] = nullptr;
+    EXPECT_FALSE(ExternalProvider::fromJson(noInfo).subscriptionInfo);
+    noInfo.erase("path");
+    EXPECT_FALSE(ExternalProvider::fromJson(noInfo).path);
+
+    for (const char *key : {"name", "count", "vehicle-type", "update-at"}) {
+        Json bad = Json::parse(text);
+        bad.erase(key);
+        EXPECT_ANY_THROW(ExternalProvider::fromJson(bad)) << key;
+    }
+    Json badDate = Json::parse(text);
+    badDate["update-at"] = "yesterday";
+    EXPECT_ANY_THROW(ExternalProvider::fromJson(badDate));
+    Json badUsage = Json::parse(text);
+    badUsage["subscription-info"]["Total"] = "1";
+    EXPECT_ANY_THROW(ExternalProvider::fromJson(badUsage));
+}

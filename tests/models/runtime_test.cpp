@@ -118,6 +118,11 @@ TEST(TrackerInfo, JsonRoundTripKeepsMicrosecondsAndFailsOnBadShapes)
     TrackerInfo both = info;
     both.metadata.host = QStringLiteral("192.168.1.1");
     EXPECT_EQ(TrackerInfoExt::desc(both), "tcp://192.168.1.1/10.0.0.2:443");
+    TrackerInfo named = info;
+    named.metadata.host = QStringLiteral("video.example.com");
+    const QString masked = TrackerInfoExt::desc(named);
+    EXPECT_FALSE(masked.contains(QStringLiteral("example"))) << masked.toStdString();
+    EXPECT_TRUE(masked.startsWith(QStringLiteral("tcp://")) && masked.endsWith(QStringLiteral("/10.0.0.2:443"))) << masked.toStdString();
     TrackerInfo none = info;
     none.metadata.destinationIP.clear();
     EXPECT_EQ(TrackerInfoExt::desc(none), "tcp://:443");

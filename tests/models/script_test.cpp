@@ -2,7 +2,7 @@
 #include "foundation/errors.h"
 #include "models/ip_info.h"
 #include "models/script.h"
-#include "support/fake_clock.h"
+#include "foundation/clock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,22 +25,23 @@ protected:
         AppPath::reload();
     }
     QTemporaryDir home;
-    FakeClock clock{1'772'000'000'000LL};
 };
 
 TEST_F(ScriptFiles, CreateSaveAndRead)
 {
+    // The real clock: identifiers are process-wide and never go back in time.
+    const qint64 before = Clock::instance().nowMs();
     const Script script = Script::create(QStringLiteral("rename groups"));
     EXPECT_GT(script.id, 0);
-    EXPECT_EQ(script.lastUpdateTime.millisecondsSinceEpoch(), 1'772'000'000'000LL);
+    EXPECT_GE(script.lastUpdateTime.millisecondsSinceEpoch(), before);
+    EXPECT_FALSE(script.lastUpdateTime.isUtc());
     EXPECT_EQ(ScriptExt::path(script), home.filePath(QStringLiteral("scripts/%1.js").arg(script.id)));
     EXPECT_FALSE(QFileInfo::exists(ScriptExt::path(script)));
     EXPECT_EQ(ScriptExt::content(script), std::nullopt);
 
-    clock.advance(5000);
     const Script saved = ScriptExt::save(script, QStringLiteral("const main = (config) => config;"));
     EXPECT_EQ(saved.id, script.id);
-    EXPECT_EQ(saved.lastUpdateTime.millisecondsSinceEpoch(), 1'772'000'005'000LL);
+    EXPECT_GE(saved.lastUpdateTime.millisecondsSinceEpoch(), script.lastUpdateTime.millisecondsSinceEpoch());
     EXPECT_EQ(ScriptExt::content(saved), QStringLiteral("const main = (config) => config;"));
     ScriptExt::save(saved, QStringLiteral("x"));
     EXPECT_EQ(ScriptExt::content(saved), QStringLiteral("x"));
