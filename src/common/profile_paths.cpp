@@ -1,85 +1,50 @@
 #include "common/profile_paths.h"
 
-#include "foundation/errors.h"
+#include "foundation/app_path.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFileInfo>
 
-namespace {
+// The naming rules live with the file locations (foundation), so that the
+// profile record below this library uses the same ones.
 
-QString join(const QString &a, const QString &b) { return a + QLatin1Char('/') + b; }
+QString profileDiskBasename(qint64 id) { return AppPath::profileDiskBasename(id); }
 
-void renameOrThrow(const QString &from, const QString &to)
-{
-    if (!QDir().rename(from, to))
-        throw MessageException(QStringLiteral("cannot move ") + from + QStringLiteral(" to ") + to);
-}
+QString profileDiskFileName(qint64 id) { return AppPath::profileDiskFileName(id); }
 
-} // namespace
-
-QString profileDiskBasename(qint64 id)
-{
-    return id == kSubscriptionProfileId ? QString::fromLatin1(kSubscriptionProfileBasename) : QString::number(id);
-}
-
-QString profileDiskFileName(qint64 id)
-{
-    return profileDiskBasename(id) + (id == kSubscriptionProfileId ? QStringLiteral(".dat") : QStringLiteral(".yaml"));
-}
-
-QString profileDiskPath(const QString &profilesFolder, qint64 id)
-{
-    return join(profilesFolder, profileDiskFileName(id));
-}
+QString profileDiskPath(const QString &profilesFolder, qint64 id) { return AppPath::profileDiskPath(profilesFolder, id); }
 
 QString legacySubscriptionProfileDiskPath(const QString &profilesFolder)
 {
-    return join(profilesFolder, QString::number(kSubscriptionProfileId) + QStringLiteral(".yaml"));
+    return AppPath::legacySubscriptionProfileDiskPath(profilesFolder);
 }
 
-QString providersRootPath(const QString &profilesFolder)
-{
-    return join(profilesFolder, QString::fromLatin1(kProvidersFolderName));
-}
+QString providersRootPath(const QString &profilesFolder) { return AppPath::providersRootPath(profilesFolder); }
 
 QString profileProvidersDirPath(const QString &profilesFolder, qint64 id)
 {
-    return join(providersRootPath(profilesFolder), profileDiskBasename(id));
+    return AppPath::profileProvidersDirPath(profilesFolder, id);
 }
 
 QString subscriptionProvidersDirPath(const QString &profilesFolder)
 {
-    return profileProvidersDirPath(profilesFolder, kSubscriptionProfileId);
+    return AppPath::subscriptionProvidersDirPath(profilesFolder);
 }
 
 QString legacySubscriptionProvidersDirPath(const QString &profilesFolder)
 {
-    return join(providersRootPath(profilesFolder), QString::number(kSubscriptionProfileId));
+    return AppPath::legacySubscriptionProvidersDirPath(profilesFolder);
 }
 
 QString getProvidersFilePathInner(const QString &profilesFolder, qint64 id, const QString &kind, const QString &keyText)
 {
-    return join(join(profileProvidersDirPath(profilesFolder, id), kind), md5Hex(keyText));
+    return profileProvidersDirPath(profilesFolder, id) + QLatin1Char('/') + kind + QLatin1Char('/') + md5Hex(keyText);
 }
 
-void ensureProviderDirs(const QString &profilesFolder, qint64 id)
-{
-    const QString base = profileProvidersDirPath(profilesFolder, id);
-    QDir().mkpath(join(base, QString::fromLatin1(kProxyProvidersKind)));
-    QDir().mkpath(join(base, QString::fromLatin1(kRuleProvidersKind)));
-}
+void ensureProviderDirs(const QString &profilesFolder, qint64 id) { AppPath::ensureProviderDirs(profilesFolder, id); }
 
 void migrateLegacySubscriptionProfileFiles(const QString &profilesFolder)
 {
-    const QString current = profileDiskPath(profilesFolder, kSubscriptionProfileId);
-    const QString legacy = legacySubscriptionProfileDiskPath(profilesFolder);
-    if (!QFileInfo::exists(current) && QFileInfo::exists(legacy))
-        renameOrThrow(legacy, current);
-    const QString currentProviders = subscriptionProvidersDirPath(profilesFolder);
-    const QString legacyProviders = legacySubscriptionProvidersDirPath(profilesFolder);
-    if (!QFileInfo::exists(currentProviders) && QFileInfo::exists(legacyProviders))
-        renameOrThrow(legacyProviders, currentProviders);
+    AppPath::migrateLegacySubscriptionProfileFiles(profilesFolder);
 }
 
 QString md5Hex(const QByteArray &bytes)

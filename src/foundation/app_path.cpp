@@ -1,16 +1,16 @@
 #include "foundation/app_path.h"
 
 #include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "foundation/identifiers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
@@ -30,19 +30,10 @@ std::unique_ptr<AppPath> &slot()
     return instance;
 }
 
-// The current time in microseconds and eight random lower-case letters.
-QString uniqueSuffix()
-{
-    QString letters;
-    for (int i = 0; i < 8; ++i)
-        letters += QChar(char16_t(u'a' + QRandomGenerator::global()->bounded(26)));
-    return QString::number(Clock::instance().nowMs() * 1000 + QRandomGenerator::global()->bounded(1000)) + letters;
-}
-
 void renameOrThrow(const QString &from, const QString &to)
 {
     if (!QDir().rename(from, to))
-        throw std::runtime_error(QStringLiteral("Cannot rename %1 to %2").arg(from, to).toStdString());
+        throw MessageException(QStringLiteral("Cannot rename %1 to %2").arg(from, to));
 }
 
 } // namespace
@@ -68,19 +59,21 @@ QString AppPath::configFilePath() const { return join(m_home, QStringLiteral("co
 QString AppPath::databasePath() const { return join(m_home, QStringLiteral("database.sqlite")); }
 QString AppPath::sharedPreferencesPath() const { return join(m_home, QStringLiteral("shared_preferences.json")); }
 QString AppPath::profilesPath() const { return join(m_home, QStringLiteral("profiles")); }
-QString AppPath::getProvidersRootPath() const { return join(profilesPath(), QStringLiteral("providers")); }
+QString AppPath::getProvidersRootPath() const { return providersRootPath(profilesPath()); }
 QString AppPath::scriptsDirPath() const { return join(m_home, QStringLiteral("scripts")); }
 QString AppPath::getScriptPath(const QString &id) const { return join(scriptsDirPath(), id + QStringLiteral(".js")); }
 QString AppPath::systemProxyMarkerPath() const { return join(m_home, QStringLiteral("system_proxy_active.marker")); }
 QString AppPath::updatesDirPath() const { return join(m_home, QStringLiteral("updates")); }
 
-void AppPath::ensureProviderDirs(qint64 profileId) const
+void AppPath::ensureProviderDirs(qint64 profileId) const { ensureProviderDirs(profilesPath(), profileId); }
+
+void AppPath::ensureProviderDirs(const QString &profilesFolder, qint64 id)
 {
-    const QString profileDir = join(getProvidersRootPath(), profileDiskBasename(profileId));
+    const QString profileDir = profileProvidersDirPath(profilesFolder, id);
     for (const char *kind : {"proxies", "rules"}) {
         const QString dir = join(profileDir, QString::fromLatin1(kind));
         if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir))
-            throw std::runtime_error(QStringLiteral("Cannot create directory %1").arg(dir).toStdString());
+            throw MessageException(QStringLiteral("Cannot create directory %1").arg(dir));
     }
 }
 
@@ -88,7 +81,7 @@ QString AppPath::getProfilePathForId(qint64 id) const { return profileDiskPath(p
 
 void AppPath::migrateLegacySubscriptionProfileStorage() const { migrateLegacySubscriptionProfileFiles(profilesPath()); }
 
-QString AppPath::tempFilePath() const { return join(m_temp, QStringLiteral("temp") + uniqueSuffix()); }
+QString AppPath::tempFilePath() const { return join(m_temp, QStringLiteral("temp") + uniqueId()); }
 
 QString AppPath::downloadDirPath() const
 {
@@ -132,14 +125,21 @@ QString AppPath::legacySubscriptionProfileDiskPath(const QString &profilesFolder
     return join(profilesFolder, QStringLiteral("999999.yaml"));
 }
 
+QString AppPath::providersRootPath(const QString &profilesFolder) { return join(profilesFolder, QStringLiteral("providers")); }
+
+QString AppPath::profileProvidersDirPath(const QString &profilesFolder, qint64 id)
+{
+    return join(providersRootPath(profilesFolder), profileDiskBasename(id));
+}
+
 QString AppPath::subscriptionProvidersDirPath(const QString &profilesFolder)
 {
-    return join(join(profilesFolder, QStringLiteral("providers")), QString::fromLatin1(kSubscriptionBasename));
+    return profileProvidersDirPath(profilesFolder, kSubscriptionProfileId);
 }
 
 QString AppPath::legacySubscriptionProvidersDirPath(const QString &profilesFolder)
 {
-    return join(join(profilesFolder, QStringLiteral("providers")), QStringLiteral("999999"));
+    return join(providersRootPath(profilesFolder), QStringLiteral("999999"));
 }
 
 void AppPath::migrateLegacySubscriptionProfileFiles(const QString &profilesFolder)

@@ -30,7 +30,7 @@ public:
     QString updatesDirPath() const;        // home/updates
 
     // Creates providers/<profile folder>/proxies and .../rules when missing;
-    // throws std::runtime_error when a folder cannot be made.
+    // throws MessageException when a folder cannot be made.
     void ensureProviderDirs(qint64 profileId) const;
     // The profile's configuration file under the profiles folder.
     QString getProfilePathForId(qint64 id) const;
@@ -55,11 +55,15 @@ public:
     static QString profileDiskFileName(qint64 id);
     static QString profileDiskPath(const QString &profilesFolder, qint64 id);
     static QString legacySubscriptionProfileDiskPath(const QString &profilesFolder);
+    static QString providersRootPath(const QString &profilesFolder);   // profiles/providers
+    static QString profileProvidersDirPath(const QString &profilesFolder, qint64 id); // providers/<basename>
+    // Creates the "proxies" and "rules" folders of the profile's provider folder.
+    static void ensureProviderDirs(const QString &profilesFolder, qint64 id);
     static QString subscriptionProvidersDirPath(const QString &profilesFolder);
     static QString legacySubscriptionProvidersDirPath(const QString &profilesFolder);
     // When the current subscription file is missing and "999999.yaml" exists,
     // renames it; likewise for providers/999999. Nothing is copied or deleted;
-    // a failed rename throws std::runtime_error.
+    // a failed rename throws MessageException.
     static void migrateLegacySubscriptionProfileFiles(const QString &profilesFolder);
 
     // The process-wide instance, made at first use.

@@ -3,11 +3,10 @@
 #include "foundation/app_path.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "foundation/utils.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QUrl>
 
 #include <stdexcept>
 
@@ -113,42 +112,11 @@ std::shared_ptr<T> required(const std::shared_ptr<T> &service, const char *what)
     return service;
 }
 
-QString unquote(QString value)
-{
-    value = value.trimmed();
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-        value = value.mid(1, value.size() - 2);
-    return value;
-}
-
 } // namespace
 
 void setProfileDownloadService(std::shared_ptr<ProfileDownloadService> service) { downloadSlot() = std::move(service); }
 
 void setProfileConfigStore(std::shared_ptr<ProfileConfigStore> store) { storeSlot() = std::move(store); }
-
-QString contentDispositionFileName(const QString &header)
-{
-    QString plain;
-    for (const QString &rawPart : header.split(QLatin1Char(';'))) {
-        const QString part = rawPart.trimmed();
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString name = part.left(eq).trimmed().toLower();
-        const QString value = unquote(part.mid(eq + 1));
-        if (name == QLatin1String("filename*")) {
-            const qsizetype marker = value.indexOf(QLatin1String("''"));
-            const QString encoded = marker >= 0 ? value.mid(marker + 2) : value;
-            const QString decoded = QUrl::fromPercentEncoding(encoded.toUtf8());
-            if (!decoded.trimmed().isEmpty())
-                return decoded;
-        } else if (name == QLatin1String("filename") && plain.isEmpty()) {
-            plain = value;
-        }
-    }
-    return plain;
-}
 
 // ---- operations on one profile ----
 
@@ -158,7 +126,7 @@ QString ProfileExtension::getFile(const Profile &profile, bool create)
     AppPath::migrateLegacySubscriptionProfileFiles(profiles);
     const QString path = AppPath::profileDiskPath(profiles, profile.id);
     if (create && !QFileInfo(profiles).isDir() && !QDir().mkpath(profiles))
-        throw std::runtime_error(QStringLiteral("Cannot create directory %1").arg(profiles).toStdString());
+        throw MessageException(QStringLiteral("Cannot create directory %1").arg(profiles));
     return path;
 }
 
@@ -176,7 +144,7 @@ QCoro::Task<Profile> ProfileExtension::update(Profile profile, ConfigValidator v
 
     QString label = profile.label.trimmed();
     if (label.isEmpty())
-        label = contentDispositionFileName(response.header("content-disposition").value_or(QString())).trimmed();
+        label = Utils::getFileNameForDisposition(response.header("content-disposition")).value_or(QString()).trimmed();
     if (label.isEmpty())
         label = QString::number(profile.id);
 
@@ -206,7 +174,7 @@ QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray byte
     if (!reason.isEmpty())
         throw MessageException(reason);
     store->writeEncryptedConfigFile(getFile(profile, true), text);
-    profile.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs());
+    profile.lastUpdateDate = DateTime::now();
     co_return profile;
 }
 
@@ -220,26 +188,8 @@ std::optional<Profile> ProfilesExt::getProfile(const QList<Profile> &profiles, q
     return std::nullopt;
 }
 
-namespace {
-
-// The decimal text plus one, for any number of digits.
-QString incrementDecimal(QString digits)
-{
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        if (digits[i] != QLatin1Char('9')) {
-            digits[i] = QChar(digits[i].unicode() + 1);
-            return digits;
-        }
-        digits[i] = QLatin1Char('0');
-    }
-    return QLatin1Char('1') + digits;
-}
-
-} // namespace
-
 QString ProfilesExt::getLabel(const QList<Profile> &profiles, const QString &label, qint64 id)
 {
-    static const QRegularExpression numbered(QStringLiteral("\\((\\d+)\\)$"));
     QString candidate = label.trimmed();
     if (candidate.isEmpty())
         candidate = QString::number(id);
@@ -249,14 +199,8 @@ QString ProfilesExt::getLabel(const QList<Profile> &profiles, const QString &lab
                 return true;
         return false;
     };
-    while (taken(candidate)) {
-        const auto match = numbered.match(candidate);
-        if (match.hasMatch())
-            candidate = candidate.left(match.capturedStart()) + QLatin1Char('(') + incrementDecimal(match.captured(1))
-                        + QLatin1Char(')');
-        else
-            candidate += QStringLiteral("(1)");
-    }
+    while (taken(candidate))
+        candidate = Utils::getOverwriteLabel(candidate);
     return candidate;
 }
 

@@ -52,11 +52,11 @@ struct Profile {
     QString label;
     std::optional<QString> currentGroupName;
     QString url;
-    std::optional<QDateTime> lastUpdateDate;
+    std::optional<DateTime> lastUpdateDate;
     std::chrono::microseconds autoUpdateDuration{0};
     std::optional<SubscriptionInfo> subscriptionInfo;
     bool autoUpdate = true;
-    QMap<QString, QString> selectedMap;
+    StringMap selectedMap;
     QSet<QString> unfoldSet;
     OverwriteType overwriteType = OverwriteType::standard;
     std::optional<qint64> scriptId;
@@ -178,10 +178,6 @@ QCoro::Task<std::optional<Profile>> checkAndUpdateAndCopy(Profile profile, Confi
 QCoro::Task<Profile> saveFile(Profile profile, QByteArray bytes, ConfigValidator validator);
 
 } // namespace ProfileExtension
-
-// The file name a "content-disposition" header gives: the "filename*"
-// parameter (after its "''", percent-decoded), else "filename"; "" when none.
-QString contentDispositionFileName(const QString &header);
 
 // ---- operations on a list of profiles ----
 

@@ -1,7 +1,7 @@
 #include "models/props.h"
 
-#include "foundation/errors.h"
 #include "foundation/logging.h"
+#include "foundation/utils.h"
 
 namespace {
 
@@ -49,28 +49,6 @@ QString decryptStoredPassword(const QString &stored)
     }
 }
 
-QString currentExceptionCompactText()
-{
-    try {
-        throw;
-    } catch (const HttpError &e) {
-        QString text = HttpError::kindWireName(e.kind());
-        if (e.statusCode() > 0)
-            text += QStringLiteral(" (%1)").arg(e.statusCode());
-        return text;
-    } catch (const std::exception &e) {
-        return exceptionText(e);
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-void logDiscardedDamaged(const QString &label, const QString &error)
-{
-    commonPrint().log(QStringLiteral("Discarded damaged %1 and restored defaults: %2").arg(label, error),
-                      LogLevel::warning);
-}
-
 QList<DashboardWidget> defaultDashboardWidgets()
 {
     return {DashboardWidget::outboundMode,  DashboardWidget::trafficUsage,       DashboardWidget::systemProxyButton,
@@ -79,7 +57,7 @@ QList<DashboardWidget> defaultDashboardWidgets()
 
 QList<DashboardWidget> dashboardWidgetsSafeFormJson(const Json &list)
 {
-    return readOrRestoreDefault(
+    return decodeOrRestoreDefault(
         QStringLiteral("dashboard widgets"),
         [&]() -> QList<DashboardWidget> {
             if (list.is_null())
@@ -99,14 +77,14 @@ QList<DashboardWidget> dashboardWidgetsSafeFormJson(const Json &list)
                 return defaultDashboardWidgets();
             return widgets;
         },
-        defaultDashboardWidgets());
+        [] { return defaultDashboardWidgets(); });
 }
 
 AppSettingProps AppSettingProps::safeFromJson(const Json &j)
 {
     if (j.is_null())
         return {};
-    return readOrRestoreDefault(QStringLiteral("app settings"), [&] { return fromJson(j); }, AppSettingProps{});
+    return decodeOrRestoreDefault(QStringLiteral("app settings"), [&] { return fromJson(j); }, [] { return AppSettingProps{}; });
 }
 
 QStringList defaultBypassDomain()
@@ -145,7 +123,7 @@ ThemeProps ThemeProps::safeFromJson(const Json &j)
 {
     if (j.is_null())
         return storedDefault();
-    return readOrRestoreDefault(QStringLiteral("theme settings"), [&] { return fromJson(j); }, storedDefault());
+    return decodeOrRestoreDefault(QStringLiteral("theme settings"), [&] { return fromJson(j); }, [] { return storedDefault(); });
 }
 
 QSizeF WindowProps::size() const

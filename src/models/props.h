@@ -41,21 +41,6 @@ struct StoredPasswordCodec : rec::SecretText {
     static Json write(const QString &v) { return encryptStoredPassword(v).toStdString(); }
 };
 
-// ---- the tolerant reading scheme ----
-
-// Runs read; on any error logs "Discarded damaged <label> and restored
-// defaults: <error>" at warning level and gives fallback.
-template <typename T, typename F>
-T readOrRestoreDefault(const QString &label, F &&read, const T &fallback);
-void logDiscardedDamaged(const QString &label, const QString &error);
-QString currentExceptionCompactText();
-
-template <typename T, typename F>
-T readOrRestoreDefault(const QString &label, F &&read, const T &fallback)
-{
-    return decodeOrRestoreDefault(label, std::forward<F>(read), [&fallback] { return fallback; });
-}
-
 // ---- AppSettingProps ----
 
 // The built-in delay-test address: a public connectivity check answering 204.

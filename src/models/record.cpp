@@ -1,6 +1,5 @@
 #include "models/record.h"
 
-#include <QTimeZone>
 
 namespace rec {
 
@@ -84,38 +83,6 @@ QString Codec<std::chrono::microseconds>::text(std::chrono::microseconds v)
         .arg(minutes, 2, 10, QLatin1Char('0'))
         .arg(seconds, 2, 10, QLatin1Char('0'))
         .arg(micros, 6, 10, QLatin1Char('0'));
-}
-
-QString isoDateTimeText(const QDateTime &value)
-{
-    if (!value.isValid())
-        return {};
-    const bool utc = value.timeSpec() == Qt::UTC;
-    QString text = value.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    if (utc)
-        text += QLatin1Char('Z');
-    return text;
-}
-
-QDateTime parseIsoDateTime(const QString &input)
-{
-    QString text = input.trimmed();
-    // A blank between date and time is accepted like the "T".
-    if (text.size() > 10 && text.at(10) == QLatin1Char(' '))
-        text[10] = QLatin1Char('T');
-    // Qt reads at most milliseconds: cut longer fractions to three digits.
-    const qsizetype dot = text.indexOf(QLatin1Char('.'), 10);
-    if (dot > 0) {
-        qsizetype end = dot + 1;
-        while (end < text.size() && text.at(end).isDigit())
-            ++end;
-        if (end - dot - 1 > 3)
-            text.remove(dot + 4, end - dot - 4);
-    }
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        throw std::invalid_argument(QStringLiteral("Invalid date format %1").arg(input).toStdString());
-    return parsed;
 }
 
 } // namespace rec

@@ -386,19 +386,6 @@ struct Codec<std::chrono::milliseconds> {
     static QString text(std::chrono::milliseconds v) { return Codec<std::chrono::microseconds>::text(v); }
 };
 
-// Date-times travel as ISO-8601 text: milliseconds always, "Z" only for UTC.
-QString isoDateTimeText(const QDateTime &value);
-// Any ISO-8601 date-time text; a text without zone is local time. Throws
-// std::invalid_argument ("Invalid date format") for anything else.
-QDateTime parseIsoDateTime(const QString &text);
-
-template <>
-struct Codec<QDateTime> {
-    static QDateTime read(const Json &j) { return parseIsoDateTime(Codec<QString>::read(j)); }
-    static Json write(const QDateTime &v) { return isoDateTimeText(v).toStdString(); }
-    static QString text(const QDateTime &v) { return isoDateTimeText(v); }
-};
-
 template <typename Sig>
 struct Codec<SharedCallback<Sig>> {
     static QString text(const SharedCallback<Sig> &v) { return v ? QStringLiteral("Closure") : QStringLiteral("null"); }
@@ -558,5 +545,53 @@ struct Codec<DateTime> {
     static Json write(const DateTime &v) { return v.toIso8601String().toStdString(); }
     static QString text(const DateTime &v) { return v.toString(); }
 };
+
+} // namespace rec
+
+namespace rec {
+
+template <typename T>
+struct TypeNameOf {
+    static QString get()
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            return QStringLiteral("bool");
+        else if constexpr (std::is_integral_v<T>)
+            return QStringLiteral("int");
+        else if constexpr (std::is_floating_point_v<T>)
+            return QStringLiteral("double");
+        else if constexpr (std::is_same_v<T, QString>)
+            return QStringLiteral("String");
+        else if constexpr (Record<T>)
+            return QString::fromLatin1(T::typeName);
+        else if constexpr (WireEnum<T>)
+            return QString::fromLatin1(EnumMeta<T>::typeName);
+        else
+            return QStringLiteral("Object");
+    }
+};
+template <typename T>
+struct TypeNameOf<std::optional<T>> {
+    static QString get() { return TypeNameOf<T>::get() + QLatin1Char('?'); }
+};
+template <typename T>
+struct TypeNameOf<QList<T>> {
+    static QString get() { return QStringLiteral("List<") + TypeNameOf<T>::get() + QLatin1Char('>'); }
+};
+template <typename T>
+struct TypeNameOf<QMap<QString, T>> {
+    static QString get() { return QStringLiteral("Map<String, ") + TypeNameOf<T>::get() + QLatin1Char('>'); }
+};
+template <typename T>
+struct TypeNameOf<OrderedMap<T>> {
+    static QString get() { return QStringLiteral("Map<String, ") + TypeNameOf<T>::get() + QLatin1Char('>'); }
+};
+
+// The type's name as text forms show it: "bool", "int", "String", "List<int>", a record's name.
+template <typename T>
+QString typeNameOf()
+{
+    return TypeNameOf<T>::get();
+}
 
 } // namespace rec

@@ -1,4 +1,5 @@
 #include "foundation/app_path.h"
+#include "foundation/errors.h"
 
 #include "support/fake_clock.h"
 
@@ -92,7 +93,7 @@ TEST_F(AppPathTest, EnsureProviderDirs)
 
     // A file in the way makes the creation fail.
     touch(home + QStringLiteral("/profiles/providers/7"));
-    EXPECT_THROW(appPath().ensureProviderDirs(7), std::runtime_error);
+    EXPECT_THROW(appPath().ensureProviderDirs(7), MessageException);
 }
 
 TEST_F(AppPathTest, LegacySubscriptionFilesMoveOnlyWhenTheCurrentOnesAreMissing)

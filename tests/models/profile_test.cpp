@@ -46,19 +46,6 @@ TEST(SubscriptionInfoHeader, Table)
     EXPECT_EQ(SubscriptionInfo{}.toString(), QStringLiteral("SubscriptionInfo(upload: 0, download: 0, total: 0, expire: 0)"));
 }
 
-TEST(ContentDisposition, FileName)
-{
-    const std::pair<const char *, const char *> cases[] = {
-        {"attachment; filename*=UTF-8''My%20Sub%E6%B5%8B.yaml", "My Sub\xE6\xB5\x8B.yaml"},
-        {"attachment; filename=\"plain.yaml\"; filename*=UTF-8''better.yaml", "better.yaml"},
-        {"attachment; filename=plain.yaml", "plain.yaml"},
-        {"inline", ""},
-        {"", ""},
-    };
-    for (const auto &[header, name] : cases)
-        EXPECT_EQ(contentDispositionFileName(QString::fromUtf8(header)), QString::fromUtf8(name)) << header;
-}
-
 // ---- records ----
 
 TEST(ProfileRecord, JsonRoundTripAndDefaults)
@@ -77,7 +64,7 @@ TEST(ProfileRecord, JsonRoundTripAndDefaults)
     full.label = QStringLiteral("Home");
     full.currentGroupName = QStringLiteral("Proxy");
     full.url = QStringLiteral("https://example.invalid/sub");
-    full.lastUpdateDate = QDateTime(QDate(2026, 3, 1), QTime(12, 30, 15, 250));
+    full.lastUpdateDate = DateTime::fromQDateTime(QDateTime(QDate(2026, 3, 1), QTime(12, 30, 15, 250)));
     full.subscriptionInfo = SubscriptionInfo{1, 2, 3, 4};
     full.selectedMap = {{QStringLiteral("Proxy"), QStringLiteral("HK 01")}};
     full.unfoldSet = {QStringLiteral("Proxy"), QStringLiteral("Auto")};
@@ -92,10 +79,8 @@ TEST(ProfileRecord, JsonRoundTripAndDefaults)
     EXPECT_EQ(written.size(), 14u);
     EXPECT_EQ(Profile::fromJson(Json::parse(written.dump())), full);
 
-    const QDateTime utc = Profile::fromJson(parse(R"({"id":1,"autoUpdateDuration":0,"lastUpdateDate":"2026-03-01T10:00:00.123456Z"})"))
-                              .lastUpdateDate.value();
-    EXPECT_EQ(utc, QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0, 123), Qt::UTC));
-    EXPECT_EQ(rec::isoDateTimeText(utc), QStringLiteral("2026-03-01T10:00:00.123Z"));
+    const Profile utc = Profile::fromJson(parse(R"({"id":1,"autoUpdateDuration":0,"lastUpdateDate":"2026-03-01T10:00:00.123456Z"})"));
+    EXPECT_EQ(utc.toJson()["lastUpdateDate"], "2026-03-01T10:00:00.123456Z");
 }
 
 TEST(ProfileRecord, ReaderErrors)
@@ -272,7 +257,7 @@ TEST_F(ProfileUpdateTest, SuccessStoresTheFileAndTakesLabelAndUsageFromHeaders)
     const Profile updated = awaitTask(ProfileExtension::update(profile(42, "  ", "ok"), validator()));
     EXPECT_EQ(updated.label, QStringLiteral("Travel Plan.yaml"));
     EXPECT_EQ(updated.subscriptionInfo, (SubscriptionInfo{1, 2, 1073741824, 1767225600}));
-    EXPECT_EQ(updated.lastUpdateDate, QDateTime(QDate(2026, 3, 1), QTime(8, 0)));
+    EXPECT_EQ(updated.lastUpdateDate, DateTime::fromQDateTime(QDateTime(QDate(2026, 3, 1), QTime(8, 0))));
     EXPECT_EQ(readFile(home.filePath(QStringLiteral("profiles/42.yaml"))), "ENC:proxies:\n  - name: a\n");
     EXPECT_EQ(downloads->remoteConfigLoads, 1);
     EXPECT_EQ(store->lastUserId, QStringLiteral("user-1"));
