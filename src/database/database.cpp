@@ -151,7 +151,8 @@ QCoro::Task<void> Database::openNow(Promise<> opened)
 {
     const bool sanitize = !(m_cleanupFlag.isDone && m_cleanupFlag.isDone());
     try {
-        const bool ran = co_await dispatch([sanitize](SqlSession &session) { return migration::open(session, sanitize); });
+        auto opening = dispatch([sanitize](SqlSession &session) { return migration::open(session, sanitize); });
+        const bool ran = co_await std::move(opening);
         if (ran && m_cleanupFlag.markDone)
             m_cleanupFlag.markDone();
         opened.complete();
@@ -161,12 +162,12 @@ QCoro::Task<void> Database::openNow(Promise<> opened)
     }
 }
 
-QCoro::Task<void> Database::restore(QList<RawProfile> profiles, QList<RawScript> scripts, QList<RawRule> rules,
-                                    QList<RawProfileRuleLink> links, QList<RawProxyGroup> proxyGroups)
+QCoro::Task<void> Database::restore(QList<RawProfile> profiles, QList<RawScript> scripts, QList<Rule> rules,
+                                    QList<RawProfileRuleLink> links, QList<ProxyGroup> proxyGroups)
 {
     if (profiles.isEmpty() && scripts.isEmpty() && rules.isEmpty() && links.isEmpty())
-        co_return;
-    co_await batch([=](SqlSession &session) {
+        return []() -> QCoro::Task<void> { co_return; }();
+    return batch([=](SqlSession &session) {
         ProfilesDao::putAllWithBatch(session, profiles);
         ScriptsDao::setAllWithBatch(session, scripts);
         RulesDao::restoreWithBatch(session, rules, links);

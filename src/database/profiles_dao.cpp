@@ -44,17 +44,17 @@ void ProfilesDao::putAllWithBatch(SqlSession &session, const QList<RawProfile> &
 
 QCoro::Task<void> ProfilesDao::setAll(QList<RawProfile> profiles)
 {
-    co_await m_database->batch([profiles](SqlSession &session) { setAllWithBatch(session, profiles); });
+    return m_database->batch([profiles](SqlSession &session) { setAllWithBatch(session, profiles); });
 }
 
 QCoro::Task<qint64> ProfilesDao::put(RawProfile profile)
 {
-    co_return co_await m_database->run(
+    return m_database->run(
         [profile](SqlSession &session) { return tables::put(session, schema::profiles(), toValues(profile)); });
 }
 
 QCoro::Task<qint64> ProfilesDao::remove(qint64 id)
 {
-    co_return co_await m_database->run(
+    return m_database->run(
         [id](SqlSession &session) { return tables::remove(session, schema::profiles(), QStringLiteral("id = ?"), {id}); });
 }

@@ -1,51 +1,12 @@
 #pragma once
-// The enumerations as the database stores them, and the tolerant readers for
-// texts left behind by older releases.
+// Tolerant readers for rule types and scenes as stored, including the forms
+// older releases left behind.
+
+#include "models/enum/enums.h"
 
 #include <QString>
 
 #include <optional>
-
-namespace storage {
-
-// Rule types, in the order the program lists them. The name (e.g.
-// DOMAIN_SUFFIX) is what a row stores; the core text uses "-" for "_".
-enum class RuleAction {
-    DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_REGEX, DOMAIN_WILDCARD, GEOSITE, IP_CIDR, IP_CIDR6, IP_SUFFIX,
-    IP_ASN, GEOIP, SRC_GEOIP, SRC_IP_ASN, SRC_IP_CIDR, SRC_IP_SUFFIX, DST_PORT, SRC_PORT, IN_PORT, IN_TYPE,
-    IN_USER, IN_NAME, REMATCH_NAME, PROCESS_PATH, PROCESS_PATH_REGEX, PROCESS_PATH_WILDCARD, PROCESS_NAME,
-    PROCESS_NAME_REGEX, PROCESS_NAME_WILDCARD, UID, NETWORK, DSCP, RULE_SET, AND, OR, NOT, SUB_RULE, MATCH,
-};
-constexpr int kRuleActionCount = 37;
-
-QString ruleActionName(RuleAction action);
-QString ruleActionCoreText(RuleAction action);
-std::optional<RuleAction> ruleActionFromName(const QString &name);
-std::optional<RuleAction> ruleActionFromCoreText(const QString &text);
-
-enum class RuleScene { added, disabled, custom };
-QString ruleSceneName(RuleScene scene);
-
-enum class OverwriteType { standard, script, custom };
-QString overwriteTypeName(OverwriteType type);
-// Exactly one of the three names; anything else throws.
-OverwriteType overwriteTypeFromName(const QString &name);
-
-// A rule line split into its stored parts.
-struct ParsedRule {
-    RuleAction action = RuleAction::DOMAIN;
-    std::optional<QString> content;
-    std::optional<QString> ruleTarget;
-    std::optional<QString> ruleProvider;
-    std::optional<QString> subRule;
-    bool noResolve = false;
-    bool src = false;
-    bool operator==(const ParsedRule &) const = default;
-};
-
-// Reads a core rule line ("DOMAIN-SUFFIX,example,DIRECT,no-resolve"). An
-// unknown type reads as DOMAIN; an empty line as DOMAIN with target DIRECT.
-ParsedRule parseRuleLine(const QString &line);
 
 // A stored rule type: the action plus, for whole rule lines or bare target
 // words written by older releases, a fallback content and target.
@@ -55,12 +16,8 @@ struct StoredRuleAction {
     std::optional<QString> target;
     bool operator==(const StoredRuleAction &) const = default;
 };
+
+// Never fails: unrecognised text reads as DOMAIN.
 StoredRuleAction parseStoredRuleAction(const QString &text);
+// Never fails: NULL, blank or unknown text reads as no scene.
 std::optional<RuleScene> parseStoredRuleScene(const std::optional<QString> &text);
-
-// True when a rule can be written into a core configuration: a target (the
-// sub-rule for SUB-RULE) and, except for MATCH, a payload.
-bool isInjectable(RuleAction action, const std::optional<QString> &content, const std::optional<QString> &ruleTarget,
-                  const std::optional<QString> &ruleProvider, const std::optional<QString> &subRule);
-
-} // namespace storage
