@@ -1,4 +1,5 @@
 // Writing and listing 50,000 rules with their links in the local database.
+// The work runs on the database thread, so times are wall-clock times.
 
 #include "database/database.h"
 #include "database/rules_dao.h"
@@ -80,7 +81,7 @@ void BM_InsertRulesWithLinks(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kRules);
 }
-BENCHMARK(BM_InsertRulesWithLinks)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertRulesWithLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ListRulesWithLinks(benchmark::State &state)
 {
@@ -96,7 +97,7 @@ void BM_ListRulesWithLinks(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kRules);
 }
-BENCHMARK(BM_ListRulesWithLinks)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListRulesWithLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 
