@@ -58,19 +58,19 @@ QList<Rule> makeRules()
     return rules;
 }
 
-QList<RawProfileRuleLink> globalLinks(const QList<Rule> &rules)
+QList<ProfileRuleLink> globalLinks(const QList<Rule> &rules)
 {
-    QList<RawProfileRuleLink> links;
+    QList<ProfileRuleLink> links;
     links.reserve(rules.size());
     for (const auto &rule : rules)
-        links.append(makeLink(std::nullopt, rule.id, std::nullopt));
+        links.append(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, std::nullopt});
     return links;
 }
 
 void BM_InsertRulesWithLinks(benchmark::State &state)
 {
     const QList<Rule> rules = makeRules();
-    const QList<RawProfileRuleLink> links = globalLinks(rules);
+    const QList<ProfileRuleLink> links = globalLinks(rules);
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -88,7 +88,7 @@ void BM_ListRulesWithLinks(benchmark::State &state)
     QTemporaryDir dir;
     Database database(dir.path());
     const QList<Rule> rules = makeRules();
-    const QList<RawProfileRuleLink> links = globalLinks(rules);
+    const QList<ProfileRuleLink> links = globalLinks(rules);
     blockOn(database.batch([rules, links](SqlSession &session) { RulesDao::restoreWithBatch(session, rules, links); }));
     for (auto _ : state) {
         const QList<Rule> listed = blockOn(database.rulesDao().query().get());

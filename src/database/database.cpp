@@ -162,8 +162,8 @@ QCoro::Task<void> Database::openNow(Promise<> opened)
     }
 }
 
-QCoro::Task<void> Database::restore(QList<RawProfile> profiles, QList<RawScript> scripts, QList<Rule> rules,
-                                    QList<RawProfileRuleLink> links, QList<ProxyGroup> proxyGroups)
+QCoro::Task<void> Database::restore(QList<Profile> profiles, QList<RawScript> scripts, QList<Rule> rules,
+                                    QList<ProfileRuleLink> links, QList<ProxyGroup> proxyGroups)
 {
     if (profiles.isEmpty() && scripts.isEmpty() && rules.isEmpty() && links.isEmpty())
         return []() -> QCoro::Task<void> { co_return; }();

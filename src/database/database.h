@@ -11,6 +11,7 @@
 
 #include "foundation/async.h"
 
+#include "models/profile.h"
 #include "models/rule.h"
 
 #include <QObject>
@@ -63,8 +64,8 @@ public:
     // Writes the content carried over from the legacy settings in one batch
     // (profiles upserted; scripts, rules, links and groups replaced). Nothing
     // is written when the first four lists are all empty.
-    QCoro::Task<void> restore(QList<RawProfile> profiles, QList<RawScript> scripts, QList<Rule> rules,
-                              QList<RawProfileRuleLink> links, QList<ProxyGroup> proxyGroups);
+    QCoro::Task<void> restore(QList<Profile> profiles, QList<RawScript> scripts, QList<Rule> rules,
+                              QList<ProfileRuleLink> links, QList<ProxyGroup> proxyGroups);
 
     // Ends the watched queries and closes the connection for good.
     QCoro::Task<void> close();

@@ -132,7 +132,7 @@ private:
         for (const Json &entry : list) {
             if (auto r = rule(entry, "rule")) {
                 m_out.rules.append(*r);
-                m_out.links.append(makeLink(std::nullopt, r->id, std::nullopt));
+                m_out.links.append(ProfileRuleLink{std::nullopt, r->id, std::nullopt, std::nullopt});
             }
         }
     }
@@ -153,8 +153,13 @@ private:
             entry["id"] = profileId;
             if (entry.contains("overwrite") && entry["overwrite"].is_object())
                 overwrite(entry, profileId);
+            try {
+                m_out.profiles.append(Profile::fromJson(entry));
+            } catch (const std::exception &e) {
+                warn(QStringLiteral("Legacy profile %1 skipped: %2").arg(oldId, QString::fromUtf8(e.what())));
+                continue;
+            }
             copyProfileFile(oldId, profileId);
-            m_out.profiles.append(std::move(entry));
         }
     }
 
@@ -168,7 +173,7 @@ private:
             for (const Json &ruleEntry : added) {
                 if (auto r = rule(ruleEntry, "added rule")) {
                     m_out.rules.append(*r);
-                    m_out.links.append(makeLink(profileId, r->id, RuleScene::added));
+                    m_out.links.append(ProfileRuleLink{profileId, r->id, RuleScene::added, std::nullopt});
                 }
             }
         }
@@ -176,7 +181,7 @@ private:
         if (disabled.is_array()) {
             for (const Json &ruleId : disabled) {
                 if (ruleId.is_string() && m_ids.contains(text(ruleId)))
-                    m_out.links.append(makeLink(profileId, m_ids.value(text(ruleId)), RuleScene::disabled));
+                    m_out.links.append(ProfileRuleLink{profileId, m_ids.value(text(ruleId)), RuleScene::disabled, std::nullopt});
             }
         }
         if (overwrite.contains("scriptOverwrite")) {

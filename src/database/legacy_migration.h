@@ -11,6 +11,7 @@
 #include "database/rows.h"
 
 #include "foundation/json.h"
+#include "models/profile.h"
 #include "models/rule.h"
 
 #include <QList>
@@ -23,10 +24,8 @@ struct LegacyMigrationData {
     Json configMap;
     QList<Rule> rules;
     QList<RawScript> scripts;
-    // Profile objects in the current JSON form with their new ids (read them
-    // with the profile record's JSON reader).
-    QList<Json> profiles;
-    QList<RawProfileRuleLink> links;
+    QList<Profile> profiles;
+    QList<ProfileRuleLink> links;
     QList<ProxyGroup> proxyGroups; // always empty
     QStringList warnings;
 };

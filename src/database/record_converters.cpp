@@ -1,5 +1,9 @@
 #include "database/record_converters.h"
 
+#include <QTimeZone>
+
+#include <algorithm>
+
 Rule toRule(const RawRule &row, std::optional<QString> order)
 {
     Rule rule;
@@ -74,4 +78,64 @@ RawProxyGroup toRawProxyGroup(const ProxyGroup &group, std::optional<qint64> pro
     row.icon = group.icon;
     row.order = order ? order : group.order;
     return row;
+}
+
+Profile toProfile(const RawProfile &row)
+{
+    Profile profile;
+    profile.id = row.id;
+    profile.label = row.label;
+    profile.currentGroupName = row.currentGroupName;
+    profile.url = row.url;
+    if (row.lastUpdateDate)
+        profile.lastUpdateDate = QDateTime::fromSecsSinceEpoch(*row.lastUpdateDate).toLocalTime();
+    profile.autoUpdateDuration = std::chrono::milliseconds(row.autoUpdateDurationMillis);
+    if (row.subscriptionInfo) {
+        const auto &u = *row.subscriptionInfo;
+        profile.subscriptionInfo = SubscriptionInfo{u.upload, u.download, u.total, u.expire};
+    }
+    profile.autoUpdate = row.autoUpdate;
+    for (const auto &[group, proxy] : row.selectedMap)
+        profile.selectedMap.insert(group, proxy);
+    for (const auto &name : row.unfoldSet)
+        profile.unfoldSet.insert(name);
+    profile.overwriteType = row.overwriteType;
+    profile.scriptId = row.scriptId;
+    profile.matchTarget = row.matchTarget;
+    profile.order = row.order;
+    return profile;
+}
+
+RawProfile toRawProfile(const Profile &profile, std::optional<qint64> order)
+{
+    RawProfile row;
+    row.id = profile.id;
+    row.label = profile.label;
+    row.currentGroupName = profile.currentGroupName;
+    row.url = profile.url;
+    if (profile.lastUpdateDate && profile.lastUpdateDate->isValid())
+        row.lastUpdateDate = profile.lastUpdateDate->toSecsSinceEpoch();
+    row.autoUpdateDurationMillis = std::chrono::duration_cast<std::chrono::milliseconds>(profile.autoUpdateDuration).count();
+    if (profile.subscriptionInfo) {
+        const auto &u = *profile.subscriptionInfo;
+        row.subscriptionInfo = StoredSubscriptionInfo{u.upload, u.download, u.total, u.expire};
+    }
+    row.autoUpdate = profile.autoUpdate;
+    for (auto it = profile.selectedMap.cbegin(); it != profile.selectedMap.cend(); ++it)
+        row.selectedMap.append({it.key(), it.value()});
+    // A set has no order of its own: stored sorted so the text is stable.
+    row.unfoldSet = QStringList(profile.unfoldSet.cbegin(), profile.unfoldSet.cend());
+    std::sort(row.unfoldSet.begin(), row.unfoldSet.end());
+    row.overwriteType = profile.overwriteType;
+    row.scriptId = profile.scriptId;
+    row.matchTarget = profile.matchTarget;
+    row.order = order ? order : profile.order;
+    return row;
+}
+
+ProfileRuleLink toLink(const RawProfileRuleLink &row) { return {row.profileId, row.ruleId, row.scene, row.order}; }
+
+RawProfileRuleLink toRawLink(const ProfileRuleLink &link, std::optional<QString> order)
+{
+    return {link.key(), link.profileId, link.ruleId, link.scene, order ? order : link.order};
 }

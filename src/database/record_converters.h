@@ -3,6 +3,7 @@
 
 #include "database/rows.h"
 
+#include "models/profile.h"
 #include "models/rule.h"
 
 // The rule's order is its link's order key, which the queries supply.
@@ -16,3 +17,12 @@ ProxyGroup toProxyGroup(const RawProxyGroup &row);
 // else the group's own.
 RawProxyGroup toRawProxyGroup(const ProxyGroup &group, std::optional<qint64> profileId = std::nullopt,
                               std::optional<QString> order = std::nullopt);
+
+// Times keep whole seconds (read back as local time); the update period whole
+// milliseconds. order is the given one, else the profile's own.
+Profile toProfile(const RawProfile &row);
+RawProfile toRawProfile(const Profile &profile, std::optional<qint64> order = std::nullopt);
+
+ProfileRuleLink toLink(const RawProfileRuleLink &row);
+// Stored under its key; order is the given one, else the link's own.
+RawProfileRuleLink toRawLink(const ProfileRuleLink &link, std::optional<QString> order = std::nullopt);

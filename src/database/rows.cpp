@@ -70,23 +70,6 @@ QString dumpArray(const QStringList &list)
 
 } // namespace
 
-QString linkKey(std::optional<qint64> profileId, qint64 ruleId, std::optional<RuleScene> scene)
-{
-    QStringList parts;
-    if (profileId)
-        parts.append(QString::number(*profileId));
-    parts.append(QString::number(ruleId));
-    if (scene)
-        parts.append(enumName(*scene));
-    return parts.join(QLatin1Char('_'));
-}
-
-RawProfileRuleLink makeLink(std::optional<qint64> profileId, qint64 ruleId, std::optional<RuleScene> scene,
-                            std::optional<QString> order)
-{
-    return {linkKey(profileId, ruleId, scene), profileId, ruleId, scene, std::move(order)};
-}
-
 namespace columns {
 
 QString stringSetToSql(const QStringList &set) { return dumpArray(set); }

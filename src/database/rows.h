@@ -104,12 +104,6 @@ struct IconRecord {
     bool operator==(const IconRecord &) const = default;
 };
 
-// The identity text of a link: the present parts of profile id, rule id and
-// scene name joined with "_".
-QString linkKey(std::optional<qint64> profileId, qint64 ruleId, std::optional<RuleScene> scene);
-RawProfileRuleLink makeLink(std::optional<qint64> profileId, qint64 ruleId, std::optional<RuleScene> scene,
-                            std::optional<QString> order = std::nullopt);
-
 // Column encodings. fromSql never throws: damage is reported in warnings.
 namespace columns {
 QString stringSetToSql(const QStringList &set);

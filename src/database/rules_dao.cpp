@@ -85,7 +85,7 @@ QCoro::Task<qint64> RulesDao::put(Rule rule)
     // statement, never from SQLite's last insert id (not set by an update).
     return m_database->batch([rule](SqlSession &session) {
         tables::put(session, schema::rules(), toValues(toRawRule(rule)));
-        return tables::put(session, schema::profileRuleLinks(), toValues(makeLink(std::nullopt, rule.id, std::nullopt, rule.order)));
+        return tables::put(session, schema::profileRuleLinks(), toValues(toRawLink(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, rule.order})));
     });
 }
 
@@ -104,7 +104,7 @@ QCoro::Task<void> RulesDao::resetOrders()
     return m_database->batch([](SqlSession &session) { resetOrdersWith(session); });
 }
 
-void RulesDao::restoreWithBatch(SqlSession &session, const QList<Rule> &rules, const QList<RawProfileRuleLink> &links)
+void RulesDao::restoreWithBatch(SqlSession &session, const QList<Rule> &rules, const QList<ProfileRuleLink> &links)
 {
     QList<QVariantList> ruleRows;
     QVariantList ruleIds;
@@ -119,8 +119,7 @@ void RulesDao::restoreWithBatch(SqlSession &session, const QList<Rule> &rules, c
     QList<QVariantList> linkRows;
     QVariantList linkIds;
     for (qsizetype i = 0; i < links.size(); ++i) {
-        const auto &link = links.at(i);
-        const RawProfileRuleLink row = makeLink(link.profileId, link.ruleId, link.scene, keys.at(i));
+        const RawProfileRuleLink row = toRawLink(links.at(i), keys.at(i));
         linkRows.append(toValues(row));
         linkIds.append(row.id);
     }

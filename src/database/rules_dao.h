@@ -4,6 +4,7 @@
 
 #include "database/database.h"
 
+#include "models/profile.h"
 #include "models/rule.h"
 
 class RulesDao {
@@ -32,7 +33,7 @@ public:
 
     // Replaces all rules and links; the links get the keys a0, a1, ... in
     // list order.
-    static void restoreWithBatch(SqlSession &session, const QList<Rule> &rules, const QList<RawProfileRuleLink> &links);
+    static void restoreWithBatch(SqlSession &session, const QList<Rule> &rules, const QList<ProfileRuleLink> &links);
     static void resetOrdersWith(SqlSession &session);
 
 private:

@@ -11,14 +11,20 @@
 
 namespace {
 
-RawProfile profile(qint64 id, std::optional<qint64> order = std::nullopt)
+Profile profile(qint64 id, std::optional<qint64> order = std::nullopt)
 {
-    RawProfile p;
+    Profile p;
     p.id = id;
     p.label = QStringLiteral("profile %1").arg(id);
-    p.autoUpdateDurationMillis = 86400000;
+    p.autoUpdateDuration = std::chrono::hours(24);
     p.order = order;
     return p;
+}
+
+ProfileRuleLink link(std::optional<qint64> profileId, qint64 ruleId, std::optional<RuleScene> scene = std::nullopt,
+                     std::optional<QString> order = std::nullopt)
+{
+    return {profileId, ruleId, scene, order};
 }
 
 Rule rule(qint64 id, const char *content, const char *target = "DIRECT")
@@ -48,7 +54,7 @@ QList<qint64> idsOf(const QList<Rule> &rules)
     return ids;
 }
 
-QList<qint64> idsOf(const QList<RawProfile> &profiles)
+QList<qint64> idsOf(const QList<Profile> &profiles)
 {
     QList<qint64> ids;
     for (const auto &p : profiles)
@@ -56,7 +62,7 @@ QList<qint64> idsOf(const QList<RawProfile> &profiles)
     return ids;
 }
 
-const RawProfileRuleLink globalLink(qint64 ruleId) { return makeLink(std::nullopt, ruleId, std::nullopt); }
+ProfileRuleLink globalLink(qint64 ruleId) { return link(std::nullopt, ruleId); }
 
 } // namespace
 
@@ -69,20 +75,21 @@ protected:
 
 TEST_F(DaoTest, ProfilesRoundTripExactlyAndListByPositionThenId)
 {
-    RawProfile full = profile(9007199254740993LL, 0);
+    Profile full = profile(9007199254740993LL, 0);
     full.label = QStringLiteral("订阅 ✓");
     full.currentGroupName = QStringLiteral("Proxy");
-    full.lastUpdateDate = 1700000000;
+    full.lastUpdateDate = QDateTime::fromSecsSinceEpoch(1700000000);
     full.overwriteType = OverwriteType::custom;
     full.scriptId = 9007199254740995LL;
     full.matchTarget = QStringLiteral("Final");
-    full.subscriptionInfo = StoredSubscriptionInfo{1, 2, 3, 4};
+    full.subscriptionInfo = SubscriptionInfo{1, 2, 3, 4};
     full.autoUpdate = false;
     full.selectedMap = {{QStringLiteral("z"), QStringLiteral("1")}, {QStringLiteral("a"), QStringLiteral("2")}};
     full.unfoldSet = {QStringLiteral("z"), QStringLiteral("a")};
     wait(profiles().put(full));
-    EXPECT_EQ(wait(profiles().all().get()), QList<RawProfile>{full});
-    EXPECT_EQ(rawValue(path(), QStringLiteral("SELECT selected_map FROM profiles")).toString(), QStringLiteral("{\"z\":\"1\",\"a\":\"2\"}"));
+    EXPECT_EQ(wait(profiles().all().get()), QList<Profile>{full});
+    EXPECT_EQ(rawValue(path(), QStringLiteral("SELECT selected_map || unfold_set FROM profiles")).toString(),
+              QStringLiteral("{\"a\":\"2\",\"z\":\"1\"}[\"a\",\"z\"]"));
 
     wait(profiles().setAll({}));
     for (const auto &p : {profile(5, 1), profile(9, 0), profile(3), profile(2)})
@@ -110,7 +117,7 @@ TEST_F(DaoTest, DeletedProfileTakesItsLinksAndGroupsWithIt)
     wait(profiles().setAll({profile(1), profile(999999)}));
     wait(db->batch([](SqlSession &s) {
         RulesDao::restoreWithBatch(s, {rule(10, "a"), rule(11, "b")},
-                                   {globalLink(10), makeLink(999999, 11, RuleScene::added), makeLink(999999, 10, RuleScene::disabled)});
+                                   {globalLink(10), link(999999, 11, RuleScene::added), link(999999, 10, RuleScene::disabled)});
         ProxyGroupsDao::setAllWithBatch(s, 999999, {group(50, std::nullopt)});
     }));
     EXPECT_EQ(idsOf(wait(rules().queryAddedRules(999999).get())), (QList<qint64>{11}));
@@ -135,9 +142,9 @@ TEST_F(DaoTest, AddedRulesOfAProfile)
     // also added to P directly.
     wait(db->batch([](SqlSession &s) {
         RulesDao::restoreWithBatch(s, {rule(20, "g1"), rule(21, "g2"), rule(22, "a1")},
-                                   {globalLink(20), globalLink(21), makeLink(1, 22, RuleScene::added),
-                                    makeLink(1, 21, RuleScene::disabled), makeLink(1, 20, RuleScene::added),
-                                    makeLink(2, 22, RuleScene::custom)});
+                                   {globalLink(20), globalLink(21), link(1, 22, RuleScene::added),
+                                    link(1, 21, RuleScene::disabled), link(1, 20, RuleScene::added),
+                                    link(2, 22, RuleScene::custom)});
     }));
     EXPECT_EQ(idsOf(wait(rules().queryAddedRules(1).get())), (QList<qint64>{22, 20, 20}));
     EXPECT_EQ(idsOf(wait(rules().queryAddedRules(2).get())), (QList<qint64>{20, 21}));
@@ -152,7 +159,7 @@ TEST_F(DaoTest, RestoreIsAllOrNothing)
 {
     // The link names a rule that is not in the batch: nothing at all is kept.
     const QString error = errorOf(db->restore({profile(1)}, {RawScript{7, QStringLiteral("s"), 1}}, {rule(1, "a")},
-                                              {globalLink(1), makeLink(1, 404, RuleScene::added)}, {}));
+                                              {globalLink(1), link(1, 404, RuleScene::added)}, {}));
     EXPECT_TRUE(error.contains(QStringLiteral("FOREIGN KEY"))) << error.toStdString();
     EXPECT_TRUE(wait(profiles().all().get()).isEmpty());
     EXPECT_TRUE(wait(db->scriptsDao().all().get()).isEmpty());
@@ -165,9 +172,9 @@ TEST_F(DaoTest, RestoreIsAllOrNothing)
     // A whole restore: links keyed in list order whatever they carried; rules,
     // scripts and links not in the lists are replaced.
     wait(db->restore({profile(1)}, {RawScript{7, QStringLiteral("s"), 1}}, {rule(1, "a"), rule(2, "b")},
-                     {makeLink(1, 2, RuleScene::added, QStringLiteral("zz")), globalLink(2), globalLink(1)}, {}));
+                     {link(1, 2, RuleScene::added, QStringLiteral("zz")), globalLink(2), globalLink(1)}, {}));
     wait(db->restore({profile(1)}, {RawScript{8, QStringLiteral("t"), 2}}, {rule(2, "b"), rule(3, "c")},
-                     {makeLink(1, 2, RuleScene::added, QStringLiteral("zz")), globalLink(3), globalLink(2)}, {}));
+                     {link(1, 2, RuleScene::added, QStringLiteral("zz")), globalLink(3), globalLink(2)}, {}));
     EXPECT_EQ(idsOf(wait(rules().query().get())), (QList<qint64>{3, 2}));
     EXPECT_EQ(rawValue(path(), QStringLiteral("SELECT \"order\" FROM profile_rule_mapping WHERE id = '1_2_added'")).toString(), QStringLiteral("a0"));
     EXPECT_EQ(wait(db->scriptsDao().all().get()), (QList<RawScript>{{8, QStringLiteral("t"), 2}}));
@@ -239,7 +246,7 @@ TEST_F(DaoTest, IconRecordsKeepTheNewestThousand)
 TEST_F(DaoTest, WatchedQueriesRunAgainAfterCommitsOfTheirTables)
 {
     QList<QList<qint64>> seen;
-    auto watch = profiles().all().watch([&](const QList<RawProfile> &list) { seen.append(idsOf(list)); });
+    auto watch = profiles().all().watch([&](const QList<Profile> &list) { seen.append(idsOf(list)); });
     ASSERT_TRUE(testutil::waitUntil([&] { return seen.size() == 1; }));
     EXPECT_TRUE(seen.first().isEmpty());
 

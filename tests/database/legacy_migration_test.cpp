@@ -40,12 +40,13 @@ const char *kLegacySettings = R"({
     {"id": 7, "ruleAction": "DOMAIN", "content": "b.com", "ruleTarget": "DIRECT"}
   ],
   "profiles": [
-    {"id": "shared", "label": "Mine", "overwrite": {"type": "script",
+    {"id": "shared", "label": "Mine", "autoUpdateDuration": 86400000000, "overwrite": {"type": "script",
       "standardOverwrite": {"addedRules": [{"id": "r2", "ruleAction": "DOMAIN_SUFFIX", "content": "b.com", "ruleTarget": "REJECT"}],
                             "disabledRuleIds": ["r1", "unknown"]},
       "scriptOverwrite": {"scriptId": "shared"}}},
-    {"id": "999999", "label": "Subscription"},
-    {"id": "../outside", "label": "Odd"}
+    {"id": "999999", "label": "Subscription", "autoUpdateDuration": 86400000000},
+    {"id": "../outside", "label": "Odd", "autoUpdateDuration": 0},
+    {"id": "broken", "label": "No duration"}
   ],
   "currentProfileId": "999999"
 })";
@@ -65,11 +66,11 @@ TEST_F(DatabaseTest, LegacySettingsMigrateWithSharedIdsScriptFilesAndProfileCopi
     ASSERT_EQ(data.scripts.size(), 1);
     ASSERT_EQ(data.profiles.size(), 3);
     const qint64 shared = data.scripts.first().id;
-    const qint64 subscription = data.profiles.at(1)["id"].get<qint64>();
-    EXPECT_EQ(data.profiles.at(0)["id"].get<qint64>(), shared);
+    const qint64 subscription = data.profiles.at(1).id;
+    EXPECT_EQ(data.profiles.at(0).id, shared);
     EXPECT_NE(subscription, shared);
-    EXPECT_EQ(data.profiles.at(0)["scriptId"].get<qint64>(), shared);
-    EXPECT_EQ(data.profiles.at(0)["overwriteType"], "script");
+    EXPECT_EQ(data.profiles.at(0).scriptId, shared);
+    EXPECT_EQ(data.profiles.at(0).overwriteType, OverwriteType::script);
     EXPECT_EQ(data.configMap["currentProfileId"].get<qint64>(), subscription);
 
     // Script text in its file; profile files copied to the new names, the old
@@ -87,9 +88,9 @@ TEST_F(DatabaseTest, LegacySettingsMigrateWithSharedIdsScriptFilesAndProfileCopi
     const qint64 r1 = data.rules.at(0).id;
     const qint64 r2 = data.rules.at(1).id;
     EXPECT_EQ(data.rules.at(1).ruleAction, RuleAction::DOMAIN_SUFFIX);
-    EXPECT_EQ(data.links, (QList<RawProfileRuleLink>{makeLink(std::nullopt, r1, std::nullopt), makeLink(shared, r2, RuleScene::added),
-                                                      makeLink(shared, r1, RuleScene::disabled)}));
-    EXPECT_EQ(data.warnings.size(), 2);
+    EXPECT_EQ(data.links, (QList<ProfileRuleLink>{{std::nullopt, r1, std::nullopt, std::nullopt}, {shared, r2, RuleScene::added, std::nullopt},
+                                                   {shared, r1, RuleScene::disabled, std::nullopt}}));
+    EXPECT_EQ(data.warnings.size(), 3); // script and rule without text ids, profile without its duration
 
     // Settings adjusted to the current key names; unknown keys pass through.
     const Json &config = data.configMap;
@@ -101,15 +102,8 @@ TEST_F(DatabaseTest, LegacySettingsMigrateWithSharedIdsScriptFilesAndProfileCopi
     EXPECT_EQ(config["keptAsIs"], 3);
 
     // The records go into the database in one batch.
-    QList<RawProfile> profiles;
-    for (const Json &p : data.profiles) {
-        RawProfile row;
-        row.id = p["id"].get<qint64>();
-        row.label = QString::fromStdString(p["label"].get<std::string>());
-        profiles.append(row);
-    }
     open();
-    wait(db->restore(profiles, data.scripts, data.rules, data.links, data.proxyGroups));
+    wait(db->restore(data.profiles, data.scripts, data.rules, data.links, data.proxyGroups));
     const auto added = wait(db->rulesDao().queryAddedRules(shared).get());
     ASSERT_EQ(added.size(), 1); // its own rule; the global one is disabled for it
     EXPECT_EQ(added.first().id, r2);

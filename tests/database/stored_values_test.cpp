@@ -67,9 +67,11 @@ TEST(StoredValuesTest, JsonColumnsRoundTripAndDamageReadsAsEmpty)
 
 TEST(StoredValuesTest, LinkKeys)
 {
-    EXPECT_EQ(linkKey(42, 7, RuleScene::added), QStringLiteral("42_7_added"));
-    EXPECT_EQ(linkKey(std::nullopt, 7, std::nullopt), QStringLiteral("7"));
-    EXPECT_EQ(linkKey(std::nullopt, 9223372036854775807LL, RuleScene::disabled), QStringLiteral("9223372036854775807_disabled"));
+    // Links are stored under their key, with the given order over their own.
+    EXPECT_EQ(toRawLink(ProfileRuleLink{42, 7, RuleScene::added, QStringLiteral("a1")}, QStringLiteral("b00")),
+              (RawProfileRuleLink{QStringLiteral("42_7_added"), 42, 7, RuleScene::added, QStringLiteral("b00")}));
+    EXPECT_EQ(toRawLink(ProfileRuleLink{std::nullopt, 9223372036854775807LL, std::nullopt, QStringLiteral("a1")}).id,
+              QStringLiteral("9223372036854775807"));
 }
 
 TEST(StoredValuesTest, ProxyGroupConversionKeepsNoListAndPicksTheProfile)
@@ -89,4 +91,24 @@ TEST(StoredValuesTest, ProxyGroupConversionKeepsNoListAndPicksTheProfile)
     EXPECT_EQ(toProxyGroup(row).type, GroupType::URLTest);
     row.type = QStringLiteral("nonsense");
     EXPECT_ANY_THROW(toProxyGroup(row));
+}
+
+TEST(StoredValuesTest, ProfileConversionKeepsSecondsAndMilliseconds)
+{
+    Profile profile;
+    profile.id = 9007199254740993LL;
+    profile.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(1700000000999LL);
+    profile.autoUpdateDuration = std::chrono::microseconds(1'500'999);
+    profile.unfoldSet = {QStringLiteral("b"), QStringLiteral("a")};
+    const RawProfile row = toRawProfile(profile, 3);
+    EXPECT_EQ(row.lastUpdateDate, 1700000000);
+    EXPECT_EQ(row.autoUpdateDurationMillis, 1500);
+    EXPECT_EQ(row.unfoldSet, (QStringList{"a", "b"}));
+    EXPECT_EQ(row.order, 3);
+    EXPECT_EQ(toRawProfile(Profile{}).subscriptionInfo, std::nullopt);
+    const Profile back = toProfile(row);
+    EXPECT_EQ(back.id, profile.id);
+    EXPECT_EQ(back.lastUpdateDate->toMSecsSinceEpoch(), 1700000000000LL);
+    EXPECT_EQ(back.autoUpdateDuration, std::chrono::milliseconds(1500));
+    EXPECT_EQ(back.unfoldSet, profile.unfoldSet);
 }
