@@ -8,6 +8,7 @@
 #include "database/scripts_dao.h"
 #include "database/table_helpers.h"
 
+#include "common/preferences.h"
 #include "foundation/logging.h"
 
 #include <QAtomicInteger>
@@ -57,6 +58,13 @@ private:
     QString m_connectionName;
     std::unique_ptr<SqlSession> m_session;
 };
+
+LegacyCleanupFlag legacyCleanupFlag(Preferences &preferences)
+{
+    const QString key = QString::fromLatin1(kLegacyRuleSanitizedKey);
+    return {[&preferences, key] { return preferences.getBool(key).value_or(false); },
+            [&preferences, key] { preferences.setBool(key, true); }};
+}
 
 Database::Database(const QString &supportDirectory, LegacyCleanupFlag cleanupFlag, QObject *parent)
     : QObject(parent),

@@ -40,6 +40,9 @@ struct LegacyCleanupFlag {
     std::function<bool()> isDone;
     std::function<void()> markDone;
 };
+class Preferences;
+// The flag kept under kLegacyRuleSanitizedKey in the given store.
+LegacyCleanupFlag legacyCleanupFlag(Preferences &preferences);
 
 class Database : public QObject {
     Q_OBJECT

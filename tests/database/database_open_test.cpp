@@ -3,6 +3,8 @@
 #include "database/profiles_dao.h"
 #include "database/rules_dao.h"
 
+#include "common/preferences.h"
+
 namespace {
 
 const QStringList kExpectedSchema = {
@@ -264,4 +266,13 @@ TEST_F(DatabaseTest, CurrentFileRunsNoStepAndTheCleanUpOnlyUntilFlagged)
     open();
     EXPECT_TRUE(wait(db->rulesDao().query().get()).isEmpty());
     EXPECT_TRUE(cleanupDone);
+}
+
+TEST_F(DatabaseTest, CleanUpFlagLivesInThePreferences)
+{
+    Preferences preferences(dir.path());
+    EXPECT_EQ(preferences.getBool(QString::fromLatin1(kLegacyRuleSanitizedKey)), std::nullopt);
+    db = std::make_unique<Database>(dir.path(), legacyCleanupFlag(preferences));
+    wait(db->profilesDao().all().get());
+    EXPECT_EQ(preferences.getBool(QString::fromLatin1(kLegacyRuleSanitizedKey)), true);
 }
