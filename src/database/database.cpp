@@ -8,6 +8,7 @@
 #include "database/scripts_dao.h"
 #include "database/table_helpers.h"
 
+#include "common/preferences.h"
 #include "foundation/logging.h"
 
 #include <QAtomicInteger>
@@ -57,6 +58,13 @@ private:
     QString m_connectionName;
     std::unique_ptr<SqlSession> m_session;
 };
+
+LegacyCleanupFlag legacyCleanupFlag(Preferences &preferences)
+{
+    const QString key = QString::fromLatin1(kLegacyRuleSanitizedKey);
+    return {[&preferences, key] { return preferences.getBool(key).value_or(false); },
+            [&preferences, key] { preferences.setBool(key, true); }};
+}
 
 Database::Database(const QString &supportDirectory, LegacyCleanupFlag cleanupFlag, QObject *parent)
     : QObject(parent),
@@ -151,7 +159,8 @@ QCoro::Task<void> Database::openNow(Promise<> opened)
 {
     const bool sanitize = !(m_cleanupFlag.isDone && m_cleanupFlag.isDone());
     try {
-        const bool ran = co_await dispatch([sanitize](SqlSession &session) { return migration::open(session, sanitize); });
+        auto opening = dispatch([sanitize](SqlSession &session) { return migration::open(session, sanitize); });
+        const bool ran = co_await std::move(opening);
         if (ran && m_cleanupFlag.markDone)
             m_cleanupFlag.markDone();
         opened.complete();
@@ -161,12 +170,12 @@ QCoro::Task<void> Database::openNow(Promise<> opened)
     }
 }
 
-QCoro::Task<void> Database::restore(QList<RawProfile> profiles, QList<RawScript> scripts, QList<RawRule> rules,
-                                    QList<RawProfileRuleLink> links, QList<RawProxyGroup> proxyGroups)
+QCoro::Task<void> Database::restore(QList<Profile> profiles, QList<RawScript> scripts, QList<Rule> rules,
+                                    QList<ProfileRuleLink> links, QList<ProxyGroup> proxyGroups)
 {
     if (profiles.isEmpty() && scripts.isEmpty() && rules.isEmpty() && links.isEmpty())
-        co_return;
-    co_await batch([=](SqlSession &session) {
+        return []() -> QCoro::Task<void> { co_return; }();
+    return batch([=](SqlSession &session) {
         ProfilesDao::putAllWithBatch(session, profiles);
         ScriptsDao::setAllWithBatch(session, scripts);
         RulesDao::restoreWithBatch(session, rules, links);

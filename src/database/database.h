@@ -11,6 +11,9 @@
 
 #include "foundation/async.h"
 
+#include "models/profile.h"
+#include "models/rule.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -37,6 +40,9 @@ struct LegacyCleanupFlag {
     std::function<bool()> isDone;
     std::function<void()> markDone;
 };
+class Preferences;
+// The flag kept under kLegacyRuleSanitizedKey in the given store.
+LegacyCleanupFlag legacyCleanupFlag(Preferences &preferences);
 
 class Database : public QObject {
     Q_OBJECT
@@ -61,8 +67,8 @@ public:
     // Writes the content carried over from the legacy settings in one batch
     // (profiles upserted; scripts, rules, links and groups replaced). Nothing
     // is written when the first four lists are all empty.
-    QCoro::Task<void> restore(QList<RawProfile> profiles, QList<RawScript> scripts, QList<RawRule> rules,
-                              QList<RawProfileRuleLink> links, QList<RawProxyGroup> proxyGroups);
+    QCoro::Task<void> restore(QList<Profile> profiles, QList<RawScript> scripts, QList<Rule> rules,
+                              QList<ProfileRuleLink> links, QList<ProxyGroup> proxyGroups);
 
     // Ends the watched queries and closes the connection for good.
     QCoro::Task<void> close();
@@ -136,28 +142,30 @@ auto Database::dispatch(F fn) -> QCoro::Task<std::invoke_result_t<F &, SqlSessio
         co_return co_await promise;
 }
 
+// Note on the shape of these coroutines: g++ 12 destroys a temporary made
+// inside a co_await expression twice, so every task is first stored in a
+// named variable and then awaited.
 template <typename F>
 auto Database::run(F fn) -> QCoro::Task<std::invoke_result_t<F &, SqlSession &>>
 {
     using R = std::invoke_result_t<F &, SqlSession &>;
-    co_await ensureOpen();
+    auto opening = ensureOpen();
+    co_await std::move(opening);
+    auto work = dispatch(std::move(fn));
     if constexpr (std::is_void_v<R>)
-        co_await dispatch(std::move(fn));
+        co_await std::move(work);
     else
-        co_return co_await dispatch(std::move(fn));
+        co_return co_await std::move(work);
 }
 
 template <typename F>
 auto Database::batch(F fn) -> QCoro::Task<std::invoke_result_t<F &, SqlSession &>>
 {
     using R = std::invoke_result_t<F &, SqlSession &>;
-    auto inTransaction = [fn = std::move(fn)](SqlSession &session) mutable -> R {
+    // Not a coroutine itself: the transaction wrapper goes straight to run.
+    return run([fn = std::move(fn)](SqlSession &session) mutable -> R {
         return session.transaction([&]() -> R { return fn(session); });
-    };
-    if constexpr (std::is_void_v<R>)
-        co_await run(std::move(inTransaction));
-    else
-        co_return co_await run(std::move(inTransaction));
+    });
 }
 
 // A query that can be run once or watched: watching runs it now and again
@@ -215,7 +223,8 @@ private:
         std::exception_ptr error;
         std::optional<T> value;
         try {
-            value.emplace(co_await database->run(read));
+            auto task = database->run(read);
+            value.emplace(co_await std::move(task));
         } catch (...) {
             error = std::current_exception();
         }

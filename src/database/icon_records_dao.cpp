@@ -22,14 +22,14 @@ QCoro::Task<void> IconRecordsDao::put(QString url)
 {
     const IconRecord record{url, Clock::instance().nowMs()};
     const int limit = m_rowLimit;
-    co_await m_database->run([record, limit](SqlSession &session) { putWith(session, record, limit); });
+    return m_database->run([record, limit](SqlSession &session) { putWith(session, record, limit); });
 }
 
 QCoro::Task<void> IconRecordsDao::putIfAbsent(QString url)
 {
     const IconRecord record{url, Clock::instance().nowMs()};
     const int limit = m_rowLimit;
-    co_await m_database->run([record, limit](SqlSession &session) {
+    return m_database->run([record, limit](SqlSession &session) {
         if (session.select(QStringLiteral("SELECT 1 FROM icon_records WHERE url = ?"), {record.url}).isEmpty())
             putWith(session, record, limit);
     });

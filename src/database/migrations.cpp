@@ -4,6 +4,8 @@
 #include "database/schema.h"
 #include "database/stored_values.h"
 
+#include "models/rule.h"
+
 namespace migration {
 
 namespace {
@@ -139,8 +141,8 @@ void migrateRules(SqlSession &session)
         "UPDATE rules SET rule_action = ?, content = ?, rule_target = ?, rule_provider = ?, sub_rule = ?, no_resolve = ?, "
         "src = ? WHERE id = ?");
     for (const auto &row : rows) {
-        const storage::ParsedRule rule = storage::parseRuleLine(row.value(1).toString());
-        session.execute(update, {storage::ruleActionName(rule.action), nullable(rule.content), nullable(rule.ruleTarget),
+        const Rule rule = Rule::parse(row.value(1).toString(), row.value(0).toLongLong());
+        session.execute(update, {enumName(rule.ruleAction), nullable(rule.content), nullable(rule.ruleTarget),
                                  nullable(rule.ruleProvider), nullable(rule.subRule), rule.noResolve ? 1 : 0,
                                  rule.src ? 1 : 0, row.value(0)});
     }
@@ -173,18 +175,24 @@ void sanitizeLegacyRuleData(SqlSession &session)
         const auto storedTarget = optText(row.value(3));
         const auto provider = optText(row.value(4));
         const auto storedSubRule = optText(row.value(5));
-        const storage::StoredRuleAction parsed = storage::parseStoredRuleAction(storedAction);
-        const bool subRuleAction = parsed.action == storage::RuleAction::SUB_RULE;
+        const StoredRuleAction parsed = parseStoredRuleAction(storedAction);
+        const bool subRuleAction = parsed.action == RuleAction::SUB_RULE;
         const auto content = !isEmpty(storedContent) ? storedContent : parsed.content;
         const auto target = !isEmpty(storedTarget) ? storedTarget : (subRuleAction ? std::nullopt : parsed.target);
         const auto subRule = !isEmpty(storedSubRule) ? storedSubRule : (subRuleAction ? parsed.target : storedSubRule);
-        if (storedAction != storage::ruleActionName(parsed.action) || storedContent != content || storedTarget != target ||
+        if (storedAction != enumName(parsed.action) || storedContent != content || storedTarget != target ||
             storedSubRule != subRule) {
-            session.execute(update, {storage::ruleActionName(parsed.action), nullable(content), nullable(target),
+            session.execute(update, {enumName(parsed.action), nullable(content), nullable(target),
                                      nullable(provider), nullable(subRule), row.value(0)});
             session.touch(QStringLiteral("rules"));
         }
-        if (!storage::isInjectable(parsed.action, content, target, provider, subRule))
+        Rule rule;
+        rule.ruleAction = parsed.action;
+        rule.content = content;
+        rule.ruleTarget = target;
+        rule.ruleProvider = provider;
+        rule.subRule = subRule;
+        if (!RuleExt::isInjectable(rule))
             removed.append(row.value(0));
     }
     for (const auto &id : removed) {
@@ -230,6 +238,9 @@ bool open(SqlSession &session, bool sanitizeOnce)
         deleteOrphans(session);
     });
     session.executeOnce(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // Nothing could have read the file before it was opened: no watcher needs
+    // to hear about what opening changed.
+    session.takeTouched();
     return sanitizeOnce;
 }
 

@@ -3,17 +3,20 @@
 
 #include "database/database.h"
 
+#include "models/rule.h"
+
 class ProxyGroupsDao {
 public:
     explicit ProxyGroupsDao(Database *database) : m_database(database) {}
 
-    // The groups of one profile by order key, rows without one last.
-    Query<QList<RawProxyGroup>> query(qint64 profileId) const;
+    // The groups of one profile by order key, rows without one last. A row
+    // whose type the core does not know is left out with a warning.
+    Query<QList<ProxyGroup>> query(qint64 profileId) const;
     // Replaces the groups of one profile (of every profile when profileId is
     // absent) with the given ones, keyed a0, a1, ... in list order.
-    QCoro::Task<void> setAll(std::optional<qint64> profileId, QList<RawProxyGroup> groups);
+    QCoro::Task<void> setAll(std::optional<qint64> profileId, QList<ProxyGroup> groups);
 
-    static void setAllWithBatch(SqlSession &session, std::optional<qint64> profileId, const QList<RawProxyGroup> &groups);
+    static void setAllWithBatch(SqlSession &session, std::optional<qint64> profileId, const QList<ProxyGroup> &groups);
 
 private:
     Database *m_database;

@@ -4,7 +4,9 @@
 
 namespace {
 
-QVariant nullable(const std::optional<QString> &value) { return value ? QVariant(*value) : QVariant(); }
+// Qt binds a null QString as NULL; an empty text must stay an empty text.
+QString nonNull(const QString &value) { return value.isNull() ? QStringLiteral("") : value; }
+QVariant nullable(const std::optional<QString> &value) { return value ? QVariant(nonNull(*value)) : QVariant(); }
 QVariant nullable(const std::optional<qint64> &value) { return value ? QVariant(*value) : QVariant(); }
 QVariant nullable(const std::optional<bool> &value) { return value ? QVariant(*value ? 1 : 0) : QVariant(); }
 
@@ -67,23 +69,6 @@ QString dumpArray(const QStringList &list)
 }
 
 } // namespace
-
-QString linkKey(std::optional<qint64> profileId, qint64 ruleId, std::optional<storage::RuleScene> scene)
-{
-    QStringList parts;
-    if (profileId)
-        parts.append(QString::number(*profileId));
-    parts.append(QString::number(ruleId));
-    if (scene)
-        parts.append(storage::ruleSceneName(*scene));
-    return parts.join(QLatin1Char('_'));
-}
-
-RawProfileRuleLink makeLink(std::optional<qint64> profileId, qint64 ruleId, std::optional<storage::RuleScene> scene,
-                            std::optional<QString> order)
-{
-    return {linkKey(profileId, ruleId, scene), profileId, ruleId, scene, std::move(order)};
-}
 
 namespace columns {
 
@@ -182,11 +167,11 @@ std::optional<StoredSubscriptionInfo> subscriptionInfoFromSql(const QVariant &va
 QVariantList toValues(const RawProfile &r)
 {
     return {r.id,
-            r.label,
+            nonNull(r.label),
             nullable(r.currentGroupName),
-            r.url,
+            nonNull(r.url),
             nullable(r.lastUpdateDate),
-            storage::overwriteTypeName(r.overwriteType),
+            enumName(r.overwriteType),
             nullable(r.scriptId),
             nullable(r.matchTarget),
             r.autoUpdateDurationMillis,
@@ -197,17 +182,17 @@ QVariantList toValues(const RawProfile &r)
             nullable(r.order)};
 }
 
-QVariantList toValues(const RawScript &r) { return {r.id, r.label, r.lastUpdateTime}; }
+QVariantList toValues(const RawScript &r) { return {r.id, nonNull(r.label), r.lastUpdateTime}; }
 
 QVariantList toValues(const RawRule &r)
 {
-    return {r.id, storage::ruleActionName(r.ruleAction), nullable(r.content), nullable(r.ruleTarget),
+    return {r.id, enumName(r.ruleAction), nullable(r.content), nullable(r.ruleTarget),
             nullable(r.ruleProvider), nullable(r.subRule), r.noResolve ? 1 : 0, r.src ? 1 : 0};
 }
 
 QVariantList toValues(const RawProfileRuleLink &r)
 {
-    return {r.id, nullable(r.profileId), r.ruleId, r.scene ? QVariant(storage::ruleSceneName(*r.scene)) : QVariant(),
+    return {nonNull(r.id), nullable(r.profileId), r.ruleId, r.scene ? QVariant(enumName(*r.scene)) : QVariant(),
             nullable(r.order)};
 }
 
@@ -215,8 +200,8 @@ QVariantList toValues(const RawProxyGroup &r)
 {
     return {r.id,
             nullable(r.profileId),
-            r.name,
-            r.type,
+            nonNull(r.name),
+            nonNull(r.type),
             columns::stringListToSql(r.proxies),
             columns::stringListToSql(r.use),
             nullable(r.url),
@@ -237,7 +222,7 @@ QVariantList toValues(const RawProxyGroup &r)
             nullable(r.order)};
 }
 
-QVariantList toValues(const IconRecord &r) { return {r.url, r.lastAccessed}; }
+QVariantList toValues(const IconRecord &r) { return {nonNull(r.url), r.lastAccessed}; }
 
 RawProfile readProfile(const SqlRow &row, int o, QStringList &warnings)
 {
@@ -248,11 +233,10 @@ RawProfile readProfile(const SqlRow &row, int o, QStringList &warnings)
     r.url = row.at(o + 3).toString();
     r.lastUpdateDate = optInt(row.at(o + 4));
     const QString overwrite = row.at(o + 5).toString();
-    try {
-        r.overwriteType = storage::overwriteTypeFromName(overwrite);
-    } catch (const AppException &) {
+    if (auto type = enumFromName<OverwriteType>(overwrite))
+        r.overwriteType = *type;
+    else
         warnings.append(QStringLiteral("Unknown overwrite type of profile %1 read as standard: %2").arg(r.id).arg(overwrite));
-    }
     r.scriptId = optInt(row.at(o + 6));
     r.matchTarget = optText(row.at(o + 7));
     r.autoUpdateDurationMillis = row.at(o + 8).toLongLong();
@@ -270,7 +254,7 @@ RawRule readRule(const SqlRow &row, int o)
 {
     RawRule r;
     r.id = row.at(o).toLongLong();
-    r.ruleAction = storage::parseStoredRuleAction(row.at(o + 1).toString()).action;
+    r.ruleAction = parseStoredRuleAction(row.at(o + 1).toString()).action;
     r.content = optText(row.at(o + 2));
     r.ruleTarget = optText(row.at(o + 3));
     r.ruleProvider = optText(row.at(o + 4));
@@ -283,7 +267,7 @@ RawRule readRule(const SqlRow &row, int o)
 RawProfileRuleLink readLink(const SqlRow &row, int o)
 {
     return {row.at(o).toString(), optInt(row.at(o + 1)), row.at(o + 2).toLongLong(),
-            storage::parseStoredRuleScene(optText(row.at(o + 3))), optText(row.at(o + 4))};
+            parseStoredRuleScene(optText(row.at(o + 3))), optText(row.at(o + 4))};
 }
 
 RawProxyGroup readProxyGroup(const SqlRow &row, int o, QStringList &warnings)

@@ -9,6 +9,8 @@
 #include "database/sql_session.h"
 #include "database/stored_values.h"
 
+#include "models/enum/enums.h"
+
 #include <QPair>
 #include <QStringList>
 
@@ -30,7 +32,7 @@ struct RawProfile {
     std::optional<QString> currentGroupName;
     QString url;
     std::optional<qint64> lastUpdateDate; // whole seconds since 1970 (UTC)
-    storage::OverwriteType overwriteType = storage::OverwriteType::standard;
+    OverwriteType overwriteType = OverwriteType::standard;
     std::optional<qint64> scriptId;
     std::optional<QString> matchTarget;
     qint64 autoUpdateDurationMillis = 0;
@@ -51,7 +53,7 @@ struct RawScript {
 
 struct RawRule {
     qint64 id = 0;
-    storage::RuleAction ruleAction = storage::RuleAction::DOMAIN;
+    RuleAction ruleAction = RuleAction::DOMAIN;
     std::optional<QString> content;
     std::optional<QString> ruleTarget;
     std::optional<QString> ruleProvider;
@@ -65,7 +67,7 @@ struct RawProfileRuleLink {
     QString id;
     std::optional<qint64> profileId;
     qint64 ruleId = 0;
-    std::optional<storage::RuleScene> scene;
+    std::optional<RuleScene> scene;
     std::optional<QString> order;
     bool operator==(const RawProfileRuleLink &) const = default;
 };
@@ -101,19 +103,6 @@ struct IconRecord {
     qint64 lastAccessed = 0; // milliseconds since 1970
     bool operator==(const IconRecord &) const = default;
 };
-
-// A rule as a list shows it: the rule row and the order key of its link.
-struct LinkedRule {
-    RawRule rule;
-    std::optional<QString> order;
-    bool operator==(const LinkedRule &) const = default;
-};
-
-// The identity text of a link: the present parts of profile id, rule id and
-// scene name joined with "_".
-QString linkKey(std::optional<qint64> profileId, qint64 ruleId, std::optional<storage::RuleScene> scene);
-RawProfileRuleLink makeLink(std::optional<qint64> profileId, qint64 ruleId, std::optional<storage::RuleScene> scene,
-                            std::optional<QString> order = std::nullopt);
 
 // Column encodings. fromSql never throws: damage is reported in warnings.
 namespace columns {

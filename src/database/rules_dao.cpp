@@ -1,6 +1,7 @@
 #include "database/rules_dao.h"
 
 #include "database/indexing.h"
+#include "database/record_converters.h"
 #include "database/schema.h"
 #include "database/table_helpers.h"
 
@@ -12,27 +13,27 @@ const QSet<QString> &ruleTables()
     return names;
 }
 
-QList<LinkedRule> readLinkedRules(SqlSession &session, const QString &where, const QString &orderBy, const QVariantList &binds)
+QList<Rule> readLinkedRules(SqlSession &session, const QString &where, const QString &orderBy, const QVariantList &binds)
 {
     const QString sql = QStringLiteral("SELECT %1, l.\"order\" FROM rules INNER JOIN profile_rule_mapping l ON l.rule_id = rules.id "
                                        "WHERE %2 ORDER BY %3")
                             .arg(schema::rules().selectList(), where, orderBy);
     const auto rows = session.select(sql, binds);
     const int orderColumn = int(schema::rules().columns.size());
-    QList<LinkedRule> out;
+    QList<Rule> out;
     out.reserve(rows.size());
     for (const auto &row : rows) {
         const QVariant order = row.at(orderColumn);
-        out.append({readRule(row, 0), order.isNull() ? std::nullopt : std::optional<QString>(order.toString())});
+        out.append(toRule(readRule(row, 0), order.isNull() ? std::nullopt : std::optional<QString>(order.toString())));
     }
     return out;
 }
 
 } // namespace
 
-Query<QList<LinkedRule>> RulesDao::query(std::optional<qint64> profileId, std::optional<storage::RuleScene> scene) const
+Query<QList<Rule>> RulesDao::query(std::optional<qint64> profileId, std::optional<RuleScene> scene) const
 {
-    return Query<QList<LinkedRule>>(m_database, ruleTables(), [profileId, scene](SqlSession &session) {
+    return Query<QList<Rule>>(m_database, ruleTables(), [profileId, scene](SqlSession &session) {
         QString where;
         QVariantList binds;
         if (!profileId) {
@@ -42,7 +43,7 @@ Query<QList<LinkedRule>> RulesDao::query(std::optional<qint64> profileId, std::o
             binds.append(*profileId);
             if (scene) {
                 where += QStringLiteral("l.scene = ?");
-                binds.append(storage::ruleSceneName(*scene));
+                binds.append(enumName(*scene));
             } else {
                 where += QStringLiteral("l.scene IS NULL");
             }
@@ -51,9 +52,9 @@ Query<QList<LinkedRule>> RulesDao::query(std::optional<qint64> profileId, std::o
     });
 }
 
-Query<QList<LinkedRule>> RulesDao::queryAddedRules(qint64 profileId) const
+Query<QList<Rule>> RulesDao::queryAddedRules(qint64 profileId) const
 {
-    return Query<QList<LinkedRule>>(m_database, ruleTables(), [profileId](SqlSession &session) {
+    return Query<QList<Rule>>(m_database, ruleTables(), [profileId](SqlSession &session) {
         return readLinkedRules(session,
                                QStringLiteral("(l.profile_id IS NULL OR (l.profile_id = ? AND l.scene = 'added')) AND l.rule_id NOT IN "
                                               "(SELECT rule_id FROM profile_rule_mapping WHERE profile_id = ? AND scene = 'disabled')"),
@@ -61,14 +62,14 @@ Query<QList<LinkedRule>> RulesDao::queryAddedRules(qint64 profileId) const
     });
 }
 
-Query<QList<LinkedRule>> RulesDao::queryProfileCustomRules(qint64 profileId) const
+Query<QList<Rule>> RulesDao::queryProfileCustomRules(qint64 profileId) const
 {
-    return query(profileId, storage::RuleScene::custom);
+    return query(profileId, RuleScene::custom);
 }
 
 QCoro::Task<qint64> RulesDao::orderGlobalRule(QString order, qint64 ruleId)
 {
-    co_return co_await m_database->run([order, ruleId](SqlSession &session) {
+    return m_database->run([order, ruleId](SqlSession &session) {
         const qint64 n = session.execute(
             QStringLiteral("UPDATE profile_rule_mapping SET \"order\" = ? WHERE profile_id IS NULL AND rule_id = ? AND scene IS NULL"),
             {order, ruleId});
@@ -78,19 +79,19 @@ QCoro::Task<qint64> RulesDao::orderGlobalRule(QString order, qint64 ruleId)
     });
 }
 
-QCoro::Task<qint64> RulesDao::put(RawRule rule, std::optional<QString> order)
+QCoro::Task<qint64> RulesDao::put(Rule rule)
 {
     // The link is always upserted and its row id read back from that
     // statement, never from SQLite's last insert id (not set by an update).
-    co_return co_await m_database->batch([rule, order](SqlSession &session) {
-        tables::put(session, schema::rules(), toValues(rule));
-        return tables::put(session, schema::profileRuleLinks(), toValues(makeLink(std::nullopt, rule.id, std::nullopt, order)));
+    return m_database->batch([rule](SqlSession &session) {
+        tables::put(session, schema::rules(), toValues(toRawRule(rule)));
+        return tables::put(session, schema::profileRuleLinks(), toValues(toRawLink(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, rule.order})));
     });
 }
 
 QCoro::Task<qint64> RulesDao::delAll(QList<qint64> ids)
 {
-    co_return co_await m_database->run([ids](SqlSession &session) {
+    return m_database->run([ids](SqlSession &session) {
         QVariantList keys;
         for (qint64 id : ids)
             keys.append(id);
@@ -100,15 +101,15 @@ QCoro::Task<qint64> RulesDao::delAll(QList<qint64> ids)
 
 QCoro::Task<void> RulesDao::resetOrders()
 {
-    co_await m_database->batch([](SqlSession &session) { resetOrdersWith(session); });
+    return m_database->batch([](SqlSession &session) { resetOrdersWith(session); });
 }
 
-void RulesDao::restoreWithBatch(SqlSession &session, const QList<RawRule> &rules, const QList<RawProfileRuleLink> &links)
+void RulesDao::restoreWithBatch(SqlSession &session, const QList<Rule> &rules, const QList<ProfileRuleLink> &links)
 {
     QList<QVariantList> ruleRows;
     QVariantList ruleIds;
     for (const auto &rule : rules) {
-        ruleRows.append(toValues(rule));
+        ruleRows.append(toValues(toRawRule(rule)));
         ruleIds.append(rule.id);
     }
     tables::putAll(session, schema::rules(), ruleRows);
@@ -118,8 +119,7 @@ void RulesDao::restoreWithBatch(SqlSession &session, const QList<RawRule> &rules
     QList<QVariantList> linkRows;
     QVariantList linkIds;
     for (qsizetype i = 0; i < links.size(); ++i) {
-        const auto &link = links.at(i);
-        const RawProfileRuleLink row = makeLink(link.profileId, link.ruleId, link.scene, keys.at(i));
+        const RawProfileRuleLink row = toRawLink(links.at(i), keys.at(i));
         linkRows.append(toValues(row));
         linkIds.append(row.id);
     }

@@ -31,13 +31,13 @@ Query<QList<RawScript>> ScriptsDao::get(qint64 id) const
 
 QCoro::Task<qint64> ScriptsDao::put(RawScript script)
 {
-    co_return co_await m_database->run(
+    return m_database->run(
         [script](SqlSession &session) { return tables::put(session, schema::scripts(), toValues(script)); });
 }
 
 QCoro::Task<qint64> ScriptsDao::remove(qint64 id)
 {
-    co_return co_await m_database->run(
+    return m_database->run(
         [id](SqlSession &session) { return tables::remove(session, schema::scripts(), QStringLiteral("id = ?"), {id}); });
 }
 

@@ -3,6 +3,8 @@
 #include "database/profiles_dao.h"
 #include "database/rules_dao.h"
 
+#include "common/preferences.h"
+
 namespace {
 
 const QStringList kExpectedSchema = {
@@ -155,7 +157,7 @@ TEST_F(DatabaseTest, VersionOneFileIsUpgradedWithRulesParsedAndLinksRekeyed)
     const auto links = linksOf(path());
     EXPECT_EQ(links, (QStringList{"11|11|NULL|a0", "13_x|13|NULL|a1", "1_13_added|13|added|a2"}));
     ASSERT_EQ(global.size(), 2);
-    EXPECT_EQ(global.at(0).rule.id, 11);
+    EXPECT_EQ(global.at(0).id, 11);
     EXPECT_EQ(global.at(1).order, QStringLiteral("a1"));
 }
 
@@ -197,7 +199,7 @@ TEST_F(DatabaseTest, InterruptedUpgradeIsRedoneWholeAndKeepsEveryRule)
         QStringLiteral("PRAGMA user_version = 1"),
     });
     open();
-    const QString error = errorOf([](Database &d) -> QCoro::Task<void> { co_await d.profilesDao().all().get(); }(*db));
+    const QString error = errorOf(db->profilesDao().all().get());
     EXPECT_TRUE(error.contains(QStringLiteral("cut off"))) << error.toStdString();
     // Remembered: a later statement fails the same way without a new attempt.
     EXPECT_EQ(errorOf(db->rulesDao().resetOrders()), error);
@@ -229,10 +231,10 @@ TEST_F(DatabaseTest, UpgradeLeftHalfDoneByAnUnguardedReleaseIsFinished)
     open();
     const auto rules = wait(db->rulesDao().query().get());
     ASSERT_EQ(rules.size(), 2);
-    EXPECT_EQ(rules.at(0).rule.ruleAction, storage::RuleAction::DOMAIN_SUFFIX);
-    EXPECT_EQ(rules.at(0).rule.content, QStringLiteral("example"));
-    EXPECT_EQ(rules.at(1).rule.ruleAction, storage::RuleAction::GEOIP);
-    EXPECT_EQ(rules.at(1).rule.content, QStringLiteral("CN"));
+    EXPECT_EQ(rules.at(0).ruleAction, RuleAction::DOMAIN_SUFFIX);
+    EXPECT_EQ(rules.at(0).content, QStringLiteral("example"));
+    EXPECT_EQ(rules.at(1).ruleAction, RuleAction::GEOIP);
+    EXPECT_EQ(rules.at(1).content, QStringLiteral("CN"));
     closeDb();
     EXPECT_FALSE(rawValue(path(), QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('rules') WHERE name = 'value'")).toBool());
 }
@@ -241,7 +243,7 @@ TEST_F(DatabaseTest, FileOfANewerVersionIsRefusedAndLeftAlone)
 {
     rawSql(path(), {QStringLiteral("CREATE TABLE profiles (id INTEGER PRIMARY KEY)"), QStringLiteral("PRAGMA user_version = 5")});
     open();
-    const QString error = errorOf([](Database &d) -> QCoro::Task<void> { co_await d.profilesDao().all().get(); }(*db));
+    const QString error = errorOf(db->profilesDao().all().get());
     EXPECT_TRUE(error.contains(QStringLiteral("schema version 5"))) << error.toStdString();
     EXPECT_FALSE(cleanupDone);
     closeDb();
@@ -264,4 +266,13 @@ TEST_F(DatabaseTest, CurrentFileRunsNoStepAndTheCleanUpOnlyUntilFlagged)
     open();
     EXPECT_TRUE(wait(db->rulesDao().query().get()).isEmpty());
     EXPECT_TRUE(cleanupDone);
+}
+
+TEST_F(DatabaseTest, CleanUpFlagLivesInThePreferences)
+{
+    Preferences preferences(dir.path());
+    EXPECT_EQ(preferences.getBool(QString::fromLatin1(kLegacyRuleSanitizedKey)), std::nullopt);
+    db = std::make_unique<Database>(dir.path(), legacyCleanupFlag(preferences));
+    wait(db->profilesDao().all().get());
+    EXPECT_EQ(preferences.getBool(QString::fromLatin1(kLegacyRuleSanitizedKey)), true);
 }

@@ -96,7 +96,8 @@ protected:
             return std::move(*value);
     }
 
-    static QString errorOf(QCoro::Task<void> task)
+    template <typename T>
+    static QString errorOf(QCoro::Task<T> task)
     {
         try {
             wait(std::move(task));

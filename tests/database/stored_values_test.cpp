@@ -1,9 +1,9 @@
 #include "database/rows.h"
 #include "database/stored_values.h"
+#include "database/record_converters.h"
 
 #include <gtest/gtest.h>
 
-using namespace storage;
 
 namespace {
 std::optional<QString> t(const char *text) { return QString::fromUtf8(text); }
@@ -40,33 +40,6 @@ TEST(StoredValuesTest, StoredScenes)
     EXPECT_EQ(parseStoredRuleScene(std::nullopt), std::nullopt);
 }
 
-TEST(StoredValuesTest, RuleLines)
-{
-    ParsedRule ip = parseRuleLine(QStringLiteral("IP-CIDR, 10.0.0.0/8 ,REJECT,no-resolve"));
-    EXPECT_EQ(ip.action, RuleAction::IP_CIDR);
-    EXPECT_EQ(ip.content, t("10.0.0.0/8"));
-    EXPECT_EQ(ip.ruleTarget, t("REJECT"));
-    EXPECT_TRUE(ip.noResolve);
-    EXPECT_FALSE(ip.src);
-
-    ParsedRule set = parseRuleLine(QStringLiteral("rule-set,ads,REJECT,src"));
-    EXPECT_EQ(set.action, RuleAction::RULE_SET);
-    EXPECT_EQ(set.ruleProvider, t("ads"));
-    EXPECT_EQ(set.content, std::nullopt);
-    EXPECT_TRUE(set.src);
-
-    ParsedRule logic = parseRuleLine(QStringLiteral("AND,((DOMAIN,a),(NETWORK,udp)),Proxy"));
-    EXPECT_EQ(logic.content, t("((DOMAIN,a),(NETWORK,udp))"));
-    EXPECT_EQ(logic.ruleTarget, t("Proxy"));
-
-    EXPECT_EQ(parseRuleLine(QStringLiteral("MATCH,Final")).ruleTarget, t("Final"));
-    EXPECT_EQ(parseRuleLine(QStringLiteral("SUB-RULE,(NETWORK,tcp),inner")).subRule, t("inner"));
-    EXPECT_EQ(parseRuleLine(QString()).ruleTarget, t("DIRECT"));
-    ParsedRule garbage = parseRuleLine(QStringLiteral("garbage"));
-    EXPECT_EQ(garbage.action, RuleAction::DOMAIN);
-    EXPECT_FALSE(isInjectable(garbage.action, garbage.content, garbage.ruleTarget, garbage.ruleProvider, garbage.subRule));
-}
-
 TEST(StoredValuesTest, JsonColumnsRoundTripAndDamageReadsAsEmpty)
 {
     QStringList warnings;
@@ -94,7 +67,48 @@ TEST(StoredValuesTest, JsonColumnsRoundTripAndDamageReadsAsEmpty)
 
 TEST(StoredValuesTest, LinkKeys)
 {
-    EXPECT_EQ(linkKey(42, 7, RuleScene::added), QStringLiteral("42_7_added"));
-    EXPECT_EQ(linkKey(std::nullopt, 7, std::nullopt), QStringLiteral("7"));
-    EXPECT_EQ(linkKey(std::nullopt, 9223372036854775807LL, RuleScene::disabled), QStringLiteral("9223372036854775807_disabled"));
+    // Links are stored under their key, with the given order over their own.
+    EXPECT_EQ(toRawLink(ProfileRuleLink{42, 7, RuleScene::added, QStringLiteral("a1")}, QStringLiteral("b00")),
+              (RawProfileRuleLink{QStringLiteral("42_7_added"), 42, 7, RuleScene::added, QStringLiteral("b00")}));
+    EXPECT_EQ(toRawLink(ProfileRuleLink{std::nullopt, 9223372036854775807LL, std::nullopt, QStringLiteral("a1")}).id,
+              QStringLiteral("9223372036854775807"));
+}
+
+TEST(StoredValuesTest, ProxyGroupConversionKeepsNoListAndPicksTheProfile)
+{
+    ProxyGroup group;
+    group.id = 7;
+    group.name = QStringLiteral("G");
+    group.type = GroupType::URLTest;
+    RawProxyGroup row = toRawProxyGroup(group, 42, QStringLiteral("a3"));
+    EXPECT_EQ(row.type, QStringLiteral("url-test"));
+    EXPECT_EQ(row.profileId, 42);
+    EXPECT_EQ(row.proxies, std::nullopt);
+    EXPECT_EQ(row.order, QStringLiteral("a3"));
+    group.profileId = 5;
+    EXPECT_EQ(toRawProxyGroup(group, 42).profileId, 5);
+    row.type = QStringLiteral("URLTEST");
+    EXPECT_EQ(toProxyGroup(row).type, GroupType::URLTest);
+    row.type = QStringLiteral("nonsense");
+    EXPECT_ANY_THROW(toProxyGroup(row));
+}
+
+TEST(StoredValuesTest, ProfileConversionKeepsSecondsAndMilliseconds)
+{
+    Profile profile;
+    profile.id = 9007199254740993LL;
+    profile.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(1700000000999LL);
+    profile.autoUpdateDuration = std::chrono::microseconds(1'500'999);
+    profile.unfoldSet = {QStringLiteral("b"), QStringLiteral("a")};
+    const RawProfile row = toRawProfile(profile, 3);
+    EXPECT_EQ(row.lastUpdateDate, 1700000000);
+    EXPECT_EQ(row.autoUpdateDurationMillis, 1500);
+    EXPECT_EQ(row.unfoldSet, (QStringList{"a", "b"}));
+    EXPECT_EQ(row.order, 3);
+    EXPECT_EQ(toRawProfile(Profile{}).subscriptionInfo, std::nullopt);
+    const Profile back = toProfile(row);
+    EXPECT_EQ(back.id, profile.id);
+    EXPECT_EQ(back.lastUpdateDate->toMSecsSinceEpoch(), 1700000000000LL);
+    EXPECT_EQ(back.autoUpdateDuration, std::chrono::milliseconds(1500));
+    EXPECT_EQ(back.unfoldSet, profile.unfoldSet);
 }
