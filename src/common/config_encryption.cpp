@@ -16,22 +16,10 @@
 
 #include <memory>
 
-// The secrets file is a resource of the static foundation library; a static
-// link drops its automatic registration, so register it before the first read.
-static void registerSecretsResource()
-{
-    static const bool once = [] {
-        Q_INIT_RESOURCE(foundation);
-        return true;
-    }();
-    Q_UNUSED(once);
-}
-
 namespace {
 
 QByteArray baseSecret()
 {
-    registerSecretsResource();
     const QByteArray secret = AppSecrets::bytes(QStringLiteral("configBaseSecret"));
     return secret.size() == 32 ? secret : QByteArray();
 }
@@ -176,14 +164,12 @@ QByteArray configEncryptionKey()
 
 QByteArray configDiskEncryptionKey()
 {
-    registerSecretsResource();
     static const QByteArray key = labelledKey(AppSecrets::text(QStringLiteral("configDiskKeyLabel")).toLatin1());
     return key;
 }
 
 QByteArray derivedDiskXorKey()
 {
-    registerSecretsResource();
     static const QByteArray key = labelledKey(AppSecrets::text(QStringLiteral("configDiskPadLabel")).toLatin1());
     return key;
 }
@@ -197,8 +183,7 @@ QHash<char16_t, char16_t> substitutionTable()
 {
     static const QHash<char16_t, char16_t> table = [] {
         QHash<char16_t, char16_t> map;
-        registerSecretsResource();
-        const QString pairs = AppSecrets::text(QStringLiteral("configSubstitutionTable"));
+            const QString pairs = AppSecrets::text(QStringLiteral("configSubstitutionTable"));
         for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
             map.insert(pairs[i].unicode(), pairs[i + 1].unicode());
         return map;
