@@ -1,5 +1,7 @@
 #include "common/make_real_profile.h"
 
+#include "common/config_encryption.h"
+
 #include "common/profile_paths.h"
 #include "common/yaml_writer.h"
 #include "foundation/errors.h"
@@ -92,6 +94,20 @@ TEST(RealProfile, GoldenYamlAndStableMd5)
     ASSERT_FALSE(expected.isEmpty()) << "fixture missing";
     EXPECT_EQ(first.yaml, expected);
     EXPECT_EQ(yamltest::readBack(first.yaml.toStdString()), build(goldenInput()));
+}
+
+// What the core does with "config.yaml": read the file at rest with the shared
+// decoder and load the YAML.
+TEST(RealProfile, EncryptedConfigReadsBackAsTheCoreLoadsIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.yaml"));
+    const RealProfile built = makeRealProfile(goldenInput());
+    ConfigEncryption::writeEncryptedConfigFile(path, built.yaml);
+    const auto plain = ConfigEncryption::readEncryptedConfigFile(path);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(*plain, built.yaml.toUtf8());
+    EXPECT_EQ(yamltest::readBack(plain->toStdString()), build(goldenInput()));
 }
 
 TEST(RealProfile, ForcedKeysWinAndKeyOrderIsKept)
