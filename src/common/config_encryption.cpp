@@ -1,6 +1,8 @@
 #include "common/config_encryption.h"
 
+#include "common/secure_preferences.h"
 #include "foundation/app_secrets.h"
+#include "foundation/config_keys.h"
 #include "foundation/clock.h"
 #include "foundation/json.h"
 
@@ -123,7 +125,13 @@ std::optional<QString> decodeGcm(const QString &trimmed)
 {
     if (!isAsciiBase64Candidate(trimmed))
         return std::nullopt;
-    return openGcmBase64(ConfigEncryption::configEncryptionKey(), trimmed);
+    QByteArray key;
+    try {
+        key = configEncryptionKey();
+    } catch (const std::exception &) {
+        return std::nullopt; // no base secret: the form cannot apply
+    }
+    return openGcmBase64(key, trimmed);
 }
 
 std::optional<QString> decodeSubstituted(const QString &trimmed)
@@ -152,15 +160,6 @@ bool accepted(const std::optional<QString> &decoded, const QString &trimmed)
 } // namespace
 
 namespace ConfigEncryption {
-
-QByteArray configEncryptionKey()
-{
-    static const QByteArray key = [] {
-        const QByteArray secret = baseSecret();
-        return secret.isEmpty() ? QByteArray() : QCryptographicHash::hash(secret, QCryptographicHash::Sha256);
-    }();
-    return key;
-}
 
 QByteArray configDiskEncryptionKey()
 {
@@ -390,4 +389,25 @@ std::optional<QString> uuidFromCachedUserInfo(const std::optional<QString> &stor
     return text;
 }
 
+std::optional<QString> resolveCachedUserUuid()
+{
+    try {
+        return uuidFromCachedUserInfo(SecurePreferences::instance().getString(QStringLiteral("cached_user_info")));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 } // namespace ConfigEncryption
+
+std::optional<QString> PipelineConfigStore::resolveCachedUserUuid() { return ConfigEncryption::resolveCachedUserUuid(); }
+
+QByteArray PipelineConfigStore::decryptConfigBytes(const QByteArray &bytes, const std::optional<QString> &userId)
+{
+    return ConfigEncryption::decryptConfigBytes(bytes, userId);
+}
+
+void PipelineConfigStore::writeEncryptedConfigFile(const QString &path, const QString &text)
+{
+    ConfigEncryption::writeEncryptedConfigFile(path, text);
+}
