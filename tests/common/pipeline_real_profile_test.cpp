@@ -319,6 +319,32 @@ TEST(RealProfile, TaskRunsOnWorkerAndReportsBadContent)
     EXPECT_EQ(QCoro::waitFor(buildError(badRule)), QStringLiteral("a rule line is not a text: 5"));
 }
 
+TEST(RealProfile, HostileNamesSurviveTheWholeBuild)
+{
+    const std::vector<std::string> hostile = {"say \"hi\"", "it's", "a: b", "# not a comment", " lead", "trail ",
+                                              "line\nfeed", "cr\rhere", "tab\there", "\x01\x1b\x7f", "true", "NULL",
+                                              "0x1F", "1e3", ".inf", "- item", "? key", "&anchor", "*alias", "!tag",
+                                              "{flow}", "[list]", "%percent", "@at", "`tick", "\xE2\x80\xA8", "\xEF\xBB\xBF",
+                                              "multi\nline\n", "\n\nlead blanks", "中文 ✓"};
+    MakeRealProfileInput input = baseInput();
+    Json proxies = Json::array();
+    Json groupMembers = Json::array();
+    Json hosts = Json::object();
+    for (const std::string &name : hostile) {
+        proxies.push_back({{"name", name}, {"type", "ss"}, {"password", name}, {name, name}});
+        groupMembers.push_back(name);
+        hosts[name] = name;
+    }
+    input.rawConfig = {{"proxies", proxies},
+                       {"proxy-groups", Json::array({{{"name", hostile[2]}, {"type", "select"}, {"proxies", groupMembers}}})},
+                       {"hosts", hosts},
+                       {"rules", Json::array({"DOMAIN," + hostile[0] + "," + hostile[2], "MATCH," + hostile[7]})}};
+    for (const std::string &name : hostile)
+        input.realPatchConfig.hosts.insert(QString::fromStdString("patched " + name), QString::fromStdString(name));
+    const RealProfile built = makeRealProfile(input);
+    EXPECT_EQ(yamltest::readBack(built.yaml.toStdString()), build(input));
+}
+
 TEST(RealProfile, SplitServerList)
 {
     EXPECT_EQ(splitServerList("a, b;c  d"), Json({"a", "b", "c", "d"}));
