@@ -1,12 +1,12 @@
 #include "common/preferences.h"
 
+#include "foundation/app_path.h"
 #include "foundation/clock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <memory>
 
@@ -42,13 +42,7 @@ Preferences &Preferences::instance()
 
 void Preferences::setInstance(Preferences *preferences) { g_override = preferences; }
 
-QString Preferences::defaultSupportDirectory()
-{
-    const QString override = qEnvironmentVariable("DRAVIK_SUPPORT_DIR");
-    if (!override.isEmpty())
-        return override;
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
+QString Preferences::defaultSupportDirectory() { return AppPath().homeDirPath(); }
 
 QString Preferences::filePath() const { return QDir(m_dir).filePath(keyText(kFileName)); }
 

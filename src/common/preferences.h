@@ -26,7 +26,7 @@ public:
     static Preferences &instance();
     // Replaces the process-wide store (tests, start-up); nullptr restores the default.
     static void setInstance(Preferences *preferences);
-    // DRAVIK_SUPPORT_DIR when set, else the platform's application data directory.
+    // The support directory of AppPath (DRAVIK_SUPPORT_DIR when set).
     static QString defaultSupportDirectory();
 
     static constexpr const char *kFileName = "shared_preferences.json";

@@ -1,6 +1,7 @@
 #include "common/user_agent.h"
 
 #include "foundation/brand.h"
+#include "foundation/utils.h"
 
 #include <QRegularExpression>
 
@@ -75,9 +76,7 @@ QString resolveSubscriptionUserAgent(const std::optional<QString> &appVersion, c
 QString subscriptionDownloadUserAgent(const std::optional<QString> &globalUa, const std::optional<QString> &appVersion,
                                       const std::optional<QString> &remoteUserAgent, const QString &extraTag)
 {
-    const QString custom = trimmed(globalUa);
-    if (!custom.isEmpty())
-        return custom;
-    const QString ua = resolveSubscriptionUserAgent(appVersion, remoteUserAgent, extraTag);
-    return ua.trimmed().isEmpty() ? QString() : ua;
+    if (!trimmed(globalUa).isEmpty())
+        return trimmed(globalUa);
+    return StringNullExt::takeFirstValid(resolveSubscriptionUserAgent(appVersion, remoteUserAgent, extraTag));
 }

@@ -1,8 +1,13 @@
 #include "common/view_constants.h"
 
+#include "foundation/utils.h"
+
 #include <algorithm>
 
 namespace view_constants {
+
+using NumExt::ap;
+using NumExt::mAp;
 
 double defaultTextScaleFactor()
 {
@@ -11,10 +16,6 @@ double defaultTextScaleFactor()
     static const double factor = 1.0;
     return factor;
 }
-
-double ap(double value, double textScale) { return value * ((textScale - 1) * 0.5 + 1); }
-
-double mAp(double value, double textScale) { return value * std::min((textScale - 1) * 0.5 + 1, 1.0); }
 
 QMarginsF baseInfoEdgeInsets(double textScale)
 {

@@ -21,11 +21,6 @@ inline constexpr BlurFilter commonFilter{};
 // The platform's text scale factor, read at first use.
 double defaultTextScaleFactor();
 
-// A size that follows half of the text scale's change.
-double ap(double value, double textScale);
-// The same, never larger than the value itself.
-double mAp(double value, double textScale);
-
 // Padding of information blocks: 16 on all sides, scaled down for small text.
 QMarginsF baseInfoEdgeInsets(double textScale);
 // Padding of list headers: left 16, top 24, right 8, bottom 8, scaled as above.

@@ -2,6 +2,8 @@
 // The enumerations as the database stores them, and the tolerant readers for
 // texts left behind by older releases.
 
+#include "models/enum/enums.h"
+
 #include <QString>
 
 #include <optional>
@@ -10,12 +12,7 @@ namespace storage {
 
 // Rule types, in the order the program lists them. The name (e.g.
 // DOMAIN_SUFFIX) is what a row stores; the core text uses "-" for "_".
-enum class RuleAction {
-    DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_REGEX, DOMAIN_WILDCARD, GEOSITE, IP_CIDR, IP_CIDR6, IP_SUFFIX,
-    IP_ASN, GEOIP, SRC_GEOIP, SRC_IP_ASN, SRC_IP_CIDR, SRC_IP_SUFFIX, DST_PORT, SRC_PORT, IN_PORT, IN_TYPE,
-    IN_USER, IN_NAME, REMATCH_NAME, PROCESS_PATH, PROCESS_PATH_REGEX, PROCESS_PATH_WILDCARD, PROCESS_NAME,
-    PROCESS_NAME_REGEX, PROCESS_NAME_WILDCARD, UID, NETWORK, DSCP, RULE_SET, AND, OR, NOT, SUB_RULE, MATCH,
-};
+using RuleAction = ::RuleAction;
 constexpr int kRuleActionCount = 37;
 
 QString ruleActionName(RuleAction action);
@@ -23,10 +20,10 @@ QString ruleActionCoreText(RuleAction action);
 std::optional<RuleAction> ruleActionFromName(const QString &name);
 std::optional<RuleAction> ruleActionFromCoreText(const QString &text);
 
-enum class RuleScene { added, disabled, custom };
+using RuleScene = ::RuleScene;
 QString ruleSceneName(RuleScene scene);
 
-enum class OverwriteType { standard, script, custom };
+using OverwriteType = ::OverwriteType;
 QString overwriteTypeName(OverwriteType type);
 // Exactly one of the three names; anything else throws.
 OverwriteType overwriteTypeFromName(const QString &name);

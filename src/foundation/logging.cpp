@@ -19,6 +19,7 @@ std::shared_ptr<const CommonPrint::StampedSink> g_sink;
 
 // Serialises console output so lines from several threads never interleave.
 std::mutex g_consoleMutex;
+CommonPrint::Sink g_consoleObserver;
 
 std::shared_ptr<const CommonPrint::StampedSink> currentSink()
 {
@@ -72,6 +73,8 @@ void CommonPrint::log(const QString &text, LogLevel level)
         {
             std::lock_guard lock(g_consoleMutex);
             qDebug().noquote() << line;
+            if (g_consoleObserver)
+                g_consoleObserver(level, line);
         }
         if (isAttached())
             postToEventLoop([level, line]() { deliver(level, line); });
@@ -90,11 +93,15 @@ void CommonPrint::setSink(Sink sink)
         [sink = std::move(sink)](LogLevel level, const QString &line, const QString &) { sink(level, line); }));
 }
 
-void CommonPrint::setSink(StampedSink sink)
+void CommonPrint::setStampedSink(StampedSink sink)
 {
     installSink(sink ? std::make_shared<const StampedSink>(std::move(sink)) : nullptr);
 }
 
-void CommonPrint::setSink(std::nullptr_t) { installSink(nullptr); }
+void CommonPrint::setConsoleObserver(Sink observer)
+{
+    std::lock_guard lock(g_consoleMutex);
+    g_consoleObserver = std::move(observer);
+}
 
 bool CommonPrint::isAttached() const { return currentSink() != nullptr; }

@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <cstddef>
 #include <functional>
 
 class CommonPrint {
@@ -25,11 +24,15 @@ public:
     void log(const QString &text, LogLevel level = LogLevel::info);
 
     // Attaching a sink is the start-up's "attached" step; lines logged before
-    // it reach the console only. setSink(nullptr) detaches.
+    // it reach the console only. An empty sink ({} or nullptr) detaches.
     void setSink(Sink sink);
-    void setSink(StampedSink sink);
-    void setSink(std::nullptr_t);
+    void setStampedSink(StampedSink sink);
     bool isAttached() const;
+
+    // Sees every line as it is printed, synchronously and whether or not a
+    // sink is attached (diagnostics and tests read the console through it).
+    // It must not log itself.
+    void setConsoleObserver(Sink observer);
 
     // The console line for text: masked and prefixed (what log() prints).
     static QString formatLine(const QString &text);

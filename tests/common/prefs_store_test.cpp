@@ -1,6 +1,6 @@
 #include "common/preferences.h"
 
-#include "log_capture.h"
+#include "prefs_test_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,7 +111,7 @@ TEST_F(PreferencesStore, AStoreThatCannotBeRecoveredIsUnavailableAndAnswersNeutr
         prefs.clearPreferences();
         prefs.setVersion();
         EXPECT_EQ(prefs.getVersion(), 0);
-        EXPECT_FALSE(logs.matching(QStringLiteral("preferences store unavailable"), LogLevel::warning).isEmpty());
+        EXPECT_FALSE(linesMatching(logs, QStringLiteral("preferences store unavailable"), LogLevel::warning).isEmpty());
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(PreferencesStore, JsonMapsAreReadOnlyWhenTheyAreObjects)
     LogCapture logs;
     prefs.setString(QStringLiteral("clash_config"), QStringLiteral("[1,2]"));
     EXPECT_EQ(prefs.getClashConfigMap(), std::nullopt);
-    EXPECT_EQ(logs.matching(QStringLiteral("getClashConfigMap error "), LogLevel::warning).size(), 1);
+    EXPECT_EQ(linesMatching(logs, QStringLiteral("getClashConfigMap error "), LogLevel::warning).size(), 1);
     prefs.clearClashConfig();
     EXPECT_FALSE(prefs.contains(QStringLiteral("clash_config")));
 }
@@ -137,7 +137,7 @@ TEST_F(PreferencesStore, UnreadableConfigTextIsLoggedAndKeptBesideTheStore)
     prefs.setString(QStringLiteral("auth_token"), QStringLiteral("enc1:abc"));
     LogCapture logs;
     EXPECT_EQ(prefs.getConfigMap(), std::nullopt);
-    EXPECT_EQ(logs.matching(QStringLiteral("getConfigMap error "), LogLevel::warning).size(), 1);
+    EXPECT_EQ(linesMatching(logs, QStringLiteral("getConfigMap error "), LogLevel::warning).size(), 1);
     const QStringList copies = damagedCopies();
     ASSERT_EQ(copies.size(), 1);
     QFile copy(dir.filePath(copies.first()));
@@ -158,7 +158,7 @@ TEST_F(PreferencesStore, SystemDnsRecordRoundTripAndDamagedRecord)
     LogCapture logs;
     prefs.setString(QStringLiteral("system_dns_record"), QStringLiteral("{oops"));
     EXPECT_EQ(prefs.getSystemDnsRecord<DnsRecord>(), std::nullopt);
-    EXPECT_EQ(logs.matching(QStringLiteral("getSystemDnsRecord error "), LogLevel::warning).size(), 1);
+    EXPECT_EQ(linesMatching(logs, QStringLiteral("getSystemDnsRecord error "), LogLevel::warning).size(), 1);
     prefs.clearSystemDnsRecord();
     EXPECT_FALSE(prefs.contains(QStringLiteral("system_dns_record")));
 }

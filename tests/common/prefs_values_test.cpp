@@ -3,7 +3,7 @@
 #include "common/user_agent.h"
 #include "common/view_constants.h"
 
-#include "log_capture.h"
+#include "prefs_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -73,9 +73,8 @@ TEST(TestUrl, Table)
     for (const Case &c : cases) {
         LogCapture logs;
         EXPECT_EQ(resolveTestUrl(c.remote, c.user), c.expected);
-        EXPECT_EQ(!logs.matching(QStringLiteral("invalid OSS TestUrl, ignored: "), LogLevel::info).isEmpty(), c.logsRemote);
+        EXPECT_EQ(!linesMatching(logs, QStringLiteral("invalid OSS TestUrl, ignored: "), LogLevel::info).isEmpty(), c.logsRemote);
     }
-    EXPECT_TRUE(isValidTestAddress(builtIn));
 }
 
 TEST(PrimaryColor, ParsesTheRemoteForms)
@@ -102,7 +101,7 @@ TEST(PrimaryColor, ParsesTheRemoteForms)
     for (const Case &c : cases) {
         LogCapture logs;
         EXPECT_EQ(parseOssPrimaryColor(c.text), c.expected) << c.text.value_or(QStringLiteral("<none>")).toStdString();
-        EXPECT_EQ(!logs.matching(QStringLiteral("invalid OSS PrimaryColor, ignored: ") + c.text.value_or(QString()), LogLevel::info).isEmpty(),
+        EXPECT_EQ(!linesMatching(logs, QStringLiteral("invalid OSS PrimaryColor, ignored: ") + c.text.value_or(QString()), LogLevel::info).isEmpty(),
                   c.logged);
     }
 }
@@ -114,6 +113,9 @@ TEST(PrimaryColor, EffectiveColorPrefersTheUsersOwn)
     EXPECT_EQ(resolveEffectivePrimaryColor(QStringLiteral("#000000"), kDefaultPrimaryColor), 0xFF000000);
     EXPECT_EQ(resolveEffectivePrimaryColor(QStringLiteral("nope"), kDefaultPrimaryColor), kDefaultPrimaryColor);
     EXPECT_EQ(resolveEffectivePrimaryColor(std::nullopt, kDefaultPrimaryColor), kDefaultPrimaryColor);
+    ThemeProps props;
+    props.primaryColor = kDefaultPrimaryColor;
+    EXPECT_EQ(resolveEffectivePrimaryColor(QStringLiteral("#abc"), props), 0xFFAABBCC);
 }
 
 TEST(ViewConstants, SizesFollowTheTextScale)

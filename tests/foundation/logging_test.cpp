@@ -33,7 +33,7 @@ protected:
 
     void attach()
     {
-        commonPrint().setSink([this](LogLevel level, const QString &line, const QString &dateTime) {
+        commonPrint().setStampedSink([this](LogLevel level, const QString &line, const QString &dateTime) {
             std::lock_guard lock(m_mutex);
             m_entries.push_back({level, line, dateTime});
         });
@@ -100,7 +100,7 @@ TEST_F(LoggingTest, DetachBeforeTheAppendDropsQueuedLines)
     FakeClock clock;
     attach();
     commonPrint().log(QStringLiteral("queued"));
-    commonPrint().setSink(nullptr);
+    commonPrint().setSink({});
     FakeClock::flush();
     EXPECT_TRUE(entries().empty());
 }

@@ -104,3 +104,44 @@ TEST(CompactError, HttpFailuresShowKindAndStatusOthersTheirText)
 }
 
 } // namespace
+
+namespace {
+
+// Lines built from the fragments that masking cares about, separated the way
+// tokens are in real log lines.
+TEST(MaskingProperty, GeneratedLinesAreStableUnderASecondPass)
+{
+    const char *fragments[] = {"[DNS] resolve www.example.com", "[DNS] cache hit a.b", "[DNS] x.example.org -->",
+                               "www.example.com", "a.b", "10.0.0.1", "8.8.8.8", "203.0.113.45:443", "172.20.1.300",
+                               "1.2.3.4.5", "[2001:db8::1]:53", "[::1]", "[ADD]", "https://x.example/p?q",
+                               "HTTP://Y", "config.yaml", "1.2.3", "fe80::1", "user@mail.example.com", "****", "abc",
+                               "42", "[fe80::1]", "\"quoted.example\"", "<https://z.example>", "(http://w.example)"};
+    const char *separators[] = {" ", ", ", "; ", "\t", " - ", ": ", " = "};
+    quint32 state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) & 0x7fff);
+    };
+    for (int line = 0; line < 3000; ++line) {
+        QString text;
+        const int parts = 1 + next() % 8;
+        for (int i = 0; i < parts; ++i) {
+            if (i > 0)
+                text += QString::fromLatin1(separators[next() % int(std::size(separators))]);
+            text += QString::fromLatin1(fragments[next() % int(std::size(fragments))]);
+        }
+        const QString once = filterSensitiveDomains(text);
+        ASSERT_EQ(filterSensitiveDomains(once).toStdString(), once.toStdString()) << "input: " << text.toStdString();
+    }
+}
+
+// Digits and dots glued to an address can form a new address out of the kept
+// last digit; a second pass then masks more (never less).
+TEST(MaskingProperty, GluedAddressesMayMaskFurtherOnASecondPass)
+{
+    const QString once = filterSensitiveDomains(QStringLiteral("8.8.8.88.8.8.8"));
+    EXPECT_EQ(once, QStringLiteral("8.***.***.*8.8.8.8"));
+    EXPECT_EQ(filterSensitiveDomains(once), QStringLiteral("8.***.***.*8.***.***.*8"));
+}
+
+} // namespace

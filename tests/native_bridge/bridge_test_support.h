@@ -22,12 +22,12 @@ class LogCapture {
 public:
     LogCapture()
     {
-        commonPrint().setSink([this](LogLevel level, const QString &line) {
+        commonPrint().setConsoleObserver([this](LogLevel level, const QString &line) {
             std::lock_guard lock(m_mutex);
             m_lines.append({level, line});
         });
     }
-    ~LogCapture() { commonPrint().setSink({}); }
+    ~LogCapture() { commonPrint().setConsoleObserver({}); }
 
     // Number of lines at level whose text (without the "[APP] " prefix) contains text.
     int count(const QString &text, LogLevel level) const

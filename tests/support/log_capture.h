@@ -35,12 +35,12 @@ class LogCapture {
 public:
     LogCapture()
     {
-        commonPrint().setSink([this](LogLevel level, const QString &line) { lines.append({level, line}); });
+        commonPrint().setConsoleObserver([this](LogLevel level, const QString &line) { lines.append({level, line}); });
     }
     ~LogCapture()
     {
         QCoreApplication::processEvents();
-        commonPrint().setSink(nullptr);
+        commonPrint().setConsoleObserver(nullptr);
     }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;

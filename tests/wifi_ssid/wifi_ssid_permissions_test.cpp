@@ -1,6 +1,6 @@
 #include "wifi_ssid/permissions.h"
 
-#include "foundation/logging.h"
+#include "common/prefs_test_util.h"
 #include "support/fake_command_runner.h"
 
 #include <QList>
@@ -37,20 +37,6 @@ public:
     std::map<QString, std::deque<Answer>> answers;
     QStringList calls;
 };
-
-// The error a task ends with, or none (QCoro::waitFor does not pass errors on).
-std::exception_ptr errorOf(QCoro::Task<> task)
-{
-    std::exception_ptr error;
-    QCoro::waitFor([](QCoro::Task<> inner, std::exception_ptr *out) -> QCoro::Task<> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            *out = std::current_exception();
-        }
-    }(std::move(task), &error));
-    return error;
-}
 
 bool throwsRuntimeError(QCoro::Task<> task)
 {
@@ -173,15 +159,12 @@ TEST(LocationPermission, PlatformErrorsAreLoggedOtherErrorsPassOn)
     Permissions permissions(manager);
     Cells cells;
     cells.excluded = true;
-    QStringList logged;
-    commonPrint().setSink([&](LogLevel level, const QString &line) {
-        if (level == LogLevel::warning)
-            logged.append(line);
-    });
+    LogCapture logs;
     channel.script(QStringLiteral("checkPermission"), 1);
     channel.fail(QStringLiteral("requestPermission"), std::make_exception_ptr(PlatformException(QStringLiteral("E"), QStringLiteral("no"))));
     QCoro::waitFor(permissions.checkLocationPermissions(cells.wire()));
     EXPECT_EQ(cells.permission, WifiSsidPermission::denied);
+    const QStringList logged = logs.warnings();
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged.first().contains(QStringLiteral("requestPermission error PlatformException(E, no")));
     EXPECT_FALSE(permissions.isRequesting());
@@ -190,7 +173,6 @@ TEST(LocationPermission, PlatformErrorsAreLoggedOtherErrorsPassOn)
     channel.fail(QStringLiteral("requestPermission"), std::make_exception_ptr(std::runtime_error("other")));
     EXPECT_TRUE(throwsRuntimeError(permissions.checkLocationPermissions(cells.wire())));
     EXPECT_FALSE(permissions.isRequesting());
-    commonPrint().setSink({});
 }
 
 TEST(BatteryMark, SetsFalseAndAlwaysStopsTheLoadingMark)
