@@ -1,6 +1,8 @@
 #include "common/config_encryption.h"
 
+#include "common/secure_preferences.h"
 #include "foundation/app_secrets.h"
+#include "foundation/config_keys.h"
 #include "foundation/clock.h"
 #include "foundation/json.h"
 
@@ -16,22 +18,10 @@
 
 #include <memory>
 
-// The secrets file is a resource of the static foundation library; a static
-// link drops its automatic registration, so register it before the first read.
-static void registerSecretsResource()
-{
-    static const bool once = [] {
-        Q_INIT_RESOURCE(foundation);
-        return true;
-    }();
-    Q_UNUSED(once);
-}
-
 namespace {
 
 QByteArray baseSecret()
 {
-    registerSecretsResource();
     const QByteArray secret = AppSecrets::bytes(QStringLiteral("configBaseSecret"));
     return secret.size() == 32 ? secret : QByteArray();
 }
@@ -135,7 +125,13 @@ std::optional<QString> decodeGcm(const QString &trimmed)
 {
     if (!isAsciiBase64Candidate(trimmed))
         return std::nullopt;
-    return openGcmBase64(ConfigEncryption::configEncryptionKey(), trimmed);
+    QByteArray key;
+    try {
+        key = configEncryptionKey();
+    } catch (const std::exception &) {
+        return std::nullopt; // no base secret: the form cannot apply
+    }
+    return openGcmBase64(key, trimmed);
 }
 
 std::optional<QString> decodeSubstituted(const QString &trimmed)
@@ -165,25 +161,14 @@ bool accepted(const std::optional<QString> &decoded, const QString &trimmed)
 
 namespace ConfigEncryption {
 
-QByteArray configEncryptionKey()
-{
-    static const QByteArray key = [] {
-        const QByteArray secret = baseSecret();
-        return secret.isEmpty() ? QByteArray() : QCryptographicHash::hash(secret, QCryptographicHash::Sha256);
-    }();
-    return key;
-}
-
 QByteArray configDiskEncryptionKey()
 {
-    registerSecretsResource();
     static const QByteArray key = labelledKey(AppSecrets::text(QStringLiteral("configDiskKeyLabel")).toLatin1());
     return key;
 }
 
 QByteArray derivedDiskXorKey()
 {
-    registerSecretsResource();
     static const QByteArray key = labelledKey(AppSecrets::text(QStringLiteral("configDiskPadLabel")).toLatin1());
     return key;
 }
@@ -197,8 +182,7 @@ QHash<char16_t, char16_t> substitutionTable()
 {
     static const QHash<char16_t, char16_t> table = [] {
         QHash<char16_t, char16_t> map;
-        registerSecretsResource();
-        const QString pairs = AppSecrets::text(QStringLiteral("configSubstitutionTable"));
+            const QString pairs = AppSecrets::text(QStringLiteral("configSubstitutionTable"));
         for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
             map.insert(pairs[i].unicode(), pairs[i + 1].unicode());
         return map;
@@ -405,4 +389,25 @@ std::optional<QString> uuidFromCachedUserInfo(const std::optional<QString> &stor
     return text;
 }
 
+std::optional<QString> resolveCachedUserUuid()
+{
+    try {
+        return uuidFromCachedUserInfo(SecurePreferences::instance().getString(QStringLiteral("cached_user_info")));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 } // namespace ConfigEncryption
+
+std::optional<QString> PipelineConfigStore::resolveCachedUserUuid() { return ConfigEncryption::resolveCachedUserUuid(); }
+
+QByteArray PipelineConfigStore::decryptConfigBytes(const QByteArray &bytes, const std::optional<QString> &userId)
+{
+    return ConfigEncryption::decryptConfigBytes(bytes, userId);
+}
+
+void PipelineConfigStore::writeEncryptedConfigFile(const QString &path, const QString &text)
+{
+    ConfigEncryption::writeEncryptedConfigFile(path, text);
+}

@@ -16,6 +16,7 @@
 // with the proxy core and the service.
 
 #include "foundation/errors.h"
+#include "models/profile.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -36,9 +37,9 @@ inline constexpr qsizetype kNonceSize = 12;
 inline constexpr qsizetype kTagSize = 16;
 inline constexpr qsizetype kPlausibilityWindow = 512;
 
-// Keys (32 bytes each). An empty array when the secrets file lacks the base
-// secret. The first three are computed once per process.
-QByteArray configEncryptionKey();
+// Keys (32 bytes each; configEncryptionKey, the GCM download key, is the
+// shared one of foundation/config_keys.h). An empty array when the secrets
+// file lacks the base secret. The disk key and pad are computed once.
 QByteArray configDiskEncryptionKey();
 QByteArray derivedDiskXorKey();
 QByteArray configEncryptionKeyV2(const QString &uuid);
@@ -86,9 +87,20 @@ QByteArray decryptConfigBytes(const QByteArray &bytes, const std::optional<QStri
 // "cached_user_info", given that preference's stored text; none when it is
 // missing, blank, not an object or has no usable uuid.
 std::optional<QString> uuidFromCachedUserInfo(const std::optional<QString> &storedJson);
+// The same, read from the secure preferences; none on any failure.
+std::optional<QString> resolveCachedUserUuid();
 
 // The substitution table of the substituted download form: wire code unit →
 // Base64 code unit.
 QHash<char16_t, char16_t> substitutionTable();
 
 } // namespace ConfigEncryption
+
+// The stored forms of configurations for the profile records (installed at
+// start-up with setProfileConfigStore).
+class PipelineConfigStore : public ProfileConfigStore {
+public:
+    std::optional<QString> resolveCachedUserUuid() override;
+    QByteArray decryptConfigBytes(const QByteArray &bytes, const std::optional<QString> &userId) override;
+    void writeEncryptedConfigFile(const QString &path, const QString &text) override;
+};

@@ -37,7 +37,7 @@ Json decodeAnswer(const std::optional<QString> &failure, const QString &answer)
 ScriptEvaluatorFn &scriptEvaluator()
 {
     static ScriptEvaluatorFn evaluator = [](QString script, QString configJson) {
-        return NativeBridge::evaluateScript(std::move(script), std::move(configJson));
+        return ScriptEngine::evaluateScript(std::move(script), std::move(configJson));
     };
     return evaluator;
 }

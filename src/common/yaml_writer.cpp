@@ -1,6 +1,6 @@
 #include "common/yaml_writer.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include "common/background_run.h"
 
 #include <array>
 #include <cmath>
@@ -432,7 +432,7 @@ QString Yaml::encode(const Json &value)
     return QString::fromStdString(encodeUtf8(value));
 }
 
-QFuture<QString> encodeYamlTask(Json value)
+QCoro::Task<QString> encodeYamlTask(Json value)
 {
-    return QtConcurrent::run([value = std::move(value)]() { return Yaml::encode(value); });
+    return runInBackground([value = std::move(value)]() { return Yaml::encode(value); });
 }

@@ -8,8 +8,9 @@
 
 #include "foundation/json.h"
 
-#include <QFuture>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <string>
 
@@ -26,4 +27,4 @@ bool keyNeedsQuoting(std::string_view key);
 } // namespace Yaml
 
 // Encodes a copy of value on a background worker.
-QFuture<QString> encodeYamlTask(Json value);
+QCoro::Task<QString> encodeYamlTask(Json value);

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace NativeBridge {
+namespace ScriptEngine {
 namespace {
 
 // Shared between the worker that runs the engine and the time-limit timer.
@@ -141,4 +141,4 @@ QCoro::Task<QString> evaluateScript(QString script, QString configJson, qint64 t
     co_return finish(pending);
 }
 
-} // namespace NativeBridge
+} // namespace ScriptEngine

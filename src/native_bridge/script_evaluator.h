@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-namespace NativeBridge {
+namespace ScriptEngine {
 
 inline constexpr qint64 kScriptTimeLimitMs = 15'000;
 
@@ -26,4 +26,4 @@ public:
 // Throws ScriptError with the engine's error text (and line) on failure.
 QCoro::Task<QString> evaluateScript(QString script, QString configJson, qint64 timeLimitMs = kScriptTimeLimitMs);
 
-} // namespace NativeBridge
+} // namespace ScriptEngine

@@ -1,5 +1,7 @@
 #include "common/config_encryption.h"
 
+#include "foundation/config_keys.h"
+
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>

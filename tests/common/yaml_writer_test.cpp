@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFuture>
 
 #include <random>
 
@@ -201,9 +200,7 @@ TEST(YamlWriter, EveryFragmentPairAsKeyAndValue)
 
 TEST(YamlWriter, EncodeTaskRunsOnWorker)
 {
-    QFuture<QString> future = encodeYamlTask(Json{{"a", {1, 2}}});
-    future.waitForFinished();
-    EXPECT_EQ(future.result(), QStringLiteral("a:\n  - 1\n  - 2\n"));
+    EXPECT_EQ(QCoro::waitFor(encodeYamlTask(Json{{"a", {1, 2}}})), QStringLiteral("a:\n  - 1\n  - 2\n"));
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 
 namespace {
 
-using NativeBridge::evaluateScript;
-using NativeBridge::ScriptError;
+using ScriptEngine::evaluateScript;
+using ScriptEngine::ScriptError;
 
 // waitFor cannot carry an exception out, so the error is caught inside.
 QCoro::Task<QString> captureError(QCoro::Task<QString> task)

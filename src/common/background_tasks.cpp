@@ -1,0 +1,126 @@
+#include "common/background_tasks.h"
+
+#include "common/background_run.h"
+#include "foundation/app_path.h"
+#include "foundation/masking.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace {
+
+const QStringList &groupTypeNames()
+{
+    static const QStringList names = {QStringLiteral("Selector"), QStringLiteral("URLTest"), QStringLiteral("Fallback"),
+                                      QStringLiteral("LoadBalance"), QStringLiteral("Relay")};
+    return names;
+}
+
+std::optional<qint64> decimalId(const QString &name)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    qsizetype start = (name[0] == QLatin1Char('-') || name[0] == QLatin1Char('+')) ? 1 : 0;
+    if (start == name.size())
+        return std::nullopt;
+    for (qsizetype i = start; i < name.size(); ++i)
+        if (name[i] < QLatin1Char('0') || name[i] > QLatin1Char('9'))
+            return std::nullopt;
+    bool ok = false;
+    const qint64 value = name.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+void scan(const QString &folder, QDir::Filters kinds, const QSet<qint64> &ids, QStringList &orphans)
+{
+    const bool keepSubscription = ids.contains(AppPath::kSubscriptionProfileId);
+    const QDir dir(folder);
+    if (!dir.exists())
+        return;
+    const auto entries =
+        dir.entryInfoList(kinds | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.completeBaseName();
+        if (keepSubscription
+            && (name == QLatin1String(AppPath::kSubscriptionBasename) || name == QString::number(AppPath::kSubscriptionProfileId)))
+            continue;
+        const auto id = decimalId(name);
+        if (!id || !ids.contains(*id))
+            orphans.append(entry.filePath());
+    }
+}
+
+} // namespace
+
+QList<Group> toGroups(const ComputeGroupsInput &state, const GroupSorter &sort)
+{
+    const Json &proxies = state.proxiesData.proxies;
+    if (!proxies.is_object() || proxies.empty())
+        return {};
+    QList<Group> groups;
+    for (const QString &name : state.proxiesData.all) {
+        const auto entry = proxies.find(name.toStdString());
+        if (entry == proxies.end() || !entry->is_object())
+            continue;
+        const Json &type = json::at(*entry, "type");
+        if (!type.is_string() || !groupTypeNames().contains(QString::fromStdString(type.get<std::string>())))
+            continue;
+        Json group = *entry;
+        Json members = Json::array();
+        const Json &names = json::at(*entry, "all");
+        if (names.is_array())
+            for (const Json &member : names) {
+                if (!member.is_string())
+                    continue;
+                const auto found = proxies.find(member.get<std::string>());
+                if (found != proxies.end())
+                    members.push_back(*found);
+            }
+        group["all"] = std::move(members);
+        groups.append(Group::fromJson(group));
+    }
+    return sort ? sort(state, std::move(groups)) : groups;
+}
+
+QCoro::Task<QList<Group>> toGroupsTask(ComputeGroupsInput state, GroupSorter sort)
+{
+    return runInBackground([state = std::move(state), sort = std::move(sort)]() { return toGroups(state, sort); });
+}
+
+QString encodeLogs(const QList<Log> &logs)
+{
+    QStringList lines;
+    lines.reserve(logs.size());
+    for (Log log : logs) {
+        log.payload = filterSensitiveDomains(log.payload);
+        lines.append(log.toString());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QCoro::Task<QString> encodeLogsTask(QList<Log> logs)
+{
+    return runInBackground([logs = std::move(logs)]() { return encodeLogs(logs); });
+}
+
+QStringList shakeOrphanFiles(const QList<qint64> &profileIds, const QString &profilesFolder, const QString &providersRoot,
+                             const QList<qint64> &scriptIds, const QString &scriptsFolder)
+{
+    const QSet<qint64> profiles(profileIds.cbegin(), profileIds.cend());
+    const QSet<qint64> scripts(scriptIds.cbegin(), scriptIds.cend());
+    QStringList orphans;
+    scan(profilesFolder, QDir::Files, profiles, orphans);
+    scan(providersRoot, QDir::Files | QDir::Dirs, profiles, orphans);
+    scan(scriptsFolder, QDir::Files, scripts, orphans);
+    return orphans;
+}
+
+QCoro::Task<QStringList> shakingProfileTask(QList<qint64> profileIds, QList<qint64> scriptIds)
+{
+    const AppPath &paths = appPath();
+    return runInBackground([profileIds = std::move(profileIds), scriptIds = std::move(scriptIds),
+                            profiles = paths.profilesPath(), providers = paths.getProvidersRootPath(),
+                            scripts = paths.scriptsDirPath()]() {
+        return shakeOrphanFiles(profileIds, profiles, providers, scriptIds, scripts);
+    });
+}
