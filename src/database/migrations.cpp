@@ -158,7 +158,10 @@ void sanitizeLegacyRuleData(SqlSession &session)
         if (n > 0)
             session.touch(QStringLiteral("profile_rule_mapping"));
     }
-    if (!tableExists(session, QStringLiteral("rules")) || !columnExists(session, QStringLiteral("rules"), QStringLiteral("rule_action")))
+    // A rules table still in its legacy form (or half converted by an older
+    // release) is left to migrateRules.
+    const QStringList ruleColumns = columnNames(session, QStringLiteral("rules"));
+    if (!ruleColumns.contains(QStringLiteral("rule_action")) || ruleColumns.contains(QStringLiteral("value")))
         return;
     const auto rows = session.select(QStringLiteral("SELECT id, rule_action, content, rule_target, rule_provider, sub_rule FROM rules"));
     const QString update = QStringLiteral(

@@ -5,7 +5,13 @@
 #include "foundation/logging.h"
 #include "models/props.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
 
 #include <utility>
 
@@ -32,3 +38,26 @@ public:
         return text;
     }
 };
+
+// Runs the event loop until the task ends; gives its value or rethrows its
+// error (QCoro::waitFor of this version never ends when a task throws).
+template <typename T>
+T awaitTask(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    [](QCoro::Task<T> inner, std::optional<T> &out, std::exception_ptr &err, bool &finished) -> QCoro::Task<> {
+        try {
+            out.emplace(co_await std::move(inner));
+        } catch (...) {
+            err = std::current_exception();
+        }
+        finished = true;
+    }(std::move(task), value, error, done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}

@@ -46,11 +46,22 @@ int main(int argc, char **argv)
     }
     const Json config = loadSwitches();
 
-    if (config.value("ignoreSigterm", false)) {
-        std::signal(SIGTERM, SIG_IGN);
-    } else if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    // SIGTERM ends the process, or with "ignoreSigterm" is only reported on
+    // standard error (one line per signal, so tests can count them).
+    const bool ignoreSigterm = config.value("ignoreSigterm", false);
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, []() { QCoreApplication::exit(0); });
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [ignoreSigterm]() {
+            char buffer[64];
+            const auto n = ::read(g_signalPipe[0], buffer, sizeof(buffer));
+            if (!ignoreSigterm) {
+                QCoreApplication::exit(0);
+                return;
+            }
+            for (ssize_t i = 0; i < n; ++i)
+                fputs("stand-in core: SIGTERM ignored\n", stderr);
+            fflush(stderr);
+        });
         struct sigaction action {};
         action.sa_handler = onTerminate;
         sigemptyset(&action.sa_mask);

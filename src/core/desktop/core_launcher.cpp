@@ -120,4 +120,9 @@ QCoro::Task<CoreProcessStopResult> DirectCoreLease::runStop(qint64 timeoutMs)
     co_return CoreProcessStopResult{true, m_exited.isCompleted()};
 }
 
-QCoro::Task<std::shared_ptr<CoreProcessLauncher>> HelperLauncherResolver::resolve() { co_return m_launcher; }
+QCoro::Task<std::shared_ptr<CoreProcessLauncher>> HelperLauncherResolver::resolve()
+{
+    // A copy: co_return of a named member would move it out of the resolver.
+    std::shared_ptr<CoreProcessLauncher> launcher = m_launcher;
+    co_return launcher;
+}

@@ -347,14 +347,16 @@ QCoro::Task<bool> DesktopCoreLifecycle::startSession(qint64 revision)
 {
     const QString id = m_sessionIdFactory();
     publish(DesktopCoreState::starting());
+    std::shared_ptr<CoreProcessLauncher> launcher;
     std::shared_ptr<CoreProcessLease> lease;
     std::unique_ptr<ConnectionWaiter> waiter;
     bool released = false;
     std::exception_ptr error;
     try {
-        if (!co_await ensureTransportReady())
+        const bool ready = co_await ensureTransportReady();
+        if (!ready)
             co_return false;
-        auto launcher = co_await m_resolver->resolve();
+        launcher = co_await m_resolver->resolve();
         if (!wantsRunning())
             co_return false;
         waiter = std::make_unique<ConnectionWaiter>(*m_binding, m_timeouts.connectionMs);
@@ -565,7 +567,8 @@ void DesktopCoreLifecycle::handleUnexpectedDisconnect(std::shared_ptr<const Desk
     [](std::shared_ptr<DesktopCoreLifecycle> self, std::shared_ptr<CoreProcessLease> lease, Promise<> done) -> QCoro::Task<> {
         bool confirmed = false;
         try {
-            confirmed = (co_await lease->stop(self->m_timeouts.processStopMs)).confirmed;
+            const CoreProcessStopResult result = co_await lease->stop(self->m_timeouts.processStopMs);
+            confirmed = result.confirmed;
         } catch (...) {
         }
         if (!confirmed)

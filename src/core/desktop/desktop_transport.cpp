@@ -253,8 +253,10 @@ QCoro::Task<> IPCCoreTransport::send(QString text)
 QCoro::Task<TransportConnected> IPCCoreTransport::waitUntilConnected(qint64 limitMs)
 {
     auto self = shared_from_this();
-    if (m_connection)
-        co_return *m_connection;
+    if (m_connection) {
+        const TransportConnected current = *m_connection;
+        co_return current;
+    }
     if (m_lastFailure)
         std::rethrow_exception(m_lastFailure->error);
     Promise<TransportConnected> result;

@@ -1,0 +1,238 @@
+#include "common/preferences.h"
+
+#include "foundation/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+
+Preferences *g_override = nullptr;
+
+QString keyText(const char *key) { return QString::fromUtf8(key); }
+
+} // namespace
+
+Preferences::Preferences(QString supportDir) : m_dir(std::move(supportDir))
+{
+    if (open()) {
+        m_open = true;
+        return;
+    }
+    if (recover() && open()) {
+        m_open = true;
+        return;
+    }
+    m_data = Json::object();
+    commonPrint().log(QStringLiteral("preferences store unavailable: ") + filePath(), LogLevel::warning);
+}
+
+Preferences &Preferences::instance()
+{
+    if (g_override)
+        return *g_override;
+    static Preferences store(defaultSupportDirectory());
+    return store;
+}
+
+void Preferences::setInstance(Preferences *preferences) { g_override = preferences; }
+
+QString Preferences::defaultSupportDirectory()
+{
+    const QString override = qEnvironmentVariable("DRAVIK_SUPPORT_DIR");
+    if (!override.isEmpty())
+        return override;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString Preferences::filePath() const { return QDir(m_dir).filePath(keyText(kFileName)); }
+
+bool Preferences::open()
+{
+    m_data = Json::object();
+    if (m_dir.isEmpty() || !QDir().mkpath(m_dir))
+        return false;
+    QFile file(filePath());
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    Json parsed = json::parse(file.readAll());
+    if (parsed.is_discarded() || !parsed.is_object())
+        return false;
+    m_data = std::move(parsed);
+    return true;
+}
+
+bool Preferences::recover()
+{
+    // Only an existing store file is deleted; anything else is not ours to fix.
+    const QString path = filePath();
+    QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return false;
+    return QFile::remove(path);
+}
+
+const Json *Preferences::find(const QString &key) const
+{
+    if (!m_open)
+        return nullptr;
+    auto it = m_data.find(key.toStdString());
+    return it == m_data.end() ? nullptr : &*it;
+}
+
+bool Preferences::writeAll(const Json &data) const
+{
+    QSaveFile file(filePath());
+    const bool existed = QFile::exists(filePath());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The store holds session data; a new file is readable by its owner only.
+    if (!existed)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray bytes = json::dumpBytes(data);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool Preferences::put(const QString &key, Json value)
+{
+    if (!m_open)
+        return false;
+    Json next = m_data;
+    next[key.toStdString()] = std::move(value);
+    if (!writeAll(next))
+        return false;
+    m_data = std::move(next);
+    return true;
+}
+
+std::optional<QString> Preferences::getString(const QString &key) const
+{
+    const Json *value = find(key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return value->get<QString>();
+}
+
+bool Preferences::setString(const QString &key, const QString &value) { return put(key, value); }
+
+std::optional<bool> Preferences::getBool(const QString &key) const
+{
+    const Json *value = find(key);
+    if (!value || !value->is_boolean())
+        return std::nullopt;
+    return value->get<bool>();
+}
+
+bool Preferences::setBool(const QString &key, bool value) { return put(key, value); }
+
+std::optional<qint64> Preferences::getInt(const QString &key) const
+{
+    const Json *value = find(key);
+    if (!value || !value->is_number_integer())
+        return std::nullopt;
+    return value->get<qint64>();
+}
+
+bool Preferences::setInt(const QString &key, qint64 value) { return put(key, value); }
+
+bool Preferences::remove(const QString &key)
+{
+    if (!m_open)
+        return false;
+    if (!m_data.contains(key.toStdString()))
+        return true;
+    Json next = m_data;
+    next.erase(key.toStdString());
+    if (!writeAll(next))
+        return false;
+    m_data = std::move(next);
+    return true;
+}
+
+bool Preferences::contains(const QString &key) const { return find(key) != nullptr; }
+
+QStringList Preferences::keys() const
+{
+    QStringList result;
+    if (!m_open)
+        return result;
+    for (auto it = m_data.begin(); it != m_data.end(); ++it)
+        result.append(QString::fromStdString(it.key()));
+    return result;
+}
+
+void Preferences::clearPreferences()
+{
+    if (!m_open)
+        return;
+    if (writeAll(Json::object()))
+        m_data = Json::object();
+}
+
+std::optional<Json> Preferences::readJsonValue(const char *key, const char *logPrefix, bool requireObject, bool keepDamaged)
+{
+    const std::optional<QString> text = getString(keyText(key));
+    if (!text)
+        return std::nullopt;
+    QString error;
+    Json value;
+    try {
+        value = Json::parse(text->toStdString());
+        if (requireObject && !value.is_object())
+            error = QStringLiteral("stored value is not a JSON object");
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (error.isEmpty())
+        return value;
+    commonPrint().log(QString::fromUtf8(logPrefix) + error, LogLevel::warning);
+    if (keepDamaged)
+        keepDamagedCopy(keyText(key), *text);
+    return std::nullopt;
+}
+
+std::optional<Json> Preferences::getConfigMap() { return readJsonValue(kConfigKey, "getConfigMap error ", true, true); }
+
+bool Preferences::saveConfig(const Json &config) { return setString(keyText(kConfigKey), json::dump(config)); }
+
+std::optional<Json> Preferences::getClashConfigMap() { return readJsonValue(kClashConfigKey, "getClashConfigMap error ", true); }
+
+void Preferences::clearClashConfig()
+{
+    if (m_open && !remove(keyText(kClashConfigKey)))
+        commonPrint().log(QStringLiteral("clearClashConfig error could not write ") + filePath(), LogLevel::warning);
+}
+
+int Preferences::getVersion() const { return int(getInt(keyText(kVersionKey)).value_or(0)); }
+
+void Preferences::setVersion() { setInt(keyText(kVersionKey), kCurrentVersion); }
+
+void Preferences::saveSystemDnsRecord(const Json &record) { setString(keyText(kSystemDnsRecordKey), json::dump(record)); }
+
+void Preferences::clearSystemDnsRecord() { remove(keyText(kSystemDnsRecordKey)); }
+
+QString Preferences::keepDamagedCopy(const QString &key, const QString &text) const
+{
+    const QString path = QDir(m_dir).filePath(
+        QStringLiteral("%1.damaged-%2.txt").arg(key).arg(Clock::instance().nowMs()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(text.toUtf8());
+    if (!file.commit())
+        return {};
+    commonPrint().log(QStringLiteral("kept a copy of the damaged ") + key + QStringLiteral(" value at ") + path, LogLevel::warning);
+    return path;
+}

@@ -1,0 +1,179 @@
+#include "common/preferences.h"
+
+#include "log_capture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DnsRecord {
+    QString service;
+    static std::optional<DnsRecord> fromJson(const Json &j)
+    {
+        if (!j.is_object() || !j.contains("service") || !j["service"].is_string())
+            return std::nullopt;
+        return DnsRecord{j["service"].get<QString>()};
+    }
+};
+
+class PreferencesStore : public ::testing::Test {
+protected:
+    QString storePath() const { return dir.filePath(QString::fromLatin1(Preferences::kFileName)); }
+    void writeStoreFile(const QByteArray &bytes) const
+    {
+        QFile file(storePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    Json readStoreFile() const
+    {
+        QFile file(storePath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return json::parse(file.readAll());
+    }
+    QStringList damagedCopies() const { return QDir(dir.path()).entryList({QStringLiteral("config.damaged-*.txt")}, QDir::Files); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(PreferencesStore, ValuesSurviveReopeningAndKeepTheirTypes)
+{
+    {
+        Preferences prefs(dir.path());
+        ASSERT_TRUE(prefs.isInit());
+        EXPECT_TRUE(prefs.setString(QStringLiteral("s"), QStringLiteral("text ü")));
+        EXPECT_TRUE(prefs.setBool(QStringLiteral("b"), true));
+        EXPECT_TRUE(prefs.setInt(QStringLiteral("last_token_refresh_at"), 288230376151711745LL));
+        EXPECT_TRUE(prefs.setString(QStringLiteral("gone"), QStringLiteral("x")));
+        EXPECT_TRUE(prefs.remove(QStringLiteral("gone")));
+    }
+    Preferences reopened(dir.path());
+    EXPECT_EQ(reopened.getString(QStringLiteral("s")), QStringLiteral("text ü"));
+    EXPECT_EQ(reopened.getBool(QStringLiteral("b")), true);
+    EXPECT_EQ(reopened.getInt(QStringLiteral("last_token_refresh_at")), 288230376151711745LL);
+    EXPECT_EQ(reopened.getString(QStringLiteral("gone")), std::nullopt);
+    // A value of another type reads as none rather than as a converted value.
+    EXPECT_EQ(reopened.getString(QStringLiteral("b")), std::nullopt);
+    EXPECT_EQ(reopened.getInt(QStringLiteral("s")), std::nullopt);
+    EXPECT_EQ(reopened.keys(), (QStringList{QStringLiteral("s"), QStringLiteral("b"), QStringLiteral("last_token_refresh_at")}));
+    // The store is readable by its owner only.
+    EXPECT_EQ(QFile::permissions(storePath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    // Nothing but the store file is left behind by the atomic writes.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromLatin1(Preferences::kFileName)});
+}
+
+TEST_F(PreferencesStore, AnUnreadableFileIsDeletedAndTheStoreReopensEmpty)
+{
+    writeStoreFile("{\"config\": \"trunc");
+    Preferences prefs(dir.path());
+    EXPECT_TRUE(prefs.isInit());
+    EXPECT_TRUE(prefs.keys().isEmpty());
+    EXPECT_TRUE(prefs.setInt(QStringLiteral("version"), 1));
+    EXPECT_EQ(readStoreFile(), Json({{"version", 1}}));
+}
+
+TEST_F(PreferencesStore, AStoreThatCannotBeRecoveredIsUnavailableAndAnswersNeutrally)
+{
+    struct Case {
+        const char *name;
+        std::function<QString(const QTemporaryDir &)> prepare;
+    };
+    const Case cases[] = {
+        // The store path is taken by a folder: it exists but cannot be deleted as a file.
+        {"store path is a folder", [](const QTemporaryDir &d) {
+             QDir(d.path()).mkdir(QString::fromLatin1(Preferences::kFileName));
+             return d.path();
+         }},
+        // The support directory cannot be made and there is no file to delete.
+        {"support dir blocked", [](const QTemporaryDir &d) {
+             QFile blocker(d.filePath(QStringLiteral("support")));
+             blocker.open(QIODevice::WriteOnly);
+             return blocker.fileName();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir local;
+        LogCapture logs;
+        Preferences prefs(c.prepare(local));
+        EXPECT_FALSE(prefs.isInit());
+        EXPECT_EQ(prefs.getVersion(), 0);
+        EXPECT_FALSE(prefs.saveConfig(Json::object()));
+        EXPECT_FALSE(prefs.setString(QStringLiteral("k"), QStringLiteral("v")));
+        EXPECT_FALSE(prefs.remove(QStringLiteral("k")));
+        EXPECT_EQ(prefs.getString(QStringLiteral("k")), std::nullopt);
+        EXPECT_EQ(prefs.getConfigMap(), std::nullopt);
+        EXPECT_TRUE(prefs.keys().isEmpty());
+        prefs.clearPreferences();
+        prefs.setVersion();
+        EXPECT_EQ(prefs.getVersion(), 0);
+        EXPECT_FALSE(logs.matching(QStringLiteral("preferences store unavailable"), LogLevel::warning).isEmpty());
+    }
+}
+
+TEST_F(PreferencesStore, JsonMapsAreReadOnlyWhenTheyAreObjects)
+{
+    Preferences prefs(dir.path());
+    EXPECT_EQ(prefs.getConfigMap(), std::nullopt);
+    ASSERT_TRUE(prefs.saveConfig(Json{{"themeProps", {{"primaryColor", 1}}}}));
+    EXPECT_EQ(prefs.getConfigMap(), (Json{{"themeProps", {{"primaryColor", 1}}}}));
+
+    LogCapture logs;
+    prefs.setString(QStringLiteral("clash_config"), QStringLiteral("[1,2]"));
+    EXPECT_EQ(prefs.getClashConfigMap(), std::nullopt);
+    EXPECT_EQ(logs.matching(QStringLiteral("getClashConfigMap error "), LogLevel::warning).size(), 1);
+    prefs.clearClashConfig();
+    EXPECT_FALSE(prefs.contains(QStringLiteral("clash_config")));
+}
+
+TEST_F(PreferencesStore, UnreadableConfigTextIsLoggedAndKeptBesideTheStore)
+{
+    Preferences prefs(dir.path());
+    prefs.setString(QStringLiteral("config"), QStringLiteral("{not json"));
+    prefs.setString(QStringLiteral("auth_token"), QStringLiteral("enc1:abc"));
+    LogCapture logs;
+    EXPECT_EQ(prefs.getConfigMap(), std::nullopt);
+    EXPECT_EQ(logs.matching(QStringLiteral("getConfigMap error "), LogLevel::warning).size(), 1);
+    const QStringList copies = damagedCopies();
+    ASSERT_EQ(copies.size(), 1);
+    QFile copy(dir.filePath(copies.first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("{not json"));
+    // Reading never removes anything.
+    EXPECT_EQ(prefs.getString(QStringLiteral("auth_token")), QStringLiteral("enc1:abc"));
+}
+
+TEST_F(PreferencesStore, SystemDnsRecordRoundTripAndDamagedRecord)
+{
+    Preferences prefs(dir.path());
+    EXPECT_EQ(prefs.getSystemDnsRecord<DnsRecord>(), std::nullopt);
+    prefs.saveSystemDnsRecord(Json{{"service", "Wi-Fi"}, {"servers", Json::array()}});
+    ASSERT_TRUE(prefs.getSystemDnsRecord<DnsRecord>().has_value());
+    EXPECT_EQ(prefs.getSystemDnsRecord<DnsRecord>()->service, QStringLiteral("Wi-Fi"));
+
+    LogCapture logs;
+    prefs.setString(QStringLiteral("system_dns_record"), QStringLiteral("{oops"));
+    EXPECT_EQ(prefs.getSystemDnsRecord<DnsRecord>(), std::nullopt);
+    EXPECT_EQ(logs.matching(QStringLiteral("getSystemDnsRecord error "), LogLevel::warning).size(), 1);
+    prefs.clearSystemDnsRecord();
+    EXPECT_FALSE(prefs.contains(QStringLiteral("system_dns_record")));
+}
+
+TEST_F(PreferencesStore, AFailedWriteLeavesTheStoredValuesAsTheyWere)
+{
+    const QString support = dir.filePath(QStringLiteral("support"));
+    Preferences prefs(support);
+    ASSERT_TRUE(prefs.setString(QStringLiteral("kept"), QStringLiteral("1")));
+    // The support directory vanishes under the store: the atomic write cannot happen.
+    ASSERT_TRUE(QDir(support).removeRecursively());
+    EXPECT_FALSE(prefs.setString(QStringLiteral("new"), QStringLiteral("2")));
+    EXPECT_FALSE(prefs.remove(QStringLiteral("kept")));
+    EXPECT_EQ(prefs.getString(QStringLiteral("new")), std::nullopt);
+    EXPECT_EQ(prefs.getString(QStringLiteral("kept")), QStringLiteral("1"));
+}
+
+} // namespace
