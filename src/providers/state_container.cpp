@@ -23,6 +23,7 @@ void StateContainer::dispose()
         return;
     m_disposed = true;
     runtime.dispose();
+    settings.dispose();
 }
 
 StateContainer *StateContainer::current() { return g_current; }

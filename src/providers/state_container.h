@@ -5,6 +5,7 @@
 // StateContainer::current().
 
 #include "providers/app_cells.h"
+#include "providers/config_cells.h"
 
 #include <functional>
 #include <type_traits>
@@ -32,6 +33,7 @@ public:
     bool isDisposed() const { return m_disposed; }
 
     RuntimeCells runtime;
+    SettingsCells settings;
 
     // The container of the running application (none before start-up).
     static StateContainer *current();
@@ -82,6 +84,15 @@ CellOverride runtimeSeed(const char *cellName, CellPtr RuntimeCells::*member, co
                         }};
 }
 
+template <typename CellPtr, typename V>
+CellOverride settingsSeed(const char *cellName, CellPtr SettingsCells::*member, const V &value)
+{
+    using CellValue = typename CellPtr::element_type::Value;
+    return CellOverride{QString::fromLatin1(cellName), [member, seeded = toCellValue<CellValue>(value)](StateContainer &c) {
+                            (c.settings.*member)->set(seeded);
+                        }};
+}
+
 } // namespace seed_detail
 
 // The seeds of the runtime cells from the start-up snapshot: one per field,
@@ -114,4 +125,37 @@ std::vector<CellOverride> buildAppStateOverrides(const AppState &s)
         runtimeSeed("systemUiOverlayStyleStateProvider", &R::systemUiOverlayStyleState, s.systemUiOverlayStyle),
         runtimeSeed("coreStatusProvider", &R::coreStatus, s.coreStatus),
     };
+}
+
+// The seeds of the ten settings cells from the stored settings record, in
+// this order: app, window, VPN, network, theme, current profile id, DNS
+// override, proxies style, core patch, excluded Wi-Fi names.
+template <typename Config>
+std::vector<CellOverride> buildConfigOverrides(const Config &config)
+{
+    using seed_detail::settingsSeed;
+    using S = SettingsCells;
+    return {
+        settingsSeed("appSettingProvider", &S::appSetting, config.appSettingProps),
+        settingsSeed("windowSettingProvider", &S::windowSetting, config.windowProps),
+        settingsSeed("vpnSettingProvider", &S::vpnSetting, config.vpnProps),
+        settingsSeed("networkSettingProvider", &S::networkSetting, config.networkProps),
+        settingsSeed("themeSettingProvider", &S::themeSetting, config.themeProps),
+        settingsSeed("currentProfileIdProvider", &S::currentProfileId, config.currentProfileId),
+        settingsSeed("overrideDnsProvider", &S::overrideDns, config.overrideDns),
+        settingsSeed("proxiesStyleSettingProvider", &S::proxiesStyleSetting, config.proxiesStyleProps),
+        settingsSeed("patchClashConfigProvider", &S::patchClashConfig, config.patchClashConfig),
+        settingsSeed("excludeSSIDsProvider", &S::excludeSSIDs, config.excludeSSIDs),
+    };
+}
+
+// The runtime seeds followed by the settings seeds: the list the container is
+// created with at start-up.
+template <typename AppState, typename Config>
+std::vector<CellOverride> buildStartupOverrides(const AppState &appState, const Config &config)
+{
+    std::vector<CellOverride> all = buildAppStateOverrides(appState);
+    for (CellOverride &seed : buildConfigOverrides(config))
+        all.push_back(std::move(seed));
+    return all;
 }
