@@ -92,7 +92,13 @@ public:
     }
     QCoro::Task<void> put(Profile profile) override
     {
-        QCoro::Task<qint64> writing = m_database->profilesDao().put(toRow(profile));
+        // The jobs are built as named values and the tasks awaited in separate
+        // statements: a capturing lambda made inside a co_await expression is
+        // destroyed twice by this compiler.
+        auto job = [rows = QList<RawProfile>{toRow(profile)}](SqlSession &session) {
+            ProfilesDao::putAllWithBatch(session, rows);
+        };
+        QCoro::Task<void> writing = m_database->batch(std::move(job));
         co_await std::move(writing);
     }
     QCoro::Task<void> setAll(QList<Profile> profiles) override
@@ -100,7 +106,8 @@ public:
         QList<RawProfile> rows;
         for (const Profile &p : profiles)
             rows.append(toRow(p));
-        QCoro::Task<void> writing = m_database->profilesDao().setAll(std::move(rows));
+        auto job = [rows = std::move(rows)](SqlSession &session) { ProfilesDao::setAllWithBatch(session, rows); };
+        QCoro::Task<void> writing = m_database->batch(std::move(job));
         co_await std::move(writing);
     }
     QCoro::Task<void> remove(qint64 id) override
