@@ -75,22 +75,27 @@ CellValue toCellValue(const V &value)
     }
 }
 
+// A seed for the cell at group.*member (e.g. runtime.init).
+template <typename Group, typename CellPtr, typename V>
+CellOverride seed(const char *cellName, Group StateContainer::*group, CellPtr Group::*member, const V &value)
+{
+    using CellValue = typename CellPtr::element_type::Value;
+    return CellOverride{QString::fromLatin1(cellName),
+                        [group, member, seeded = toCellValue<CellValue>(value)](StateContainer &c) {
+                            ((c.*group).*member)->set(seeded);
+                        }};
+}
+
 template <typename CellPtr, typename V>
 CellOverride runtimeSeed(const char *cellName, CellPtr RuntimeCells::*member, const V &value)
 {
-    using CellValue = typename CellPtr::element_type::Value;
-    return CellOverride{QString::fromLatin1(cellName), [member, seeded = toCellValue<CellValue>(value)](StateContainer &c) {
-                            (c.runtime.*member)->set(seeded);
-                        }};
+    return seed(cellName, &StateContainer::runtime, member, value);
 }
 
 template <typename CellPtr, typename V>
 CellOverride settingsSeed(const char *cellName, CellPtr SettingsCells::*member, const V &value)
 {
-    using CellValue = typename CellPtr::element_type::Value;
-    return CellOverride{QString::fromLatin1(cellName), [member, seeded = toCellValue<CellValue>(value)](StateContainer &c) {
-                            (c.settings.*member)->set(seeded);
-                        }};
+    return seed(cellName, &StateContainer::settings, member, value);
 }
 
 } // namespace seed_detail
