@@ -161,6 +161,15 @@ public:
         });
     }
 
+protected:
+    // Replaces the value without notifying: for cells whose watchers care
+    // about contents while the cell itself tracks identity.
+    void storeQuietly(T next)
+    {
+        if (!isDisposed())
+            m_value = std::move(next);
+    }
+
 private:
     T m_value;
 };

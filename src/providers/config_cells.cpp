@@ -1,0 +1,57 @@
+#include "providers/config_cells.h"
+
+#include "foundation/timing.h"
+
+using cells::Cell;
+using cells::share;
+
+template <typename T>
+static std::shared_ptr<Cell<T>> cell(const char *name, T first = T{})
+{
+    return std::make_shared<Cell<T>>(QString::fromLatin1(name), std::move(first));
+}
+
+SettingsCells::SettingsCells()
+    : appSetting(cell<AppSettingProps>("appSettingProvider")),
+      windowSetting(cell<WindowProps>("windowSettingProvider")),
+      vpnSetting(cell<VpnProps>("vpnSettingProvider")),
+      networkSetting(cell<NetworkProps>("networkSettingProvider")),
+      themeSetting(cell<ThemeProps>("themeSettingProvider")),
+      currentProfileId(cell<std::optional<qint64>>("currentProfileIdProvider")),
+      overrideDns(cell("overrideDnsProvider", false)),
+      proxiesStyleSetting(cell<ProxiesStyleProps>("proxiesStyleSettingProvider")),
+      patchClashConfig(cell<PatchClashConfig>("patchClashConfigProvider")),
+      excludeSSIDs(cell("excludeSSIDsProvider", share(QStringList{})))
+{
+}
+
+void SettingsCells::forEach(const std::function<void(cells::CellBase &)> &fn) const
+{
+    for (cells::CellBase *c : std::initializer_list<cells::CellBase *>{
+             currentProfileId.get(), overrideDns.get(), appSetting.get(), networkSetting.get(), vpnSetting.get(),
+             themeSetting.get(), proxiesStyleSetting.get(), windowSetting.get(), patchClashConfig.get(), excludeSSIDs.get()})
+        fn(*c);
+}
+
+void SettingsCells::dispose()
+{
+    forEach([](cells::CellBase &c) { c.dispose(); });
+}
+
+ConfigPersistence::ConfigPersistence(Preferences &preferences, std::function<Json()> readConfig)
+    : m_preferences(preferences), m_readConfig(std::move(readConfig))
+{
+}
+
+ConfigPersistence::~ConfigPersistence() { debouncer().cancel(FunctionTag::savePreferences); }
+
+void ConfigPersistence::saveDebounced()
+{
+    debouncer().call(FunctionTag::savePreferences, [this] { saveNow(); });
+}
+
+bool ConfigPersistence::saveNow()
+{
+    debouncer().cancel(FunctionTag::savePreferences);
+    return m_preferences.saveConfig(m_readConfig());
+}

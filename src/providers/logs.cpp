@@ -1,0 +1,41 @@
+#include "providers/logs.h"
+
+#include "foundation/app_path.h"
+#include "foundation/masking.h"
+#include "providers/file_offer.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+QString encodeLogs(const QList<Log> &logs)
+{
+    QStringList lines;
+    lines.reserve(logs.size());
+    for (Log log : logs) {
+        log.payload = filterSensitiveDomains(log.payload);
+        lines.append(log.toString());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+Logs::Logs(FixedList<Log> first) : Cell(QStringLiteral("logsProvider"), std::move(first)) {}
+
+void Logs::addLog(const Log &log)
+{
+    if (isDisposed())
+        return;
+    Log masked = log;
+    masked.payload = filterSensitiveDomains(log.payload);
+    update([&](FixedList<Log> list) { return list.append(std::move(masked)); });
+}
+
+QCoro::Task<bool> Logs::exportLogs()
+{
+    // The future is made in its own statement: temporaries inside a co_await
+    // expression are not safe with this compiler.
+    QFuture<QString> encoding = QtConcurrent::run(encodeLogs, value().list());
+    const QString text = co_await encoding;
+    const std::optional<QString> location = offerTextForSaving(logFileName(), text);
+    co_return location.has_value();
+}
