@@ -69,63 +69,66 @@ QByteArray floodRequest(qint64 id, qint64 count, qint64 bytes)
     return QByteArray::fromStdString(request.dump());
 }
 
-bool isResponse(const QByteArray &message) { return message.startsWith("{\"id\""); }
+// Counts the events of one flood until its answer arrives.
+struct FloodCounter {
+    qint64 messages = 0;
+    qint64 bytes = 0;
+    bool answered = false;
 
-void report(benchmark::State &state, qint64 messages, qint64 bytes)
+    void onMessage(const QByteArray &message)
+    {
+        if (message.startsWith("{\"id\"")) {
+            answered = true;
+            return;
+        }
+        ++messages;
+        bytes += message.size();
+    }
+};
+
+// Runs one flood per iteration through `request` and reports the rates.
+void measureFloods(benchmark::State &state, FloodCounter &counter, const std::function<void(const QByteArray &request)> &request)
 {
-    state.counters["msgs_per_s"] = benchmark::Counter(double(messages), benchmark::Counter::kIsRate);
-    state.counters["bytes_per_s"] = benchmark::Counter(double(bytes), benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
+    const qint64 count = state.range(0);
+    const qint64 payload = state.range(1);
+    qint64 id = 0;
+    qint64 totalMessages = 0;
+    qint64 totalBytes = 0;
+    for (auto _ : state) {
+        counter = {};
+        QElapsedTimer timer;
+        timer.start();
+        request(floodRequest(++id, count, payload));
+        if (!pumpUntil([&] { return counter.answered; })) {
+            state.SkipWithError("flood did not finish");
+            break;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        totalMessages += counter.messages;
+        totalBytes += counter.bytes;
+    }
+    state.counters["msgs_per_s"] = benchmark::Counter(double(totalMessages), benchmark::Counter::kIsRate);
+    state.counters["bytes_per_s"] = benchmark::Counter(double(totalBytes), benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
 }
 
 void BM_TransportFlood(benchmark::State &state)
 {
-    const qint64 count = state.range(0);
-    const qint64 payload = state.range(1);
     QTemporaryDir dir;
     auto transport = IPCCoreTransport::create(dir.filePath(QStringLiteral("dravikSocket_1.sock")), nativeIpcServerOperations());
-    qint64 received = 0;
-    qint64 receivedBytes = 0;
-    bool answered = false;
-    Subscription frames = transport->frames().listen([&](const QByteArray &message) {
-        if (isResponse(message)) {
-            answered = true;
-            return;
-        }
-        ++received;
-        receivedBytes += message.size();
-    });
+    FloodCounter counter;
+    Subscription frames = transport->frames().listen([&](const QByteArray &message) { counter.onMessage(message); });
     await(transport->open());
     DirectCoreLauncher launcher(corePath());
     auto lease = await(launcher.start(transport->socketPath(), QStringLiteral("0000000000000001")));
     await(transport->waitUntilConnected(10'000));
 
-    qint64 id = 0;
-    qint64 totalMessages = 0;
-    qint64 totalBytes = 0;
-    for (auto _ : state) {
-        received = 0;
-        receivedBytes = 0;
-        answered = false;
-        QElapsedTimer timer;
-        timer.start();
-        await(transport->send(QString::fromUtf8(floodRequest(++id, count, payload))));
-        if (!pumpUntil([&] { return answered; })) {
-            state.SkipWithError("flood did not finish");
-            break;
-        }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        totalMessages += received;
-        totalBytes += receivedBytes;
-    }
-    report(state, totalMessages, totalBytes);
+    measureFloods(state, counter, [&](const QByteArray &request) { await(transport->send(QString::fromUtf8(request))); });
     await(transport->close());
     await(lease->stop(10'000));
 }
 
 void BM_RawSocketFlood(benchmark::State &state)
 {
-    const qint64 count = state.range(0);
-    const qint64 payload = state.range(1);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("raw.sock"));
     QLocalServer server;
@@ -141,40 +144,14 @@ void BM_RawSocketFlood(benchmark::State &state)
     }
     QLocalSocket *socket = server.nextPendingConnection();
     ipc::MessageDecoder decoder;
-    qint64 received = 0;
-    qint64 receivedBytes = 0;
-    bool answered = false;
+    FloodCounter counter;
     QObject::connect(socket, &QLocalSocket::readyRead, [&]() {
         decoder.append(socket->readAll());
-        while (auto message = decoder.next()) {
-            if (isResponse(*message)) {
-                answered = true;
-                continue;
-            }
-            ++received;
-            receivedBytes += message->size();
-        }
+        while (auto message = decoder.next())
+            counter.onMessage(*message);
     });
 
-    qint64 id = 0;
-    qint64 totalMessages = 0;
-    qint64 totalBytes = 0;
-    for (auto _ : state) {
-        received = 0;
-        receivedBytes = 0;
-        answered = false;
-        QElapsedTimer timer;
-        timer.start();
-        socket->write(ipc::encodeMessage(floodRequest(++id, count, payload)));
-        if (!pumpUntil([&] { return answered; })) {
-            state.SkipWithError("flood did not finish");
-            break;
-        }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        totalMessages += received;
-        totalBytes += receivedBytes;
-    }
-    report(state, totalMessages, totalBytes);
+    measureFloods(state, counter, [&](const QByteArray &request) { socket->write(ipc::encodeMessage(request)); });
     socket->abort();
     await(lease->stop(10'000));
 }
