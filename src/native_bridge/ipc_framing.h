@@ -30,11 +30,17 @@ inline QByteArray encodeMessage(QByteArrayView payload)
 // Accumulates received bytes and yields whole messages in order.
 class MessageDecoder {
 public:
-    void append(QByteArrayView bytes)
+    void append(const QByteArray &bytes)
     {
         if (m_failed)
             return;
-        m_buffer.append(bytes.data(), bytes.size());
+        // Taking over a whole read avoids copying it when nothing is pending.
+        if (m_offset == m_buffer.size()) {
+            m_buffer = bytes;
+            m_offset = 0;
+        } else {
+            m_buffer.append(bytes);
+        }
     }
 
     // The next complete message, or none when more bytes are needed or the

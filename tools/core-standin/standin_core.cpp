@@ -86,13 +86,11 @@ void StandinCore::connectNow() { m_socket.connectToServer(m_socketPath); }
 
 void StandinCore::onConnected()
 {
-    const std::string malformed = textSwitch(m_config, "malformed");
-    if (malformed == "json")
-        sendRaw(ipc::encodeMessage("{\"method\": \"message\", "));
-    else if (malformed == "notObject")
-        sendRaw(ipc::encodeMessage("[1, 2, 3]"));
-    else if (malformed == "length")
-        sendRaw(QByteArray("\xff\xff\xff\xff", 4));
+    const qint64 malformedAfter = intSwitch(m_config, "malformedAfterMs", 0);
+    if (malformedAfter > 0)
+        QTimer::singleShot(int(malformedAfter), this, &StandinCore::sendMalformed);
+    else
+        sendMalformed();
 
     const auto events = m_config.find("events");
     if (events != m_config.end() && events->is_array())
@@ -108,6 +106,17 @@ void StandinCore::onConnected()
     const qint64 exitAfter = intSwitch(m_config, "exitAfterMs", -1);
     if (exitAfter >= 0)
         QTimer::singleShot(int(exitAfter), qApp, []() { QCoreApplication::exit(3); });
+}
+
+void StandinCore::sendMalformed()
+{
+    const std::string malformed = textSwitch(m_config, "malformed");
+    if (malformed == "json")
+        sendRaw(ipc::encodeMessage("{\"method\": \"message\", "));
+    else if (malformed == "notObject")
+        sendRaw(ipc::encodeMessage("[1, 2, 3]"));
+    else if (malformed == "length")
+        sendRaw(QByteArray("\xff\xff\xff\xff", 4));
 }
 
 void StandinCore::onReadyRead()

@@ -42,6 +42,7 @@ private:
     void registerBuiltins();
     void connectNow();
     void onConnected();
+    void sendMalformed();
     void onReadyRead();
     void onDisconnected();
     void handleRequest(const Json &request);
