@@ -196,7 +196,7 @@ private:
         const QString source = resolveMigrationProfileSource(m_sourceProfiles, oldId);
         if (source.isEmpty())
             return;
-        const QString target = profileDiskPath(QDir(m_targetHome).filePath(QStringLiteral("profiles")), profileId);
+        const QString target = AppPath::profileDiskPath(QDir(m_targetHome).filePath(QStringLiteral("profiles")), profileId);
         try {
             FileExt::safeCopy(source, target);
         } catch (const std::exception &e) {
@@ -223,9 +223,9 @@ QString resolveMigrationProfileSource(const QString &profilesDir, const QString 
         if (safeFileName(oldId))
             candidates.append(dir.filePath(oldId + QStringLiteral(".yaml")));
     } else {
-        if (id == kSubscriptionProfileId)
-            candidates.append(legacySubscriptionProfileDiskPath(profilesDir));
-        candidates.append(profileDiskPath(profilesDir, id));
+        if (id == AppPath::kSubscriptionProfileId)
+            candidates.append(AppPath::legacySubscriptionProfileDiskPath(profilesDir));
+        candidates.append(AppPath::profileDiskPath(profilesDir, id));
     }
     for (const QString &candidate : candidates) {
         if (QFileInfo(candidate).isFile())

@@ -88,7 +88,7 @@ Profile toProfile(const RawProfile &row)
     profile.currentGroupName = row.currentGroupName;
     profile.url = row.url;
     if (row.lastUpdateDate)
-        profile.lastUpdateDate = QDateTime::fromSecsSinceEpoch(*row.lastUpdateDate).toLocalTime();
+        profile.lastUpdateDate = DateTime::fromMillisecondsSinceEpoch(*row.lastUpdateDate * 1000);
     profile.autoUpdateDuration = std::chrono::milliseconds(row.autoUpdateDurationMillis);
     if (row.subscriptionInfo) {
         const auto &u = *row.subscriptionInfo;
@@ -110,19 +110,20 @@ RawProfile toRawProfile(const Profile &profile, std::optional<qint64> order)
 {
     RawProfile row;
     row.id = profile.id;
-    row.label = profile.label;
+    // An empty text is stored as '' (the columns are NOT NULL), never as NULL.
+    row.label = profile.label.isNull() ? QStringLiteral("") : profile.label;
     row.currentGroupName = profile.currentGroupName;
-    row.url = profile.url;
-    if (profile.lastUpdateDate && profile.lastUpdateDate->isValid())
-        row.lastUpdateDate = profile.lastUpdateDate->toSecsSinceEpoch();
+    row.url = profile.url.isNull() ? QStringLiteral("") : profile.url;
+    if (profile.lastUpdateDate)
+        row.lastUpdateDate = profile.lastUpdateDate->microsecondsSinceEpoch() / 1000000;
     row.autoUpdateDurationMillis = std::chrono::duration_cast<std::chrono::milliseconds>(profile.autoUpdateDuration).count();
     if (profile.subscriptionInfo) {
         const auto &u = *profile.subscriptionInfo;
         row.subscriptionInfo = StoredSubscriptionInfo{u.upload, u.download, u.total, u.expire};
     }
     row.autoUpdate = profile.autoUpdate;
-    for (auto it = profile.selectedMap.cbegin(); it != profile.selectedMap.cend(); ++it)
-        row.selectedMap.append({it.key(), it.value()});
+    for (const auto &[group, proxy] : profile.selectedMap)
+        row.selectedMap.append({group, proxy});
     // A set has no order of its own: stored sorted so the text is stable.
     row.unfoldSet = QStringList(profile.unfoldSet.cbegin(), profile.unfoldSet.cend());
     std::sort(row.unfoldSet.begin(), row.unfoldSet.end());

@@ -18,96 +18,24 @@ void reportOptimisticFailure(const std::exception_ptr &error)
 
 namespace {
 
-// An empty text that binds as '' rather than NULL.
-QString nonNull(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
-
-RawProfile toRow(const Profile &p)
-{
-    RawProfile row;
-    row.id = p.id;
-    row.label = nonNull(p.label);
-    row.currentGroupName = p.currentGroupName;
-    row.url = nonNull(p.url);
-    if (p.lastUpdateDate)
-        row.lastUpdateDate = p.lastUpdateDate->toSecsSinceEpoch();
-    row.overwriteType = storage::overwriteTypeFromName(enumName(p.overwriteType));
-    row.scriptId = p.scriptId;
-    row.matchTarget = p.matchTarget;
-    row.autoUpdateDurationMillis = std::chrono::duration_cast<std::chrono::milliseconds>(p.autoUpdateDuration).count();
-    if (p.subscriptionInfo) {
-        const SubscriptionInfo &i = *p.subscriptionInfo;
-        row.subscriptionInfo = StoredSubscriptionInfo{i.upload, i.download, i.total, i.expire};
-    }
-    row.autoUpdate = p.autoUpdate;
-    for (auto it = p.selectedMap.constBegin(); it != p.selectedMap.constEnd(); ++it)
-        row.selectedMap.append({it.key(), it.value()});
-    row.unfoldSet = QStringList(p.unfoldSet.begin(), p.unfoldSet.end());
-    row.unfoldSet.sort();
-    row.order = p.order;
-    return row;
-}
-
-Profile fromRow(const RawProfile &row)
-{
-    Profile p;
-    p.id = row.id;
-    p.label = row.label;
-    p.currentGroupName = row.currentGroupName;
-    p.url = row.url;
-    if (row.lastUpdateDate)
-        p.lastUpdateDate = QDateTime::fromSecsSinceEpoch(*row.lastUpdateDate);
-    p.overwriteType = enumFromName<OverwriteType>(storage::overwriteTypeName(row.overwriteType)).value_or(OverwriteType::standard);
-    p.scriptId = row.scriptId;
-    p.matchTarget = row.matchTarget;
-    p.autoUpdateDuration = std::chrono::milliseconds(row.autoUpdateDurationMillis);
-    if (row.subscriptionInfo) {
-        const StoredSubscriptionInfo &i = *row.subscriptionInfo;
-        p.subscriptionInfo = SubscriptionInfo{i.upload, i.download, i.total, i.expire};
-    }
-    p.autoUpdate = row.autoUpdate;
-    for (const auto &[group, proxy] : row.selectedMap)
-        p.selectedMap.insert(group, proxy);
-    p.unfoldSet = QSet<QString>(row.unfoldSet.begin(), row.unfoldSet.end());
-    p.order = row.order;
-    return p;
-}
-
 class DatabaseProfilesStore final : public ProfilesStore {
 public:
     explicit DatabaseProfilesStore(Database &database) : m_database(&database) {}
 
     std::unique_ptr<QObject> watchAll(std::function<void(const QList<Profile> &)> onData) override
     {
-        return m_database->profilesDao().all().watch(
-            [onData](const QList<RawProfile> &rows) {
-                QList<Profile> profiles;
-                profiles.reserve(rows.size());
-                for (const RawProfile &row : rows)
-                    profiles.append(fromRow(row));
-                onData(profiles);
-            },
-            [](std::exception_ptr error) {
-                commonPrint().log(QStringLiteral("profiles query failed: ") + compactError(error), LogLevel::warning);
-            });
+        return m_database->profilesDao().all().watch(onData, [](std::exception_ptr error) {
+            commonPrint().log(QStringLiteral("profiles query failed: ") + compactError(error), LogLevel::warning);
+        });
     }
     QCoro::Task<void> put(Profile profile) override
     {
-        // The jobs are built as named values and the tasks awaited in separate
-        // statements: a capturing lambda made inside a co_await expression is
-        // destroyed twice by this compiler.
-        auto job = [rows = QList<RawProfile>{toRow(profile)}](SqlSession &session) {
-            ProfilesDao::putAllWithBatch(session, rows);
-        };
-        QCoro::Task<void> writing = m_database->batch(std::move(job));
+        QCoro::Task<qint64> writing = m_database->profilesDao().put(std::move(profile));
         co_await std::move(writing);
     }
     QCoro::Task<void> setAll(QList<Profile> profiles) override
     {
-        QList<RawProfile> rows;
-        for (const Profile &p : profiles)
-            rows.append(toRow(p));
-        auto job = [rows = std::move(rows)](SqlSession &session) { ProfilesDao::setAllWithBatch(session, rows); };
-        QCoro::Task<void> writing = m_database->batch(std::move(job));
+        QCoro::Task<void> writing = m_database->profilesDao().setAll(std::move(profiles));
         co_await std::move(writing);
     }
     QCoro::Task<void> remove(qint64 id) override

@@ -78,7 +78,7 @@ TEST_F(DaoTest, ProfilesRoundTripExactlyAndListByPositionThenId)
     Profile full = profile(9007199254740993LL, 0);
     full.label = QStringLiteral("订阅 ✓");
     full.currentGroupName = QStringLiteral("Proxy");
-    full.lastUpdateDate = QDateTime::fromSecsSinceEpoch(1700000000);
+    full.lastUpdateDate = DateTime::fromMillisecondsSinceEpoch(1700000000000LL);
     full.overwriteType = OverwriteType::custom;
     full.scriptId = 9007199254740995LL;
     full.matchTarget = QStringLiteral("Final");
@@ -88,8 +88,9 @@ TEST_F(DaoTest, ProfilesRoundTripExactlyAndListByPositionThenId)
     full.unfoldSet = {QStringLiteral("z"), QStringLiteral("a")};
     wait(profiles().put(full));
     EXPECT_EQ(wait(profiles().all().get()), QList<Profile>{full});
+    // Selections keep the order they were made in; the unfolded set is stored sorted.
     EXPECT_EQ(rawValue(path(), QStringLiteral("SELECT selected_map || unfold_set FROM profiles")).toString(),
-              QStringLiteral("{\"a\":\"2\",\"z\":\"1\"}[\"a\",\"z\"]"));
+              QStringLiteral("{\"z\":\"1\",\"a\":\"2\"}[\"a\",\"z\"]"));
 
     wait(profiles().setAll({}));
     for (const auto &p : {profile(5, 1), profile(9, 0), profile(3), profile(2)})

@@ -97,7 +97,7 @@ TEST(StoredValuesTest, ProfileConversionKeepsSecondsAndMilliseconds)
 {
     Profile profile;
     profile.id = 9007199254740993LL;
-    profile.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(1700000000999LL);
+    profile.lastUpdateDate = DateTime::fromMillisecondsSinceEpoch(1700000000999LL);
     profile.autoUpdateDuration = std::chrono::microseconds(1'500'999);
     profile.unfoldSet = {QStringLiteral("b"), QStringLiteral("a")};
     const RawProfile row = toRawProfile(profile, 3);
@@ -108,7 +108,7 @@ TEST(StoredValuesTest, ProfileConversionKeepsSecondsAndMilliseconds)
     EXPECT_EQ(toRawProfile(Profile{}).subscriptionInfo, std::nullopt);
     const Profile back = toProfile(row);
     EXPECT_EQ(back.id, profile.id);
-    EXPECT_EQ(back.lastUpdateDate->toMSecsSinceEpoch(), 1700000000000LL);
+    EXPECT_EQ(back.lastUpdateDate->microsecondsSinceEpoch() / 1000, 1700000000000LL);
     EXPECT_EQ(back.autoUpdateDuration, std::chrono::milliseconds(1500));
     EXPECT_EQ(back.unfoldSet, profile.unfoldSet);
 }
