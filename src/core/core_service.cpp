@@ -10,7 +10,13 @@ CoreService::CoreService(Options options)
     auto resolver = std::make_shared<HelperLauncherResolver>(launcher);
     m_lifecycle = DesktopCoreLifecycle::create(
         resolver, [socketPath, ops]() { return IPCCoreTransport::create(socketPath, ops); }, options.timeouts);
-    m_crashSubscription = m_lifecycle->failures().listen([this](const DesktopCoreFailure &failure) { emit crashed(crashData(failure)); });
+    CoreEventManager *bus = options.eventBus ? options.eventBus : &coreEventManager();
+    m_rpc = CoreRpcClient::create(m_lifecycle->binding(), bus);
+    m_crashSubscription = m_lifecycle->failures().listen([this, bus](const DesktopCoreFailure &failure) {
+        const QString data = crashData(failure);
+        bus->sendEvent(CoreEvent{CoreEventType::crash, Json(data.toStdString())});
+        emit crashed(data);
+    });
 }
 
 CoreService::~CoreService() = default;
@@ -25,7 +31,8 @@ QCoro::Task<CoreLifecycleResult> CoreService::close()
 {
     if (!m_closing) {
         m_closing = Promise<CoreLifecycleResult>();
-        [](std::shared_ptr<DesktopCoreLifecycle> lifecycle, QPointer<CoreService> service, Promise<CoreLifecycleResult> answer) -> QCoro::Task<> {
+        [](std::shared_ptr<DesktopCoreLifecycle> lifecycle, std::shared_ptr<CoreRpcClient> rpc, QPointer<CoreService> service,
+           Promise<CoreLifecycleResult> answer) -> QCoro::Task<> {
             std::exception_ptr error;
             CoreLifecycleResult result;
             try {
@@ -33,6 +40,8 @@ QCoro::Task<CoreLifecycleResult> CoreService::close()
             } catch (...) {
                 error = std::current_exception();
             }
+            auto closing = rpc->close();
+            co_await std::move(closing);
             // Whatever the close answered, no crash is reported from here on.
             if (service)
                 service->m_crashSubscription.cancel();
@@ -40,7 +49,7 @@ QCoro::Task<CoreLifecycleResult> CoreService::close()
                 answer.fail(error);
             else
                 answer.complete(result);
-        }(m_lifecycle, QPointer<CoreService>(this), *m_closing);
+        }(m_lifecycle, m_rpc, QPointer<CoreService>(this), *m_closing);
     }
     const auto answer = *m_closing;
     co_return co_await answer;

@@ -3,6 +3,8 @@
 // the control socket, offered to the core facade, and every unexpected loss of
 // the core turned into a crash event.
 
+#include "core/core_handler.h"
+#include "core/core_rpc_client.h"
 #include "core/desktop/desktop_core_lifecycle.h"
 
 #include <QObject>
@@ -11,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-class CoreService : public QObject {
+class CoreService : public QObject, public CoreHandlerInterface {
     Q_OBJECT
 public:
     struct Options {
@@ -20,6 +22,8 @@ public:
         DesktopCoreTimeouts timeouts;
         // Empty: the process-wide native bridge.
         std::optional<IpcServerOperations> serverOperations;
+        // The bus that receives the core's events; null: the process-wide one.
+        CoreEventManager *eventBus = nullptr;
     };
 
     explicit CoreService(Options options);
@@ -29,8 +33,8 @@ public:
     QCoro::Task<CoreLifecycleResult> start();
     QCoro::Task<CoreLifecycleResult> stop();
     QCoro::Task<CoreLifecycleResult> restart();
-    // Closes the lifecycle (and with it the transport) and stops reporting
-    // crashes; the first call does the work, later calls share its answer.
+    // Closes the lifecycle (and with it the transport) and the call client
+    // and stops reporting crashes; the first call does the work, later calls share its answer.
     QCoro::Task<CoreLifecycleResult> close();
 
     bool isConnected() const { return m_lifecycle->state().isRunning(); }
@@ -38,6 +42,13 @@ public:
     // The stable transport front: messages in (frames) and out (send), and
     // connection events, for the call client.
     const std::shared_ptr<DesktopCoreTransportBinding> &binding() const { return m_lifecycle->binding(); }
+
+    // One core call through the call client.
+    QCoro::Task<Json> invokeMethod(CoreMethod method, Json arguments, std::optional<qint64> timeoutMs) override
+    {
+        return m_rpc->invoke(method, std::move(arguments), timeoutMs);
+    }
+    const std::shared_ptr<CoreRpcClient> &rpc() const { return m_rpc; }
 
     // The crash event's data for a lifecycle failure: its cause's text, or
     // "core done" when it has none.
@@ -49,6 +60,7 @@ signals:
 
 private:
     std::shared_ptr<DesktopCoreLifecycle> m_lifecycle;
+    std::shared_ptr<CoreRpcClient> m_rpc;
     Subscription m_crashSubscription;
     std::optional<Promise<CoreLifecycleResult>> m_closing;
 };

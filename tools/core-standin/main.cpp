@@ -1,6 +1,7 @@
 // Entry of the stand-in proxy core: `dravikCore <socket path>`.
 
 #include "standin_core.h"
+#include "standin_engine.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
     }
 
     StandinCore core(QString::fromLocal8Bit(argv[1]), config);
+    StandinEngine engine(core, config);
     core.begin();
     return app.exec();
 }

@@ -1,0 +1,159 @@
+#include "core/core_event_manager.h"
+
+#include "foundation/async.h"
+#include "foundation/logging.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+
+QString errorText(const std::exception &e) { return exceptionText(e); }
+
+// The data of a "geoUpdate" event: "type" and "updating" required, "skipped"
+// false when absent, "error" optional.
+void deliverGeoUpdate(CoreEventListener *listener, const Json &data)
+{
+    if (!data.is_object())
+        throw rec::TypeError(QStringLiteral("Map"), data);
+    const Json &type = json::at(data, "type");
+    const Json &updating = json::at(data, "updating");
+    if (!type.is_string())
+        throw rec::TypeError(QStringLiteral("String"), type, QStringLiteral("type"));
+    if (!updating.is_boolean())
+        throw rec::TypeError(QStringLiteral("bool"), updating, QStringLiteral("updating"));
+    bool skipped = false;
+    if (const auto it = data.find("skipped"); it != data.end() && !it->is_null()) {
+        if (!it->is_boolean())
+            throw rec::TypeError(QStringLiteral("bool"), *it, QStringLiteral("skipped"));
+        skipped = it->get<bool>();
+    }
+    std::optional<QString> error;
+    if (const auto it = data.find("error"); it != data.end() && !it->is_null()) {
+        if (!it->is_string())
+            throw rec::TypeError(QStringLiteral("String"), *it, QStringLiteral("error"));
+        error = QString::fromStdString(it->get<std::string>());
+    }
+    listener->onGeoUpdate(QString::fromStdString(type.get<std::string>()), updating.get<bool>(), skipped, error);
+}
+
+QString textData(const Json &data)
+{
+    if (!data.is_string())
+        throw rec::TypeError(QStringLiteral("String"), data);
+    return QString::fromStdString(data.get<std::string>());
+}
+
+void deliver(CoreEventListener *listener, const CoreEvent &event)
+{
+    switch (event.type) {
+    case CoreEventType::log:
+        listener->onLog(Log::fromJson(event.data));
+        break;
+    case CoreEventType::delay:
+        listener->onDelay(Delay::fromJson(event.data));
+        break;
+    case CoreEventType::request:
+        listener->onRequest(TrackerInfo::fromJson(event.data));
+        break;
+    case CoreEventType::loaded:
+        listener->onLoaded(textData(event.data));
+        break;
+    case CoreEventType::crash:
+        listener->onCrash(textData(event.data));
+        break;
+    case CoreEventType::geoUpdate:
+        deliverGeoUpdate(listener, event.data);
+        break;
+    }
+}
+
+} // namespace
+
+QList<CoreEvent> coreEventsFromData(const Json &data)
+{
+    QList<CoreEvent> events;
+    const Json list = data.is_array() ? data : Json::array({data});
+    for (const Json &element : list) {
+        if (!element.is_object())
+            continue;
+        try {
+            events.append(CoreEvent::fromJson(element));
+        } catch (const std::exception &e) {
+            commonPrint().log(QStringLiteral("Unable to parse Core event: ") + errorText(e), LogLevel::error);
+        }
+    }
+    return events;
+}
+
+CoreEventManager::CoreEventManager() : m_state(std::make_shared<State>()) {}
+
+CoreEventManager::~CoreEventManager() { dispose(); }
+
+void CoreEventManager::sendEvent(const CoreEvent &event)
+{
+    if (m_state->closed)
+        return;
+    m_state->queue.push_back(event);
+    if (m_state->drainScheduled)
+        return;
+    m_state->drainScheduled = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [state = m_state]() { drain(state); });
+}
+
+void CoreEventManager::drain(const std::shared_ptr<State> &state)
+{
+    state->drainScheduled = false;
+    while (!state->closed && !state->queue.empty()) {
+        const CoreEvent event = state->queue.front();
+        state->queue.pop_front();
+        dispatch(state, event);
+    }
+}
+
+void CoreEventManager::dispatch(const std::shared_ptr<State> &state, const CoreEvent &event)
+{
+    const auto listeners = state->listeners;
+    for (CoreEventListener *listener : listeners) {
+        if (state->closed)
+            return;
+        // A listener removed by an earlier one gets nothing more.
+        if (std::find(state->listeners.begin(), state->listeners.end(), listener) == state->listeners.end())
+            continue;
+        try {
+            deliver(listener, event);
+        } catch (const std::exception &e) {
+            commonPrint().log(QStringLiteral("Unable to dispatch Core event ") + wireName(event.type) + QStringLiteral(": ") +
+                                  errorText(e),
+                              LogLevel::error);
+        } catch (...) {
+            commonPrint().log(QStringLiteral("Unable to dispatch Core event ") + wireName(event.type) +
+                                  QStringLiteral(": unknown error"),
+                              LogLevel::error);
+        }
+    }
+}
+
+void CoreEventManager::addListener(CoreEventListener *listener)
+{
+    if (m_state->closed || !listener)
+        return;
+    m_state->listeners.push_back(listener);
+}
+
+void CoreEventManager::removeListener(CoreEventListener *listener) { std::erase(m_state->listeners, listener); }
+
+void CoreEventManager::dispose()
+{
+    if (m_state->closed)
+        return;
+    m_state->closed = true;
+    m_state->listeners.clear();
+    m_state->queue.clear();
+}
+
+CoreEventManager &coreEventManager()
+{
+    static CoreEventManager *manager = new CoreEventManager();
+    return *manager;
+}

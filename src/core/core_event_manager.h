@@ -1,0 +1,64 @@
+#pragma once
+// The process-wide bus of the core's events: log lines, delay results, new
+// connections, loaded providers, crashes and geo database updates. Events are
+// delivered after the code that added them has finished, in adding order, to
+// every listener in registration order; a failing listener never keeps the
+// next one from its event.
+
+#include "models/core_messages.h"
+#include "models/runtime.h"
+
+#include <QList>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CoreEventListener {
+public:
+    virtual ~CoreEventListener() = default;
+    virtual void onLog(const Log &log) {}
+    virtual void onDelay(const Delay &delay) {}
+    virtual void onRequest(const TrackerInfo &connection) {}
+    virtual void onLoaded(const QString &providerName) {}
+    virtual void onCrash(const QString &message) {}
+    virtual void onGeoUpdate(const QString &type, bool updating, bool skipped, const std::optional<QString> &error) {}
+};
+
+// The arguments of a "message" call back from the core as events: one object
+// or a list of them; elements that are not objects are skipped, unreadable
+// ones are logged ("Unable to parse Core event: ...") and skipped.
+QList<CoreEvent> coreEventsFromData(const Json &data);
+
+class CoreEventManager {
+public:
+    CoreEventManager();
+    ~CoreEventManager();
+    CoreEventManager(const CoreEventManager &) = delete;
+    CoreEventManager &operator=(const CoreEventManager &) = delete;
+
+    // Dropped once the bus is closed.
+    void sendEvent(const CoreEvent &event);
+    void addListener(CoreEventListener *listener);
+    void removeListener(CoreEventListener *listener);
+    // Closes the bus for good; later calls do nothing.
+    void dispose();
+    bool isClosed() const { return m_state->closed; }
+
+private:
+    struct State {
+        bool closed = false;
+        bool drainScheduled = false;
+        std::deque<CoreEvent> queue;
+        std::vector<CoreEventListener *> listeners;
+    };
+    static void drain(const std::shared_ptr<State> &state);
+    static void dispatch(const std::shared_ptr<State> &state, const CoreEvent &event);
+
+    std::shared_ptr<State> m_state;
+};
+
+// The single bus of the application, made on first use.
+CoreEventManager &coreEventManager();

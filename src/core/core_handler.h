@@ -1,0 +1,80 @@
+#pragma once
+// One typed operation per core method: which method is called, with what,
+// within which limit, and what an absent answer (null, or no answer in time)
+// means for the caller. Every operation ends in invokeMethod.
+
+#include "core/core_method.h"
+#include "models/core_messages.h"
+#include "models/proxy_sort.h"
+#include "models/runtime.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class CoreHandlerInterface {
+public:
+    static constexpr qint64 kSetupConfigTimeoutMs = 45'000;
+    static constexpr qint64 kDelayTimeoutMs = 30'000;
+    static constexpr int kDelayTestTimeout = 8000;
+
+    virtual ~CoreHandlerInterface() = default;
+
+    // The core's answer, null when it is absent; none for the default limit.
+    virtual QCoro::Task<Json> invokeMethod(CoreMethod method, Json arguments, std::optional<qint64> timeoutMs) = 0;
+
+    QCoro::Task<bool> isInit();
+    QCoro::Task<QString> setupConfig(SetupParams params);
+    QCoro::Task<QString> setupConfigRaw(SetupParams params);
+    QCoro::Task<QString> updateConfig(UpdateParams params);
+    QCoro::Task<QString> validateConfigBytes(QByteArray bytes);
+    QCoro::Task<QString> changeProxy(ChangeProxyParams params);
+    QCoro::Task<Traffic> getTraffic(bool onlyStatisticsProxy);
+    QCoro::Task<Traffic> getTotalTraffic(bool onlyStatisticsProxy);
+    void resetTraffic();
+    QCoro::Task<std::optional<Delay>> getDelay(QString testUrl, QString proxyName);
+    QCoro::Task<QList<TrackerInfo>> getConnections();
+    QCoro::Task<> closeConnections();
+    QCoro::Task<> resetConnections();
+    QCoro::Task<> closeConnection(QString id);
+    QCoro::Task<QList<ExternalProvider>> getExternalProviders();
+    QCoro::Task<std::optional<ExternalProvider>> getExternalProvider(QString name);
+    QCoro::Task<QString> updateGeoData(QString name);
+    void startLog();
+    void stopLog();
+    QCoro::Task<bool> startListener();
+    QCoro::Task<bool> stopListener();
+    QCoro::Task<QString> clearEffect(qint64 profileId);
+    QCoro::Task<> crash();
+
+protected:
+    // The "initClash" call itself (the home preparation is the facade's).
+    QCoro::Task<bool> initClash(InitParams params);
+    // The answer of "getProxies" read as the proxy list (empty when absent).
+    QCoro::Task<ProxiesData> getProxies();
+    // The raw answer of "getConfig" for a path.
+    QCoro::Task<Json> getConfigAnswer(QString path);
+
+private:
+    QCoro::Task<Json> call(CoreMethod method, Json arguments = nullptr, std::optional<qint64> timeoutMs = std::nullopt);
+    QCoro::Task<QString> invokeMessage(CoreMethod method, Json arguments, std::optional<qint64> timeoutMs = std::nullopt);
+    QCoro::Task<bool> invokeBool(CoreMethod method, Json arguments = nullptr);
+    QCoro::Task<Traffic> invokeTraffic(CoreMethod method, bool onlyStatisticsProxy);
+    void sendWithoutWaiting(CoreMethod method);
+};
+
+// How answers are taken (plain functions, shared by the operations).
+namespace core_answers {
+// The answer as the expected JSON type; null stays null; any other type
+// throws a type error.
+Json expect(const Json &answer, Json::value_t type, CoreMethod method);
+bool boolOr(const Json &answer, bool absent, CoreMethod method);
+// Throws CoreMethodException "no_response" for an absent answer.
+QString messageOrThrow(const Json &answer, CoreMethod method);
+QList<TrackerInfo> connections(const Json &answer);
+QList<ExternalProvider> providers(const Json &answer);
+} // namespace core_answers

@@ -1,0 +1,129 @@
+#include "core/core_method.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<const char *, 36> kNames{
+    "message", "initClash", "getIsInit", "forceGc", "shutdown", "validateConfig", "validateConfigBytes", "updateConfig",
+    "getConfig", "getConfigBytes", "getProxies", "changeProxy", "getTraffic", "getTotalTraffic", "resetTraffic",
+    "asyncTestDelay", "getConnections", "closeConnections", "resetConnections", "closeConnection", "getExternalProviders",
+    "getExternalProvider", "updateGeoData", "updateExternalProvider", "sideLoadExternalProvider", "startLog", "stopLog",
+    "startListener", "stopListener", "getCountryCode", "getMemory", "crash", "setupConfig", "clearEffect", "deleteFile",
+    "updateDns"};
+
+std::optional<QString> optionalText(const Json &json, const char *key)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw CoreMessageFormatError(QStringLiteral("\"%1\" is not a text").arg(QLatin1String(key)));
+    return QString::fromStdString(it->get<std::string>());
+}
+
+QString requiredText(const Json &json, const char *key)
+{
+    auto text = json.is_object() ? optionalText(json, key) : std::nullopt;
+    if (!text)
+        throw CoreMessageFormatError(QStringLiteral("\"%1\" is missing").arg(QLatin1String(key)));
+    return *text;
+}
+
+} // namespace
+
+QString coreMethodName(CoreMethod method) { return QString::fromLatin1(kNames[size_t(method)]); }
+
+QString coreMethodText(CoreMethod method) { return QStringLiteral("CoreMethod.") + coreMethodName(method); }
+
+std::optional<CoreMethod> coreMethodFromName(const QString &name)
+{
+    for (size_t i = 0; i < kNames.size(); ++i)
+        if (name == QLatin1String(kNames[i]))
+            return CoreMethod(i);
+    return std::nullopt;
+}
+
+Json CoreMethodError::toJson() const
+{
+    return Json{{"code", code.toStdString()}, {"message", message.toStdString()}, {"details", details}};
+}
+
+CoreMethodError CoreMethodError::fromJson(const Json &json)
+{
+    CoreMethodError error;
+    error.code = requiredText(json, "code");
+    error.message = requiredText(json, "message");
+    if (json.contains("details"))
+        error.details = json["details"];
+    return error;
+}
+
+Json CoreMethodCall::toJson() const
+{
+    Json out = Json::object();
+    if (id)
+        out["id"] = id->toStdString();
+    out["method"] = coreMethodName(method).toStdString();
+    out["arguments"] = arguments;
+    return out;
+}
+
+CoreMethodCall CoreMethodCall::fromJson(const Json &json)
+{
+    if (!json.is_object())
+        throw CoreMessageFormatError(QStringLiteral("Core call is not an object"));
+    CoreMethodCall call;
+    call.id = optionalText(json, "id");
+    const QString name = requiredText(json, "method");
+    const auto method = coreMethodFromName(name);
+    if (!method)
+        throw CoreMessageFormatError(QStringLiteral("Unknown core method: ") + name);
+    call.method = *method;
+    if (json.contains("arguments"))
+        call.arguments = json["arguments"];
+    return call;
+}
+
+Json CoreMethodResponse::toJson() const
+{
+    Json out = Json::object();
+    if (id)
+        out["id"] = id->toStdString();
+    out["result"] = result;
+    if (error)
+        out["error"] = error->toJson();
+    return out;
+}
+
+CoreMethodResponse CoreMethodResponse::fromJson(const Json &json)
+{
+    if (!json.is_object())
+        throw CoreMessageFormatError(QStringLiteral("Core response is not an object"));
+    CoreMethodResponse response;
+    response.id = optionalText(json, "id");
+    if (json.contains("result"))
+        response.result = json["result"];
+    if (const auto it = json.find("error"); it != json.end() && it->is_object())
+        response.error = CoreMethodError::fromJson(*it);
+    return response;
+}
+
+bool isCoreUnavailable(const CoreMethodException &error)
+{
+    return error.code() == CoreErrorCode::transportDisconnected || error.code() == CoreErrorCode::transportError;
+}
+
+LogLevel coreFailureLogLevel(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const TimeoutException &) {
+        return LogLevel::debug;
+    } catch (const CoreMethodException &e) {
+        return isCoreUnavailable(e) ? LogLevel::debug : LogLevel::warning;
+    } catch (...) {
+    }
+    return LogLevel::warning;
+}

@@ -1,0 +1,308 @@
+#include "core/core_rpc_client.h"
+
+#include "core/desktop/race.h"
+#include "foundation/clock.h"
+#include "foundation/logging.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+qint64 now() { return Clock::instance().monotonicMs(); }
+
+CoreMethodException closedError()
+{
+    return CoreMethodException(CoreErrorCode::transportDisconnected, QStringLiteral("Core RPC client is closed"));
+}
+
+// What became of a step that may time out.
+enum class StepEnd { done, slotCompleted, timedOut };
+
+// The error a failed connection wait or send turns into.
+std::exception_ptr callFailure(std::exception_ptr error, CoreMethod method)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CoreMethodException &) {
+        return std::current_exception();
+    } catch (const std::exception &e) {
+        return std::make_exception_ptr(CoreMethodException(CoreErrorCode::transportError,
+                                                           QStringLiteral("Unable to send ") + coreMethodName(method) +
+                                                               QStringLiteral(" to Core"),
+                                                           exceptionText(e).toStdString()));
+    } catch (...) {
+        return std::make_exception_ptr(CoreMethodException(CoreErrorCode::transportError,
+                                                           QStringLiteral("Unable to send ") + coreMethodName(method) +
+                                                               QStringLiteral(" to Core"),
+                                                           "unknown error"));
+    }
+}
+
+bool isTimeout(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TimeoutException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+template <typename T>
+Promise<T> promiseOf(QCoro::Task<T> task)
+{
+    Promise<T> promise;
+    [](QCoro::Task<T> inner, Promise<T> p) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(inner);
+                p.complete();
+            } else {
+                p.complete(co_await std::move(inner));
+            }
+        } catch (...) {
+            p.fail(std::current_exception());
+        }
+    }(std::move(task), promise);
+    return promise;
+}
+
+} // namespace
+
+std::shared_ptr<CoreRpcClient> CoreRpcClient::create(std::shared_ptr<DesktopCoreTransportBinding> binding, CoreEventManager *bus)
+{
+    std::shared_ptr<CoreRpcClient> client(new CoreRpcClient(std::move(binding), bus));
+    client->subscribe();
+    return client;
+}
+
+CoreRpcClient::CoreRpcClient(std::shared_ptr<DesktopCoreTransportBinding> binding, CoreEventManager *bus)
+    : m_binding(std::move(binding)), m_bus(bus), m_idleSince(now())
+{
+}
+
+CoreRpcClient::~CoreRpcClient() = default;
+
+void CoreRpcClient::subscribe()
+{
+    std::weak_ptr<CoreRpcClient> weak = weak_from_this();
+    m_frameSubscription = m_binding->frames().listen(
+        [weak](const QByteArray &bytes) {
+            if (auto self = weak.lock())
+                self->handleFrame(bytes);
+        },
+        [](std::exception_ptr error) {
+            commonPrint().log(QStringLiteral("Transport data stream error: ") + exceptionText(error), LogLevel::debug);
+        });
+    m_eventSubscription = m_binding->events().listen([weak](const DesktopTransportEvent &event) {
+        if (auto self = weak.lock())
+            self->handleTransportEvent(event);
+    });
+}
+
+qint64 CoreRpcClient::hardLimitMs(qint64 t)
+{
+    const qint64 triple = 3 * t;
+    const qint64 graced = t + kResponseGraceMs;
+    return triple < graced ? triple : graced;
+}
+
+QCoro::Task<Json> CoreRpcClient::invoke(CoreMethod method, Json arguments, std::optional<qint64> timeoutMs)
+{
+    Promise<Json> answer;
+    if (m_closed) {
+        answer.failWith(closedError());
+    } else {
+        const QString id = QString::number(++m_nextId);
+        Promise<Json> slot;
+        m_pendingCalls.emplace(id, slot);
+        run(method, std::move(arguments), timeoutMs.value_or(kDefaultTimeoutMs), id, slot, answer);
+    }
+    co_return co_await answer;
+}
+
+// Drives one call to its end and settles `answer`; never throws.
+QCoro::Task<> CoreRpcClient::run(CoreMethod method, Json arguments, qint64 t, QString id, Promise<Json> slot, Promise<Json> answer)
+{
+    auto self = shared_from_this();
+    const qint64 start = now();
+    const auto elapsed = [start]() { return now() - start; };
+    StepEnd end = StepEnd::done;
+    std::exception_ptr error;
+
+    // 1. The connection, for at most the shorter of 10 s and t.
+    {
+        auto waitTask = m_binding->waitUntilConnected(std::min(kConnectWaitMs, t));
+        Promise<TransportConnected> connected = promiseOf(std::move(waitTask));
+        co_await desktop::firstOf(connected, slot);
+        if (slot.isCompleted())
+            end = StepEnd::slotCompleted;
+        else if (connected.hasError()) {
+            try {
+                connected.get();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (isTimeout(error)) {
+                end = StepEnd::timedOut;
+                error = nullptr;
+            }
+        }
+    }
+
+    // 2. The request, within the time left.
+    if (end == StepEnd::done && !error) {
+        const qint64 remaining = t - elapsed();
+        if (remaining <= 0) {
+            end = StepEnd::timedOut;
+        } else {
+            CoreMethodCall call{id, method, std::move(arguments)};
+            const QString text = QString::fromStdString(call.toJson().dump());
+            auto sendTask = withTimeout(m_binding->send(text), remaining);
+            Promise<> sent = promiseOf(std::move(sendTask));
+            co_await desktop::firstOf(sent, slot);
+            if (slot.isCompleted())
+                end = StepEnd::slotCompleted;
+            else if (sent.hasError()) {
+                try {
+                    sent.get();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                if (isTimeout(error)) {
+                    end = StepEnd::timedOut;
+                    error = nullptr;
+                }
+            }
+        }
+    }
+
+    // 3. The response: idle limit t since the last response of any call (or
+    // the call's start), hard limit from hardLimitMs.
+    if (end == StepEnd::done && !error) {
+        const qint64 hard = hardLimitMs(t);
+        while (true) {
+            const qint64 idle = std::min(now() - m_idleSince, elapsed());
+            const qint64 idleAllowance = t - idle;
+            const qint64 hardAllowance = hard - elapsed();
+            const qint64 allowance = idleAllowance < hardAllowance ? idleAllowance : hardAllowance;
+            if (allowance <= 0) {
+                end = StepEnd::timedOut;
+                break;
+            }
+            desktop::Deadline deadline(allowance);
+            co_await desktop::firstOf(slot, deadline.reached());
+            deadline.cancel();
+            if (slot.isCompleted()) {
+                end = StepEnd::slotCompleted;
+                break;
+            }
+        }
+    }
+
+    if (end == StepEnd::slotCompleted) {
+        if (slot.hasError()) {
+            try {
+                slot.get();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        } else {
+            answer.complete(slot.get());
+            co_return;
+        }
+    }
+    if (end == StepEnd::timedOut) {
+        commonPrint().log(QStringLiteral("Core method ") + coreMethodName(method) + QStringLiteral(" timed out after ") +
+                              QString::number(elapsed()) + QStringLiteral("ms"),
+                          LogLevel::warning);
+        removeSlot(id);
+        slot.complete(Json(nullptr));
+        answer.complete(Json(nullptr));
+        co_return;
+    }
+    removeSlot(id);
+    answer.fail(callFailure(error, method));
+}
+
+void CoreRpcClient::removeSlot(const QString &id) { m_pendingCalls.erase(id); }
+
+void CoreRpcClient::handleFrame(const QByteArray &bytes)
+{
+    try {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(bytes);
+        if (decoder.hasError())
+            throw CoreMessageFormatError(QStringLiteral("Core transport data is not UTF-8"));
+        const Json value = json::parse(text);
+        if (!value.is_object())
+            throw CoreMessageFormatError(QStringLiteral("Core transport data is not an object"));
+        if (value.contains("method"))
+            handleMethodCall(CoreMethodCall::fromJson(value));
+        else
+            handleResponse(CoreMethodResponse::fromJson(value));
+    } catch (const std::exception &e) {
+        commonPrint().log(QStringLiteral("Failed to parse transport data: ") + exceptionText(e), LogLevel::error);
+    }
+}
+
+void CoreRpcClient::handleResponse(const CoreMethodResponse &response)
+{
+    m_idleSince = now();
+    if (!response.id)
+        return;
+    const auto it = m_pendingCalls.find(*response.id);
+    if (it == m_pendingCalls.end())
+        return;
+    const Promise<Json> slot = it->second;
+    m_pendingCalls.erase(it);
+    if (slot.isCompleted())
+        return;
+    if (response.error)
+        slot.failWith(CoreMethodException(response.error->code, response.error->message, response.error->details));
+    else
+        slot.complete(response.result);
+}
+
+void CoreRpcClient::handleMethodCall(const CoreMethodCall &call)
+{
+    if (call.method != CoreMethod::message) {
+        commonPrint().log(QStringLiteral("Unknown core callback method: ") + coreMethodName(call.method), LogLevel::warning);
+        return;
+    }
+    for (const CoreEvent &event : coreEventsFromData(call.arguments)) {
+        if (!m_bus || m_bus->isClosed())
+            return;
+        m_bus->sendEvent(event);
+    }
+}
+
+void CoreRpcClient::handleTransportEvent(const DesktopTransportEvent &event)
+{
+    if (std::holds_alternative<TransportDisconnected>(event))
+        failPending(CoreMethodException(CoreErrorCode::transportDisconnected, QStringLiteral("Core transport disconnected")));
+    else if (const auto *failed = std::get_if<TransportFailed>(&event))
+        failPending(CoreMethodException(CoreErrorCode::transportError, QStringLiteral("Core transport failed"),
+                                        failed->errorText().toStdString()));
+}
+
+void CoreRpcClient::failPending(const CoreMethodException &error)
+{
+    auto open = std::move(m_pendingCalls);
+    m_pendingCalls.clear();
+    for (auto &[id, slot] : open)
+        if (!slot.isCompleted())
+            slot.failWith(error);
+}
+
+QCoro::Task<> CoreRpcClient::close()
+{
+    if (!m_closed) {
+        m_closed = true;
+        failPending(closedError());
+        m_frameSubscription.cancel();
+        m_eventSubscription.cancel();
+    }
+    co_return;
+}

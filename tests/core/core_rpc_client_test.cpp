@@ -1,0 +1,234 @@
+// The call client on the wire: a server the test plays frame by frame, and
+// the stand-in core as a child process.
+
+#include "core/core_rpc_client.h"
+#include "core_calls_support.h"
+
+#include <csignal>
+
+namespace {
+
+class RpcWireTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bus.addListener(&listener);
+        binding = DesktopCoreTransportBinding::create(IPCCoreTransport::create(QStringLiteral("/unused/core.sock"), server.operations()));
+        auto opening = track(binding->open());
+        server.frame(0);
+        ASSERT_TRUE(testutil::waitUntil([&] { return opening->done; }));
+        server.frame(1);
+        client = CoreRpcClient::create(binding, &bus);
+    }
+
+    // Starts a call and waits until its request left.
+    std::shared_ptr<Outcome<Json>> call(CoreMethod method, Json arguments = nullptr, std::optional<qint64> limit = std::nullopt)
+    {
+        const auto before = server.sent.size();
+        auto outcome = track(client->invoke(method, std::move(arguments), limit));
+        EXPECT_TRUE(testutil::waitUntil([&] { return server.sent.size() > before || outcome->done; }));
+        FakeClock::flush();
+        return outcome;
+    }
+    Json request(qsizetype i) const { return json::parse(server.sent.at(i)); }
+    void reply(const Json &message) { server.frame(3, QByteArray::fromStdString(message.dump())); }
+
+    FakeClock clock;
+    FakeIpcServer server;
+    CoreEventManager bus;
+    RecordingListener listener;
+    std::shared_ptr<DesktopCoreTransportBinding> binding;
+    std::shared_ptr<CoreRpcClient> client;
+};
+
+} // namespace
+
+TEST_F(RpcWireTest, IdsCountUpAndResponsesMatchByIdInAnyOrder)
+{
+    auto first = call(CoreMethod::getIsInit);
+    auto second = call(CoreMethod::setupConfig, Json{{"test-url", "u"}});
+    ASSERT_EQ(server.sent.size(), 2);
+    EXPECT_EQ(server.sent[0], QByteArray(R"({"id":"1","method":"getIsInit","arguments":null})"));
+    EXPECT_EQ(request(1)["id"], "2");
+    EXPECT_EQ(request(1)["arguments"], (Json{{"test-url", "u"}}));
+
+    reply({{"id", "2"}, {"result", "second"}});
+    reply({{"id", "1"}, {"result", true}, {"error", "not an object, so no error"}});
+    ASSERT_TRUE(testutil::waitUntil([&] { return first->done && second->done; }));
+    EXPECT_EQ(*first->value, Json(true));
+    EXPECT_EQ(*second->value, Json("second"));
+
+    // An error object fails the call with the core's code; ids go on.
+    auto third = call(CoreMethod::changeProxy);
+    reply({{"id", "3"}, {"result", nullptr}, {"error", {{"code", "bad_group"}, {"message", "no such group"}, {"details", {1, 2}}}}});
+    ASSERT_TRUE(testutil::waitUntil([&] { return third->done; }));
+    const auto *error = third->errorAs<CoreMethodException>();
+    ASSERT_NE(error, nullptr) << third->errorText().toStdString();
+    EXPECT_EQ(error->code(), QStringLiteral("bad_group"));
+    EXPECT_EQ(error->message(), QStringLiteral("no such group"));
+    EXPECT_EQ(error->details(), (Json{1, 2}));
+    auto fourth = call(CoreMethod::getTraffic);
+    EXPECT_EQ(request(3)["id"], "4");
+}
+
+TEST_F(RpcWireTest, StrayAndBrokenFramesAreDroppedWithoutTouchingCalls)
+{
+    LogCapture log;
+    auto pending = call(CoreMethod::getIsInit);
+    reply({{"id", "77"}, {"result", 1}});
+    reply({{"result", 2}});
+    server.frame(3, "[1,2,3]");
+    server.frame(3, "{\"method\":\"noSuchMethod\",\"arguments\":null}");
+    server.frame(3, "{\"method\":\"getMemory\",\"arguments\":null}");
+    FakeClock::flush();
+    EXPECT_FALSE(pending->done);
+    EXPECT_EQ(log.count(QStringLiteral("Failed to parse transport data: Core transport data is not an object"), LogLevel::error), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Failed to parse transport data: Unknown core method: noSuchMethod"), LogLevel::error), 1);
+    EXPECT_EQ(log.countExact(QStringLiteral("Unknown core callback method: getMemory"), LogLevel::warning), 1);
+    reply({{"id", "1"}, {"result", false}});
+    ASSERT_TRUE(testutil::waitUntil([&] { return pending->done; }));
+    EXPECT_EQ(*pending->value, Json(false));
+}
+
+TEST_F(RpcWireTest, IdleLimitCountsFromTheLastResponseOfAnyCall)
+{
+    LogCapture log;
+    auto slow = call(CoreMethod::getIsInit);
+    // Responses of other calls every 60 s keep a default call alive past 180 s.
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(60'000);
+        reply({{"id", "stale"}, {"result", nullptr}});
+        FakeClock::flush();
+    }
+    clock.advance(10'000);
+    EXPECT_FALSE(slow->done);
+    reply({{"id", "1"}, {"result", true}});
+    ASSERT_TRUE(testutil::waitUntil([&] { return slow->done; }));
+    EXPECT_EQ(*slow->value, Json(true));
+
+    // Silence for the whole limit: null at exactly 180 s, with a warning.
+    auto silent = call(CoreMethod::getIsInit);
+    clock.advance(179'999);
+    EXPECT_FALSE(silent->done);
+    clock.advance(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return silent->done; }));
+    EXPECT_FALSE(silent->failed());
+    EXPECT_EQ(*silent->value, Json(nullptr));
+    EXPECT_EQ(log.countExact(QStringLiteral("Core method getIsInit timed out after 180000ms"), LogLevel::warning), 1);
+    // A late answer is dropped.
+    reply({{"id", "2"}, {"result", true}});
+    FakeClock::flush();
+}
+
+TEST_F(RpcWireTest, HardLimitEndsACallKeptIdleByOthers)
+{
+    EXPECT_EQ(CoreRpcClient::hardLimitMs(180'000), 210'000);
+    EXPECT_EQ(CoreRpcClient::hardLimitMs(45'000), 75'000);
+    EXPECT_EQ(CoreRpcClient::hardLimitMs(10'000), 30'000);
+    auto endless = call(CoreMethod::getProxies);
+    for (int i = 0; i < 25; ++i) {
+        clock.advance(10'000);
+        reply({{"id", "stale"}, {"result", nullptr}});
+        FakeClock::flush();
+        if (endless->done)
+            break;
+    }
+    ASSERT_TRUE(endless->done);
+    EXPECT_EQ(*endless->value, Json(nullptr));
+    EXPECT_EQ(clock.monotonicMs(), 210'000);
+}
+
+TEST_F(RpcWireTest, CallbacksReachTheBusInOrderAndBadElementsAreSkipped)
+{
+    LogCapture log;
+    reply({{"method", "message"}, {"arguments", {{"type", "loaded"}, {"data", "single"}}}});
+    reply({{"method", "message"},
+           {"arguments",
+            Json::array({{{"type", "loaded"}, {"data", "a"}}, {{"type", "bogus"}, {"data", 1}}, 7,
+                         {{"type", "crash"}, {"data", "b"}}, {{"type", "loaded"}, {"data", "c"}}})}});
+    ASSERT_TRUE(testutil::waitUntil([&] { return listener.lines.size() == 4; }));
+    EXPECT_EQ(listener.lines, (QStringList{"loaded single", "loaded a", "crash b", "loaded c"}));
+    EXPECT_EQ(log.count(QStringLiteral("Unable to parse Core event: "), LogLevel::error), 1);
+}
+
+TEST_F(RpcWireTest, DisconnectFailsEveryPendingCallAndCloseRefusesNewOnes)
+{
+    auto a = call(CoreMethod::getIsInit);
+    auto b = call(CoreMethod::setupConfig, nullptr, 45'000);
+    server.frame(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return a->done && b->done; }));
+    for (const auto &outcome : {a, b}) {
+        const auto *error = outcome->errorAs<CoreMethodException>();
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->code(), QStringLiteral("transport_disconnected"));
+        EXPECT_EQ(error->message(), QStringLiteral("Core transport disconnected"));
+        EXPECT_TRUE(isCoreUnavailable(*error));
+    }
+
+    server.frame(1);
+    auto c = call(CoreMethod::getIsInit);
+    auto closing = track(client->close());
+    ASSERT_TRUE(testutil::waitUntil([&] { return c->done && closing->done; }));
+    EXPECT_EQ(c->errorAs<CoreMethodException>()->message(), QStringLiteral("Core RPC client is closed"));
+    const auto sentBefore = server.sent.size();
+    auto late = track(client->invoke(CoreMethod::getIsInit));
+    ASSERT_TRUE(testutil::waitUntil([&] { return late->done; }));
+    EXPECT_EQ(late->errorAs<CoreMethodException>()->code(), QStringLiteral("transport_disconnected"));
+    EXPECT_EQ(server.sent.size(), sentBefore);
+}
+
+TEST(CoreMethodRecords, ReadingAndWriting)
+{
+    EXPECT_EQ(coreMethodText(CoreMethod::updateDns), QStringLiteral("CoreMethod.updateDns"));
+    EXPECT_EQ(coreMethodFromName(QStringLiteral("asyncTestDelay")), CoreMethod::asyncTestDelay);
+    EXPECT_THROW(CoreMethodCall::fromJson({{"method", "fly"}}), CoreMessageFormatError);
+    EXPECT_EQ(CoreMethodCall({std::nullopt, CoreMethod::message, nullptr}).toJson().dump(), R"({"method":"message","arguments":null})");
+    const auto response = CoreMethodResponse::fromJson({{"id", "3"}, {"result", 1}, {"error", "text"}});
+    EXPECT_FALSE(response.error.has_value());
+    EXPECT_EQ(response.toJson().dump(), R"({"id":"3","result":1})");
+    EXPECT_EQ(coreFailureLogLevel(std::make_exception_ptr(TimeoutException())), LogLevel::debug);
+    EXPECT_EQ(coreFailureLogLevel(std::make_exception_ptr(CoreMethodException("transport_error", "x"))), LogLevel::debug);
+    EXPECT_EQ(coreFailureLogLevel(std::make_exception_ptr(CoreMethodException("no_response", "x"))), LogLevel::warning);
+}
+
+// Against the stand-in core as a child process.
+class RpcStandinTest : public RunningCoreTest {};
+
+TEST_F(RpcStandinTest, SilentSetupGivesNoResponseAfterItsLimit)
+{
+    startCore({{"methods", {{"setupConfig", {{"silent", true}}}}}});
+    auto setup = track(controller->setupConfig(SetupParams{}));
+    ASSERT_TRUE(testutil::waitUntil([&] { return clock.activeTimerCount() > 0; }));
+    FakeClock::flush();
+    clock.advance(44'999);
+    EXPECT_FALSE(setup->done);
+    clock.advance(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return setup->done; }));
+    const auto *error = setup->errorAs<CoreMethodException>();
+    ASSERT_NE(error, nullptr) << setup->errorText().toStdString();
+    EXPECT_EQ(error->code(), QStringLiteral("no_response"));
+    EXPECT_EQ(error->message(), QStringLiteral("Core did not answer setupConfig"));
+}
+
+TEST_F(RpcStandinTest, ALostCoreFailsEveryPendingCallAtOnce)
+{
+    startCore({{"methods", {{"getTraffic", {{"silent", true}}}, {"getConnections", {{"silent", true}}}}}});
+    auto traffic = track(controller->getTraffic(false));
+    auto connections = track(controller->getConnections());
+    ASSERT_TRUE(testutil::waitUntil([&] { return clock.activeTimerCount() >= 2; }));
+    FakeClock::flush();
+    ::kill(pid_t(service->lifecycle().state().session()->pid()), SIGKILL);
+    ASSERT_TRUE(testutil::waitUntil([&] { return traffic->done && connections->done; }));
+    EXPECT_EQ(traffic->errorAs<CoreMethodException>()->code(), QStringLiteral("transport_disconnected"));
+    EXPECT_EQ(connections->errorAs<CoreMethodException>()->code(), QStringLiteral("transport_disconnected"));
+}
+
+TEST_F(RpcStandinTest, StandinCallbacksArriveInOrder)
+{
+    startCore({{"events", Json::array({{{"type", "loaded"}, {"data", "one"}},
+                                       Json::array({{{"type", "loaded"}, {"data", "two"}},
+                                                    {{"type", "log"}, {"data", {{"LogLevel", "info"}, {"Payload", "three"}}}},
+                                                    {{"type", "geoUpdate"}, {"data", {{"type", "ASN"}, {"updating", true}}}}})})}});
+    ASSERT_TRUE(testutil::waitUntil([&] { return listener.lines.size() == 4; }));
+    EXPECT_EQ(listener.lines, (QStringList{"loaded one", "loaded two", "log three", "geo ASN updating - -"}));
+}
