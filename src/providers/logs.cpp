@@ -2,8 +2,22 @@
 
 #include "foundation/app_path.h"
 #include "foundation/masking.h"
-#include "common/background_tasks.h"
 #include "providers/file_offer.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+QString encodeLogs(const QList<Log> &logs)
+{
+    QStringList lines;
+    lines.reserve(logs.size());
+    for (Log log : logs) {
+        log.payload = filterSensitiveDomains(log.payload);
+        lines.append(log.toString());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 Logs::Logs(FixedList<Log> first) : Cell(QStringLiteral("logsProvider"), std::move(first)) {}
 
@@ -18,8 +32,10 @@ void Logs::addLog(const Log &log)
 
 QCoro::Task<bool> Logs::exportLogs()
 {
-    QCoro::Task<QString> encoding = encodeLogsTask(value().list());
-    const QString text = co_await std::move(encoding);
+    // The future is made in its own statement: temporaries inside a co_await
+    // expression are not safe with this compiler.
+    QFuture<QString> encoding = QtConcurrent::run(encodeLogs, value().list());
+    const QString text = co_await encoding;
     const std::optional<QString> location = offerTextForSaving(logFileName(), text);
     co_return location.has_value();
 }

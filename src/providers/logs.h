@@ -8,6 +8,10 @@
 
 #include <qcoro/qcorotask.h>
 
+// Encodes lines for the export file: each payload masked again, each line in
+// the text form of its record, joined by line feeds. Runs anywhere.
+QString encodeLogs(const QList<Log> &logs);
+
 // logsProvider: a bounded list of the newest kCapacity lines.
 class Logs : public cells::Cell<FixedList<Log>> {
 public:
