@@ -333,3 +333,13 @@ TEST(HostSystem, VersionFallsBackAndHomeAccessNeedsAUser)
     else
         qputenv("USER", user);
 }
+
+TEST(HostSystem, TheBuiltCoreMatchesTheManifestBesideIt)
+{
+    System system;
+    system.setCorePath(testutil::binPath(QStringLiteral("dravikCore")));
+    system.setManifestPath(testutil::binPath(QStringLiteral("manifest.json")));
+    QFile core(system.corePath());
+    ASSERT_TRUE(core.open(QIODevice::ReadOnly));
+    EXPECT_EQ(system.expectedCoreDigest(), QString::fromLatin1(QCryptographicHash::hash(core.readAll(), QCryptographicHash::Sha256).toHex()));
+}
