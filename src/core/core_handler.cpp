@@ -109,10 +109,14 @@ QCoro::Task<bool> CoreHandlerInterface::isInit() { return invokeBool(CoreMethod:
 
 QCoro::Task<QString> CoreHandlerInterface::setupConfig(SetupParams params)
 {
-    return invokeMessage(CoreMethod::setupConfig, params.toJson(), kSetupConfigTimeoutMs);
+    m_setups.add(params);
+    return setupConfigRaw(std::move(params));
 }
 
-QCoro::Task<QString> CoreHandlerInterface::setupConfigRaw(SetupParams params) { return setupConfig(std::move(params)); }
+QCoro::Task<QString> CoreHandlerInterface::setupConfigRaw(SetupParams params)
+{
+    return invokeMessage(CoreMethod::setupConfig, params.toJson(), kSetupConfigTimeoutMs);
+}
 
 QCoro::Task<QString> CoreHandlerInterface::updateConfig(UpdateParams params)
 {
