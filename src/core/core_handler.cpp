@@ -46,9 +46,10 @@ QString messageOrThrow(const Json &answer, CoreMethod method)
 QList<TrackerInfo> connections(const Json &answer)
 {
     QList<TrackerInfo> out;
-    if (!answer.is_object())
+    const Json value = expect(answer, Json::value_t::object, CoreMethod::getConnections);
+    if (value.is_null())
         return out;
-    const Json &list = json::at(answer, "connections");
+    const Json &list = json::at(value, "connections");
     if (!list.is_array())
         return out;
     for (const Json &element : list)
