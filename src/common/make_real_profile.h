@@ -5,6 +5,7 @@
 // list and proxy groups, written as YAML with its MD5. Runs on a background
 // worker with its own copy of the input.
 
+#include "models/states.h"
 #include "foundation/json.h"
 #include "models/clash_config.h"
 #include "models/rule.h"
@@ -17,28 +18,11 @@
 
 #include <optional>
 
-// The input of the build (the fields of the profile build state).
-struct MakeRealProfileInput {
-    // The profiles folder; provider caches go below its "providers" folder.
-    QString profilesPath;
-    qint64 profileId = 0;
-    // The profile's configuration map, in the order of its keys.
-    Json rawConfig = Json::object();
-    // The user's settings patch, its TUN block already in effective form.
-    PatchClashConfig realPatchConfig;
-    bool overrideDns = false;
-    bool appendSystemDns = false;
-    // Custom proxy groups and rules (custom overwrite only, else empty).
-    QList<ProxyGroup> proxyGroups;
-    QList<Rule> rules;
-    // Rules put before the profile's own (standard overwrite only, else empty).
-    QList<Rule> addedRules;
-    // The subscription User-Agent, used when the patch sets none.
-    QString defaultUA;
-    // Zero or one "user:password" entry for the local proxy ports.
-    QStringList authentication;
-    // Target for added rules whose target is the placeholder MATCH.
-    std::optional<QString> matchTarget;
+// The input of the build: the profile build state (profiles folder, profile
+// id, its configuration map, the effective settings patch, custom groups and
+// rules, added rules, default User-Agent, local proxy credentials, MATCH
+// target) plus the external controller's secret.
+struct MakeRealProfileInput : MakeRealProfileState {
     // Secret of the core's external controller, written as "secret" (empty
     // when none is given). See ensureControllerSecret.
     QString controllerSecret;

@@ -4,6 +4,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// Stored times are whole seconds since 1970; earlier instants round down.
+DateTime fromStoredSeconds(qint64 seconds) { return DateTime::fromMillisecondsSinceEpoch(seconds * 1000); }
+qint64 toStoredSeconds(const DateTime &time)
+{
+    const qint64 us = time.microsecondsSinceEpoch();
+    return us / 1000000 - (us % 1000000 < 0 ? 1 : 0);
+}
+
+} // namespace
+
 Rule toRule(const RawRule &row, std::optional<QString> order)
 {
     Rule rule;
@@ -88,7 +100,7 @@ Profile toProfile(const RawProfile &row)
     profile.currentGroupName = row.currentGroupName;
     profile.url = row.url;
     if (row.lastUpdateDate)
-        profile.lastUpdateDate = DateTime::fromMillisecondsSinceEpoch(*row.lastUpdateDate * 1000);
+        profile.lastUpdateDate = fromStoredSeconds(*row.lastUpdateDate);
     profile.autoUpdateDuration = std::chrono::milliseconds(row.autoUpdateDurationMillis);
     if (row.subscriptionInfo) {
         const auto &u = *row.subscriptionInfo;
@@ -115,7 +127,7 @@ RawProfile toRawProfile(const Profile &profile, std::optional<qint64> order)
     row.currentGroupName = profile.currentGroupName;
     row.url = profile.url.isNull() ? QStringLiteral("") : profile.url;
     if (profile.lastUpdateDate)
-        row.lastUpdateDate = profile.lastUpdateDate->microsecondsSinceEpoch() / 1000000;
+        row.lastUpdateDate = toStoredSeconds(*profile.lastUpdateDate);
     row.autoUpdateDurationMillis = std::chrono::duration_cast<std::chrono::milliseconds>(profile.autoUpdateDuration).count();
     if (profile.subscriptionInfo) {
         const auto &u = *profile.subscriptionInfo;
@@ -139,4 +151,12 @@ ProfileRuleLink toLink(const RawProfileRuleLink &row) { return {row.profileId, r
 RawProfileRuleLink toRawLink(const ProfileRuleLink &link, std::optional<QString> order)
 {
     return {link.key(), link.profileId, link.ruleId, link.scene, order ? order : link.order};
+}
+
+Script toScript(const RawScript &row) { return {row.id, row.label, fromStoredSeconds(row.lastUpdateTime)}; }
+
+RawScript toRawScript(const Script &script)
+{
+    // The label column is NOT NULL: an empty label is stored as ''.
+    return {script.id, script.label.isNull() ? QStringLiteral("") : script.label, toStoredSeconds(script.lastUpdateTime)};
 }

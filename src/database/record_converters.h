@@ -5,6 +5,7 @@
 
 #include "models/profile.h"
 #include "models/rule.h"
+#include "models/script.h"
 
 // The rule's order is its link's order key, which the queries supply.
 Rule toRule(const RawRule &row, std::optional<QString> order);
@@ -26,3 +27,7 @@ RawProfile toRawProfile(const Profile &profile, std::optional<qint64> order = st
 ProfileRuleLink toLink(const RawProfileRuleLink &row);
 // Stored under its key; order is the given one, else the link's own.
 RawProfileRuleLink toRawLink(const ProfileRuleLink &link, std::optional<QString> order = std::nullopt);
+
+// The save time keeps whole seconds (read back as local time).
+Script toScript(const RawScript &row);
+RawScript toRawScript(const Script &script);

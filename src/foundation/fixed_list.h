@@ -4,6 +4,8 @@
 // holds it notices the change while the items are never copied. Two lists are
 // equal when they share the very same storage and have the same revision.
 
+#include "foundation/utils.h"
+
 #include <QHash>
 #include <QList>
 
@@ -13,20 +15,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-
-namespace ListExt {
-// Removes the oldest items (from the front) until at most maxLength remain;
-// a maxLength of 0 means unbounded.
-template <typename Container>
-void truncate(Container &list, qsizetype maxLength)
-{
-    if (maxLength <= 0)
-        return;
-    const auto size = qsizetype(list.size());
-    if (size > maxLength)
-        list.erase(list.begin(), list.begin() + (size - maxLength));
-}
-} // namespace ListExt
 
 template <typename T>
 class FixedList {

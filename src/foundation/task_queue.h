@@ -69,7 +69,10 @@ private:
     static QCoro::Task<task_traits::ResultOf<F>> runAfter(Promise<> previous, Promise<> done, F fn)
     {
         co_await previous; // never fails
-        co_return co_await task_queue_detail::runThen(std::move(fn), [done]() { done.complete(); });
+        // The closure is a named local: this compiler destroys a closure made
+        // inside a co_await expression twice.
+        auto release = [done]() { done.complete(); };
+        co_return co_await task_queue_detail::runThen(std::move(fn), std::move(release));
     }
 
     Promise<> m_tail = [] {
@@ -136,7 +139,7 @@ private:
             state->turns.push_back(turn);
             co_await turn;
         }
-        co_return co_await task_queue_detail::runThen(std::move(task), [state]() {
+        auto handOver = [state]() {
             if (!state->turns.empty()) {
                 Promise<> next = state->turns.front();
                 state->turns.pop_front();
@@ -144,7 +147,8 @@ private:
             } else {
                 --state->running;
             }
-        });
+        };
+        co_return co_await task_queue_detail::runThen(std::move(task), std::move(handOver));
     }
 
     std::shared_ptr<State> m_state;

@@ -118,6 +118,17 @@ DateTime dateTimeFromUnixEpoch(qint64 value);
 // ---- collections ----
 
 namespace ListExt {
+// Removes the oldest items (from the front) until at most maxLength remain;
+// a maxLength of 0 means unbounded.
+template <typename Container>
+void truncate(Container &list, qsizetype maxLength)
+{
+    if (maxLength <= 0)
+        return;
+    const auto size = qsizetype(list.size());
+    if (size > maxLength)
+        list.erase(list.begin(), list.begin() + (size - maxLength));
+}
 // A copy with the first entry passing test replaced by item, or item put first.
 template <typename T, typename Test>
 QList<T> copyAndPut(const QList<T> &list, const T &item, Test &&test)

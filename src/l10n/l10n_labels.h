@@ -2,6 +2,7 @@
 // User-visible names of pages, colour-scheme variants and languages, always in
 // the language last loaded.
 
+#include "models/settings_enums.h"
 #include "l10n/locale_id.h"
 #include "models/enum/enums.h"
 
@@ -9,16 +10,6 @@
 
 #include <array>
 #include <optional>
-
-// The variants of the tonal palette behind the colour scheme; the member names
-// are the variant's JSON names in the theme settings.
-enum class DynamicSchemeVariant { tonalSpot, fidelity, monochrome, neutral, vibrant, expressive, content, rainbow, fruitSalad };
-template <> struct EnumMeta<DynamicSchemeVariant> {
-    static constexpr const char *typeName = "DynamicSchemeVariant";
-    static constexpr std::array<const char *, 9> names{"tonalSpot", "fidelity", "monochrome", "neutral", "vibrant",
-                                                       "expressive", "content", "rainbow", "fruitSalad"};
-    static constexpr std::array<const char *, 9> wires = names;
-};
 
 namespace PageLabelL10n {
 // The page's name in the side bar, the home navigation and the tools list.

@@ -5,6 +5,7 @@
 // migration found, a resolved selection and what the system proxy needs.
 // None of them is stored.
 
+#include "models/proxy_sort.h"
 #include "models/clash_config.h"
 #include "models/core_messages.h"
 #include "models/profile.h"
@@ -137,19 +138,7 @@ struct ComputeGroupsState {
     DRAVIK_RECORD(ComputeGroupsState)
 };
 
-struct SelectedProxyState {
-    QString proxyName;
-    bool group = false;
-    std::optional<QString> testUrl;
-
-    static constexpr auto fields()
-    {
-        using R = SelectedProxyState;
-        return std::tuple{rec::field("proxyName", &R::proxyName), rec::field("group", &R::group),
-                          rec::field("testUrl", &R::testUrl)};
-    }
-    DRAVIK_RECORD(SelectedProxyState)
-};
+// SelectedProxyState: see models/proxy_sort.h.
 
 struct ProxyState {
     bool isStart = false;

@@ -43,6 +43,15 @@ ConfigPersistence::ConfigPersistence(Preferences &preferences, std::function<Jso
 {
 }
 
+ConfigPersistence::ConfigPersistence(Preferences &preferences, const std::shared_ptr<cells::Derived<Config>> &config)
+    : ConfigPersistence(preferences, [weak = std::weak_ptr(config)]() {
+          const auto held = weak.lock();
+          return held ? held->value().toJson() : Json();
+      })
+{
+    watch(config);
+}
+
 ConfigPersistence::~ConfigPersistence() { debouncer().cancel(FunctionTag::savePreferences); }
 
 void ConfigPersistence::saveDebounced()

@@ -6,6 +6,7 @@
 
 #include "common/preferences.h"
 #include "models/clash_config.h"
+#include "models/config.h"
 #include "models/props.h"
 #include "providers/cell.h"
 
@@ -77,6 +78,9 @@ class ConfigPersistence {
 public:
     // readConfig gives the JSON of the joined settings record at call time.
     ConfigPersistence(Preferences &preferences, std::function<Json()> readConfig);
+    // Writes the JSON form of config's value, and starts the quiet period on
+    // each of its changes.
+    ConfigPersistence(Preferences &preferences, const std::shared_ptr<cells::Derived<Config>> &config);
     ~ConfigPersistence();
 
     // Watches configProvider: each change (re)starts the quiet period.

@@ -8,16 +8,6 @@
 
 #include <qcoro/qcorofuture.h>
 
-QString encodeLogs(const QList<Log> &logs)
-{
-    QStringList lines;
-    lines.reserve(logs.size());
-    for (Log log : logs) {
-        log.payload = filterSensitiveDomains(log.payload);
-        lines.append(log.toString());
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 Logs::Logs(FixedList<Log> first) : Cell(QStringLiteral("logsProvider"), std::move(first)) {}
 

@@ -2,6 +2,7 @@
 // The in-app log: the newest lines of the application's logger and of the
 // core, masked on the way in, and their export to a file the user chooses.
 
+#include "common/background_tasks.h"
 #include "foundation/fixed_list.h"
 #include "models/runtime.h"
 #include "providers/cell.h"
@@ -10,7 +11,6 @@
 
 // Encodes lines for the export file: each payload masked again, each line in
 // the text form of its record, joined by line feeds. Runs anywhere.
-QString encodeLogs(const QList<Log> &logs);
 
 // logsProvider: a bounded list of the newest kCapacity lines.
 class Logs : public cells::Cell<FixedList<Log>> {

@@ -8,6 +8,15 @@ StateContainer::StateContainer(const std::vector<CellOverride> &overrides)
 {
     for (const CellOverride &override : overrides)
         override.apply(*this);
+    config = makeConfigProvider<Config>(settings);
+}
+
+std::vector<CellOverride> buildStartupOverrides(const AppState &appState, const Config &config)
+{
+    std::vector<CellOverride> all = buildAppStateOverrides(appState);
+    for (CellOverride &seed : buildConfigOverrides(config))
+        all.push_back(std::move(seed));
+    return all;
 }
 
 StateContainer::~StateContainer()
@@ -22,6 +31,7 @@ void StateContainer::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
+    config->dispose();
     runtime.dispose();
     settings.dispose();
 }

@@ -4,6 +4,8 @@
 // cells, and disposed at exit. Code outside the views reaches it through
 // StateContainer::current().
 
+#include "models/app_state.h"
+#include "models/config.h"
 #include "providers/app_cells.h"
 #include "providers/config_cells.h"
 
@@ -34,6 +36,9 @@ public:
 
     RuntimeCells runtime;
     SettingsCells settings;
+    // configProvider: the ten settings cells joined into one record; built
+    // after the seeds, so seeding notifies nobody.
+    std::shared_ptr<cells::Derived<Config>> config;
 
     // The container of the running application (none before start-up).
     static StateContainer *current();
@@ -44,6 +49,16 @@ private:
 };
 
 namespace seed_detail {
+
+// The JSON form of a record (its own writer, else the one of its field list).
+template <typename R>
+Json recordJson(const R &record)
+{
+    if constexpr (requires { record.toJson(); })
+        return record.toJson();
+    else
+        return rec::write(record);
+}
 
 template <typename T>
 struct IsShared : std::false_type {};
@@ -64,12 +79,12 @@ CellValue toCellValue(const V &value)
     } else if constexpr (std::is_same_v<CellValue, QList<Json>>) {
         QList<Json> out;
         for (const auto &item : value)
-            out.append(item.toJson());
+            out.append(recordJson(item));
         return out;
     } else if constexpr (std::is_same_v<CellValue, QSizeF>) {
         return QSizeF(value.width, value.height);
-    } else if constexpr (std::is_same_v<CellValue, std::optional<Json>> && requires { value.toJson(); }) {
-        return value.toJson();
+    } else if constexpr (std::is_same_v<CellValue, std::optional<Json>>) {
+        return recordJson(value);
     } else {
         static_assert(std::is_same_v<V, void>, "no conversion from this snapshot field to its cell");
     }
@@ -156,11 +171,4 @@ std::vector<CellOverride> buildConfigOverrides(const Config &config)
 
 // The runtime seeds followed by the settings seeds: the list the container is
 // created with at start-up.
-template <typename AppState, typename Config>
-std::vector<CellOverride> buildStartupOverrides(const AppState &appState, const Config &config)
-{
-    std::vector<CellOverride> all = buildAppStateOverrides(appState);
-    for (CellOverride &seed : buildConfigOverrides(config))
-        all.push_back(std::move(seed));
-    return all;
-}
+std::vector<CellOverride> buildStartupOverrides(const AppState &appState, const Config &config);

@@ -73,7 +73,7 @@ TEST_F(RpcWireTest, IdsCountUpAndResponsesMatchByIdInAnyOrder)
 
 TEST_F(RpcWireTest, StrayAndBrokenFramesAreDroppedWithoutTouchingCalls)
 {
-    LogCapture log;
+    IpcLogCapture log;
     auto pending = call(CoreMethod::getIsInit);
     reply({{"id", "77"}, {"result", 1}});
     reply({{"result", 2}});
@@ -92,7 +92,7 @@ TEST_F(RpcWireTest, StrayAndBrokenFramesAreDroppedWithoutTouchingCalls)
 
 TEST_F(RpcWireTest, IdleLimitCountsFromTheLastResponseOfAnyCall)
 {
-    LogCapture log;
+    IpcLogCapture log;
     auto slow = call(CoreMethod::getIsInit);
     // Responses of other calls every 60 s keep a default call alive past 180 s.
     for (int i = 0; i < 3; ++i) {
@@ -140,7 +140,7 @@ TEST_F(RpcWireTest, HardLimitEndsACallKeptIdleByOthers)
 
 TEST_F(RpcWireTest, CallbacksReachTheBusInOrderAndBadElementsAreSkipped)
 {
-    LogCapture log;
+    IpcLogCapture log;
     reply({{"method", "message"}, {"arguments", {{"type", "loaded"}, {"data", "single"}}}});
     reply({{"method", "message"},
            {"arguments",

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(LauncherTest, StandardErrorIsLoggedAsWarningsAndStandardOutputNever)
 {
-    LogCapture logs;
+    IpcLogCapture logs;
     auto lease = launch({{"connect", false}, {"stderr", "core: listening failed\n"}, {"stdout", "core: chatter\n"}});
     EXPECT_EQ(lease->sessionId(), QStringLiteral("feedfacecafebeef"));
     EXPECT_EQ(lease->owner(), CoreProcessOwner::direct);
@@ -51,7 +51,7 @@ TEST_F(LauncherTest, StoppingAnExitedCoreSendsNothing)
 TEST_F(LauncherTest, ConcurrentStopsShareOneSignalAndAnUnconfirmedStopSignalsAgain)
 {
     FakeClock clock;
-    LogCapture logs;
+    IpcLogCapture logs;
     auto lease = launch({{"connect", false}, {"ignoreSigterm", true}, {"stderr", "up\n"}});
     // The handler is in place once the core has written its first line.
     ASSERT_TRUE(testutil::waitUntil([&] { return logs.countExact(QStringLiteral("up\n"), LogLevel::warning) == 1; }));

@@ -51,7 +51,7 @@ protected:
 
 TEST_F(StandinTransportTest, ReadyThenTheCoreConnectsWithItsPidLogged)
 {
-    LogCapture logs;
+    IpcLogCapture logs;
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<TransportReady>(events[0]));
     auto lease = launch();

@@ -66,7 +66,7 @@ TEST_F(TransportTest, ConnectedFramePayloads)
     };
     for (const auto &c : cases) {
         SetUp();
-        LogCapture logs;
+        IpcLogCapture logs;
         openReady();
         server.frame(1, c.payload);
         EXPECT_EQ(events, QStringList{c.event}) << c.payload.toHex().toStdString();
@@ -91,7 +91,7 @@ TEST_F(TransportTest, GenerationsCountConnectionsAndAStrayDisconnectIsSilent)
 
 TEST_F(TransportTest, UnknownKindIsLoggedAndIgnored)
 {
-    LogCapture logs;
+    IpcLogCapture logs;
     openReady();
     server.frame(1);
     events.clear();
@@ -106,7 +106,7 @@ TEST_F(TransportTest, DataFramesBecomeMessagesAndErrorFramesFailWithTheServerTex
 {
     QList<QByteArray> frames;
     Subscription data = transport->frames().listen([&](const QByteArray &f) { frames.append(f); });
-    LogCapture logs;
+    IpcLogCapture logs;
     openReady();
     server.frame(1);
     server.frame(3, "{\"id\":\"1\"}");

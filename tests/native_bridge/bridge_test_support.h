@@ -18,16 +18,16 @@
 #include <type_traits>
 
 // Collects the application's log lines while alive.
-class LogCapture {
+class IpcLogCapture {
 public:
-    LogCapture()
+    IpcLogCapture()
     {
         commonPrint().setConsoleObserver([this](LogLevel level, const QString &line) {
             std::lock_guard lock(m_mutex);
             m_lines.append({level, line});
         });
     }
-    ~LogCapture() { commonPrint().setConsoleObserver({}); }
+    ~IpcLogCapture() { commonPrint().setConsoleObserver({}); }
 
     // Number of lines at level whose text (without the "[APP] " prefix) contains text.
     int count(const QString &text, LogLevel level) const

@@ -135,7 +135,7 @@ TEST_F(IpcServerTest, ServesTheLaunchedPeerBothWays)
 
 TEST_F(IpcServerTest, RefusesAPeerThatIsNotTheLaunchedCore)
 {
-    LogCapture logs;
+    IpcLogCapture logs;
     startServer();
     QLocalSocket stranger;
     stranger.connectToServer(path);
@@ -146,7 +146,7 @@ TEST_F(IpcServerTest, RefusesAPeerThatIsNotTheLaunchedCore)
 
 TEST_F(IpcServerTest, OneCoreAtATime)
 {
-    LogCapture logs;
+    IpcLogCapture logs;
     startServer();
     ipcPeerPolicy().allow(QCoreApplication::applicationPid());
     QLocalSocket first;

@@ -8,31 +8,6 @@ using cells::share;
 
 namespace {
 
-// The start-up snapshot as start-up builds it: 21 fields.
-struct Snapshot {
-    bool init = false;
-    bool backBlock = false;
-    PageLabel currentPageLabel = PageLabel::dashboard;
-    QList<Json> packages;
-    int sortNum = 0;
-    QSizeF viewSize;
-    double sideWidth = 0;
-    DelayMap delayMap;
-    QList<Group> groups;
-    Brightness systemBrightness = Brightness::light;
-    std::optional<qint64> runTime;
-    QList<Json> providers;
-    std::optional<QString> localIp;
-    FixedList<TrackerInfo> requests{2000};
-    int version = 0;
-    FixedList<Log> logs{5000};
-    FixedList<Traffic> traffics{30};
-    Traffic totalTraffic;
-    TunAuthorizationState authorizedTunEnable = TunAuthorizationState::none;
-    std::optional<Json> systemUiOverlayStyle;
-    CoreStatus coreStatus = CoreStatus::connecting;
-};
-
 Delay delay(std::optional<qint64> value, const QString &name = "hk", const QString &url = "http://t")
 {
     Delay d;
@@ -46,7 +21,7 @@ Delay delay(std::optional<qint64> value, const QString &name = "hk", const QStri
 
 TEST(RuntimeCells, SeedsEveryCellFromTheSnapshot)
 {
-    Snapshot s;
+    AppState s;
     s.init = true;
     s.backBlock = true;
     s.currentPageLabel = PageLabel::logs;
@@ -57,7 +32,9 @@ TEST(RuntimeCells, SeedsEveryCellFromTheSnapshot)
     Group g;
     g.name = "G";
     s.groups = {g};
-    s.providers = {Json{{"name", "p1"}}};
+    ExternalProvider provider;
+    provider.name = "p1";
+    s.providers = {provider};
     s.localIp = "192.168.1.2";
     s.runTime = 5;
     s.totalTraffic = Traffic{1, 2};
@@ -82,7 +59,8 @@ TEST(RuntimeCells, SeedsEveryCellFromTheSnapshot)
     EXPECT_EQ(r.version->value(), 14);
     EXPECT_EQ(r.delayDataSource->value()->value("u").value("p"), 3);
     EXPECT_EQ(r.groups->value()->size(), 1);
-    EXPECT_EQ(r.providers->value()->size(), 1);
+    ASSERT_EQ(r.providers->value()->size(), 1);
+    EXPECT_EQ(r.providers->value()->first()["name"], "p1");
     EXPECT_EQ(r.localIp->value(), "192.168.1.2");
     EXPECT_EQ(r.runTime->value(), 5);
     EXPECT_EQ(r.totalTraffic->value(), (Traffic{1, 2}));

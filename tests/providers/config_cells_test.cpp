@@ -9,34 +9,6 @@ using cells::share;
 
 namespace {
 
-// The settings record, with the fields and order the cells join.
-struct TestConfig {
-    std::optional<qint64> currentProfileId;
-    bool overrideDns = false;
-    AppSettingProps appSettingProps;
-    NetworkProps networkProps;
-    VpnProps vpnProps;
-    ThemeProps themeProps;
-    ProxiesStyleProps proxiesStyleProps;
-    WindowProps windowProps;
-    PatchClashConfig patchClashConfig;
-    QStringList excludeSSIDs;
-    bool operator==(const TestConfig &) const = default;
-
-    Json toJson() const
-    {
-        Json excluded = Json::array();
-        for (const QString &name : excludeSSIDs)
-            excluded.push_back(name.toStdString());
-        return Json{{"currentProfileId", currentProfileId ? Json(*currentProfileId) : Json()},
-                    {"overrideDns", overrideDns},
-                    {"appSettingProps", appSettingProps.toJson()},
-                    {"networkProps", networkProps.toJson()},
-                    {"windowProps", windowProps.toJson()},
-                    {"excludeSSIDs", excluded}};
-    }
-};
-
 // A container seeded from a stored record, its joined settings and the
 // debounced writer over a real preference file.
 class ConfigCellsTest : public ::testing::Test {
@@ -46,10 +18,10 @@ protected:
         stored.currentProfileId = 7;
         stored.excludeSSIDs = {"office"};
         stored.windowProps.width = 900;
-        container = std::make_unique<StateContainer>(buildConfigOverrides(stored));
-        config = makeConfigProvider<TestConfig>(container->settings);
-        persistence = std::make_unique<ConfigPersistence>(*preferences, [this] { return config->value().toJson(); });
-        persistence->watch(config);
+        stored.networkProps.systemProxy = false;
+        container = std::make_unique<StateContainer>(buildStartupOverrides(AppState::initial(Brightness::dark, 14), stored));
+        config = container->config;
+        persistence = std::make_unique<ConfigPersistence>(*preferences, config);
     }
 
     // What a fresh store reads from the file.
@@ -59,9 +31,9 @@ protected:
     FakeClock clock;
     providers_test::TempHome home;
     std::unique_ptr<Preferences> preferences = std::make_unique<Preferences>(home.path("support"));
-    TestConfig stored;
+    Config stored;
     std::unique_ptr<StateContainer> container;
-    std::shared_ptr<cells::Derived<TestConfig>> config;
+    std::shared_ptr<cells::Derived<Config>> config;
     std::unique_ptr<ConfigPersistence> persistence;
 };
 
@@ -75,10 +47,13 @@ AppSettingProps withAutoRun(AppSettingProps props, bool on)
 
 TEST_F(ConfigCellsTest, CellsAreSeededFromTheStoredSettings)
 {
-    const auto seeds = buildConfigOverrides(stored);
-    ASSERT_EQ(seeds.size(), 10u);
-    EXPECT_EQ(seeds.front().cellName, "appSettingProvider");
+    const auto seeds = buildStartupOverrides(AppState(), stored);
+    ASSERT_EQ(seeds.size(), 31u);
+    EXPECT_EQ(seeds[20].cellName, "coreStatusProvider");
+    EXPECT_EQ(seeds[21].cellName, "appSettingProvider");
     EXPECT_EQ(seeds.back().cellName, "excludeSSIDsProvider");
+    EXPECT_EQ(container->runtime.systemBrightness->value(), Brightness::dark);
+    EXPECT_EQ(container->runtime.version->value(), 14);
     EXPECT_EQ(s().currentProfileId->value(), 7);
     EXPECT_EQ(*s().excludeSSIDs->value(), QStringList{"office"});
     EXPECT_EQ(config->value(), stored);
@@ -96,9 +71,19 @@ TEST_F(ConfigCellsTest, ABurstOfChangesIsWrittenOnce600MsAfterTheLast)
     clock.advance(1);
     const auto saved = storedConfig();
     ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ((*saved)["currentProfileId"], 8);
-    EXPECT_EQ((*saved)["overrideDns"], true);
-    EXPECT_EQ((*saved)["appSettingProps"], withAutoRun(stored.appSettingProps, true).toJson());
+    // The stored JSON reads back as the very settings of the cells, holding
+    // all three changes.
+    const Config read = Config::realFromJson(*saved);
+    EXPECT_EQ(read, config->value());
+    EXPECT_EQ(read.currentProfileId, 8);
+    EXPECT_TRUE(read.overrideDns);
+    EXPECT_TRUE(read.appSettingProps.autoRun);
+    EXPECT_EQ(read.excludeSSIDs, QStringList{"office"});
+    EXPECT_FALSE(read.networkProps.systemProxy);
+
+    // The next run is seeded with exactly what was saved.
+    StateContainer next(buildStartupOverrides(AppState(), read));
+    EXPECT_EQ(next.config->value(), config->value());
 
     // Nothing else is pending.
     preferences->remove("config");
@@ -136,5 +121,9 @@ TEST_F(ConfigCellsTest, SaveNowWritesAtOnce)
     EXPECT_TRUE(persistence->saveNow());
     const auto saved = storedConfig();
     ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ((*saved)["windowProps"]["width"], 1200);
+    EXPECT_EQ(Config::realFromJson(*saved).windowProps.width, 1200);
+    // Nothing is left pending.
+    preferences->remove("config");
+    clock.advance(5000);
+    EXPECT_FALSE(storedConfig().has_value());
 }

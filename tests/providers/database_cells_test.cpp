@@ -3,6 +3,7 @@
 #include "database/database.h"
 #include "l10n/l10n.h"
 #include "providers/notifier.h"
+#include "providers_fixture.h"
 #include "support/test_util.h"
 
 #include <QTemporaryDir>
@@ -29,15 +30,7 @@ QStringList labels(const QList<Profile> &profiles)
     return out;
 }
 
-// Records the toasts shown.
-struct ToastRecorder {
-    ToastRecorder()
-    {
-        setToastSink([this](MessageLevel level, const QString &text) { toasts.append({level, text}); });
-    }
-    ~ToastRecorder() { setToastSink(nullptr); }
-    QList<QPair<MessageLevel, QString>> toasts;
-};
+using providers_test::ToastRecorder;
 
 // A store whose writes wait until the test lets each one succeed or fail.
 class ScriptedStore final : public ProfilesStore {

@@ -3,6 +3,7 @@
 // cells touch, and a save dialog that records what it was offered.
 
 #include "foundation/app_path.h"
+#include "providers/notifier.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -53,6 +54,16 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+};
+
+// Records the toasts shown while it lives.
+struct ToastRecorder {
+    ToastRecorder()
+    {
+        setToastSink([this](MessageLevel level, const QString &text) { toasts.append({level, text}); });
+    }
+    ~ToastRecorder() { setToastSink(nullptr); }
+    QList<QPair<MessageLevel, QString>> toasts;
 };
 
 } // namespace providers_test

@@ -1,0 +1,89 @@
+#include "core/system/proxy_manager.h"
+
+#include "foundation/logging.h"
+#include "foundation/masking.h"
+
+ProxyManager::ProxyManager(std::shared_ptr<NetworkCleanup> cleanup, SystemDnsCoordinator *dns, QObject *parent)
+    : QObject(parent), m_cleanup(std::move(cleanup))
+{
+    m_tail.complete();
+    fireAndForget(m_cleanup->recoverFromAbnormalExit(dns), QStringLiteral("recover system proxy"));
+}
+
+ProxyManager::~ProxyManager()
+{
+    if (m_guard)
+        m_guard->stop();
+    auto cleanup = m_cleanup;
+    fireAndForget([](std::shared_ptr<NetworkCleanup> c) -> QCoro::Task<> { co_await c->stopSystemProxy(); }(cleanup),
+                  QStringLiteral("clear system proxy"));
+}
+
+void ProxyManager::queue(std::function<QCoro::Task<bool>()> job, QString failureText)
+{
+    Promise<> done;
+    m_tail = done;
+    auto run = [job = std::move(job), failureText, done]() -> QCoro::Task<> {
+        try {
+            QCoro::Task<bool> work = job();
+            const bool ok = co_await std::move(work);
+            if (!ok)
+                commonPrint().log(failureText, LogLevel::warning);
+        } catch (...) {
+            commonPrint().log(QStringLiteral("update system proxy failed: ") + compactError(std::current_exception()), LogLevel::warning);
+        }
+        done.complete();
+    };
+    fireAndForget(m_chain.add(std::move(run)), QStringLiteral("system proxy chain"));
+}
+
+QCoro::Task<bool> ProxyManager::applySystemProxy(int port, QStringList bypass)
+{
+    if (port <= 0) {
+        commonPrint().log(QStringLiteral("skip system proxy: invalid mixed port %1").arg(port), LogLevel::warning);
+        co_return false;
+    }
+    QCoro::Task<bool> start = m_cleanup->startSystemProxy(port, std::move(bypass));
+    co_return co_await std::move(start);
+}
+
+void ProxyManager::setProxyState(const ProxyState &state)
+{
+    if (m_state && *m_state == state)
+        return;
+    m_state = state;
+    queue(
+        [this, state]() -> QCoro::Task<bool> {
+            if (state.isStart && state.systemProxy)
+                return applySystemProxy(state.port, state.bypassDomain);
+            return m_cleanup->stopSystemProxy();
+        },
+        QStringLiteral("update system proxy failed"));
+}
+
+void ProxyManager::setGuardParams(const std::optional<ProxyGuardParams> &params)
+{
+    if (m_guardParams && *m_guardParams == params)
+        return;
+    m_guardParams = params;
+    if (m_guard)
+        m_guard->stop();
+    m_guard.reset();
+    if (!params)
+        return;
+    m_guard = Clock::instance().createTimer(this);
+    connect(m_guard.get(), &Timer::timeout, this, [this]() {
+        if (!m_guardParams || !*m_guardParams)
+            return;
+        const ProxyGuardParams current = **m_guardParams;
+        queue([this, current]() { return applySystemProxy(current.port, current.bypassDomain); },
+              QStringLiteral("proxy guard refresh failed"));
+    });
+    m_guard->start(qint64(params->period) * 1000);
+}
+
+QCoro::Task<> ProxyManager::idle()
+{
+    const Promise<> tail = m_tail;
+    co_await tail;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Keeps the system proxy in step with the derived proxy state: every change
+// queues one update on a serial chain, and while the guard is on the proxy is
+// re-applied every guard period. At creation it repairs a system proxy left
+// behind by a run that ended abnormally.
+
+#include "core/system/network_cleanup.h"
+#include "foundation/clock.h"
+#include "foundation/task_queue.h"
+#include "models/states.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// Present only while the proxy runs with the system proxy on and the guard enabled.
+struct ProxyGuardParams {
+    int port = 0;
+    QStringList bypassDomain;
+    int period = 5; // whole seconds, already clamped to 5..600
+    bool operator==(const ProxyGuardParams &) const = default;
+};
+
+class SystemDnsCoordinator;
+
+class ProxyManager : public QObject {
+    Q_OBJECT
+public:
+    ProxyManager(std::shared_ptr<NetworkCleanup> cleanup, SystemDnsCoordinator *dns, QObject *parent = nullptr);
+    // Clears the system proxy without waiting.
+    ~ProxyManager() override;
+
+    // Each state that differs from the previous one (the first always does)
+    // queues an update: apply when running with the system proxy on, else clear.
+    void setProxyState(const ProxyState &state);
+    // A changed value rebuilds the guard timer (none when absent).
+    void setGuardParams(const std::optional<ProxyGuardParams> &params);
+
+    // Done when every job queued so far has run.
+    QCoro::Task<> idle();
+    bool guardRunning() const { return m_guard && m_guard->isActive(); }
+
+private:
+    void queue(std::function<QCoro::Task<bool>()> job, QString failureText);
+    QCoro::Task<bool> applySystemProxy(int port, QStringList bypass);
+
+    std::shared_ptr<NetworkCleanup> m_cleanup;
+    std::optional<ProxyState> m_state;
+    std::optional<std::optional<ProxyGuardParams>> m_guardParams;
+    std::unique_ptr<Timer> m_guard;
+    SerialAsyncQueue m_chain;
+    Promise<> m_tail;
+};
