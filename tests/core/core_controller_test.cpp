@@ -173,7 +173,7 @@ TEST_F(CoreControllerTest, InitPreparesHomeCopiesOnlyMissingGeoFilesAndInitialis
 TEST_F(CoreControllerTest, AMissingAssetFailsInitAfterLogging)
 {
     startCore();
-    LogCapture log;
+    IpcLogCapture log;
     QTemporaryDir assets;
     for (const char *name : {"GEOIP.metadb", "GEOIP.dat", "ASN.mmdb"})
         writeFile(assets.filePath(QString::fromLatin1(name)), "x");

@@ -16,7 +16,7 @@ CoreEvent event(CoreEventType type, Json data) { return CoreEvent{type, std::mov
 
 TEST(CoreEventManagerTest, AFailingListenerOrBadDataNeverStopsTheNextOne)
 {
-    LogCapture log;
+    IpcLogCapture log;
     CoreEventManager bus;
     ThrowingListener broken;
     RecordingListener first;
@@ -61,7 +61,7 @@ TEST(CoreEventManagerTest, NothingIsDeliveredOrAddedAfterDispose)
 
 TEST(CoreEventManagerTest, DecodingOneObjectOrAListSkipsWhatCannotBeRead)
 {
-    LogCapture log;
+    IpcLogCapture log;
     const auto single = coreEventsFromData({{"type", "crash"}, {"data", "x"}});
     ASSERT_EQ(single.size(), 1);
     EXPECT_EQ(single[0].type, CoreEventType::crash);

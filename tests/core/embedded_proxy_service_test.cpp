@@ -147,7 +147,7 @@ TEST_F(EmbeddedProxyTest, StandsAsideWhileTheUserProxyRuns)
 
 TEST_F(EmbeddedProxyTest, FailuresAnswerFalse)
 {
-    LogCapture log;
+    IpcLogCapture log;
     startWith({{"methods", {{"setupConfig", {{"result", "bad config"}}}}}});
     EXPECT_FALSE(enable(Json::array({proxy("A", nullptr)}), std::nullopt));
     EXPECT_FALSE(enable(Json::array({proxy("A")}), std::nullopt));
