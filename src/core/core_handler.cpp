@@ -46,9 +46,10 @@ QString messageOrThrow(const Json &answer, CoreMethod method)
 QList<TrackerInfo> connections(const Json &answer)
 {
     QList<TrackerInfo> out;
-    if (!answer.is_object())
+    const Json value = expect(answer, Json::value_t::object, CoreMethod::getConnections);
+    if (value.is_null())
         return out;
-    const Json &list = json::at(answer, "connections");
+    const Json &list = json::at(value, "connections");
     if (!list.is_array())
         return out;
     for (const Json &element : list)
@@ -109,10 +110,14 @@ QCoro::Task<bool> CoreHandlerInterface::isInit() { return invokeBool(CoreMethod:
 
 QCoro::Task<QString> CoreHandlerInterface::setupConfig(SetupParams params)
 {
-    return invokeMessage(CoreMethod::setupConfig, params.toJson(), kSetupConfigTimeoutMs);
+    m_setups.add(params);
+    return setupConfigRaw(std::move(params));
 }
 
-QCoro::Task<QString> CoreHandlerInterface::setupConfigRaw(SetupParams params) { return setupConfig(std::move(params)); }
+QCoro::Task<QString> CoreHandlerInterface::setupConfigRaw(SetupParams params)
+{
+    return invokeMessage(CoreMethod::setupConfig, params.toJson(), kSetupConfigTimeoutMs);
+}
 
 QCoro::Task<QString> CoreHandlerInterface::updateConfig(UpdateParams params)
 {

@@ -7,6 +7,7 @@
 #include "models/core_messages.h"
 #include "models/proxy_sort.h"
 #include "models/runtime.h"
+#include "native_bridge/event_stream.h"
 
 #include <QByteArray>
 #include <QList>
@@ -28,8 +29,14 @@ public:
     virtual QCoro::Task<Json> invokeMethod(CoreMethod method, Json arguments, std::optional<qint64> timeoutMs) = 0;
 
     QCoro::Task<bool> isInit();
+    // The user's configuration; announced on setups() before it is sent.
     QCoro::Task<QString> setupConfig(SetupParams params);
+    // The same call for a configuration of the application's own (the
+    // fallback proxy); not announced.
     QCoro::Task<QString> setupConfigRaw(SetupParams params);
+    // One item per setupConfig call, so holders of a configuration of their
+    // own learn that the core's configuration was replaced.
+    const EventStream<SetupParams> &setups() const { return m_setups; }
     QCoro::Task<QString> updateConfig(UpdateParams params);
     QCoro::Task<QString> validateConfigBytes(QByteArray bytes);
     QCoro::Task<QString> changeProxy(ChangeProxyParams params);
@@ -60,6 +67,7 @@ protected:
     QCoro::Task<Json> getConfigAnswer(QString path);
 
 private:
+    EventStream<SetupParams> m_setups;
     QCoro::Task<Json> call(CoreMethod method, Json arguments = nullptr, std::optional<qint64> timeoutMs = std::nullopt);
     QCoro::Task<QString> invokeMessage(CoreMethod method, Json arguments, std::optional<qint64> timeoutMs = std::nullopt);
     QCoro::Task<bool> invokeBool(CoreMethod method, Json arguments = nullptr);

@@ -289,8 +289,12 @@ Json StandinEngine::getProxies()
             proxies[name] = Json{{"name", name}, {"type", groupTypeName(group.value("type", std::string("select")))},
                                  {"all", members}, {"now", now}};
             all.push_back(name);
-            everything.push_back(name);
+            if (name != "GLOBAL")
+                everything.push_back(name);
         }
+    // A configuration may define "GLOBAL" itself; otherwise the core makes it.
+    if (proxies.contains("GLOBAL"))
+        return Json{{"proxies", proxies}, {"all", all}};
     const auto globalNow = m_selected.find("GLOBAL");
     proxies["GLOBAL"] = Json{{"name", "GLOBAL"}, {"type", "Selector"}, {"all", everything},
                              {"now", globalNow != m_selected.end() ? globalNow->second
@@ -316,10 +320,15 @@ Json StandinEngine::changeProxy(const Json &arguments)
     return "proxy " + proxy + " not found in " + group;
 }
 
-// The delay of a proxy: from the "delays" switch, else the TCP connect time
+// The delay of a proxy: from the "delaysByUrl" switch for the test address,
+// then the "delays" switch, else the TCP connect time
 // when its server is on loopback, else a fixed value made from its name.
-qint64 StandinEngine::delayOf(const std::string &name)
+qint64 StandinEngine::delayOf(const std::string &name, const std::string &url)
 {
+    if (const auto it = m_switches.find("delaysByUrl"); it != m_switches.end() && it->is_object())
+        if (const auto forUrl = it->find(url); forUrl != it->end() && forUrl->is_object())
+            if (const auto d = forUrl->find(name); d != forUrl->end() && d->is_number_integer())
+                return d->get<qint64>();
     if (const auto it = m_switches.find("delays"); it != m_switches.end() && it->is_object())
         if (const auto d = it->find(name); d != it->end() && d->is_number_integer())
             return d->get<qint64>();
@@ -343,7 +352,7 @@ Json StandinEngine::asyncTestDelay(const Json &arguments)
 {
     const std::string name = arguments.is_object() ? arguments.value("proxy-name", std::string()) : std::string();
     const std::string url = arguments.is_object() ? arguments.value("test-url", std::string()) : std::string();
-    const Json delay = Json{{"name", name}, {"url", url}, {"value", delayOf(name)}};
+    const Json delay = Json{{"name", name}, {"url", url}, {"value", delayOf(name, url)}};
     sendEvent("delay", delay);
     return delay;
 }

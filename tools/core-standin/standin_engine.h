@@ -35,7 +35,7 @@ private:
     Json provider(const std::string &name);
     Json updateGeoData(const Json &arguments);
     Json startListener();
-    qint64 delayOf(const std::string &name);
+    qint64 delayOf(const std::string &name, const std::string &url);
     const Json *findProxy(const std::string &name) const;
     void sendEvent(const char *type, const Json &data);
 

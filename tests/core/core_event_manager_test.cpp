@@ -1,0 +1,73 @@
+// The core event bus: decoding, guarded dispatch, order and disposal.
+
+#include "core/core_event_manager.h"
+#include "core_calls_support.h"
+
+namespace {
+
+class ThrowingListener : public CoreEventListener {
+public:
+    void onLoaded(const QString &) override { throw std::runtime_error("listener broke"); }
+};
+
+CoreEvent event(CoreEventType type, Json data) { return CoreEvent{type, std::move(data)}; }
+
+} // namespace
+
+TEST(CoreEventManagerTest, AFailingListenerOrBadDataNeverStopsTheNextOne)
+{
+    IpcLogCapture log;
+    CoreEventManager bus;
+    ThrowingListener broken;
+    RecordingListener first;
+    RecordingListener second;
+    bus.addListener(&broken);
+    bus.addListener(&first);
+    bus.addListener(&second);
+
+    bus.sendEvent(event(CoreEventType::loaded, "p1"));
+    bus.sendEvent(event(CoreEventType::delay, "not an object"));
+    bus.sendEvent(event(CoreEventType::geoUpdate, {{"type", "GEOIP"}, {"updating", false}}));
+    bus.sendEvent(event(CoreEventType::geoUpdate, {{"type", "ASN"}, {"updating", true}, {"skipped", true}, {"error", "e"}}));
+    bus.sendEvent(event(CoreEventType::crash, "gone"));
+    // Delivery waits until the adding code has finished.
+    EXPECT_TRUE(first.lines.isEmpty());
+    ASSERT_TRUE(testutil::waitUntil([&] { return second.lines.size() == 4; }));
+    const QStringList expected{"loaded p1", "geo GEOIP done - -", "geo ASN updating skipped e", "crash gone"};
+    EXPECT_EQ(first.lines, expected);
+    EXPECT_EQ(second.lines, expected);
+    EXPECT_EQ(log.countExact(QStringLiteral("Unable to dispatch Core event loaded: listener broke"), LogLevel::error), 1);
+    // Wrong data shape: once per listener that reads it.
+    EXPECT_EQ(log.count(QStringLiteral("Unable to dispatch Core event delay: "), LogLevel::error), 3);
+}
+
+TEST(CoreEventManagerTest, NothingIsDeliveredOrAddedAfterDispose)
+{
+    CoreEventManager bus;
+    RecordingListener early;
+    RecordingListener late;
+    bus.addListener(&early);
+    bus.sendEvent(event(CoreEventType::loaded, "queued before dispose"));
+    bus.dispose();
+    bus.addListener(&late);
+    bus.sendEvent(event(CoreEventType::loaded, "after"));
+    bus.dispose();
+    FakeClock::flush();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(early.lines.isEmpty());
+    EXPECT_TRUE(late.lines.isEmpty());
+    EXPECT_TRUE(bus.isClosed());
+}
+
+TEST(CoreEventManagerTest, DecodingOneObjectOrAListSkipsWhatCannotBeRead)
+{
+    IpcLogCapture log;
+    const auto single = coreEventsFromData({{"type", "crash"}, {"data", "x"}});
+    ASSERT_EQ(single.size(), 1);
+    EXPECT_EQ(single[0].type, CoreEventType::crash);
+    const auto list = coreEventsFromData(Json::array({{{"type", "nope"}}, "text", {{"type", "loaded"}, {"data", "p"}}}));
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].data, Json("p"));
+    EXPECT_EQ(log.count(QStringLiteral("Unable to parse Core event: "), LogLevel::error), 1);
+    EXPECT_TRUE(coreEventsFromData(nullptr).isEmpty());
+}
