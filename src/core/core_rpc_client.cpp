@@ -49,24 +49,6 @@ bool isTimeout(std::exception_ptr error)
     }
 }
 
-template <typename T>
-Promise<T> promiseOf(QCoro::Task<T> task)
-{
-    Promise<T> promise;
-    [](QCoro::Task<T> inner, Promise<T> p) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(inner);
-                p.complete();
-            } else {
-                p.complete(co_await std::move(inner));
-            }
-        } catch (...) {
-            p.fail(std::current_exception());
-        }
-    }(std::move(task), promise);
-    return promise;
-}
 
 } // namespace
 

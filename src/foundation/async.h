@@ -114,6 +114,34 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// Completes promise with the outcome of task (its value or its error); a
+// promise completed earlier (e.g. by a time limit) keeps its first outcome.
+template <typename T>
+void completeFrom(Promise<T> promise, QCoro::Task<T> task)
+{
+    [](QCoro::Task<T> inner, Promise<T> p) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(inner);
+                p.complete();
+            } else {
+                p.complete(co_await std::move(inner));
+            }
+        } catch (...) {
+            p.fail(std::current_exception());
+        }
+    }(std::move(task), promise);
+}
+
+// A promise that completes with the outcome of task.
+template <typename T>
+Promise<T> promiseOf(QCoro::Task<T> task)
+{
+    Promise<T> promise;
+    completeFrom(promise, std::move(task));
+    return promise;
+}
+
 // Suspends for ms on the process clock.
 QCoro::Task<> sleepFor(qint64 ms);
 
@@ -129,18 +157,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, qint64 limitMs, QString label = 
         promise.failWith(TimeoutException(label, limitMs));
     });
     timer->start(limitMs);
-    [](QCoro::Task<T> inner, Promise<T> p) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(inner);
-                p.complete();
-            } else {
-                p.complete(co_await std::move(inner));
-            }
-        } catch (...) {
-            p.fail(std::current_exception());
-        }
-    }(std::move(task), promise);
+    completeFrom(promise, std::move(task));
     if constexpr (std::is_void_v<T>) {
         co_await promise;
         timer->stop();
