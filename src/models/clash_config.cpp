@@ -1,4 +1,5 @@
 #include "models/clash_config.h"
+#include "foundation/app_secrets.h"
 
 #include "foundation/utils.h"
 
@@ -34,7 +35,14 @@ namespace GeoResourceUrlMapExt {
 
 GeoXUrl defaults()
 {
-    static const QString base = QStringLiteral("https://github.com/MetaCubeX/meta-rules-dat/releases/download/latest/");
+    // Where the geo data files are published is a deployment setting of the
+    // shipped settings file; the files keep their fixed names below it.
+    static const QString base = [] {
+        QString url = AppSecrets::text(QStringLiteral("geoDataBaseUrl"));
+        if (url.isEmpty())
+            url = QStringLiteral("https://geodata.dravik.example/releases/latest/");
+        return url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
+    }();
     return {
         {GeoResource::MMDB, base + QStringLiteral("geoip.metadb")},
         {GeoResource::ASN, base + QStringLiteral("GeoLite2-ASN.mmdb")},
