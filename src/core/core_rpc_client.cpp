@@ -50,6 +50,28 @@ bool isTimeout(std::exception_ptr error)
 }
 
 
+// How a step of a call ended once it, or the call's own answer, completed: the
+// answer came first, the step ran out of time, or it ended (error set when it
+// failed otherwise).
+template <typename T>
+StepEnd stepOutcome(const Promise<T> &step, const Promise<Json> &slot, std::exception_ptr &error)
+{
+    if (slot.isCompleted())
+        return StepEnd::slotCompleted;
+    if (!step.hasError())
+        return StepEnd::done;
+    try {
+        step.get();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (isTimeout(error)) {
+        error = nullptr;
+        return StepEnd::timedOut;
+    }
+    return StepEnd::done;
+}
+
 } // namespace
 
 std::shared_ptr<CoreRpcClient> CoreRpcClient::create(std::shared_ptr<DesktopCoreTransportBinding> binding, CoreEventManager *bus)
@@ -118,19 +140,7 @@ QCoro::Task<> CoreRpcClient::run(CoreMethod method, Json arguments, qint64 t, QS
         auto waitTask = m_binding->waitUntilConnected(std::min(kConnectWaitMs, t));
         Promise<TransportConnected> connected = promiseOf(std::move(waitTask));
         co_await desktop::firstOf(connected, slot);
-        if (slot.isCompleted())
-            end = StepEnd::slotCompleted;
-        else if (connected.hasError()) {
-            try {
-                connected.get();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            if (isTimeout(error)) {
-                end = StepEnd::timedOut;
-                error = nullptr;
-            }
-        }
+        end = stepOutcome(connected, slot, error);
     }
 
     // 2. The request, within the time left.
@@ -144,19 +154,7 @@ QCoro::Task<> CoreRpcClient::run(CoreMethod method, Json arguments, qint64 t, QS
             auto sendTask = withTimeout(m_binding->send(text), remaining);
             Promise<> sent = promiseOf(std::move(sendTask));
             co_await desktop::firstOf(sent, slot);
-            if (slot.isCompleted())
-                end = StepEnd::slotCompleted;
-            else if (sent.hasError()) {
-                try {
-                    sent.get();
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                if (isTimeout(error)) {
-                    end = StepEnd::timedOut;
-                    error = nullptr;
-                }
-            }
+            end = stepOutcome(sent, slot, error);
         }
     }
 
