@@ -55,7 +55,8 @@ static void bindAll(QSqlQuery &query, const QVariantList &binds)
         query.bindValue(i, binds.at(i));
 }
 
-QList<SqlRow> SqlSession::select(const QString &sql, const QVariantList &binds)
+// The cached statement for sql, bound and run; a failed run is finished and thrown.
+QSqlQuery &SqlSession::executed(const QString &sql, const QVariantList &binds)
 {
     QSqlQuery &query = prepared(m_cache->queries, m_db, sql);
     bindAll(query, binds);
@@ -64,6 +65,12 @@ QList<SqlRow> SqlSession::select(const QString &sql, const QVariantList &binds)
         query.finish();
         throwError(error, sql);
     }
+    return query;
+}
+
+QList<SqlRow> SqlSession::select(const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery &query = executed(sql, binds);
     QList<SqlRow> rows;
     const int columns = query.record().count();
     while (query.next()) {
@@ -79,13 +86,7 @@ QList<SqlRow> SqlSession::select(const QString &sql, const QVariantList &binds)
 
 qint64 SqlSession::execute(const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery &query = prepared(m_cache->queries, m_db, sql);
-    bindAll(query, binds);
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        query.finish();
-        throwError(error, sql);
-    }
+    QSqlQuery &query = executed(sql, binds);
     const qint64 changed = query.numRowsAffected();
     query.finish();
     return changed;

@@ -84,6 +84,7 @@ private:
     void begin();
     void commit();
     void rollback();
+    QSqlQuery &executed(const QString &sql, const QVariantList &binds);
 
     QSqlDatabase m_db;
     std::unique_ptr<Cache> m_cache;
