@@ -2,6 +2,11 @@
 
 #include "models/props.h"
 #include "providers/state_container.h"
+#include "database/database.h"
+#include "database/proxy_groups_dao.h"
+#include "support/test_util.h"
+
+#include <QTemporaryDir>
 
 #include <QCoreApplication>
 #include <QTest>
@@ -141,7 +146,7 @@ SetupState awaitSetup(const std::shared_ptr<SetupStateCell> &cell, QString *erro
         }
         *finished = true;
     }(cell, &out, &done, error);
-    QTest::qWaitFor([&] { return done; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
     return out.value_or(SetupState{});
 }
 
@@ -227,13 +232,13 @@ TEST(SetupStateCells, NoProfileUpdateTimeAndDnsInputs)
 
     // The current setup state follows the current id and the DNS block.
     c.container.settings.currentProfileId->set(5);
-    QTest::qWaitFor([&] { return c.d.currentSetupState->value()->profileId == 5; }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.d.currentSetupState->value()->profileId == 5; }, 2000));
     const int readsBefore = c.reader->reads;
     c.patch([](PatchClashConfig &x) { x.mixedPort = 1234; }); // not a setup input
     EXPECT_EQ(c.reader->reads, readsBefore);
     c.patch([](PatchClashConfig &x) { x.dns.enable = !x.dns.enable; });
-    QTest::qWaitFor([&] { return c.d.currentSetupState->value()->dns == c.container.settings.patchClashConfig->value().dns; },
-                    2000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return c.d.currentSetupState->value()->dns == c.container.settings.patchClashConfig->value().dns; }, 2000));
     EXPECT_GT(c.reader->reads, readsBefore);
 }
 
@@ -584,4 +589,43 @@ TEST(ShellCells, FocusTrayAndOverlay)
     EXPECT_EQ(c.d.overlayTopOffset->value(), 84);
     c.setWidth(900);
     EXPECT_EQ(c.d.overlayTopOffset->value(), 56);
+}
+
+// Over a real database file: the added rules of a standard profile follow
+// the global rules, and a custom profile reads its stored groups.
+TEST(SetupStateCells, ReadsTheDatabase)
+{
+    QTemporaryDir dir;
+    Database database(dir.path());
+    DatabaseCells db(database);
+    StateContainer container;
+    RemoteConfigHolder remote;
+    ProfileCells profileCells(db.profiles, container.settings.currentProfileId, &remote);
+    DerivedCells d(DerivedInputs{&container.runtime, &container.settings, &profileCells,
+                                 [&db](qint64 id) { return db.addedRulesStream(id); },
+                                 makeDatabaseSetupStateReader(database), nullptr});
+    db.profiles->setAndReorder({profile(1, OverwriteType::standard), profile(2, OverwriteType::custom)});
+    ASSERT_TRUE(testutil::waitUntil([&] { return db.profiles->list().size() == 2; }));
+
+    auto standard = d.setupState(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return standard->value().value.has_value(); }));
+    EXPECT_TRUE(standard->value().value->addedRules.isEmpty());
+    auto global = db.globalRules();
+    global->put(rule("block.example"));
+    ASSERT_TRUE(testutil::waitUntil(
+        [&] { return standard->value().value && standard->value().value->addedRules.size() == 1; }));
+    EXPECT_EQ(standard->value().value->addedRules.first().content, "block.example");
+
+    ProxyGroup group;
+    group.name = QStringLiteral("Mine");
+    group.proxies = QStringList{"DIRECT"};
+    QCoro::waitFor(database.proxyGroupsDao().setAll(2, {group}));
+    SetupState custom = awaitSetup(d.setupState(2));
+    ASSERT_EQ(custom.proxyGroups.size(), 1);
+    EXPECT_EQ(custom.proxyGroups.first().name, "Mine");
+    EXPECT_TRUE(custom.addedRules.isEmpty());
+
+    d.dispose();
+    db.dispose();
+    QCoro::waitFor(database.close());
 }
