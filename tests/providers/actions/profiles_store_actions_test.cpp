@@ -7,6 +7,7 @@
 
 #include "providers/providers_fixture.h"
 #include "support/fake_clock.h"
+#include "support/log_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -273,4 +274,35 @@ TEST(UiActions, PageAndPostFrameWrites)
     theme.updateViewSize(QSizeF(800, 600));
     QCoreApplication::processEvents();
     EXPECT_EQ(container.runtime.viewSize->value(), QSizeF(800, 600));
+}
+
+TEST(ProfilesAction, UpdatingACustomProfileRepairsItsGroups)
+{
+    ProfilesFixture f;
+    LogCapture log;
+    ProxyGroup stored;
+    stored.name = QStringLiteral("Mine");
+    stored.proxies = QStringList{"JP", "gone"};
+    QList<QList<ProxyGroup>> written;
+    ProfilesActionDeps deps;
+    deps.container = &f.container;
+    deps.profiles = f.profiles;
+    deps.downloadProfile = [](Profile p) -> QCoro::Task<Profile> { co_return p; };
+    deps.readCustomGroups = [&](qint64) -> QCoro::Task<QList<ProxyGroup>> { co_return QList<ProxyGroup>{stored}; };
+    deps.coreGetConfig = [](qint64) -> QCoro::Task<Json> {
+        co_return Json::parse(R"({"proxies": [{"name": "JP"}], "proxy-groups": []})");
+    };
+    deps.writeCustomGroups = [&](qint64, QList<ProxyGroup> groups) -> QCoro::Task<> {
+        written.append(groups);
+        co_return;
+    };
+    ProfilesAction action(deps);
+    Profile custom = profile(3, "https://a.example/3");
+    custom.overwriteType = OverwriteType::custom;
+    f.store->deliver({custom});
+    f.run(action.updateProfile(custom));
+    ASSERT_EQ(written.size(), 1);
+    ASSERT_EQ(written.first().size(), 1);
+    EXPECT_EQ(written.first().first().proxies, QStringList{"JP"});
+    EXPECT_EQ(log.warnings().filter("repaired custom proxy-groups for profile 3 (dropped=1, retainedSubGroups=0)").size(), 1);
 }
