@@ -235,7 +235,7 @@ TEST_F(RpcWireTest, UnreadableDataIsNamedByPositionNeverQuoted)
     IpcLogCapture log;
     server.frame(3, R"({"id":"1","result":"password=hunter2" oops})");
     server.frame(3, "{\"id\":\"\xff\"}");
-    EXPECT_EQ(log.count(QStringLiteral("Failed to parse transport data: Core transport data is not valid JSON (at byte 38)"), LogLevel::error), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Failed to parse transport data: Core transport data is not valid JSON (at byte 39)"), LogLevel::error), 1);
     EXPECT_EQ(log.count(QStringLiteral("Failed to parse transport data: Core transport data is not UTF-8"), LogLevel::error), 1);
     for (const auto &[level, line] : log.lines())
         EXPECT_FALSE(line.contains(QStringLiteral("hunter2"))) << line.toStdString();

@@ -262,6 +262,9 @@ TEST_F(LifecycleTest, ACoreThatConnectsAndDropsBeforeTheStartResumesFailsTheStar
     EXPECT_EQ(outcomeOf(again), CoreLifecycleOutcome::applied) << again->errorText().toStdString();
     ASSERT_TRUE(lifecycle->state().isRunning());
     EXPECT_EQ(lifecycle->state().session()->generation, 2);
+    // Closed while the server the test plays is still there.
+    auto closing = track(lifecycle->close());
+    ASSERT_TRUE(finish(closing));
 }
 
 TEST_F(LifecycleTest, ACoreBreakingItsConnectionAtOnceNeverStaysRunning)
