@@ -64,6 +64,19 @@ struct OwnSocketFolder {
 
 std::exception_ptr transportError(const char *text) { return std::make_exception_ptr(TransportException(QString::fromLatin1(text))); }
 
+// bytes from `from` on, sharing the storage of bytes instead of copying it
+// (as QByteArray itself does when it drops a prefix of unshared storage): a
+// data frame of 60 MB becomes its message without a second 60 MB. Writing to
+// either array later detaches it as usual.
+QByteArray sharedTail(const QByteArray &bytes, qsizetype from)
+{
+    QByteArray tail = bytes;
+    QByteArray::DataPointer &d = tail.data_ptr();
+    d.ptr += from;
+    d.size -= from;
+    return tail;
+}
+
 // "dravik-" and the six characters mkdtemp puts in.
 bool isSocketFolderName(const char *name)
 {
@@ -249,7 +262,7 @@ void IPCCoreTransport::handleFrame(const QByteArray &bytes)
     if (bytes.isEmpty() || m_state == DesktopTransportState::closed)
         return;
     const int kind = static_cast<unsigned char>(bytes.at(0));
-    const QByteArray payload = bytes.mid(1);
+    const QByteArray payload = sharedTail(bytes, 1);
     switch (kind) {
     case 0:
         commonPrint().log(QStringLiteral("IPC Ready"), LogLevel::info);
