@@ -1,6 +1,8 @@
 #include "core/core_method.h"
 
 #include <array>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -69,7 +71,21 @@ Json CoreMethodCall::toJson() const
     return out;
 }
 
-CoreMethodCall CoreMethodCall::fromJson(const Json &json)
+namespace {
+
+// json[key], copied from an lvalue and moved out of an rvalue.
+template <typename J>
+Json member(J &&json, const char *key)
+{
+    if constexpr (std::is_lvalue_reference_v<J>)
+        return json[key];
+    else
+        return std::move(json[key]);
+}
+
+// Reads a call; the arguments are copied or moved as json is passed.
+template <typename J>
+CoreMethodCall readCall(J &&json)
 {
     if (!json.is_object())
         throw CoreMessageFormatError(QStringLiteral("Core call is not an object"));
@@ -81,9 +97,28 @@ CoreMethodCall CoreMethodCall::fromJson(const Json &json)
         throw CoreMessageFormatError(QStringLiteral("Unknown core method: ") + name);
     call.method = *method;
     if (json.contains("arguments"))
-        call.arguments = json["arguments"];
+        call.arguments = member(std::forward<J>(json), "arguments");
     return call;
 }
+
+template <typename J>
+CoreMethodResponse readResponse(J &&json)
+{
+    if (!json.is_object())
+        throw CoreMessageFormatError(QStringLiteral("Core response is not an object"));
+    CoreMethodResponse response;
+    response.id = optionalText(json, "id");
+    if (const auto it = json.find("error"); it != json.end() && it->is_object())
+        response.error = CoreMethodError::fromJson(*it);
+    if (json.contains("result"))
+        response.result = member(std::forward<J>(json), "result");
+    return response;
+}
+
+} // namespace
+
+CoreMethodCall CoreMethodCall::fromJson(const Json &json) { return readCall(json); }
+CoreMethodCall CoreMethodCall::fromJson(Json &&json) { return readCall(std::move(json)); }
 
 Json CoreMethodResponse::toJson() const
 {
@@ -96,18 +131,8 @@ Json CoreMethodResponse::toJson() const
     return out;
 }
 
-CoreMethodResponse CoreMethodResponse::fromJson(const Json &json)
-{
-    if (!json.is_object())
-        throw CoreMessageFormatError(QStringLiteral("Core response is not an object"));
-    CoreMethodResponse response;
-    response.id = optionalText(json, "id");
-    if (json.contains("result"))
-        response.result = json["result"];
-    if (const auto it = json.find("error"); it != json.end() && it->is_object())
-        response.error = CoreMethodError::fromJson(*it);
-    return response;
-}
+CoreMethodResponse CoreMethodResponse::fromJson(const Json &json) { return readResponse(json); }
+CoreMethodResponse CoreMethodResponse::fromJson(Json &&json) { return readResponse(std::move(json)); }
 
 bool isCoreUnavailable(const CoreMethodException &error)
 {

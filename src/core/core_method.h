@@ -44,6 +44,8 @@ struct CoreMethodCall {
     Json toJson() const;
     // Throws CoreMessageFormatError for a missing or unknown method name.
     static CoreMethodCall fromJson(const Json &json);
+    // The same, moving the arguments out of json.
+    static CoreMethodCall fromJson(Json &&json);
 };
 
 struct CoreMethodResponse {
@@ -55,6 +57,8 @@ struct CoreMethodResponse {
     Json toJson() const;
     // "error" counts only when it is an object.
     static CoreMethodResponse fromJson(const Json &json);
+    // The same, moving the result out of json.
+    static CoreMethodResponse fromJson(Json &&json);
 };
 
 // A call envelope that cannot be read.

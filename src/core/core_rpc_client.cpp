@@ -4,7 +4,8 @@
 #include "foundation/clock.h"
 #include "foundation/logging.h"
 
-#include <QStringDecoder>
+#include <QCoreApplication>
+#include <QThreadPool>
 
 namespace {
 
@@ -94,14 +95,14 @@ void CoreRpcClient::subscribe()
     m_frameSubscription = m_binding->frames().listen(
         [weak](const QByteArray &bytes) {
             if (auto self = weak.lock())
-                self->handleFrame(bytes);
+                self->receiveFrame(bytes);
         },
         [](std::exception_ptr error) {
             commonPrint().log(QStringLiteral("Transport data stream error: ") + exceptionText(error), LogLevel::debug);
         });
     m_eventSubscription = m_binding->events().listen([weak](const DesktopTransportEvent &event) {
         if (auto self = weak.lock())
-            self->handleTransportEvent(event);
+            self->receiveEvent(event);
     });
 }
 
@@ -123,7 +124,9 @@ QCoro::Task<Json> CoreRpcClient::invoke(CoreMethod method, Json arguments, std::
         m_pendingCalls.emplace(id, slot);
         run(method, std::move(arguments), timeoutMs.value_or(kDefaultTimeoutMs), id, slot, answer);
     }
-    co_return co_await answer;
+    // The answer has this one reader: its value is moved out, not copied.
+    co_await answer.settled();
+    co_return answer.take();
 }
 
 // Drives one call to its end and settles `answer`; never throws.
@@ -189,7 +192,7 @@ QCoro::Task<> CoreRpcClient::run(CoreMethod method, Json arguments, qint64 t, QS
                 error = std::current_exception();
             }
         } else {
-            answer.complete(slot.get());
+            answer.complete(slot.take());
             co_return;
         }
     }
@@ -208,26 +211,78 @@ QCoro::Task<> CoreRpcClient::run(CoreMethod method, Json arguments, qint64 t, QS
 
 void CoreRpcClient::removeSlot(const QString &id) { m_pendingCalls.erase(id); }
 
-void CoreRpcClient::handleFrame(const QByteArray &bytes)
+void CoreRpcClient::receiveFrame(const QByteArray &bytes)
+{
+    auto received = std::make_shared<Received>();
+    m_received.push_back(received);
+    if (bytes.size() < kWorkerDecodeBytes) {
+        decodeInto(*received, bytes);
+        received->ready = true;
+        handleReceived();
+        return;
+    }
+    // The worker holds the only other reference to the bytes and lets go of
+    // them once they are read.
+    std::weak_ptr<CoreRpcClient> weak = weak_from_this();
+    auto held = std::make_shared<QByteArray>(bytes);
+    QThreadPool::globalInstance()->start([received, held, weak]() {
+        decodeInto(*received, *held);
+        *held = QByteArray();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [received, weak]() {
+                received->ready = true;
+                if (auto self = weak.lock())
+                    self->handleReceived();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CoreRpcClient::receiveEvent(const DesktopTransportEvent &event)
+{
+    if (m_received.empty()) {
+        handleTransportEvent(event);
+        return;
+    }
+    // Behind a message still being read: a response that arrived before a
+    // disconnect still answers its call.
+    auto received = std::make_shared<Received>();
+    received->event = event;
+    received->ready = true;
+    m_received.push_back(std::move(received));
+}
+
+void CoreRpcClient::decodeInto(Received &received, QByteArrayView bytes)
 {
     try {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(bytes);
-        if (decoder.hasError())
-            throw CoreMessageFormatError(QStringLiteral("Core transport data is not UTF-8"));
-        const Json value = json::parse(text);
-        if (!value.is_object())
-            throw CoreMessageFormatError(QStringLiteral("Core transport data is not an object"));
-        if (value.contains("method"))
-            handleMethodCall(CoreMethodCall::fromJson(value));
-        else
-            handleResponse(CoreMethodResponse::fromJson(value));
+        received.message = decodeCoreMessage(bytes);
     } catch (const std::exception &e) {
-        commonPrint().log(QStringLiteral("Failed to parse transport data: ") + exceptionText(e), LogLevel::error);
+        received.error = exceptionText(e);
     }
 }
 
-void CoreRpcClient::handleResponse(const CoreMethodResponse &response)
+void CoreRpcClient::handleReceived()
+{
+    if (m_handlingReceived)
+        return;
+    m_handlingReceived = true;
+    while (!m_received.empty() && m_received.front()->ready) {
+        const std::shared_ptr<Received> received = std::move(m_received.front());
+        m_received.pop_front();
+        if (received->event)
+            handleTransportEvent(*received->event);
+        else if (!received->message)
+            commonPrint().log(QStringLiteral("Failed to parse transport data: ") + received->error, LogLevel::error);
+        else if (auto *response = std::get_if<CoreMethodResponse>(&*received->message))
+            handleResponse(std::move(*response));
+        else
+            handleMethodCall(std::get<DecodedCoreCall>(*received->message));
+    }
+    m_handlingReceived = false;
+}
+
+void CoreRpcClient::handleResponse(CoreMethodResponse &&response)
 {
     m_idleSince = now();
     if (!response.id)
@@ -242,16 +297,16 @@ void CoreRpcClient::handleResponse(const CoreMethodResponse &response)
     if (response.error)
         slot.failWith(CoreMethodException(response.error->code, response.error->message, response.error->details));
     else
-        slot.complete(response.result);
+        slot.complete(std::move(response.result));
 }
 
-void CoreRpcClient::handleMethodCall(const CoreMethodCall &call)
+void CoreRpcClient::handleMethodCall(const DecodedCoreCall &call)
 {
     if (call.method != CoreMethod::message) {
         commonPrint().log(QStringLiteral("Unknown core callback method: ") + coreMethodName(call.method), LogLevel::warning);
         return;
     }
-    for (const CoreEvent &event : coreEventsFromData(call.arguments)) {
+    for (const CoreEvent &event : call.events) {
         if (!m_bus || m_bus->isClosed())
             return;
         m_bus->sendEvent(event);
@@ -280,6 +335,7 @@ QCoro::Task<> CoreRpcClient::close()
 {
     if (!m_closed) {
         m_closed = true;
+        m_received.clear();
         failPending(closedError());
         m_frameSubscription.cancel();
         m_eventSubscription.cancel();

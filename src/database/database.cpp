@@ -147,7 +147,7 @@ void Database::finished(const QSet<QString> &touched, const QStringList &warning
 QCoro::Task<void> Database::ensureOpen()
 {
     if (m_closed)
-        throw AppException(QStringLiteral("The database is closed"));
+        throwError(AppException(QStringLiteral("The database is closed")));
     if (!m_opened) {
         m_opened.emplace();
         openNow(*m_opened);

@@ -96,8 +96,26 @@ public:
     };
     Awaiter operator co_await() const { return Awaiter{m_state}; }
 
+    // Awaits the completion without reading (or copying) the value or error.
+    struct SettledAwaiter {
+        std::shared_ptr<State> state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+    SettledAwaiter settled() const { return SettledAwaiter{m_state}; }
+
     // The value of a completed promise (throws its error); only when isCompleted().
     T get() const { return Awaiter{m_state}.await_resume(); }
+    // The same, moving the value out: for the one reader of a large value;
+    // anyone reading it afterwards gets what is left of a moved-from value.
+    T take() const
+    {
+        if (m_state->error)
+            std::rethrow_exception(m_state->error);
+        if constexpr (!std::is_void_v<T>)
+            return std::move(*m_state->value);
+    }
 
     bool operator==(const Promise &other) const { return m_state == other.m_state; }
 
@@ -181,6 +199,16 @@ void fireAndForget(QCoro::Task<T> task, QString label = {})
             async_detail::logDetachedFailure(what, QStringLiteral("unknown error"));
         }
     }(std::move(task), std::move(label));
+}
+
+// Throws error. A coroutine body fails through this (or
+// std::rethrow_exception, or `throw;` in a handler), never through a throw
+// expression: g++ 12 destroys the object of a throw expression that follows a
+// suspension point twice, or never.
+template <typename E>
+[[noreturn]] void throwError(E error)
+{
+    throw std::move(error);
 }
 
 // Runs fn on the event loop after the current work ("after the next frame"

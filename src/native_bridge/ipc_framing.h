@@ -44,8 +44,11 @@ public:
     }
 
     // The next complete message, or none when more bytes are needed or the
-    // stream is broken (see failed()).
-    std::optional<QByteArray> next()
+    // stream is broken (see failed()). With headroom, the message comes with
+    // that many spare bytes in front (at most the length header), e.g. for a
+    // frame kind. A message longer than what follows it in the buffer is
+    // not copied: the buffer itself becomes the message.
+    std::optional<QByteArray> next(int headroom = 0)
     {
         if (m_failed || m_buffer.size() - m_offset < kHeaderBytes)
             return std::nullopt;
@@ -57,10 +60,26 @@ public:
         }
         if (m_buffer.size() - m_offset - kHeaderBytes < qsizetype(length)) {
             compact();
+            // Room for the whole message at once instead of growing by reads.
+            if (m_buffer.capacity() < kHeaderBytes + qsizetype(length))
+                m_buffer.reserve(kHeaderBytes + qsizetype(length));
             return std::nullopt;
         }
-        QByteArray message = m_buffer.mid(m_offset + kHeaderBytes, length);
-        m_offset += kHeaderBytes + length;
+        const qsizetype start = m_offset + kHeaderBytes - headroom;
+        const qsizetype end = m_offset + kHeaderBytes + qsizetype(length);
+        const qsizetype after = m_buffer.size() - end;
+        QByteArray message;
+        if (qsizetype(length) > after && length >= kTakeOverBytes) {
+            QByteArray rest = m_buffer.mid(end);
+            message = std::move(m_buffer);
+            message.truncate(end);
+            message.remove(0, start);
+            m_buffer = std::move(rest);
+            m_offset = 0;
+        } else {
+            message = m_buffer.mid(start, end - start);
+            m_offset = end;
+        }
         if (m_offset == m_buffer.size()) {
             m_buffer.clear();
             m_offset = 0;
@@ -80,6 +99,9 @@ private:
             m_offset = 0;
         }
     }
+
+    // Messages from this size on are taken over rather than copied.
+    static constexpr quint32 kTakeOverBytes = 64u * 1024u;
 
     QByteArray m_buffer;
     qsizetype m_offset = 0;

@@ -1,5 +1,6 @@
 #include "native_bridge/ipc_server.h"
 
+#include "foundation/clock.h"
 #include "foundation/logging.h"
 #include "native_bridge/native_bridge.h"
 
@@ -7,6 +8,7 @@
 #include <QMetaObject>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -37,6 +39,43 @@ std::optional<PeerCredentials> peerCredentials(qintptr fd)
 }
 
 } // namespace
+
+RefusalLog::RefusalLog() = default;
+
+RefusalLog::~RefusalLog() { flush(); }
+
+void RefusalLog::refused(const QString &line)
+{
+    const qint64 now = Clock::instance().monotonicMs();
+    if (m_held == 0 && (!m_logged || now - m_lastLogMs >= kIntervalMs)) {
+        commonPrint().log(line, LogLevel::warning);
+        m_logged = true;
+        m_lastLogMs = now;
+        return;
+    }
+    ++m_held;
+    m_lastHeld = line;
+    if (!m_timer) {
+        m_timer = Clock::instance().createTimer();
+        m_timer->setSingleShot(true);
+        QObject::connect(m_timer.get(), &Timer::timeout, [this]() { flush(); });
+    }
+    if (!m_timer->isActive())
+        m_timer->start(std::max<qint64>(0, m_lastLogMs + kIntervalMs - now));
+}
+
+void RefusalLog::flush()
+{
+    if (m_timer)
+        m_timer->stop();
+    if (m_held == 0)
+        return;
+    commonPrint().log(QStringLiteral("IPC refused %1 more connection(s) within a second; the last: %2").arg(m_held).arg(m_lastHeld),
+                      LogLevel::warning);
+    m_held = 0;
+    m_lastHeld.clear();
+    m_lastLogMs = Clock::instance().monotonicMs();
+}
 
 IpcServer::IpcServer(QString path, QObject *parent)
     : QObject(parent), m_path(std::move(path)), m_frames(std::make_shared<EventStream<QByteArray>>())
@@ -135,7 +174,7 @@ void IpcServer::onNewConnection()
         else if (m_peer)
             refusal = QStringLiteral("IPC refused a second connection from pid %1").arg(cred->pid);
         if (!refusal.isEmpty()) {
-            commonPrint().log(refusal, LogLevel::warning);
+            m_refusals.refused(refusal);
             socket->abort();
             socket->deleteLater();
             continue;
@@ -163,8 +202,12 @@ void IpcServer::onReadyRead()
     if (!socket || m_stopped)
         return;
     m_decoder.append(socket->readAll());
-    while (auto message = m_decoder.next()) {
-        emitFrame(ipc::frameData, *message);
+    // The message comes with a spare byte in front for the frame kind, so a
+    // large one reaches the stream without a copy.
+    while (auto frame = m_decoder.next(1)) {
+        (*frame)[0] = ipc::frameData;
+        m_frames->add(*frame);
+        frame.reset();
         if (m_stopped || m_peer != socket)
             return;
     }

@@ -13,6 +13,28 @@
 
 #include <memory>
 
+class Timer;
+
+// Logs refused connections at most once per second: the first at once, the
+// ones that follow within the second as one line with their count when the
+// second is over (or when the log ends).
+class RefusalLog {
+public:
+    static constexpr qint64 kIntervalMs = 1000;
+    RefusalLog();
+    ~RefusalLog();
+    void refused(const QString &line);
+
+private:
+    void flush();
+
+    std::unique_ptr<Timer> m_timer;
+    qint64 m_lastLogMs = 0;
+    bool m_logged = false;
+    int m_held = 0;
+    QString m_lastHeld;
+};
+
 class IpcServer : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +64,7 @@ private:
     QLocalServer *m_server = nullptr;
     QPointer<QLocalSocket> m_peer;
     ipc::MessageDecoder m_decoder;
+    RefusalLog m_refusals;
     bool m_peerAnnounced = false;
     bool m_listening = false;
     bool m_stopped = false;

@@ -2,6 +2,8 @@
 
 #include "native_bridge/ipc_server.h"
 
+#include "foundation/async.h"
+
 void IpcPeerPolicy::allow(qint64 pid)
 {
     std::lock_guard lock(m_mutex);
@@ -74,7 +76,7 @@ QCoro::Task<> NativeBridge::sendIpcMessage(QByteArray message)
 {
     requireInitialised();
     if (!m_server)
-        throw NativeBridgeError(QStringLiteral("IPC server is not running"));
+        throwError(NativeBridgeError(QStringLiteral("IPC server is not running")));
     m_server->send(message);
     co_return;
 }

@@ -2,6 +2,7 @@
 // the stand-in core as a child process.
 
 #include "core/core_rpc_client.h"
+#include "core/core_message_codec.h"
 #include "core_calls_support.h"
 
 #include <csignal>
@@ -191,6 +192,89 @@ TEST(CoreMethodRecords, ReadingAndWriting)
     EXPECT_EQ(coreFailureLogLevel(std::make_exception_ptr(CoreMethodException("no_response", "x"))), LogLevel::warning);
 }
 
+namespace {
+
+// A message whose "result" (or, for a callback, "arguments") is `depth`
+// nested lists, written as text so that nothing here recurses either.
+QByteArray nestedMessage(const char *head, qsizetype depth)
+{
+    return QByteArray(head) + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
+}
+
+} // namespace
+
+TEST_F(RpcWireTest, MessagesNestedTooDeepAreRefusedBeforeAnythingWalksThem)
+{
+    IpcLogCapture log;
+    auto pending = call(CoreMethod::getProxies);
+    // The message itself is level 1: 511 lists inside it reach the bound.
+    reply(Json::parse(nestedMessage(R"({"id":"1","result":)", 511).toStdString()));
+    ASSERT_TRUE(testutil::waitUntil([&] { return pending->done; }));
+    EXPECT_TRUE(pending->value->is_array());
+
+    auto next = call(CoreMethod::getProxies);
+    for (const char *head : {R"({"id":"2","result":)", R"({"method":"message","arguments":)"}) {
+        for (qsizetype depth : {512, 100'000}) {
+            SCOPED_TRACE(std::string(head) + std::to_string(depth));
+            const int before = log.count(QStringLiteral("nested deeper than 512 levels"), LogLevel::error);
+            server.frame(3, nestedMessage(head, depth));
+            ASSERT_TRUE(testutil::waitUntil([&] { return log.count(QStringLiteral("nested deeper than 512 levels"), LogLevel::error) == before + 1; }));
+        }
+    }
+    EXPECT_EQ(log.count(QStringLiteral("Failed to parse transport data: Core transport data is nested deeper than 512 levels"), LogLevel::error), 4);
+    FakeClock::flush();
+    EXPECT_FALSE(next->done);
+    EXPECT_TRUE(listener.lines.isEmpty());
+    reply({{"id", "2"}, {"result", "fine"}});
+    ASSERT_TRUE(testutil::waitUntil([&] { return next->done; }));
+    EXPECT_EQ(*next->value, Json("fine"));
+}
+
+TEST_F(RpcWireTest, UnreadableDataIsNamedByPositionNeverQuoted)
+{
+    IpcLogCapture log;
+    server.frame(3, R"({"id":"1","result":"password=hunter2" oops})");
+    server.frame(3, "{\"id\":\"\xff\"}");
+    EXPECT_EQ(log.count(QStringLiteral("Failed to parse transport data: Core transport data is not valid JSON (at byte 39)"), LogLevel::error), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Failed to parse transport data: Core transport data is not UTF-8"), LogLevel::error), 1);
+    for (const auto &[level, line] : log.lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("hunter2"))) << line.toStdString();
+}
+
+TEST_F(RpcWireTest, LargeMessagesReadOnAWorkerKeepTheirPlaceAmongFramesAndEvents)
+{
+    auto big = call(CoreMethod::getConnections);
+    auto small = call(CoreMethod::getIsInit);
+    const std::string text(3 * CoreRpcClient::kWorkerDecodeBytes, 'x');
+    // A large answer, a small event behind it, a small answer and then the
+    // end of the connection: handled in this order, so both calls are answered.
+    reply({{"id", "1"}, {"result", {{"text", text}, {"list", {{{"k", 1}, {"k", 2}}}}}}});
+    reply({{"method", "message"}, {"arguments", {{"type", "loaded"}, {"data", "after"}}}});
+    reply({{"id", "2"}, {"result", true}});
+    server.frame(2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return big->done && small->done; }));
+    ASSERT_FALSE(big->failed()) << big->errorText().toStdString();
+    EXPECT_EQ((*big->value)["text"].get<std::string>().size(), text.size());
+    EXPECT_EQ((*big->value)["list"], (Json{{{"k", 1}, {"k", 2}}}));
+    ASSERT_FALSE(small->failed()) << small->errorText().toStdString();
+    EXPECT_EQ(*small->value, Json(true));
+    ASSERT_TRUE(testutil::waitUntil([&] { return listener.lines.size() == 1; }));
+    EXPECT_EQ(listener.lines, QStringList{"loaded after"});
+}
+
+TEST(CoreMessageReading, RepeatedKeysKeepTheirFirstPlaceAndTheirLastValue)
+{
+    QByteArray many = "{";
+    for (int i = 0; i < 40; ++i)
+        many += QStringLiteral("\"k%1\":%1,").arg(i).toUtf8();
+    many += "\"k3\":\"last\"}";
+    for (const QByteArray &text : {QByteArray(R"({"a":1,"b":2,"a":3})"), many}) {
+        const Json value = parseCoreMessage(text);
+        EXPECT_EQ(value, Json::parse(text.toStdString())) << text.toStdString();
+    }
+    EXPECT_EQ(parseCoreMessage(QByteArray(R"([1,-2,3.5,"t",null,true,{"x":[]}])")), Json::parse(R"([1,-2,3.5,"t",null,true,{"x":[]}])"));
+}
+
 // Against the stand-in core as a child process.
 class RpcStandinTest : public RunningCoreTest {};
 
@@ -231,4 +315,20 @@ TEST_F(RpcStandinTest, StandinCallbacksArriveInOrder)
                                                     {{"type", "geoUpdate"}, {"data", {{"type", "ASN"}, {"updating", true}}}}})})}});
     ASSERT_TRUE(testutil::waitUntil([&] { return listener.lines.size() == 4; }));
     EXPECT_EQ(listener.lines, (QStringList{"loaded one", "loaded two", "log three", "geo ASN updating - -"}));
+}
+
+TEST_F(RpcStandinTest, ACoreAnsweringTooDeepIsRefusedAndTheNextCallWorks)
+{
+    IpcLogCapture log;
+    startCore({{"methods", {{"getProxies", {{"nestedResult", 100'000}}}}}});
+    auto deep = track(service->invokeMethod(CoreMethod::getProxies, nullptr, 5'000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return log.count(QStringLiteral("nested deeper than 512 levels"), LogLevel::error) == 1; }));
+    FakeClock::flush();
+    clock.advance(5'000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return deep->done; }));
+    EXPECT_EQ(*deep->value, Json(nullptr));
+    auto next = track(service->invokeMethod(CoreMethod::getIsInit, nullptr, 5'000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return next->done; }));
+    EXPECT_EQ(*next->value, Json(false));
+    EXPECT_TRUE(service->isConnected());
 }

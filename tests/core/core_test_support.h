@@ -9,6 +9,7 @@
 #include "native_bridge/native_bridge.h"
 #include "support/test_util.h"
 
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <csignal>
@@ -54,7 +55,10 @@ private:
 // launches and never leave a core behind.
 class RecordingLauncher : public CoreProcessLauncher {
 public:
-    explicit RecordingLauncher(QString sessionOverride = {}) : m_sessionOverride(std::move(sessionOverride)) {}
+    explicit RecordingLauncher(QString sessionOverride = {}, QString corePath = testutil::binPath(QStringLiteral("dravikCore")))
+        : m_direct(std::move(corePath)), m_sessionOverride(std::move(sessionOverride))
+    {
+    }
     ~RecordingLauncher() override { killAll(); }
 
     QCoro::Task<std::shared_ptr<CoreProcessLease>> start(QString socketPath, QString sessionId) override
@@ -83,8 +87,28 @@ public:
     std::vector<std::shared_ptr<DirectCoreLease>> leases;
 
 private:
-    DirectCoreLauncher m_direct{testutil::binPath(QStringLiteral("dravikCore"))};
+    DirectCoreLauncher m_direct;
     QString m_sessionOverride;
+};
+
+// A misbehaving core: an executable shell script with this body, removed
+// with the object.
+class CoreScript {
+public:
+    explicit CoreScript(const QByteArray &body)
+    {
+        m_path = m_dir.filePath(QStringLiteral("core.sh"));
+        QFile file(m_path);
+        file.open(QIODevice::WriteOnly);
+        file.write("#!/bin/sh\n" + body);
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString &path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
 };
 
 // Plays the native server: the test pushes frames and sees what was sent.

@@ -84,3 +84,17 @@ TEST_F(LauncherTest, AMissingExecutableFailsTheStart)
     EXPECT_TRUE(started->failed());
     EXPECT_TRUE(started->errorText().startsWith(QStringLiteral("Unable to start the core: ")));
 }
+
+TEST_F(LauncherTest, ACharacterSplitBetweenTwoReadsOfStandardErrorIsKept)
+{
+    IpcLogCapture logs;
+    // "é" is two bytes; the first leaves with the first read, the second
+    // with the next one.
+    CoreScript script("printf 'caf\\303' >&2\nsleep 0.3\nprintf '\\251 ok\\n' >&2\n");
+    RecordingLauncher scripted(QString(), script.path());
+    auto lease = std::static_pointer_cast<DirectCoreLease>(awaitTask(scripted.start(dir.filePath(QStringLiteral("none.sock")), QStringLiteral("feedfacecafebeef"))));
+    ASSERT_TRUE(testutil::waitUntil([&] { return lease->hasExited(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return logs.countExact(QStringLiteral("caf"), LogLevel::warning) == 1; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return logs.countExact(QString::fromUtf8("\u00e9 ok\n"), LogLevel::warning) == 1; }));
+    EXPECT_EQ(logs.count(QString(QChar::ReplacementCharacter), LogLevel::warning), 0);
+}

@@ -21,12 +21,13 @@ protected:
         makeLifecycle(std::make_shared<RecordingLauncher>());
     }
 
-    void makeLifecycle(std::shared_ptr<RecordingLauncher> recording)
+    void makeLifecycle(std::shared_ptr<RecordingLauncher> recording, std::optional<IpcServerOperations> server = std::nullopt)
     {
         launcher = std::move(recording);
         const QString path = dir.filePath(QStringLiteral("dravikSocket_42.sock"));
+        const IpcServerOperations ops = server.value_or(nativeIpcServerOperations());
         lifecycle = DesktopCoreLifecycle::create(std::make_shared<HelperLauncherResolver>(launcher),
-                                                 [path]() { return IPCCoreTransport::create(path, nativeIpcServerOperations()); });
+                                                 [path, ops]() { return IPCCoreTransport::create(path, ops); });
         stateWatch = lifecycle->states().listen([this](const DesktopCoreState &s) { phases.append(s.phase()); });
         failureWatch = lifecycle->failures().listen([this](const DesktopCoreFailure &f) { failures.append(f); });
     }
@@ -231,5 +232,73 @@ TEST_F(LifecycleTest, ALeaseForAnotherSessionIsStoppedAndRefused)
     EXPECT_EQ(codeOf(started), QStringLiteral("session_mismatch"));
     EXPECT_EQ(started->errorAs<DesktopCoreFailure>()->session(), QStringLiteral("ffffffffffffffff"));
     EXPECT_TRUE(launcher->last()->hasExited());
+    EXPECT_EQ(lifecycle->state().phase(), DesktopCorePhase::failed);
+}
+
+TEST_F(LifecycleTest, ACoreThatConnectsAndDropsBeforeTheStartResumesFailsTheStartAndTheNextStartLaunchesAgain)
+{
+    // The test plays the server, so the connection and its end arrive
+    // together, before the start has resumed.
+    FakeIpcServer server;
+    standin.set({{"connect", false}});
+    makeLifecycle(std::make_shared<RecordingLauncher>(), server.operations());
+    auto started = track(lifecycle->start());
+    ASSERT_TRUE(testutil::waitUntil([&] { return server.restarts == 1; }));
+    server.frame(0);
+    ASSERT_TRUE(testutil::waitUntil([&] { return launcher->last() != nullptr; }));
+    server.frame(1);
+    server.frame(2);
+    ASSERT_TRUE(finish(started));
+    EXPECT_EQ(codeOf(started), QStringLiteral("start_failed"));
+    EXPECT_EQ(started->errorAs<DesktopCoreFailure>()->causeText(),
+              QStringLiteral("Core connection ended before the start completed"));
+    EXPECT_EQ(lifecycle->state().phase(), DesktopCorePhase::failed);
+    EXPECT_TRUE(launcher->last()->hasExited());
+
+    auto again = track(lifecycle->start());
+    ASSERT_TRUE(testutil::waitUntil([&] { return launcher->launches == 2 && launcher->last() != launcher->leases.front(); }));
+    server.frame(1);
+    ASSERT_TRUE(finish(again));
+    EXPECT_EQ(outcomeOf(again), CoreLifecycleOutcome::applied) << again->errorText().toStdString();
+    ASSERT_TRUE(lifecycle->state().isRunning());
+    EXPECT_EQ(lifecycle->state().session()->generation, 2);
+    // Closed while the server the test plays is still there.
+    auto closing = track(lifecycle->close());
+    ASSERT_TRUE(finish(closing));
+}
+
+TEST_F(LifecycleTest, ACoreBreakingItsConnectionAtOnceNeverStaysRunning)
+{
+    for (const Json &breaking : {Json{{"dropAfterMs", 0}}, Json{{"malformed", "length"}}}) {
+        SCOPED_TRACE(breaking.dump());
+        const int launchesBefore = launcher->launches;
+        standin.set(breaking);
+        auto started = track(lifecycle->start());
+        ASSERT_TRUE(finish(started));
+        // Whether the start saw the end or the running core was lost just
+        // after, the core is stopped and the lifecycle is not running.
+        ASSERT_TRUE(testutil::waitUntil([&] { return lifecycle->state().phase() == DesktopCorePhase::failed && launcher->last()->hasExited(); }));
+
+        standin.set(Json::object());
+        auto again = track(lifecycle->start());
+        ASSERT_TRUE(finish(again));
+        EXPECT_EQ(outcomeOf(again), CoreLifecycleOutcome::applied) << again->errorText().toStdString();
+        EXPECT_EQ(launcher->launches, launchesBefore + 2);
+        EXPECT_TRUE(lifecycle->state().isRunning());
+        auto stopped = track(lifecycle->stop());
+        ASSERT_TRUE(finish(stopped));
+    }
+}
+
+TEST_F(LifecycleTest, ACoreExitingBeforeItConnectsFailsTheStartAtOnceWithItsExitStatus)
+{
+    CoreScript script("exit 7\n");
+    makeLifecycle(std::make_shared<RecordingLauncher>(QString(), script.path()));
+    auto started = track(lifecycle->start());
+    // No time passes on the clock: the connection limit plays no part.
+    ASSERT_TRUE(finish(started));
+    EXPECT_EQ(codeOf(started), QStringLiteral("start_failed"));
+    EXPECT_EQ(started->errorAs<DesktopCoreFailure>()->causeText(),
+              QStringLiteral("Core process ended before connecting: exit code 7"));
     EXPECT_EQ(lifecycle->state().phase(), DesktopCorePhase::failed);
 }

@@ -4,7 +4,14 @@
 #include "core_test_support.h"
 #include "support/fake_clock.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -274,4 +281,42 @@ TEST(TransportBinding, ReplacingAConnectedTransportReportsItBeforeClosingIt)
     auto refused = track(binding->replace(IPCCoreTransport::create(QStringLiteral("/unused/core.sock"), server.operations())));
     ASSERT_TRUE(testutil::waitUntil([&] { return refused->done; }));
     EXPECT_EQ(refused->errorText(), QStringLiteral("IPC transport binding is closed"));
+}
+
+TEST(SocketFolders, OnlyFoldersOfDeadRunsAreRemoved)
+{
+    QTemporaryDir parent;
+    const auto exists = [&](const QString &name) { return QFileInfo::exists(parent.filePath(name)); };
+
+    // A run that died: its lock is free; its socket file is still there.
+    const SocketFolder dead = createSocketFolder(parent.path());
+    ASSERT_FALSE(dead.path.isEmpty());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dead.path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    QFile(dead.path + QStringLiteral("/dravikSocket_5.sock")).open(QIODevice::WriteOnly);
+    ::close(dead.lockFd);
+    // A run still alive holds its lock.
+    const SocketFolder alive = createSocketFolder(parent.path());
+    ASSERT_FALSE(alive.path.isEmpty());
+    // Not ours to judge: no lock file, another name, a link to a dead folder.
+    QDir(parent.path()).mkdir(QStringLiteral("dravik-nolock"));
+    QDir(parent.path()).mkdir(QStringLiteral("dravik-toolong1"));
+    QTemporaryDir elsewhere;
+    const SocketFolder linkedDead = createSocketFolder(elsewhere.path());
+    ::close(linkedDead.lockFd);
+    QFile::link(linkedDead.path, parent.filePath(QStringLiteral("dravik-linked")));
+
+    EXPECT_EQ(removeStaleSocketFolders(parent.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(dead.path));
+    EXPECT_TRUE(QFileInfo::exists(alive.path + QStringLiteral("/.lock")));
+    EXPECT_TRUE(exists(QStringLiteral("dravik-nolock")));
+    EXPECT_TRUE(exists(QStringLiteral("dravik-toolong1")));
+    EXPECT_TRUE(QFileInfo(parent.filePath(QStringLiteral("dravik-linked"))).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(linkedDead.path + QStringLiteral("/.lock")));
+
+    // Once the live run ends, its folder goes too.
+    ::close(alive.lockFd);
+    EXPECT_EQ(removeStaleSocketFolders(parent.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(alive.path));
 }

@@ -1,6 +1,7 @@
 #include "native_bridge/bridge_test_support.h"
 #include "native_bridge/ipc_framing.h"
 #include "native_bridge/native_bridge.h"
+#include "support/fake_clock.h"
 #include "support/test_util.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,11 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testutil::waitUntil;
 
@@ -22,18 +27,23 @@ TEST(IpcFraming, MessagesSurviveAnySplitOfTheByteStream)
     for (const auto &m : messages)
         wire += ipc::encodeMessage(m);
 
-    for (int chunk : {1, 3, 4, 5, 4096}) {
-        ipc::MessageDecoder decoder;
-        QList<QByteArray> got;
-        for (qsizetype at = 0; at < wire.size(); at += chunk) {
-            decoder.append(wire.mid(at, chunk));
-            while (auto m = decoder.next())
-                got.append(*m);
+    // With room for a frame kind in front, and chunks that end inside, at
+    // or after the large message (which is then taken over, not copied).
+    for (int headroom : {0, 1})
+        for (int chunk : {1, 3, 4, 5, 4096, 70'004, 70'020, int(wire.size())}) {
+            ipc::MessageDecoder decoder;
+            QList<QByteArray> got;
+            for (qsizetype at = 0; at < wire.size(); at += chunk) {
+                decoder.append(wire.mid(at, chunk));
+                while (auto m = decoder.next(headroom)) {
+                    EXPECT_EQ(m->size(), headroom + (got.size() < messages.size() ? messages[got.size()].size() : 0));
+                    got.append(m->mid(headroom));
+                }
+            }
+            EXPECT_EQ(got, messages) << "chunk " << chunk << " headroom " << headroom;
+            EXPECT_EQ(decoder.pendingBytes(), 0);
+            EXPECT_FALSE(decoder.failed());
         }
-        EXPECT_EQ(got, messages) << "chunk " << chunk;
-        EXPECT_EQ(decoder.pendingBytes(), 0);
-        EXPECT_FALSE(decoder.failed());
-    }
 }
 
 TEST(IpcFraming, AnnouncedLengthOverTheLimitBreaksTheStream)
@@ -142,6 +152,42 @@ TEST_F(IpcServerTest, RefusesAPeerThatIsNotTheLaunchedCore)
     ASSERT_TRUE(waitUntil([&] { return logs.count(QStringLiteral("IPC refused a connection from pid %1").arg(QCoreApplication::applicationPid()), LogLevel::warning) == 1; }));
     ASSERT_TRUE(waitUntil([&] { return stranger.state() == QLocalSocket::UnconnectedState; }));
     EXPECT_EQ(kinds(), QList<char>{0});
+}
+
+TEST_F(IpcServerTest, RefusalsAreLoggedAtMostOncePerSecondWithTheirCount)
+{
+    FakeClock clock;
+    IpcLogCapture logs;
+    startServer();
+    const QString refusal = QStringLiteral("IPC refused a connection from pid %1").arg(QCoreApplication::applicationPid());
+    const auto refuse = [&](int count) {
+        std::vector<std::unique_ptr<QLocalSocket>> strangers;
+        for (int i = 0; i < count; ++i) {
+            strangers.push_back(std::make_unique<QLocalSocket>());
+            strangers.back()->connectToServer(path);
+        }
+        return waitUntil([&] {
+            for (const auto &stranger : strangers)
+                if (stranger->state() != QLocalSocket::UnconnectedState)
+                    return false;
+            return true;
+        });
+    };
+    ASSERT_TRUE(refuse(5));
+    EXPECT_EQ(logs.count(QStringLiteral("IPC refused"), LogLevel::warning), 1);
+    EXPECT_EQ(logs.count(refusal, LogLevel::warning), 1);
+    clock.advance(999);
+    EXPECT_EQ(logs.count(QStringLiteral("IPC refused"), LogLevel::warning), 1);
+    clock.advance(1);
+    EXPECT_EQ(logs.countExact(QStringLiteral("IPC refused 4 more connection(s) within a second; the last: ") + refusal +
+                                  QStringLiteral(" (uid %1): not the launched core").arg(::geteuid()),
+                              LogLevel::warning),
+              1);
+    // A second after that report, the next refusal is logged at once again.
+    clock.advance(1000);
+    ASSERT_TRUE(refuse(1));
+    EXPECT_EQ(logs.count(QStringLiteral("IPC refused"), LogLevel::warning), 3);
+    EXPECT_EQ(clock.activeTimerCount(), 0);
 }
 
 TEST_F(IpcServerTest, OneCoreAtATime)

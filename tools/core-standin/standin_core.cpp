@@ -161,6 +161,10 @@ void StandinCore::handleRequest(const Json &request)
     }
     if (override && boolSwitch(*override, "silent", false))
         return;
+    if (override && (override->contains("nestedResult") || override->contains("bulkResult"))) {
+        answerRaw(id, *override);
+        return;
+    }
 
     Json result = nullptr;
     Json error = nullptr;
@@ -194,6 +198,43 @@ void StandinCore::answer(const Json &id, const Json &result, const Json *error)
     if (error)
         response["error"] = *error;
     sendMessage(response);
+}
+
+// Answers with a result written as text, never built as a value: lists nested
+// "nestedResult" deep, or about "bulkResult".bytes of one text ("shape":
+// "text") or of a list of small connection-like objects ("list").
+void StandinCore::answerRaw(const Json &id, const Json &override)
+{
+    QByteArray body;
+    if (const qint64 depth = intSwitch(override, "nestedResult", -1); depth >= 0) {
+        body.reserve(2 * depth);
+        body.append(QByteArray(depth, '['));
+        body.append(QByteArray(depth, ']'));
+    } else {
+        const Json bulk = override["bulkResult"];
+        const qint64 bytes = qMax<qint64>(0, intSwitch(bulk, "bytes", 0));
+        body.reserve(bytes + 256);
+        if (textSwitch(bulk, "shape") == "list") {
+            body.append('[');
+            for (qint64 i = 0; body.size() < bytes; ++i) {
+                if (i > 0)
+                    body.append(',');
+                body.append(QStringLiteral(R"({"id":"c%1","upload":%2,"download":%3,"chains":["proxy-%4","GLOBAL"],"rule":"MATCH","metadata":{"host":"host%1.example","destinationPort":"443","network":"tcp"}})")
+                                .arg(i)
+                                .arg(i * 7)
+                                .arg(i * 13)
+                                .arg(i % 50)
+                                .toUtf8());
+            }
+            body.append(']');
+        } else {
+            body.append('"');
+            body.append(QByteArray(bytes, 'x'));
+            body.append('"');
+        }
+    }
+    QByteArray message = "{\"id\":" + QByteArray::fromStdString(id.dump()) + ",\"result\":" + body + "}";
+    sendRaw(ipc::encodeMessage(message));
 }
 
 void StandinCore::sendEvents(const Json &events)

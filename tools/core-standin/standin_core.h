@@ -47,6 +47,7 @@ private:
     void onDisconnected();
     void handleRequest(const Json &request);
     void answer(const Json &id, const Json &result, const Json *error);
+    void answerRaw(const Json &id, const Json &override);
     void flood(const Json &id, qint64 count, qint64 bytes);
     void pumpFlood();
 

@@ -8,12 +8,19 @@
 #include <QProcess>
 #include <QStringDecoder>
 
+#include <memory>
+
 QString wireName(CoreProcessOwner owner)
 {
     switch (owner) {
     case CoreProcessOwner::direct: return QStringLiteral("direct");
     }
     return {};
+}
+
+QString CoreProcessExit::text() const
+{
+    return crashed ? QStringLiteral("crashed") : QStringLiteral("exit code %1").arg(exitCode);
 }
 
 QString defaultCorePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/dravikCore"); }
@@ -28,11 +35,12 @@ QCoro::Task<std::shared_ptr<CoreProcessLease>> DirectCoreLauncher::start(QString
     process->setProcessChannelMode(QProcess::SeparateChannels);
     QProcess *raw = process.get();
     QObject::connect(raw, &QProcess::readyReadStandardOutput, raw, [raw]() { raw->readAllStandardOutput(); });
-    QObject::connect(raw, &QProcess::readyReadStandardError, raw, [raw]() {
-        const QByteArray chunk = raw->readAllStandardError();
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(chunk);
-        if (!decoder.hasError() && !text.isEmpty())
+    // One decoder for the life of the process: it keeps an incomplete
+    // character at the end of a read for the next one.
+    auto decoder = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
+    QObject::connect(raw, &QProcess::readyReadStandardError, raw, [raw, decoder]() {
+        const QString text = decoder->decode(raw->readAllStandardError());
+        if (!text.isEmpty())
             commonPrint().log(text, LogLevel::warning);
     });
 
@@ -62,14 +70,14 @@ DirectCoreLease::DirectCoreLease(QString sessionId, std::unique_ptr<QProcess> pr
     : m_sessionId(std::move(sessionId)), m_process(std::move(process)), m_pid(m_process->processId())
 {
     const qint64 pid = m_pid;
-    const Promise<> exited = m_exited;
-    QObject::connect(m_process.get(), &QProcess::finished, m_process.get(), [exited, pid]() {
+    const Promise<CoreProcessExit> exited = m_exited;
+    QObject::connect(m_process.get(), &QProcess::finished, m_process.get(), [exited, pid](int exitCode, QProcess::ExitStatus status) {
         ipcPeerPolicy().revoke(pid);
-        exited.complete();
+        exited.complete(CoreProcessExit{exitCode, status == QProcess::CrashExit});
     });
     if (m_process->state() == QProcess::NotRunning) {
         ipcPeerPolicy().revoke(pid);
-        m_exited.complete();
+        m_exited.complete(CoreProcessExit{m_process->exitCode(), m_process->exitStatus() == QProcess::CrashExit});
     }
 }
 

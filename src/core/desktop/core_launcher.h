@@ -23,6 +23,16 @@ struct CoreProcessStopResult {
     bool operator==(const CoreProcessStopResult &) const = default;
 };
 
+// How a core process ended.
+struct CoreProcessExit {
+    int exitCode = 0;
+    // Ended by a signal; the exit code means nothing then.
+    bool crashed = false;
+    bool operator==(const CoreProcessExit &) const = default;
+    // "exit code 3" or "crashed".
+    QString text() const;
+};
+
 class CoreProcessLease {
 public:
     virtual ~CoreProcessLease() = default;
@@ -30,6 +40,9 @@ public:
     virtual qint64 pid() const = 0;
     virtual CoreProcessOwner owner() const = 0;
     virtual QCoro::Task<CoreProcessStopResult> stop(qint64 timeoutMs) = 0;
+    // Completes when the process ended; a lease that cannot see its process
+    // end never completes it.
+    virtual Promise<CoreProcessExit> exited() const { return {}; }
 };
 
 class CoreProcessLauncher {
@@ -46,7 +59,8 @@ public:
     explicit DirectCoreLauncher(QString corePath = defaultCorePath());
     // Starts the core with the socket path as its only argument. Its process
     // id becomes the one peer the control socket accepts. Standard output is
-    // discarded, standard error logged at warning level chunk by chunk.
+    // discarded, standard error logged at warning level chunk by chunk (a
+    // character split between two reads is kept for the next one).
     QCoro::Task<std::shared_ptr<CoreProcessLease>> start(QString socketPath, QString sessionId) override;
     const QString &corePath() const { return m_corePath; }
 
@@ -66,7 +80,7 @@ public:
     // confirmed one is shared; after an unconfirmed one the next call signals again.
     QCoro::Task<CoreProcessStopResult> stop(qint64 timeoutMs) override;
     bool hasExited() const { return m_exited.isCompleted(); }
-    const Promise<> &exited() const { return m_exited; }
+    Promise<CoreProcessExit> exited() const override { return m_exited; }
 
 private:
     QCoro::Task<CoreProcessStopResult> runStop(qint64 timeoutMs);
@@ -74,7 +88,7 @@ private:
     QString m_sessionId;
     std::unique_ptr<QProcess> m_process;
     qint64 m_pid = 0;
-    Promise<> m_exited;
+    Promise<CoreProcessExit> m_exited;
     std::optional<Promise<CoreProcessStopResult>> m_stopping;
 };
 

@@ -112,6 +112,15 @@ public:
     ~ConnectionWaiter() { stop(); }
 
     const Promise<TransportConnected> &result() const { return m_result; }
+    // A process that ends before connecting fails the wait at once.
+    void watchExit(const Promise<CoreProcessExit> &exited)
+    {
+        [](Promise<CoreProcessExit> ended, Promise<TransportConnected> result) -> QCoro::Task<> {
+            co_await ended.settled();
+            const CoreProcessExit exit = ended.get();
+            result.failWith(TransportException(QStringLiteral("Core process ended before connecting: ") + exit.text()));
+        }(exited, m_result);
+    }
     void stop()
     {
         m_timer->stop();
@@ -131,6 +140,7 @@ DesktopCoreLifecycle::DesktopCoreLifecycle(std::shared_ptr<HelperLauncherResolve
     : m_transportFactory(std::move(transportFactory)), m_resolver(std::move(resolver)), m_timeouts(timeouts),
       m_sessionIdFactory(std::move(sessionIdFactory)), m_binding(DesktopCoreTransportBinding::create(m_transportFactory()))
 {
+    m_disconnectCleanup.complete();
     m_transportSubscription = m_binding->events().listen([this](const DesktopTransportEvent &event) { handleTransportEvent(event); });
 }
 
@@ -149,16 +159,8 @@ QCoro::Task<CoreLifecycleResult> DesktopCoreLifecycle::restart() { return submit
 
 QCoro::Task<CoreLifecycleResult> DesktopCoreLifecycle::close()
 {
-    if (!m_closeResult) {
-        m_closeResult = Promise<CoreLifecycleResult>();
-        [](QCoro::Task<CoreLifecycleResult> closing, Promise<CoreLifecycleResult> answer) -> QCoro::Task<> {
-            try {
-                answer.complete(co_await std::move(closing));
-            } catch (...) {
-                answer.fail(std::current_exception());
-            }
-        }(submit(Target::closed), *m_closeResult);
-    }
+    if (!m_closeResult)
+        m_closeResult = promiseOf(submit(Target::closed));
     const auto answer = *m_closeResult;
     co_return co_await answer;
 }
@@ -166,7 +168,7 @@ QCoro::Task<CoreLifecycleResult> DesktopCoreLifecycle::close()
 QCoro::Task<CoreLifecycleResult> DesktopCoreLifecycle::submit(Target target)
 {
     if (m_closed)
-        throw DesktopCoreFailure(QStringLiteral("lifecycle_closed"), DesktopCorePhase::closed, m_revision);
+        throwError(DesktopCoreFailure(QStringLiteral("lifecycle_closed"), DesktopCorePhase::closed, m_revision));
     if (target == Target::closed)
         m_closed = true;
     const Intent intent{++m_revision, target};
@@ -184,21 +186,24 @@ void DesktopCoreLifecycle::ensureWorker()
     if (m_workerRunning)
         return;
     m_workerRunning = true;
-    [](std::shared_ptr<DesktopCoreLifecycle> self) -> QCoro::Task<> { co_await self->runWorker(); }(shared_from_this());
+    [](std::shared_ptr<DesktopCoreLifecycle> self) -> QCoro::Task<> {
+        auto working = self->runWorker();
+        co_await std::move(working);
+    }(shared_from_this());
 }
 
 QCoro::Task<> DesktopCoreLifecycle::runWorker()
 {
     while (!m_pending.empty()) {
-        if (m_disconnectCleanup) {
-            const Promise<> cleanup = *m_disconnectCleanup;
-            co_await cleanup;
-        }
+        // The clean-up after a lost core goes first.
+        const Promise<> cleanup = m_disconnectCleanup;
+        co_await cleanup;
         const Intent intent = m_latest;
         std::optional<Achievement> achievement;
         std::exception_ptr error;
         try {
-            achievement = co_await reconcile(intent);
+            auto reconciling = reconcile(intent);
+            achievement = co_await std::move(reconciling);
         } catch (...) {
             error = std::current_exception();
         }
@@ -208,7 +213,8 @@ QCoro::Task<> DesktopCoreLifecycle::runWorker()
                 completeCommands(latest);
             continue;
         }
-        const DesktopCoreFailure failure = asFailure(error, intent.revision);
+        const DesktopCoreFailure failure =
+            lifecycleFailureIn(error).value_or(DesktopCoreFailure(QStringLiteral("lifecycle_error"), m_state.phase(), intent.revision).because(error));
         if (m_latest.revision == intent.revision) {
             publish(DesktopCoreState::failed());
             failCommands(intent.revision, failure);
@@ -220,7 +226,7 @@ QCoro::Task<> DesktopCoreLifecycle::runWorker()
     m_workerRunning = false;
 }
 
-DesktopCoreFailure DesktopCoreLifecycle::asFailure(std::exception_ptr error, qint64 revision) const
+std::optional<DesktopCoreFailure> DesktopCoreLifecycle::lifecycleFailureIn(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -228,7 +234,26 @@ DesktopCoreFailure DesktopCoreLifecycle::asFailure(std::exception_ptr error, qin
         return failure;
     } catch (...) {
     }
-    return DesktopCoreFailure(QStringLiteral("lifecycle_error"), m_state.phase(), revision).because(error);
+    return std::nullopt;
+}
+
+QCoro::Task<DesktopCoreLifecycle::StopAttempt> DesktopCoreLifecycle::attemptStop(std::shared_ptr<CoreProcessLease> lease, qint64 limitMs)
+{
+    StopAttempt attempt;
+    try {
+        auto stopping = lease->stop(limitMs);
+        attempt.result = co_await std::move(stopping);
+    } catch (...) {
+        attempt.error = std::current_exception();
+    }
+    co_return attempt;
+}
+
+void DesktopCoreLifecycle::requireCurrentConnection(const TransportConnected &connection) const
+{
+    const auto current = m_binding->transport()->connection();
+    if (!current || current->generation != connection.generation)
+        throw TransportException(QStringLiteral("Core connection ended before the start completed"));
 }
 
 bool DesktopCoreLifecycle::satisfies(Achievement achievement, Target target)
@@ -293,46 +318,63 @@ void DesktopCoreLifecycle::publish(DesktopCoreState state)
 
 QCoro::Task<DesktopCoreLifecycle::Achievement> DesktopCoreLifecycle::reconcile(Intent intent)
 {
-    if (m_obsoleteLease)
-        co_await stopUnconfirmedLease(m_obsoleteLease, intent.target == Target::closed);
+    if (m_obsoleteLease) {
+        auto stopping = stopUnconfirmedLease(m_obsoleteLease, intent.target == Target::closed);
+        co_await std::move(stopping);
+    }
     switch (intent.target) {
-    case Target::closed:
-        if (m_session)
-            co_await stopSession(m_session, intent.revision, true);
+    case Target::closed: {
+        if (m_session) {
+            auto stopping = stopSession(m_session, intent.revision, true);
+            co_await std::move(stopping);
+        }
         m_transportSubscription.cancel();
-        co_await m_binding->close();
+        auto closing = m_binding->close();
+        co_await std::move(closing);
         publish(DesktopCoreState::closed());
         m_states.close();
         m_failures.close();
         co_return Achievement::closed;
-    case Target::stopped:
-        if (m_session)
-            co_await stopSession(m_session, intent.revision, false);
+    }
+    case Target::stopped: {
+        if (m_session) {
+            auto stopping = stopSession(m_session, intent.revision, false);
+            co_await std::move(stopping);
+        }
         if (m_latest.target == Target::stopped)
             publish(DesktopCoreState::idle());
         co_return Achievement::idle;
-    case Target::restarted:
-        if (m_session)
-            co_await stopSession(m_session, intent.revision, m_closed);
+    }
+    case Target::restarted: {
+        if (m_session) {
+            auto stopping = stopSession(m_session, intent.revision, m_closed);
+            co_await std::move(stopping);
+        }
         if (!wantsRunning())
             co_return abandonedStart();
-        co_return co_await startForIntent(intent);
-    case Target::running:
+        auto starting = startForIntent(intent);
+        co_return co_await std::move(starting);
+    }
+    case Target::running: {
         if (m_session && m_state.isRunning())
             co_return Achievement::runningExisting;
         if (m_session) {
-            co_await stopSession(m_session, intent.revision, m_closed);
+            auto stopping = stopSession(m_session, intent.revision, m_closed);
+            co_await std::move(stopping);
             if (!wantsRunning())
                 co_return abandonedStart();
         }
-        co_return co_await startForIntent(intent);
+        auto starting = startForIntent(intent);
+        co_return co_await std::move(starting);
+    }
     }
     co_return Achievement::idle;
 }
 
 QCoro::Task<DesktopCoreLifecycle::Achievement> DesktopCoreLifecycle::startForIntent(Intent intent)
 {
-    const bool running = co_await startSession(intent.revision);
+    auto starting = startSession(intent.revision);
+    const bool running = co_await std::move(starting);
     co_return running ? Achievement::runningFresh : abandonedStart();
 }
 
@@ -347,28 +389,36 @@ QCoro::Task<bool> DesktopCoreLifecycle::startSession(qint64 revision)
 {
     const QString id = m_sessionIdFactory();
     publish(DesktopCoreState::starting());
-    std::shared_ptr<CoreProcessLauncher> launcher;
     std::shared_ptr<CoreProcessLease> lease;
     std::unique_ptr<ConnectionWaiter> waiter;
     bool released = false;
     std::exception_ptr error;
     try {
-        const bool ready = co_await ensureTransportReady();
+        auto readying = ensureTransportReady();
+        const bool ready = co_await std::move(readying);
         if (!ready)
             co_return false;
-        launcher = co_await m_resolver->resolve();
+        auto resolving = m_resolver->resolve();
+        const std::shared_ptr<CoreProcessLauncher> launcher = co_await std::move(resolving);
         if (!wantsRunning())
             co_return false;
         waiter = std::make_unique<ConnectionWaiter>(*m_binding, m_timeouts.connectionMs);
-        lease = co_await launcher->start(m_binding->socketPath(), id);
+        auto launching = launcher->start(m_binding->socketPath(), id);
+        lease = co_await std::move(launching);
         if (lease->sessionId() != id) {
             released = true;
-            co_await releaseStartLease(lease, revision);
-            throw DesktopCoreFailure(QStringLiteral("session_mismatch"), DesktopCorePhase::starting, revision).about(*lease);
+            auto releasing = releaseStartLease(lease, revision);
+            co_await std::move(releasing);
+            throwError(DesktopCoreFailure(QStringLiteral("session_mismatch"), DesktopCorePhase::starting, revision).about(*lease));
         }
+        waiter->watchExit(lease->exited());
         if (wantsRunning()) {
-            const auto connection = co_await waitForConnectionWhileWanted(*waiter);
+            auto waiting = waitForConnectionWhileWanted(*waiter);
+            const auto connection = co_await std::move(waiting);
             if (connection && wantsRunning()) {
+                // The core may have connected and gone again before this
+                // resumed: only a connection that is still there makes a session.
+                requireCurrentConnection(*connection);
                 auto session = std::make_shared<const DesktopCoreSession>(DesktopCoreSession{id, lease, connection->generation});
                 m_session = session;
                 m_sessionDisconnect = std::make_shared<SessionDisconnect>(SessionDisconnect{session, Promise<>()});
@@ -378,7 +428,8 @@ QCoro::Task<bool> DesktopCoreLifecycle::startSession(qint64 revision)
             }
         }
         released = true;
-        co_await releaseStartLease(lease, revision);
+        auto releasing = releaseStartLease(lease, revision);
+        co_await std::move(releasing);
         waiter->stop();
         co_return false;
     } catch (...) {
@@ -386,37 +437,30 @@ QCoro::Task<bool> DesktopCoreLifecycle::startSession(qint64 revision)
     }
     if (waiter)
         waiter->stop();
-    if (lease && !released)
-        co_await releaseStartLease(lease, revision);
-    try {
-        std::rethrow_exception(error);
-    } catch (const DesktopCoreFailure &) {
-        throw;
-    } catch (...) {
+    if (lease && !released) {
+        auto releasing = releaseStartLease(lease, revision);
+        co_await std::move(releasing);
     }
-    throw DesktopCoreFailure(QStringLiteral("start_failed"), DesktopCorePhase::starting, revision).because(error);
+    if (lifecycleFailureIn(error))
+        std::rethrow_exception(error);
+    throwError(DesktopCoreFailure(QStringLiteral("start_failed"), DesktopCorePhase::starting, revision).because(error));
 }
 
 QCoro::Task<bool> DesktopCoreLifecycle::ensureTransportReady()
 {
     DesktopTransportState state = m_binding->state();
-    if (state == DesktopTransportState::failed || state == DesktopTransportState::closed || (state == DesktopTransportState::connected && !m_session))
-        co_await m_binding->replace(m_transportFactory());
+    if (state == DesktopTransportState::failed || state == DesktopTransportState::closed || (state == DesktopTransportState::connected && !m_session)) {
+        auto replacing = m_binding->replace(m_transportFactory());
+        co_await std::move(replacing);
+    }
     state = m_binding->state();
     if (state == DesktopTransportState::ready || state == DesktopTransportState::connected)
         co_return true;
-    const Promise<> opening;
-    [](std::shared_ptr<DesktopCoreTransportBinding> binding, qint64 limitMs, Promise<> done) -> QCoro::Task<> {
-        try {
-            co_await withTimeout(binding->open(), limitMs, QStringLiteral("Core transport open timed out"));
-            done.complete();
-        } catch (...) {
-            done.fail(std::current_exception());
-        }
-    }(m_binding, m_timeouts.transportOpenMs, opening);
+    const Promise<> opening = promiseOf(withTimeout(m_binding->open(), m_timeouts.transportOpenMs, QStringLiteral("Core transport open timed out")));
     for (;;) {
         const Promise<> wake = m_wake;
-        co_await desktop::firstOf(opening, wake);
+        auto racing = desktop::firstOf(opening, wake);
+        co_await std::move(racing);
         if (opening.isCompleted()) {
             opening.get();
             co_return true;
@@ -436,7 +480,8 @@ QCoro::Task<std::optional<TransportConnected>> DesktopCoreLifecycle::waitForConn
         if (connection.isCompleted())
             co_return connection.get();
         const Promise<> wake = m_wake;
-        co_await desktop::firstOf(connection, wake);
+        auto racing = desktop::firstOf(connection, wake);
+        co_await std::move(racing);
         if (connection.isCompleted())
             co_return connection.get();
     }
@@ -444,20 +489,15 @@ QCoro::Task<std::optional<TransportConnected>> DesktopCoreLifecycle::waitForConn
 
 QCoro::Task<> DesktopCoreLifecycle::releaseStartLease(std::shared_ptr<CoreProcessLease> lease, qint64 revision)
 {
-    CoreProcessStopResult result;
-    std::exception_ptr error;
-    try {
-        result = co_await lease->stop(m_timeouts.processStopMs);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
+    auto stopping = attemptStop(lease, m_timeouts.processStopMs);
+    const StopAttempt attempt = co_await std::move(stopping);
+    if (attempt.error) {
         m_obsoleteLease = lease;
-        throw DesktopCoreFailure(QStringLiteral("process_cleanup_failed"), DesktopCorePhase::stopping, revision).about(*lease).because(error);
+        throwError(DesktopCoreFailure(QStringLiteral("process_cleanup_failed"), DesktopCorePhase::stopping, revision).about(*lease).because(attempt.error));
     }
-    if (!result.confirmed) {
+    if (!attempt.result.confirmed) {
         m_obsoleteLease = lease;
-        throw DesktopCoreFailure(QStringLiteral("process_exit_unconfirmed"), DesktopCorePhase::stopping, revision).about(*lease);
+        throwError(DesktopCoreFailure(QStringLiteral("process_exit_unconfirmed"), DesktopCorePhase::stopping, revision).about(*lease));
     }
     if (m_obsoleteLease == lease)
         m_obsoleteLease.reset();
@@ -469,63 +509,44 @@ QCoro::Task<> DesktopCoreLifecycle::stopSession(std::shared_ptr<const DesktopCor
     const std::shared_ptr<SessionDisconnect> watch = (m_sessionDisconnect && m_sessionDisconnect->session == session)
                                                          ? m_sessionDisconnect
                                                          : std::make_shared<SessionDisconnect>(SessionDisconnect{session, Promise<>()});
-    CoreProcessStopResult result;
-    std::exception_ptr error;
-    try {
-        result = co_await session->lease->stop(m_timeouts.processStopMs);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const DesktopCoreFailure &) {
-            throw;
-        } catch (...) {
-        }
+    auto stopping = attemptStop(session->lease, m_timeouts.processStopMs);
+    const StopAttempt attempt = co_await std::move(stopping);
+    if (attempt.error) {
+        if (lifecycleFailureIn(attempt.error))
+            std::rethrow_exception(attempt.error);
         if (!closing)
-            throw DesktopCoreFailure(QStringLiteral("stop_failed"), DesktopCorePhase::stopping, revision).about(*session).because(error);
+            throwError(DesktopCoreFailure(QStringLiteral("stop_failed"), DesktopCorePhase::stopping, revision).about(*session).because(attempt.error));
         clearSession(session);
         co_return;
     }
-    if (!result.confirmed) {
+    if (!attempt.result.confirmed) {
         if (!closing)
-            throw DesktopCoreFailure(QStringLiteral("process_exit_unconfirmed"), DesktopCorePhase::stopping, revision).about(*session);
+            throwError(DesktopCoreFailure(QStringLiteral("process_exit_unconfirmed"), DesktopCorePhase::stopping, revision).about(*session));
         clearSession(session);
         co_return;
     }
-    if (!watch->isCompleted())
-        co_await desktop::firstOf(watch->signal, desktop::nextTurn());
+    if (!watch->isCompleted()) {
+        auto turn = desktop::firstOf(watch->signal, desktop::nextTurn());
+        co_await std::move(turn);
+    }
     clearSession(session);
     // No connection of the old core may survive into the next session.
-    if (!watch->isCompleted() && !m_closed)
-        co_await m_binding->replace(m_transportFactory());
+    if (!watch->isCompleted() && !m_closed) {
+        auto replacing = m_binding->replace(m_transportFactory());
+        co_await std::move(replacing);
+    }
 }
 
 QCoro::Task<> DesktopCoreLifecycle::stopUnconfirmedLease(std::shared_ptr<CoreProcessLease> lease, bool closing)
 {
-    CoreProcessStopResult result;
-    std::exception_ptr error;
-    try {
-        result = co_await lease->stop(m_timeouts.processStopMs);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    const auto forget = [this, &lease]() {
-        if (m_obsoleteLease == lease)
-            m_obsoleteLease.reset();
-    };
-    if (error) {
-        if (!closing)
-            std::rethrow_exception(error);
-        forget();
-        co_return;
-    }
-    if (result.confirmed || closing) {
-        forget();
-        co_return;
-    }
-    throw DesktopCoreFailure(QStringLiteral("process_exit_unconfirmed"), DesktopCorePhase::stopping, m_latest.revision).about(*lease);
+    auto stopping = attemptStop(lease, m_timeouts.processStopMs);
+    const StopAttempt attempt = co_await std::move(stopping);
+    if (attempt.error && !closing)
+        std::rethrow_exception(attempt.error);
+    if (!attempt.error && !attempt.result.confirmed && !closing)
+        throwError(DesktopCoreFailure(QStringLiteral("process_exit_unconfirmed"), DesktopCorePhase::stopping, m_latest.revision).about(*lease));
+    if (m_obsoleteLease == lease)
+        m_obsoleteLease.reset();
 }
 
 void DesktopCoreLifecycle::clearSession(const std::shared_ptr<const DesktopCoreSession> &session)
@@ -552,7 +573,7 @@ void DesktopCoreLifecycle::handleTransportEvent(const DesktopTransportEvent &eve
 void DesktopCoreLifecycle::handleUnexpectedDisconnect(std::shared_ptr<const DesktopCoreSession> session, const QString &code,
                                                       std::exception_ptr cause, QString stackTrace)
 {
-    if (m_disconnectCleanup || session != m_session)
+    if (!m_disconnectCleanup.isCompleted() || session != m_session)
         return;
     m_session.reset();
     m_sessionDisconnect.reset();
@@ -563,17 +584,13 @@ void DesktopCoreLifecycle::handleUnexpectedDisconnect(std::shared_ptr<const Desk
     publish(DesktopCoreState::failed());
     m_failures.add(failure);
 
-    m_disconnectCleanup = Promise<>();
-    [](std::shared_ptr<DesktopCoreLifecycle> self, std::shared_ptr<CoreProcessLease> lease, Promise<> done) -> QCoro::Task<> {
-        bool confirmed = false;
-        try {
-            const CoreProcessStopResult result = co_await lease->stop(self->m_timeouts.processStopMs);
-            confirmed = result.confirmed;
-        } catch (...) {
-        }
-        if (!confirmed)
-            self->m_obsoleteLease = lease;
-        self->m_disconnectCleanup.reset();
-        done.complete();
-    }(shared_from_this(), session->lease, *m_disconnectCleanup);
+    m_disconnectCleanup = promiseOf(stopLostCore(shared_from_this(), session->lease));
+}
+
+QCoro::Task<> DesktopCoreLifecycle::stopLostCore(std::shared_ptr<DesktopCoreLifecycle> self, std::shared_ptr<CoreProcessLease> lease)
+{
+    auto stopping = self->attemptStop(lease, self->m_timeouts.processStopMs);
+    const StopAttempt attempt = co_await std::move(stopping);
+    if (attempt.error || !attempt.result.confirmed)
+        self->m_obsoleteLease = lease;
 }

@@ -172,13 +172,23 @@ private:
     QCoro::Task<> releaseStartLease(std::shared_ptr<CoreProcessLease> lease, qint64 revision);
     QCoro::Task<> stopSession(std::shared_ptr<const DesktopCoreSession> session, qint64 revision, bool closing);
     QCoro::Task<> stopUnconfirmedLease(std::shared_ptr<CoreProcessLease> lease, bool closing);
+    static QCoro::Task<> stopLostCore(std::shared_ptr<DesktopCoreLifecycle> self, std::shared_ptr<CoreProcessLease> lease);
+    // Stops a lease; never fails: an error of the stop is handed back.
+    struct StopAttempt {
+        CoreProcessStopResult result;
+        std::exception_ptr error;
+    };
+    static QCoro::Task<StopAttempt> attemptStop(std::shared_ptr<CoreProcessLease> lease, qint64 limitMs);
+    // Throws unless connection is still the transport's current one.
+    void requireCurrentConnection(const TransportConnected &connection) const;
     void clearSession(const std::shared_ptr<const DesktopCoreSession> &session);
     void handleTransportEvent(const DesktopTransportEvent &event);
     void handleUnexpectedDisconnect(std::shared_ptr<const DesktopCoreSession> session, const QString &code, std::exception_ptr cause,
                                     QString stackTrace);
     void publish(DesktopCoreState state);
     bool wantsRunning() const;
-    DesktopCoreFailure asFailure(std::exception_ptr error, qint64 revision) const;
+    // The lifecycle failure error already is, or none.
+    static std::optional<DesktopCoreFailure> lifecycleFailureIn(std::exception_ptr error);
 
     static bool satisfies(Achievement achievement, Target target);
     static bool targetsCoalesce(Target a, Target b);
@@ -196,7 +206,8 @@ private:
     std::shared_ptr<const DesktopCoreSession> m_session;
     std::shared_ptr<SessionDisconnect> m_sessionDisconnect;
     bool m_workerRunning = false;
-    std::optional<Promise<>> m_disconnectCleanup;
+    // The stop of a core lost while running; completed when none runs.
+    Promise<> m_disconnectCleanup;
     std::shared_ptr<CoreProcessLease> m_obsoleteLease;
     std::optional<Promise<CoreLifecycleResult>> m_closeResult;
     qint64 m_revision = 0;

@@ -9,7 +9,12 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
+#include <cctype>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,37 +42,138 @@ IpcServerOperations nativeIpcServerOperations()
 
 namespace {
 
+constexpr char kLockName[] = ".lock";
+
 // The private folder of this process's control socket; removed at exit.
-struct SocketFolder {
+struct OwnSocketFolder {
     std::string dir;
     std::string socket;
-    ~SocketFolder()
+    int lockFd = -1;
+    ~OwnSocketFolder()
     {
         if (!socket.empty())
             ::unlink(socket.c_str());
-        if (!dir.empty())
+        if (!dir.empty()) {
+            ::unlink((dir + '/' + kLockName).c_str());
             ::rmdir(dir.c_str());
+        }
+        if (lockFd >= 0)
+            ::close(lockFd);
     }
 };
 
 std::exception_ptr transportError(const char *text) { return std::make_exception_ptr(TransportException(QString::fromLatin1(text))); }
 
+// bytes from `from` on, sharing the storage of bytes instead of copying it
+// (as QByteArray itself does when it drops a prefix of unshared storage): a
+// data frame of 60 MB becomes its message without a second 60 MB. Writing to
+// either array later detaches it as usual.
+QByteArray sharedTail(const QByteArray &bytes, qsizetype from)
+{
+    QByteArray tail = bytes;
+    QByteArray::DataPointer &d = tail.data_ptr();
+    d.ptr += from;
+    d.size -= from;
+    return tail;
+}
+
+// "dravik-" and the six characters mkdtemp puts in.
+bool isSocketFolderName(const char *name)
+{
+    static constexpr char prefix[] = "dravik-";
+    if (std::strncmp(name, prefix, sizeof(prefix) - 1) != 0)
+        return false;
+    const char *rest = name + sizeof(prefix) - 1;
+    for (int i = 0; i < 6; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(rest[i])))
+            return false;
+    return rest[6] == '\0';
+}
+
+// Empties and removes the folder name in parentFd when its lock is free.
+bool removeIfStale(int parentFd, const char *name)
+{
+    const int dirFd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    struct stat st {};
+    bool removed = false;
+    if (::fstat(dirFd, &st) == 0 && st.st_uid == ::geteuid()) {
+        const int lockFd = ::openat(dirFd, kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
+            if (DIR *entries = ::fdopendir(::dup(dirFd))) {
+                while (const dirent *entry = ::readdir(entries))
+                    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                        ::unlinkat(dirFd, entry->d_name, 0);
+                ::closedir(entries);
+            }
+            removed = ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+        }
+        if (lockFd >= 0)
+            ::close(lockFd);
+    }
+    ::close(dirFd);
+    return removed;
+}
+
 } // namespace
+
+SocketFolder createSocketFolder(const QString &parent)
+{
+    QByteArray pattern = QFile::encodeName(parent + QStringLiteral("/dravik-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    ::chmod(pattern.constData(), S_IRWXU);
+    // The lock file appears under its name only once it is locked, so a run
+    // that cleans up never takes a folder that is still being made for dead.
+    const QByteArray fresh = pattern + "/.lock.new";
+    const QByteArray lock = pattern + '/' + kLockName;
+    const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(fresh.constData(), lock.constData()) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(fresh.constData());
+        ::rmdir(pattern.constData());
+        return {};
+    }
+    return SocketFolder{QFile::decodeName(pattern), fd};
+}
+
+int removeStaleSocketFolders(const QString &parent)
+{
+    const int parentFd = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
+        return 0;
+    QList<QByteArray> candidates;
+    if (DIR *entries = ::fdopendir(::dup(parentFd))) {
+        while (const dirent *entry = ::readdir(entries))
+            if (isSocketFolderName(entry->d_name))
+                candidates.append(QByteArray(entry->d_name));
+        ::closedir(entries);
+    }
+    int removed = 0;
+    for (const QByteArray &name : candidates)
+        removed += removeIfStale(parentFd, name.constData()) ? 1 : 0;
+    ::close(parentFd);
+    return removed;
+}
 
 const QString &unixSocketPath()
 {
-    static SocketFolder folder;
+    static OwnSocketFolder folder;
     static const QString path = []() {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/dravik-XXXXXX"));
-        QString dir;
-        if (::mkdtemp(pattern.data())) {
-            ::chmod(pattern.constData(), S_IRWXU);
-            dir = QFile::decodeName(pattern);
-            folder.dir = pattern.toStdString();
+        const QString parent = QDir::tempPath();
+        if (const int removed = removeStaleSocketFolders(parent); removed > 0)
+            commonPrint().log(QStringLiteral("Removed %1 control socket folder(s) of earlier runs").arg(removed), LogLevel::info);
+        const SocketFolder made = createSocketFolder(parent);
+        QString dir = made.path;
+        if (!dir.isEmpty()) {
+            folder.dir = QFile::encodeName(dir).toStdString();
+            folder.lockFd = made.lockFd;
         } else {
             // Never fall back to a shared folder: the server then fails to bind
             // and the transport reports it.
-            dir = QDir::tempPath() + QStringLiteral("/dravik-unavailable");
+            dir = parent + QStringLiteral("/dravik-unavailable");
             commonPrint().log(QStringLiteral("Unable to create the private control socket folder"), LogLevel::error);
         }
         const QString name = QStringLiteral("dravikSocket_") + QString::number(QRandomGenerator::global()->bounded(10000)) + QStringLiteral(".sock");
@@ -100,7 +206,7 @@ QCoro::Task<> IPCCoreTransport::open()
     if (m_state == DesktopTransportState::ready || m_state == DesktopTransportState::connected)
         co_return;
     if (m_state == DesktopTransportState::closed)
-        throw TransportException(QStringLiteral("IPC transport is closed"));
+        throwError(TransportException(QStringLiteral("IPC transport is closed")));
     const Promise<> opening = desktop::runOnce(m_opening, self, &IPCCoreTransport::runOpen);
     co_await opening;
 }
@@ -135,7 +241,7 @@ QCoro::Task<> IPCCoreTransport::runOpen()
             });
         co_await desktop::firstOf(watched, deadline.reached());
         if (!watched.isCompleted())
-            throw TimeoutException(QStringLiteral("IPC server not ready within %1 ms").arg(m_readyTimeoutMs), m_readyTimeoutMs);
+            throwError(TimeoutException(QStringLiteral("IPC server not ready within %1 ms").arg(m_readyTimeoutMs), m_readyTimeoutMs));
         const DesktopTransportEvent event = watched.get();
         if (const auto *failed = std::get_if<TransportFailed>(&event))
             std::rethrow_exception(failed->error);
@@ -156,7 +262,7 @@ void IPCCoreTransport::handleFrame(const QByteArray &bytes)
     if (bytes.isEmpty() || m_state == DesktopTransportState::closed)
         return;
     const int kind = static_cast<unsigned char>(bytes.at(0));
-    const QByteArray payload = bytes.mid(1);
+    const QByteArray payload = sharedTail(bytes, 1);
     switch (kind) {
     case 0:
         commonPrint().log(QStringLiteral("IPC Ready"), LogLevel::info);
@@ -231,7 +337,7 @@ QCoro::Task<> IPCCoreTransport::send(QString text)
 {
     auto self = shared_from_this();
     if (m_state == DesktopTransportState::closed)
-        throw TransportException(QStringLiteral("IPC transport is closed"));
+        throwError(TransportException(QStringLiteral("IPC transport is closed")));
     QByteArray bytes = text.toUtf8();
     const Promise<> previous = m_sendTail;
     const Promise<> mine;
@@ -240,7 +346,7 @@ QCoro::Task<> IPCCoreTransport::send(QString text)
     try {
         co_await previous;
         if (m_state == DesktopTransportState::closed)
-            throw TransportException(QStringLiteral("IPC transport is closed"));
+            throwError(TransportException(QStringLiteral("IPC transport is closed")));
         co_await m_ops.sendIpcMessage(std::move(bytes));
     } catch (...) {
         error = std::current_exception();
@@ -273,7 +379,7 @@ QCoro::Task<TransportConnected> IPCCoreTransport::waitUntilConnected(qint64 limi
     deadline.cancel();
     watch.cancel();
     if (!result.isCompleted())
-        throw TimeoutException(QStringLiteral("IPC connection not made within %1 ms").arg(limitMs), limitMs);
+        throwError(TimeoutException(QStringLiteral("IPC connection not made within %1 ms").arg(limitMs), limitMs));
     co_return result.get();
 }
 
@@ -352,7 +458,7 @@ QCoro::Task<> DesktopCoreTransportBinding::replace(std::shared_ptr<IPCCoreTransp
 {
     auto self = shared_from_this();
     if (m_closing)
-        throw TransportException(QStringLiteral("IPC transport binding is closed"));
+        throwError(TransportException(QStringLiteral("IPC transport binding is closed")));
     if (m_transport->state() == DesktopTransportState::connected && !m_events.isClosed())
         m_events.add(TransportFailed{transportError("Connected IPC transport was replaced"), {}});
     unbind();

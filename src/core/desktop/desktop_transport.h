@@ -58,8 +58,24 @@ IpcServerOperations nativeIpcServerOperations();
 
 // The control socket path of this process, made at first use and then fixed:
 // "dravikSocket_" + a number from 0 to 9999 + ".sock" inside a private folder
-// (mode 0700) created for this process and removed at exit.
+// (mode 0700) created for this process and removed at exit. The folders that
+// earlier runs left behind are removed first.
 const QString &unixSocketPath();
+
+// A private socket folder ("dravik-" + six letters or digits) whose lock file
+// ".lock" is held as long as lockFd stays open; the lock tells a live run's
+// folder from a dead one's.
+struct SocketFolder {
+    QString path;
+    int lockFd = -1;
+};
+// Makes one under parent; an empty path when that fails.
+SocketFolder createSocketFolder(const QString &parent);
+// Removes the socket folders under parent that no running process holds:
+// named as ours, a real folder (not a link) owned by this user, with a lock
+// file nobody holds. Folders without a lock file are left alone. Answers how
+// many were removed.
+int removeStaleSocketFolders(const QString &parent);
 
 class IPCCoreTransport : public std::enable_shared_from_this<IPCCoreTransport> {
 public:

@@ -20,10 +20,7 @@ void forwardCompletion(const Promise<T> &promise, const Promise<> &signal)
         return;
     }
     [](Promise<T> p, Promise<> s) -> QCoro::Task<> {
-        try {
-            co_await p;
-        } catch (...) {
-        }
+        co_await p.settled();
         s.complete();
     }(promise, signal);
 }

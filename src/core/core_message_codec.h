@@ -1,0 +1,36 @@
+#pragma once
+// Reading one message of the core. The bytes must be UTF-8 JSON nested at
+// most kMaxCoreMessageDepth deep; they are read into a value without
+// recursion and without copying its texts, so a hostile or huge message costs
+// neither the stack nor a second copy. The value is then taken apart (moved)
+// into a call of the core or a response. Safe on any thread.
+
+#include "core/core_event_manager.h"
+#include "core/core_method.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <variant>
+
+// The deepest nesting of lists and objects a core message may have; the
+// message itself is level 1.
+inline constexpr int kMaxCoreMessageDepth = 512;
+
+// The value of one message. Throws CoreMessageFormatError when the bytes are
+// not UTF-8, not JSON (the error names the byte position, never the text) or
+// nested deeper than kMaxCoreMessageDepth; nothing walks such a message.
+Json parseCoreMessage(QByteArrayView bytes);
+
+// A callback of the core with its events already read.
+struct DecodedCoreCall {
+    CoreMethod method = CoreMethod::message;
+    QList<CoreEvent> events;
+};
+using DecodedCoreMessage = std::variant<DecodedCoreCall, CoreMethodResponse>;
+
+// Reads a message and tells a callback (an object with "method") from a
+// response. Throws CoreMessageFormatError as parseCoreMessage does, for a
+// value that is not an object, and for an unknown method name.
+DecodedCoreMessage decodeCoreMessage(QByteArrayView bytes);
