@@ -489,7 +489,7 @@ QCoro::Task<ConfigService::ConfigPtr> ConfigService::fetchFromDnsTxtRecord(QStri
         co_return fallback;
     } catch (...) {
     }
-    co_return nullptr;
+    co_return ConfigPtr();
 }
 
 QCoro::Task<ConfigService::ConfigPtr> ConfigService::raceDomesticDnsTxt(QString name)
@@ -518,7 +518,7 @@ QCoro::Task<ConfigService::ConfigPtr> ConfigService::raceDomesticDnsTxt(QString 
 QCoro::Task<ConfigService::ConfigPtr> ConfigService::fetchFromDnsProvider(QString name, QString base, QString path, qint64 limitMs)
 {
     if (base.trimmed().isEmpty())
-        co_return nullptr;
+        co_return ConfigPtr();
     RequestOptions options = RequestOptions::get(stripTrailingSlashes(base.trimmed()) + path);
     options.query = {{QStringLiteral("name"), name}, {QStringLiteral("type"), QStringLiteral("TXT")}};
     options.setHeader("accept", "application/dns-json");
@@ -530,15 +530,15 @@ QCoro::Task<ConfigService::ConfigPtr> ConfigService::fetchFromDnsProvider(QStrin
     auto send = m_http->send(options);
     const HttpResponse response = co_await std::move(send);
     if (response.statusCode != 200)
-        co_return nullptr;
+        co_return ConfigPtr();
     Json body = response.data;
     if (body.is_string())
         body = json::parse(QByteArray::fromStdString(body.get<std::string>()));
     if (!body.is_object())
-        co_return nullptr;
+        co_return ConfigPtr();
     const Json &status = json::at(body, "Status");
     if (!status.is_number_integer() || status.get<qint64>() != 0)
-        co_return nullptr;
+        co_return ConfigPtr();
     co_return processDnsTxtResponse(body);
 }
 

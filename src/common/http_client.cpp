@@ -166,14 +166,31 @@ public:
             if (m_phase == Phase::connecting)
                 enterPhase(Phase::sending);
         });
-        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
-            if (sent > 0 && m_phase != Phase::receiving)
+        // Qt tells "request sent" once the head is out; a body still being
+        // written keeps the send phase until its last byte is out.
+        m_bodySize = m_options.body ? m_options.body->size() : 0;
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+            if (m_phase == Phase::receiving && m_uploadDone)
+                return;
+            if (total > 0 && sent >= total) {
+                m_uploadDone = true;
+                enterPhase(Phase::receiving);
+            } else if (sent > 0) {
+                enterPhase(Phase::sending);
+            }
+        });
+        connect(reply, &QNetworkReply::requestSent, this, [this] {
+            if (m_bodySize == 0 || m_uploadDone)
+                enterPhase(Phase::receiving);
+            else if (m_phase == Phase::connecting)
                 enterPhase(Phase::sending);
         });
-        connect(reply, &QNetworkReply::requestSent, this, [this] { enterPhase(Phase::receiving); });
         connect(reply, &QNetworkReply::redirected, this, [this](const QUrl &) { enterPhase(Phase::connecting); });
         connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyDriver::onMetaData);
-        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64) { enterPhase(Phase::receiving); });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+            if (received > 0)
+                enterPhase(Phase::receiving);
+        });
         connect(reply, &QNetworkReply::finished, this, &ReplyDriver::onFinished);
 
         if (m_options.cancelToken) {
@@ -217,6 +234,7 @@ private:
 
     void onMetaData()
     {
+        m_uploadDone = true;
         enterPhase(Phase::receiving);
         if (m_maxLength <= 0)
             return;
@@ -245,6 +263,10 @@ private:
         m_reply->deleteLater();
         if (m_aborted) {
             fail(PanelHttpError(m_abortKind, m_abortMessage, 0, {}, nullptr, m_abortErrorValue));
+            return;
+        }
+        if (m_reply->error() == QNetworkReply::TooManyRedirectsError || m_reply->error() == QNetworkReply::InsecureRedirectError) {
+            fail(PanelHttpError(Kind::unknown, m_reply->errorString()));
             return;
         }
         const QVariant statusAttr = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -318,6 +340,8 @@ private:
     QString m_tooLargeText;
     ResponseType m_type = ResponseType::json;
     int m_cancelListener = 0;
+    qint64 m_bodySize = 0;
+    bool m_uploadDone = false;
     bool m_aborted = false;
     Kind m_abortKind = Kind::unknown;
     QString m_abortMessage;
@@ -445,12 +469,17 @@ Promise<HttpResponse> startRequest(HttpClient &client, const RequestOptions &opt
     QNetworkAccessManager *manager = client.manager();
     QNetworkReply *reply = nullptr;
     const QByteArray method = options.method.toUpper();
-    if (method == "GET" && !options.body)
+    if (method == "GET" && !options.body) {
         reply = manager->get(request);
-    else if (method == "HEAD")
+    } else if (method == "HEAD") {
         reply = manager->head(request);
-    else
-        reply = manager->sendCustomRequest(request, method, options.body.value_or(QByteArray()));
+    } else if (options.body.value_or(QByteArray()).isEmpty()) {
+        // No upload device: Qt then reports the request as sent like a GET.
+        request.setRawHeader("Content-Length", "0");
+        reply = manager->sendCustomRequest(request, method);
+    } else {
+        reply = manager->sendCustomRequest(request, method, *options.body);
+    }
     new ReplyDriver(reply, options, base, promise);
     return promise;
 }

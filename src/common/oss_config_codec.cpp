@@ -160,7 +160,7 @@ std::optional<Json> parseOssRemoteJson(const QString &raw)
         const Json decoded = json::parse(decodeOssRemotePayload(raw));
         if (!decoded.is_object())
             return std::nullopt;
-        return normalizeStringKeyMap(decoded);
+        return std::optional<Json>(std::in_place, normalizeStringKeyMap(decoded));
     } catch (...) {
         return std::nullopt;
     }
@@ -169,7 +169,7 @@ std::optional<Json> parseOssRemoteJson(const QString &raw)
 std::optional<Json> parseOssRemoteJson(const Json &raw)
 {
     if (raw.is_object())
-        return normalizeStringKeyMap(raw);
+        return std::optional<Json>(std::in_place, normalizeStringKeyMap(raw));
     if (raw.is_string())
         return parseOssRemoteJson(QString::fromStdString(raw.get<std::string>()));
     return parseOssRemoteJson(json::dump(raw));

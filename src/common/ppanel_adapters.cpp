@@ -61,15 +61,15 @@ std::optional<Json> listFromEnvelope(const Json &body)
         return std::nullopt;
     const Json &data = json::at(body, "data");
     if (data.is_array())
-        return data;
+        return std::optional<Json>(std::in_place, data);
     if (!data.is_object())
         return std::nullopt;
     for (const char *key : {"list", "announcements"})
         if (const Json &v = json::at(data, key); v.is_array())
-            return v;
+            return std::optional<Json>(std::in_place, v);
     for (auto it = data.begin(); it != data.end(); ++it)
         if (it->is_array() && (it->empty() || it->front().is_object()))
-            return *it;
+            return std::optional<Json>(std::in_place, *it);
     return std::nullopt;
 }
 
@@ -80,7 +80,7 @@ std::optional<Json> mapFromEnvelope(const Json &body)
     const Json &data = json::at(body, "data");
     if (!data.is_object())
         return std::nullopt;
-    return data;
+    return std::optional<Json>(std::in_place, data);
 }
 
 std::optional<Json> extractListEnvelope(const Json &body)
@@ -89,15 +89,15 @@ std::optional<Json> extractListEnvelope(const Json &body)
         return std::nullopt;
     const Json &data = json::at(body, "data");
     if (data.is_array())
-        return data;
+        return std::optional<Json>(std::in_place, data);
     if (!data.is_object())
         return std::nullopt;
     for (const char *key : {"token", "subscribe_id", "plan_id", "subscribe_url"})
         if (data.contains(key))
-            return Json::array({data});
+            return std::optional<Json>(std::in_place, Json::array({data}));
     for (const char *key : {"list", "subscribe", "subscriptions", "records", "rows"})
         if (const Json &v = json::at(data, key); v.is_array())
-            return v;
+            return std::optional<Json>(std::in_place, v);
     return std::nullopt;
 }
 

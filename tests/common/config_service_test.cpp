@@ -120,7 +120,8 @@ TEST(ConfigServiceHelpers, HostEntriesRootsAndTexts)
     RemoteConfig primary;
     RemoteConfig second;
     second.type = QStringLiteral("PPanel");
-    EXPECT_EQ(ConfigService::apiRootForHostEntry(QStringLiteral(" panel.example/ "), primary), QStringLiteral("panel.example"));
+    EXPECT_EQ(ConfigService::apiRootForHostEntry(QStringLiteral(" panel.example/ "), primary), QStringLiteral("https://panel.example/api/v1"));
+    EXPECT_EQ(ConfigService::apiRootForHostEntry(QStringLiteral("panel.example/api/"), primary), QStringLiteral("panel.example/api"));
     EXPECT_EQ(ConfigService::apiRootForHostEntry(QStringLiteral("panel.example"), primary), QStringLiteral("https://panel.example/api/v1"));
     EXPECT_EQ(ConfigService::apiRootForHostEntry(QStringLiteral("http://127.0.0.1:9"), primary), QStringLiteral("http://127.0.0.1:9/api/v1"));
     EXPECT_EQ(ConfigService::apiRootForHostEntry(QStringLiteral("https://p.example/custom/api"), primary), QStringLiteral("https://p.example/custom/api"));
@@ -312,8 +313,9 @@ TEST_F(ConfigFetch, TheFirstWorkingHostWinsAndStaysValidatedFiveMinutes)
     EXPECT_EQ(sim.countOf(QStringLiteral("/api/v1/guest/comm/config")), probes + 1);
 
     // the next host never gives the current one back
+    const int heldBefore = slow.heldCount();
     auto next = run(service->findNextAvailableHost(sim.httpBase() + QStringLiteral("/api/v1/")));
-    ASSERT_TRUE(testutil::waitUntil([&] { return slow.heldCount() >= 2; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return slow.heldCount() > heldBefore; }));
     slow.release();
     ASSERT_TRUE(finish(next));
     EXPECT_EQ(**next->value, slow.httpBase() + QStringLiteral("/api/v1"));
@@ -351,7 +353,8 @@ TEST_F(ConfigFetch, AllHostsDeadGiveApiHostError)
     EXPECT_EQ(*service->lastHostError(), QStringLiteral("已尝试 2 个地址均失败，最近：无法连接"));
     EXPECT_FALSE(service->isHostReady());
 
-    // with no source at all: a configuration error
+    // with no source and no cache at all: a configuration error
+    prefs.remove(QStringLiteral("cached_remote_config"));
     auto none = makeService({});
     auto failed = run(none->checkAvailability(true));
     ASSERT_TRUE(finish(failed));

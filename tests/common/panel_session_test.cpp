@@ -81,6 +81,7 @@ bool finish(const std::shared_ptr<Result<T>> &r, int ms = 15000)
 class FakeShell : public SessionShell {
 public:
     bool foreground = true;
+    std::optional<Promise<>> gate;
     int cleared = 0;
     int marks = 0;
     int navigations = 0;
@@ -88,7 +89,10 @@ public:
     QCoro::Task<> clearPanelCells() override
     {
         ++cleared;
-        co_return;
+        if (gate) {
+            const Promise<> wait = *gate;
+            co_await wait;
+        }
     }
     void resetDashboardMarks() override { ++marks; }
     QCoro::Task<> deleteSubscriptionProfile() override { co_return; }
@@ -163,29 +167,28 @@ TEST_F(PanelSession, AGetToADeadHostIsReplayedAtOneTwoThreeSecondsThenFailsOver)
     PanelSim flaky;
     ASSERT_TRUE(flaky.start());
     makeServices("v2board", {flaky.httpBase(), sim.httpBase()});
-    // the flaky host answered the first probe; from now on it drops every connection
-    flaky.setOverride(QStringLiteral("/api/v1/user/info"), Reply::of(Reply::Mode::close));
-    flaky.setOverride(QStringLiteral("/api/v1/guest/comm/config"), Reply::of(Reply::Mode::close));
+    // the flaky host answered the first probe; from now on it never answers
+    flaky.setOverride(QStringLiteral("/api/v1/user/info"), Reply::of(Reply::Mode::stall));
+    flaky.setOverride(QStringLiteral("/api/v1/guest/comm/config"), Reply::of(Reply::Mode::stall));
     api->updateBaseUrl(flaky.httpBase() + QStringLiteral("/api/v1"));
     api->setTokenInMemory(QStringLiteral("tok-1"));
 
     FakeClock clock;
     auto info = run(api->http().send(RequestOptions::get(QStringLiteral("/user/info"))));
     const QString path = QStringLiteral("/api/v1/user/info");
-    ASSERT_TRUE(testutil::waitUntil([&] { return flaky.countOf(path) == 1; }));
-    testutil::waitUntil([] { return false; }, 100);
-    clock.advance(999);
-    EXPECT_EQ(flaky.countOf(path), 1);
-    clock.advance(1);
-    ASSERT_TRUE(testutil::waitUntil([&] { return flaky.countOf(path) == 2; }));
-    testutil::waitUntil([] { return false; }, 100);
-    clock.advance(1999);
-    EXPECT_EQ(flaky.countOf(path), 2);
-    clock.advance(1);
-    ASSERT_TRUE(testutil::waitUntil([&] { return flaky.countOf(path) == 3; }));
-    testutil::waitUntil([] { return false; }, 100);
-    clock.advance(3000);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(testutil::waitUntil([&] { return flaky.countOf(path) == attempt; }));
+        testutil::waitUntil([] { return false; }, 50);
+        clock.advance(35'000); // the receive limit: a transient failure
+        testutil::waitUntil([] { return false; }, 50);
+        clock.advance(attempt * 1000 - 1);
+        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_EQ(flaky.countOf(path), attempt) << "replay " << attempt << " came early";
+        clock.advance(1);
+    }
     ASSERT_TRUE(testutil::waitUntil([&] { return flaky.countOf(path) == 4; }));
+    testutil::waitUntil([] { return false; }, 50);
+    clock.advance(35'000);
     // then one failover: the configuration again, the live host, the replay there
     ASSERT_TRUE(finish(info));
     ASSERT_TRUE(info->value) << info->errorText().toStdString();
@@ -202,24 +205,31 @@ TEST_F(PanelSession, APostIsNotReplayedAndTheLastFailureSaysRetriedThreeTimes)
 {
     makeServices("v2board", {sim.httpBase()});
     FakeClock clock;
-    sim.setOverride(QStringLiteral("/api/v1/user/order/save"), Reply::of(Reply::Mode::close));
+    sim.setOverride(QStringLiteral("/api/v1/user/order/save"), Reply::of(Reply::Mode::stall));
     auto post = run(api->http().send(RequestOptions::post(QStringLiteral("/user/order/save"))));
+    ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(QStringLiteral("/api/v1/user/order/save")) == 1; }));
+    testutil::waitUntil([] { return false; }, 50);
+    clock.advance(35'000);
     ASSERT_TRUE(finish(post));
     clock.advance(10'000);
+    testutil::waitUntil([] { return false; }, 100);
     EXPECT_EQ(sim.countOf(QStringLiteral("/api/v1/user/order/save")), 1);
     try {
         std::rethrow_exception(post->error);
     } catch (const PanelHttpError &e) {
-        EXPECT_EQ(e.kind(), HttpError::Kind::connectionError);
+        EXPECT_EQ(e.kind(), HttpError::Kind::receiveTimeout);
     }
 
     // a GET that keeps failing everywhere ends with the fixed failure
-    sim.setOverride(QStringLiteral("/api/v1/user/info"), Reply::of(Reply::Mode::close));
+    sim.setOverride(QStringLiteral("/api/v1/user/info"), Reply::of(Reply::Mode::stall));
     auto get = run(api->http().send(RequestOptions::get(QStringLiteral("/user/info"))));
-    for (int step = 1; step <= 3; ++step) {
-        ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(QStringLiteral("/api/v1/user/info")) == step; }));
-        testutil::waitUntil([] { return false; }, 100);
-        clock.advance(step * 1000);
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(QStringLiteral("/api/v1/user/info")) == attempt; }));
+        testutil::waitUntil([] { return false; }, 50);
+        clock.advance(35'000);
+        testutil::waitUntil([] { return false; }, 50);
+        if (attempt < 4)
+            clock.advance(attempt * 1000);
     }
     ASSERT_TRUE(finish(get));
     ASSERT_TRUE(get->error);
@@ -349,9 +359,13 @@ TEST_F(PanelSession, AnExpiredSessionClearsTheTokenAndNavigatesOnce)
     EXPECT_EQ(shell.navigations, 0);
 
     shell.foreground = true;
+    shell.gate = Promise<>();
     auto first = runVoid(SessionAuth::navigateToLoginAfterSessionExpired(*api));
     auto second = runVoid(SessionAuth::navigateToLoginAfterSessionExpired(*api));
-    ASSERT_TRUE(finish(first) && finish(second));
+    ASSERT_TRUE(finish(second));
+    EXPECT_FALSE(first->done);
+    shell.gate->complete();
+    ASSERT_TRUE(finish(first));
     EXPECT_EQ(shell.navigations, 1);
     EXPECT_EQ(shell.cleared, 1);
     EXPECT_EQ(shell.marks, 1);
@@ -362,6 +376,8 @@ TEST_F(PanelSession, AnExpiredSessionClearsTheTokenAndNavigatesOnce)
 
 TEST_F(PanelSession, PrimaryDialectAccountRoutes)
 {
+    sim.fixture()["commConfig"] = Json{{"is_email_verify", 1}, {"email_whitelist_suffix", Json::array({"qq.com", "@x.io", "", nullptr})},
+                                       {"is_recaptcha", "on"}};
     makeServices("v2board", {sim.httpBase()});
     const auto &l10n = appLocalizations();
 
@@ -410,17 +426,17 @@ TEST_F(PanelSession, PrimaryDialectAccountRoutes)
     ASSERT_TRUE(finish(wrongOld));
     EXPECT_EQ(wrongOld->errorText(), QStringLiteral("旧密码有误"));
 
-    sim.fixture()["commConfig"] = Json{{"is_email_verify", 1}, {"email_whitelist_suffix", Json::array({"qq.com", "@x.io", "", nullptr})},
-                                       {"is_recaptcha", "on"}};
     auto whitelist = run(api->fetchEmailWhitelistConfig());
     ASSERT_TRUE(finish(whitelist));
     ASSERT_TRUE(whitelist->value) << whitelist->errorText().toStdString();
-    // the probe cached the comm configuration of the day the host was checked
-    EXPECT_TRUE((*whitelist->value).contains("is_email_verify"));
-    const int reads = sim.countOf(QStringLiteral("/api/v1/guest/comm/config"));
+    EXPECT_EQ((*whitelist->value)["email_whitelist_suffix"], Json::array({"@qq.com", "@x.io"}));
+    EXPECT_EQ((*whitelist->value)["is_recaptcha"], 1);
+    // the map is cached for the dialect: a second call needs no answer of the panel
+    sim.setOverride(QStringLiteral("/api/v1/guest/comm/config"), Reply::json(Json{{"message", "down"}}, 500));
     auto again = run(api->fetchEmailWhitelistConfig());
     ASSERT_TRUE(finish(again));
-    EXPECT_EQ(sim.countOf(QStringLiteral("/api/v1/guest/comm/config")), reads);
+    ASSERT_TRUE(again->value) << again->errorText().toStdString();
+    EXPECT_EQ((*again->value)["is_email_verify"], 1);
 }
 
 TEST_F(PanelSession, SecondDialectAccountRoutes)

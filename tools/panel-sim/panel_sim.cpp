@@ -3,6 +3,7 @@
 #include <QAbstractHttpServer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMetaEnum>
 #include <QHttpServerRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -107,7 +108,7 @@ Reply Reply::json(const Json &value, int status)
 {
     Reply r;
     r.status = status;
-    r.headers.append({"Content-Type", "application/json"});
+    r.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
     r.body = QByteArray::fromStdString(value.dump());
     return r;
 }
@@ -116,7 +117,7 @@ Reply Reply::text(const QByteArray &body, int status, const QByteArray &contentT
 {
     Reply r;
     r.status = status;
-    r.headers.append({"Content-Type", contentType});
+    r.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", contentType));
     r.body = body;
     return r;
 }

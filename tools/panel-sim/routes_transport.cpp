@@ -43,7 +43,7 @@ void addTransportRoutes(PanelSim &sim)
         if (n <= 0)
             return Reply::json(Json{{"redirected", true}});
         Reply reply = Reply::text("", 302);
-        reply.headers.append({"Location", "/sim/redirect?n=" + QByteArray::number(n - 1)});
+        reply.headers.append(std::pair<QByteArray, QByteArray>("Location", "/sim/redirect?n=" + QByteArray::number(n - 1)));
         return reply;
     });
 
