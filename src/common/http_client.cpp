@@ -354,7 +354,20 @@ private:
 // HttpClient
 
 HttpClient::HttpClient(QObject *parent) : QObject(parent) {}
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient()
+{
+    // Requests still running are dropped without settling: whoever awaits
+    // them belongs to the object that is going away with this client.
+    if (m_manager) {
+        for (QNetworkReply *reply : m_manager->findChildren<QNetworkReply *>()) {
+            reply->disconnect();
+            for (QObject *watcher : reply->children())
+                watcher->disconnect();
+            reply->abort();
+        }
+        delete m_manager;
+    }
+}
 
 QNetworkAccessManager *HttpClient::manager()
 {

@@ -156,7 +156,9 @@ TEST_F(ConfigFetch, ThreeSourcesAndTheDnsRace)
     ASSERT_TRUE(finish(fetch));
     ASSERT_TRUE(fetch->value) << "fetch failed";
     EXPECT_EQ(fetch->value->crisp, "s0");
-    EXPECT_EQ(*service->availableHostUrl(), live + QStringLiteral("/api/v1"));
+    // the host search of the chosen configuration may still be running
+    ASSERT_TRUE(testutil::waitUntil([&] { return service->availableHostUrl().has_value(); }));
+    EXPECT_EQ(service->availableHostUrl().value_or(QString()), live + QStringLiteral("/api/v1"));
     // every source was asked; the source address kept its query and got the cache-busting one
     ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(QStringLiteral("/oss/s2")) == 1 && dohCount(false) == 1; }));
     const auto s0 = sim.requestsTo(QStringLiteral("/oss/s0")).front().request;
@@ -254,7 +256,7 @@ TEST_F(ConfigFetch, TheCacheServesWhenEverySourceFails)
     auto failed = run(offline->fetchConfig(true));
     ASSERT_TRUE(finish(failed, 20000));
     ASSERT_TRUE(failed->error);
-    EXPECT_EQ(*offline->lastErrorCode(), "CONFIG_ERROR");
+    EXPECT_EQ(offline->lastErrorCode().value_or(QString()), "CONFIG_ERROR");
     const QStringList reasons = offline->lastConfigError()->split(QLatin1Char('\n'));
     EXPECT_TRUE(reasons.contains(QStringLiteral("HTTP 404")));
     EXPECT_TRUE(reasons.contains(QStringLiteral("DNS TXT 无有效配置")));
@@ -266,7 +268,7 @@ TEST_F(ConfigFetch, TheCacheServesWhenEverySourceFails)
     ASSERT_TRUE(finish(check, 20000));
     EXPECT_TRUE(*check->value);
     EXPECT_EQ(crispOf(*offline), "cached");
-    EXPECT_EQ(*currentApiBaseUrl(), live + QStringLiteral("/api/v1"));
+    EXPECT_EQ(currentApiBaseUrl().value_or(QString()), live + QStringLiteral("/api/v1"));
     EXPECT_TRUE(offline->isHostReady());
 
     // a reset (failover) keeps the configuration and its cache
@@ -293,7 +295,7 @@ TEST_F(ConfigFetch, TheFirstWorkingHostWinsAndStaysValidatedFiveMinutes)
     ASSERT_TRUE(finish(found));
     ASSERT_TRUE(*found->value);
     EXPECT_EQ(**found->value, sim.httpBase() + QStringLiteral("/api/v1"));
-    EXPECT_EQ(*currentApiBaseUrl(), sim.httpBase() + QStringLiteral("/api/v1"));
+    EXPECT_EQ(currentApiBaseUrl().value_or(QString()), sim.httpBase() + QStringLiteral("/api/v1"));
     ASSERT_TRUE(service->cachedCommConfig());
     EXPECT_EQ((*service->cachedCommConfig())["email_whitelist_suffix"][0], "@gmail.com");
     EXPECT_FALSE(service->cachedCommConfigFromPpanel());
@@ -349,8 +351,8 @@ TEST_F(ConfigFetch, AllHostsDeadGiveApiHostError)
     auto check = run(service->checkAvailability(true));
     ASSERT_TRUE(finish(check, 20000));
     EXPECT_FALSE(*check->value);
-    EXPECT_EQ(*service->lastErrorCode(), "API_HOST_ERROR");
-    EXPECT_EQ(*service->lastHostError(), QStringLiteral("已尝试 2 个地址均失败，最近：无法连接"));
+    EXPECT_EQ(service->lastErrorCode().value_or(QString()), "API_HOST_ERROR");
+    EXPECT_EQ(service->lastHostError().value_or(QString()), QStringLiteral("已尝试 2 个地址均失败，最近：无法连接"));
     EXPECT_FALSE(service->isHostReady());
 
     // with no source and no cache at all: a configuration error
@@ -359,8 +361,8 @@ TEST_F(ConfigFetch, AllHostsDeadGiveApiHostError)
     auto failed = run(none->checkAvailability(true));
     ASSERT_TRUE(finish(failed));
     EXPECT_FALSE(*failed->value);
-    EXPECT_EQ(*none->lastErrorCode(), "CONFIG_ERROR");
-    EXPECT_EQ(*none->lastConfigError(), "所有配置源都失败");
+    EXPECT_EQ(none->lastErrorCode().value_or(QString()), "CONFIG_ERROR");
+    EXPECT_EQ(none->lastConfigError().value_or(QString()), "所有配置源都失败");
 }
 
 TEST_F(ConfigFetch, SecondDialectHostsAreProbedOnTheSiteConfiguration)
@@ -373,7 +375,7 @@ TEST_F(ConfigFetch, SecondDialectHostsAreProbedOnTheSiteConfiguration)
     ASSERT_TRUE(finish(check, 20000));
     EXPECT_TRUE(*check->value);
     EXPECT_TRUE(service->apiUsesPpanelRoutes());
-    EXPECT_EQ(*currentApiBaseUrl(), sim.httpBase() + QStringLiteral("/v1/"));
+    EXPECT_EQ(currentApiBaseUrl().value_or(QString()), sim.httpBase() + QStringLiteral("/v1/"));
     EXPECT_GE(sim.countOf(QStringLiteral("/v1/common/site/config")), 1);
     ASSERT_TRUE(service->cachedCommConfig());
     EXPECT_TRUE(service->cachedCommConfigFromPpanel());
@@ -386,5 +388,5 @@ TEST_F(ConfigFetch, SecondDialectHostsAreProbedOnTheSiteConfiguration)
     auto failing = run(service->checkAvailability(true));
     ASSERT_TRUE(finish(failing, 20000));
     EXPECT_FALSE(*failing->value);
-    EXPECT_EQ(*service->lastHostError(), QStringLiteral("HTTP 200"));
+    EXPECT_EQ(service->lastHostError().value_or(QString()), QStringLiteral("HTTP 200"));
 }

@@ -195,7 +195,7 @@ TEST_F(PanelSession, AGetToADeadHostIsReplayedAtOneTwoThreeSecondsThenFailsOver)
     EXPECT_EQ(info->value->data["data"]["email"], "user@dravik.test");
     EXPECT_EQ(flaky.countOf(path), 4);
     EXPECT_EQ(sim.countOf(path), 1);
-    EXPECT_EQ(*currentApiBaseUrl(), sim.httpBase() + QStringLiteral("/api/v1"));
+    EXPECT_EQ(currentApiBaseUrl().value_or(QString()), sim.httpBase() + QStringLiteral("/api/v1"));
     EXPECT_FALSE(api->failoverRunning());
     // the configuration stayed the whole time
     EXPECT_TRUE(config->currentConfig());
@@ -445,7 +445,7 @@ TEST_F(PanelSession, SecondDialectAccountRoutes)
                                        {"auth", Json{{"email", Json{{"enable_verify", true}, {"enable_domain_suffix", "1"},
                                                                    {"domain_suffix_list", "a.io;b.io\nc.io"}}}}}};
     makeServices("ppanel", {sim.httpBase()});
-    EXPECT_EQ(*currentApiBaseUrl(), sim.httpBase() + QStringLiteral("/v1/"));
+    EXPECT_EQ(currentApiBaseUrl().value_or(QString()), sim.httpBase() + QStringLiteral("/v1/"));
     const auto &l10n = appLocalizations();
 
     auto refused = run(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("bad-pass")));
