@@ -64,10 +64,10 @@ void ApiService::_configureTimeout()
 
 void ApiService::_configureProxyAdapter()
 {
-    // The connection factory: the overrides' client with the loopback-only
-    // certificate rule; the proxy rule stays the installed one (start-up
-    // replaces it with the fallback proxy's rule).
-    TervaneHttpOverrides::setUserAgent(browserAgent());
+    // The connection factory is the client's: the overrides' client with the
+    // loopback-only certificate rule, made once on first use; start-up gives
+    // it the fallback proxy's rule (installPanelServices). The User-Agent is
+    // set on every request by the request interceptor.
 }
 
 void ApiService::_configureInterceptors()
