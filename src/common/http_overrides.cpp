@@ -121,16 +121,24 @@ QNetworkProxy TervaneHttpOverrides::proxyFromRule(const QString &rule)
     return QNetworkProxy(QNetworkProxy::HttpProxy, target.left(colon), quint16(port), user, password);
 }
 
-QNetworkAccessManager *TervaneHttpOverrides::createHttpClient(QObject *parent, ProxyRule rule)
+bool TervaneHttpOverrides::allowBadCertificate(CertificatePolicy policy, const HttpStateReader &read, const QSslCertificate &certificate,
+                                               const QString &host, int port)
+{
+    if (policy == CertificatePolicy::loopbackOnly)
+        return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
+    return allowBadCertificateForReader(read, certificate, host, port);
+}
+
+QNetworkAccessManager *TervaneHttpOverrides::createHttpClient(QObject *parent, ProxyRule rule, CertificatePolicy policy)
 {
     auto *manager = new OverriddenAccessManager(parent);
     if (!rule)
         rule = [](const QUrl &url) { return findProxyFor(url); };
     manager->setProxyFactory(new RuleProxyFactory(std::move(rule)));
-    QObject::connect(manager, &QNetworkAccessManager::sslErrors, manager, [](QNetworkReply *reply, const QList<QSslError> &errors) {
+    QObject::connect(manager, &QNetworkAccessManager::sslErrors, manager, [policy](QNetworkReply *reply, const QList<QSslError> &errors) {
         const QUrl url = reply->url();
         const QSslCertificate certificate = errors.isEmpty() ? QSslCertificate() : errors.first().certificate();
-        if (allowBadCertificateForReader(reader(), certificate, url.host(), url.port(443)))
+        if (allowBadCertificate(policy, reader(), certificate, url.host(), url.port(443)))
             reply->ignoreSslErrors(errors);
     });
     return manager;

@@ -42,8 +42,16 @@ public:
     static bool shouldBypassProxyForUri(const QUrl &url);
     static bool allowBadCertificateForReader(const HttpStateReader &read, const QSslCertificate &certificate, const QString &host, int port);
 
+    // Which certificates that fail verification a client still accepts:
+    // userSetting follows allowInsecureCertificate (profile downloads);
+    // loopbackOnly never does (the panel, remote configuration and updates).
+    enum class CertificatePolicy { userSetting, loopbackOnly };
+    static bool allowBadCertificate(CertificatePolicy policy, const HttpStateReader &read, const QSslCertificate &certificate,
+                                    const QString &host, int port);
+
     // A web client with both rules; rule replaces the proxy rule when given.
-    static QNetworkAccessManager *createHttpClient(QObject *parent = nullptr, ProxyRule rule = {});
+    static QNetworkAccessManager *createHttpClient(QObject *parent = nullptr, ProxyRule rule = {},
+                                                   CertificatePolicy policy = CertificatePolicy::userSetting);
 
     // The User-Agent every client sends unless a request sets its own.
     static void setUserAgent(const QString &userAgent);

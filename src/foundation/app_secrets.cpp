@@ -38,6 +38,17 @@ QString AppSecrets::text(const QString &key)
     return value.is_string() ? value.get<QString>() : QString();
 }
 
+QStringList AppSecrets::list(const QString &key)
+{
+    const Json &value = json::at(secretsDocument(), key.toUtf8().constData());
+    QStringList out;
+    if (value.is_array())
+        for (const Json &item : value)
+            if (item.is_string())
+                out.append(item.get<QString>());
+    return out;
+}
+
 QByteArray AppSecrets::bytes(const QString &key)
 {
     const QString hex = text(key);

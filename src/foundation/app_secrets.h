@@ -5,11 +5,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace AppSecrets {
 
 // The text stored under key; empty when missing.
 QString text(const QString &key);
+// The texts of a list stored under key (non-text items skipped); empty when missing.
+QStringList list(const QString &key);
 // The bytes of a hex value stored under key; empty when missing or malformed.
 QByteArray bytes(const QString &key);
 // Path of the file the values come from (the resource path when no override).

@@ -512,8 +512,8 @@ DerivedCells::DerivedCells(DerivedInputs in)
             bool hasStore = true;
             if (remote) {
                 hasMore = !remote->more.isEmpty()
-                    || std::any_of(remote->carouselImages.cbegin(), remote->carouselImages.cend(),
-                                   [](const QString &image) { return !image.isEmpty(); });
+                    || std::any_of(remote->carousel.cbegin(), remote->carousel.cend(),
+                                   [](const Carousel &item) { return !item.carouselImages.isEmpty(); });
                 hasStore = remote->store != 0;
             }
             return NavigationItemsState{Navigation::getItems(hasMore, hasStore, app.openLogs)};

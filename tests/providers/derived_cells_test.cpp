@@ -359,7 +359,7 @@ TEST(CoreDerivedCells, TestUrlChain)
         {std::nullopt, "https://user.example/t", "https://user.example/t"},
     };
     for (const Case &k : table) {
-        c.remote.setCurrent(k.remote ? std::optional<RemoteConfig>(RemoteConfig{*k.remote, "", ""}) : std::nullopt);
+        c.remote.setCurrent(k.remote ? std::optional<RemoteConfig>([&] { RemoteConfig r; r.testUrl = *k.remote; return r; }()) : std::nullopt);
         c.app([&](AppSettingProps &a) { a.testUrl = k.user; });
         EXPECT_EQ(c.d.effectiveTestUrl->value(), k.effective) << k.user.toStdString();
     }
@@ -526,7 +526,7 @@ TEST(ShellCells, NavigationItemsAtWidthBoundaries)
     };
     using P = PageLabel;
     c.app([](AppSettingProps &a) { a.openLogs = true; });
-    c.remote.setCurrent(RemoteConfig{"", "", "", "more text", {}, 1});
+    c.remote.setCurrent([] { RemoteConfig r; r.more = "more text"; r.store = 1; return r; }());
     c.setWidth(600);
     EXPECT_EQ(labels(c.d.currentNavigationItemsState->value().value), (QList<P>{P::dashboard, P::plans, P::more, P::profile}));
     c.setWidth(600.5);
@@ -538,7 +538,7 @@ TEST(ShellCells, NavigationItemsAtWidthBoundaries)
               (QList<P>{P::connections, P::resources, P::logs}));
 
     // Store 0 and no "More" content remove both items; the current page has no item: index 0.
-    c.remote.setCurrent(RemoteConfig{"", "", "", "", {"", ""}, 0});
+    c.remote.setCurrent([] { RemoteConfig r; r.carousel = {Carousel{}, Carousel{}}; r.store = 0; return r; }());
     c.container.runtime.currentPageLabel->set(P::proxies);
     EXPECT_EQ(labels(c.d.navigationState->value().navigationItems), (QList<P>{P::dashboard, P::profile}));
     EXPECT_EQ(c.d.navigationState->value().currentIndex, 0);

@@ -66,8 +66,11 @@ TEST(ProfileCells, RemoteConfigIsReadAgainOnlyWhenTheHolderChanges)
     EXPECT_FALSE(cells.remoteConfig->value().has_value());
     int calls = 0;
     auto sub = cells.remoteConfig->listen([&] { ++calls; });
-    holder.setCurrent(RemoteConfig{"http://t", "#fff", ""});
+    RemoteConfig config;
+    config.testUrl = "http://t";
+    config.primaryColor = "#fff";
+    holder.setCurrent(config);
     EXPECT_EQ(cells.remoteConfig->value()->testUrl, "http://t");
-    holder.setCurrent(RemoteConfig{"http://t", "#fff", ""}); // the same content
+    holder.setCurrent(config); // the same content
     EXPECT_EQ(calls, 1);
 }

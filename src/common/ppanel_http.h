@@ -1,0 +1,66 @@
+#pragma once
+// The client of the second panel dialect: its requests go out on the panel
+// client's web client (base address, token, limits, replays), its answers are
+// read through the envelope helpers and turned into what the primary dialect
+// gives. This part holds the caches and the account routes (sign-in,
+// registration, password reset and change, e-mail codes, captcha, site
+// configuration).
+
+#include "common/http_client.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// A refusal of the second dialect: the server's text and the envelope code.
+class PpanelRefusal : public MessageException {
+public:
+    PpanelRefusal(QString text, std::optional<qint64> code) : MessageException(std::move(text)), m_code(code) {}
+    QString kindName() const override { return QStringLiteral("PpanelRefusal"); }
+    const std::optional<qint64> &code() const { return m_code; }
+
+private:
+    std::optional<qint64> m_code;
+};
+
+struct CaptchaResult {
+    QString id;
+    std::optional<QByteArray> imageBytes;
+};
+
+class PpanelHttp {
+public:
+    explicit PpanelHttp(HttpClient &client) : m_client(client) {}
+
+    void clearCaches();
+
+    QCoro::Task<Json> login(QString email, QString password, QString captcha, QString captchaId, QString cfToken);
+    QCoro::Task<Json> registerAccount(QString captcha, QString captchaId, QString cfToken, QString email, QString emailCode,
+                                      QString inviteCode, QString password);
+    QCoro::Task<> resetPassword(QString captcha, QString captchaId, QString cfToken, QString email, QString emailCode, QString password);
+    QCoro::Task<> sendEmailVerify(QString email, bool forPasswordReset);
+    QCoro::Task<bool> changePassword(QString oldPassword, QString newPassword);
+    QCoro::Task<CaptchaResult> captchaGenerate();
+    QCoro::Task<Json> fetchSiteConfigAsCommConfig(std::optional<CancelToken> cancelToken);
+    QCoro::Task<Json> loadSiteConfigForWithdraw();
+
+    // Process-wide subscription row of the last subscription answer.
+    static std::optional<qint64> cachedUserSubscribeId;
+    static std::optional<Json> cachedUserSubscribeRow;
+
+    static RequestOptions readOptions(const QString &method, const QString &path);
+    static RequestOptions jsonOptions(const QString &method, const QString &path);
+    static RequestOptions mutatingJsonOptions(const QString &method, const QString &path);
+
+    // Captcha answer decoding.
+    static std::pair<QString, std::optional<QByteArray>> parseCaptchaGenerateData(const Json &data);
+    static std::optional<QByteArray> decodeCaptchaImage(const Json &value);
+
+private:
+    HttpClient &m_client;
+    std::optional<Json> m_cachedSiteConfig;
+    std::optional<QString> m_cachedSiteConfigBaseUrl;
+    std::optional<Json> m_cachedCatalog;
+    std::optional<QString> m_cachedCatalogLanguage;
+};

@@ -1,0 +1,83 @@
+// The second panel dialect under /v1: every answer is an envelope {"code",
+// "msg", "data"}; refusals come with HTTP 200 and a failing code. Fixture
+// "siteConfig": the site configuration "data".
+#include "panel_sim.h"
+
+namespace panelsim {
+
+Json userOfToken(const PanelSim &sim, const Request &r);
+
+namespace {
+
+const QString kRoot = QStringLiteral("/v1");
+
+} // namespace
+
+void addSecondPanelRoutes(PanelSim &sim)
+{
+    sim.route("GET", kRoot + QStringLiteral("/common/site/config"), [&sim](const Request &) {
+        Json site = sim.fixtureValue("siteConfig");
+        if (!site.is_object())
+            site = Json{{"site", Json{{"site_name", "Sim"}}}, {"verify", Json::object()}, {"auth", Json{{"email", Json{{"enable_verify", false}}}}}};
+        return Reply::json(envelope(site));
+    });
+
+    sim.route("POST", kRoot + QStringLiteral("/auth/login"), [&sim](const Request &r) {
+        const Json in = r.bodyJson();
+        const Json users = sim.fixtureValue("users");
+        if (users.is_array())
+            for (const Json &u : users)
+                if (u.value("email", std::string()) == in.value("email", std::string()) &&
+                    u.value("password", std::string()) == in.value("password", std::string()))
+                    return Reply::json(envelope(Json{{"token", u.value("token", std::string("token-1"))}}));
+        return Reply::json(envelope(nullptr, 40001, QStringLiteral("Incorrect email or password")));
+    });
+
+    sim.route("POST", kRoot + QStringLiteral("/auth/register"), [&sim](const Request &r) {
+        const Json in = r.bodyJson();
+        Json &users = sim.fixture()["users"];
+        if (!users.is_array())
+            users = Json::array();
+        for (const Json &u : users)
+            if (u.value("email", std::string()) == in.value("email", std::string()))
+                return Reply::json(envelope(nullptr, 20003, QStringLiteral("User already exists")));
+        const std::string token = "v1-token-" + std::to_string(users.size() + 1);
+        users.push_back(Json{{"email", in.value("email", std::string())}, {"password", in.value("password", std::string())}, {"token", token}});
+        return Reply::json(envelope(Json{{"token", token}}));
+    });
+
+    sim.route("POST", kRoot + QStringLiteral("/auth/reset"), [&sim](const Request &r) {
+        const Json in = r.bodyJson();
+        if (in.value("code", std::string()) != (sim.fixtureValue("emailCode").is_string() ? sim.fixtureValue("emailCode").get<std::string>() : std::string("123456")))
+            return Reply::json(envelope(nullptr, 20004, QStringLiteral("Verification code error")));
+        return Reply::json(envelope(Json::object()));
+    });
+
+    sim.route("POST", kRoot + QStringLiteral("/common/send_code"), [](const Request &r) {
+        const Json in = r.bodyJson();
+        if (!in.is_object() || !in.contains("type"))
+            return Reply::json(Json{{"message", "type required"}}, 400);
+        if (in.value("email", std::string()).find('@') == std::string::npos)
+            return Reply::json(envelope(nullptr, 10003, QStringLiteral("Invalid email")));
+        return Reply::json(envelope(Json{{"status", true}, {"type", in["type"]}}));
+    });
+
+    sim.route("POST", kRoot + QStringLiteral("/auth/captcha/generate"), [&sim](const Request &) {
+        const Json captcha = sim.fixtureValue("captcha");
+        if (captcha.is_object())
+            return Reply::json(envelope(captcha));
+        return Reply::json(envelope(Json{{"id", "cap-1"}, {"image", "data:image/png;base64,iVBORw0KGgo="}}));
+    });
+
+    sim.route("POST", kRoot + QStringLiteral("/public/user/changePassword"), [&sim](const Request &r) {
+        const Json user = userOfToken(sim, r);
+        if (user.is_null())
+            return Reply::json(envelope(nullptr, 40004, QStringLiteral("Token expired")));
+        const Json in = r.bodyJson();
+        if (in.value("old_password", std::string()) != user.value("password", std::string()))
+            return Reply::json(Json{{"code", 20001}, {"message", "Old password is incorrect"}, {"data", nullptr}});
+        return Reply::json(envelope(true));
+    });
+}
+
+} // namespace panelsim
