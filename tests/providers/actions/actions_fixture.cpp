@@ -170,6 +170,8 @@ void ActionsTest::build(const Json &switches)
     core->setGeoAssetRootForTesting(QStringLiteral(":/assets/data/"));
 
     m_state = std::make_unique<StateContainer>();
+    // The core has not been started yet.
+    m_state->runtime.coreStatus->set(CoreStatus::disconnected);
     statusWatch = m_state->runtime.coreStatus->listen([this](CoreStatus status) { statuses.append(status); });
     store = std::make_shared<MemoryProfilesStore>();
     profiles = std::make_shared<Profiles>(store);
@@ -198,7 +200,7 @@ void ActionsTest::build(const Json &switches)
         co_return setup;
     };
     in.effectiveTestUrl = [this]() { return testUrl; };
-    in.realTestUrl = [this](const std::optional<QString> &url) { return takeFirstValid(url, {testUrl}); };
+    in.realTestUrl = [this](const std::optional<QString> &url) { return StringNullExt::takeFirstValid(url, {testUrl}); };
     in.selectedMap = [cellsOfProfiles]() {
         SelectedMap map;
         if (const auto &profile = cellsOfProfiles->currentProfile->value())
