@@ -298,8 +298,12 @@ Json StandinEngine::getProxies()
             std::string now = members.empty() ? std::string() : members[0].get<std::string>();
             if (const auto sel = m_selected.find(name); sel != m_selected.end())
                 now = sel->second;
-            proxies[name] = Json{{"name", name}, {"type", groupTypeName(group.value("type", std::string("select")))},
-                                 {"all", members}, {"now", now}};
+            Json entry{{"name", name}, {"type", groupTypeName(group.value("type", std::string("select")))},
+                       {"all", members}, {"now", now}, {"hidden", group.value("hidden", false)}};
+            // The core reports a group's own test address as "testUrl".
+            if (const auto url = group.find("url"); url != group.end() && url->is_string())
+                entry["testUrl"] = *url;
+            proxies[name] = entry;
             all.push_back(name);
             if (name != "GLOBAL")
                 everything.push_back(name);
@@ -308,7 +312,7 @@ Json StandinEngine::getProxies()
     if (proxies.contains("GLOBAL"))
         return Json{{"proxies", proxies}, {"all", all}};
     const auto globalNow = m_selected.find("GLOBAL");
-    proxies["GLOBAL"] = Json{{"name", "GLOBAL"}, {"type", "Selector"}, {"all", everything},
+    proxies["GLOBAL"] = Json{{"name", "GLOBAL"}, {"type", "Selector"}, {"all", everything}, {"hidden", false},
                              {"now", globalNow != m_selected.end() ? globalNow->second
                                                                     : (everything.empty() ? std::string("DIRECT")
                                                                                           : everything[0].get<std::string>())}};

@@ -100,6 +100,7 @@ proxy-groups:
     proxies: [a, b, DIRECT]
   - name: Auto
     type: url-test
+    url: http://127.0.0.1:9/auto
     proxies: [a, b]
 rules:
   - MATCH,Pick

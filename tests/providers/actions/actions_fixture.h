@@ -68,7 +68,8 @@ public:
 };
 
 // A profile whose proxies are two local ports: "a", "b" in a select group
-// "Pick" (with DIRECT), a url-test group "Auto", and a rule to Pick.
+// "Pick" (with DIRECT), a url-test group "Auto" with its own test address,
+// and a rule to Pick.
 QByteArray sampleProfileYaml(quint16 portA, quint16 portB);
 
 class ActionsTest : public ::testing::Test {

@@ -246,6 +246,10 @@ TEST_F(RunningTest, UnreachableProxyGivesAFailedDelayAndAGroupIsMeasuredAsItsPro
                                                         QStringLiteral("http://127.0.0.1:9/other")));
     EXPECT_TRUE(*group->value);
     EXPECT_EQ(runtime().delayDataSource->value()->value(QStringLiteral("http://127.0.0.1:9/other")).keys(), QStringList{"a"});
+    // A group with a test address of its own is measured there.
+    auto automatic = finish(actions->proxies.proxyDelayTest(Proxy{QStringLiteral("Auto"), QStringLiteral("URLTest"), std::nullopt},
+                                                            QStringLiteral("http://127.0.0.1:9/other")));
+    EXPECT_EQ(runtime().delayDataSource->value()->value(QStringLiteral("http://127.0.0.1:9/auto")).keys(), QStringList{"a"});
     EXPECT_EQ(runtime().sortNum->value(), 0);
 }
 
