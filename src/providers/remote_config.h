@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,12 @@ struct RemoteConfig {
     QString primaryColor;
     // "SubscribeUa": the User-Agent of subscription downloads.
     QString subscribeUa;
+    // "More": the text of the "more" page ("" when absent).
+    QString more;
+    // "Carousel": the "Carouselimages" text of each item.
+    QStringList carouselImages;
+    // "Store": 0 hides the plans page; 1 when absent.
+    int store = 1;
     bool operator==(const RemoteConfig &) const = default;
 };
 

@@ -1,0 +1,188 @@
+#include "providers/actions/system_action.h"
+
+#include "foundation/logging.h"
+#include "foundation/masking.h"
+#include "foundation/timing.h"
+#include "foundation/utils.h"
+#include "providers/derived_cells.h"
+#include "providers/state_container.h"
+
+SystemAction::SystemAction(SystemActionDeps deps) : m_deps(std::move(deps)) {}
+
+SystemAction::~SystemAction() { *m_alive = false; }
+
+QCoro::Task<> SystemAction::updateTray()
+{
+    std::shared_ptr<DesktopShell> shell = m_deps.shell;
+    if (!shell || !shell->hasTray())
+        co_return;
+    const Traffic traffic = ListExt::safeLast(m_deps.container->runtime.traffics->value().list(), Traffic{});
+    const TrayState state = m_deps.derived->trayState->value();
+    QCoro::Task<> updating = shell->updateTray(traffic, state);
+    co_await std::move(updating);
+}
+
+void SystemAction::updateAutoLaunch()
+{
+    m_deps.container->settings.appSetting->update([](AppSettingProps app) {
+        app.autoLaunch = !app.autoLaunch;
+        return app;
+    });
+}
+
+void SystemAction::updateSystemProxy()
+{
+    m_deps.container->settings.networkSetting->update([](NetworkProps network) {
+        network.systemProxy = !network.systemProxy;
+        return network;
+    });
+}
+
+void SystemAction::updateTun()
+{
+    m_deps.container->settings.patchClashConfig->update([](PatchClashConfig patch) {
+        patch.tun.enable = !patch.tun.enable;
+        return patch;
+    });
+}
+
+QCoro::Task<> SystemAction::handleClose()
+{
+    if (!m_deps.container->settings.appSetting->value().minimizeOnExit) {
+        Promise<> exiting = handleExit();
+        co_await exiting;
+        co_return;
+    }
+    try {
+        QCoro::Task<> saving = savePreferences();
+        co_await std::move(saving);
+    } catch (...) {
+        commonPrint().log(QStringLiteral("Preferences save failed: ") + compactError(std::current_exception()),
+                          LogLevel::error);
+    }
+    std::shared_ptr<DesktopShell> shell = m_deps.shell;
+    if (!shell)
+        co_return;
+    QCoro::Task<> back = shell->back();
+    co_await std::move(back);
+    if (shell->hasWindow()) {
+        QCoro::Task<> hiding = shell->hideWindow();
+        co_await std::move(hiding);
+    }
+}
+
+QCoro::Task<> SystemAction::savePreferences()
+{
+    std::shared_ptr<DesktopShell> shell = m_deps.shell;
+    if (shell && shell->hasWindow()) {
+        try {
+            const std::optional<WindowProps> geometry =
+                shell->captureNormalGeometry(m_deps.container->settings.windowSetting->value());
+            if (geometry)
+                m_deps.container->settings.windowSetting->set(*geometry);
+        } catch (...) {
+            commonPrint().log(QStringLiteral("Window geometry capture failed: ") + compactError(std::current_exception()),
+                              LogLevel::warning);
+        }
+    }
+    if (m_deps.saveConfig)
+        m_deps.saveConfig(m_deps.container->config->value().toJson());
+    co_return;
+}
+
+void SystemAction::updateLocalIpDebounced()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    debouncer().call(TaskKey(FunctionTag::updateLocalIp), [this, alive]() -> QCoro::Task<> {
+        if (alive.expired())
+            return []() -> QCoro::Task<> { co_return; }();
+        return updateLocalIp();
+    });
+}
+
+QCoro::Task<> SystemAction::updateLocalIp()
+{
+    const int requestId = ++m_localIpRequestId;
+    std::weak_ptr<bool> alive = m_alive;
+    m_deps.container->runtime.localIp->set(std::nullopt);
+    QCoro::Task<> waiting = sleepFor(kLocalIpWaitMs);
+    co_await std::move(waiting);
+    if (alive.expired() || requestId != m_localIpRequestId)
+        co_return;
+    const QString address = m_deps.localIpAddress ? m_deps.localIpAddress() : getLocalIpAddress();
+    m_deps.container->runtime.localIp->set(address);
+}
+
+Promise<> SystemAction::handleExit()
+{
+    if (!m_exitCoordinator)
+        m_exitCoordinator = std::make_unique<SystemExitCoordinator>(
+            SystemExitCoordinator::kTimeoutMs, [this]() { return closeWindow(); }, [this]() { return closeCore(); },
+            [this]() { return exitApplication(); });
+    return m_exitCoordinator->exit([this]() { return cleanupExitResources(); });
+}
+
+QCoro::Task<> SystemAction::cleanupExitResources()
+{
+    std::shared_ptr<DesktopShell> shell = m_deps.shell;
+    if (shell && shell->hasWindow())
+        fireAndForget(shell->hideWindow(), QStringLiteral("hide window"));
+    if (shell && shell->hasTray())
+        fireAndForget(SystemExitCoordinator::boundedStep([shell]() { return shell->shutdownTray(); }, kTrayShutdownMs),
+                      QStringLiteral("tray shutdown"));
+    if (m_deps.disposeCoreEvents)
+        m_deps.disposeCoreEvents();
+    if (auto stop = m_deps.stopSystemProxy) {
+        QCoro::Task<> stopping = SystemExitCoordinator::boundedStep(
+            [stop]() -> QCoro::Task<> {
+                QCoro::Task<bool> running = stop(true);
+                co_await std::move(running);
+            },
+            kStopProxyMs);
+        co_await std::move(stopping);
+    }
+    if (auto dns = m_deps.shutdownSystemDns) {
+        QCoro::Task<> restoring = SystemExitCoordinator::boundedStep(
+            [dns]() -> QCoro::Task<> {
+                Promise<> done = dns();
+                co_await done;
+            },
+            kDnsShutdownMs);
+        co_await std::move(restoring);
+    }
+}
+
+QCoro::Task<> SystemAction::closeWindow()
+{
+    std::shared_ptr<DesktopShell> shell = m_deps.shell;
+    if (!shell || !shell->hasWindow())
+        co_return;
+    QCoro::Task<> closing = SystemExitCoordinator::boundedStep([shell]() { return shell->closeWindow(); }, kCloseWindowMs);
+    co_await std::move(closing);
+}
+
+QCoro::Task<> SystemAction::closeCore()
+{
+    if (auto close = m_deps.closeCore) {
+        QCoro::Task<> closing = SystemExitCoordinator::boundedStep(close, kCloseCoreMs);
+        co_await std::move(closing);
+    }
+    commonPrint().log(QStringLiteral("exit"));
+}
+
+QCoro::Task<> SystemAction::exitApplication()
+{
+    // The watchdog has stopped by now: this last clearing has its own bound,
+    // so the process always ends.
+    if (auto stop = m_deps.stopSystemProxy) {
+        QCoro::Task<> stopping = SystemExitCoordinator::boundedStep(
+            [stop]() -> QCoro::Task<> {
+                QCoro::Task<bool> running = stop(true);
+                co_await std::move(running);
+            },
+            kFinalStopProxyMs);
+        co_await std::move(stopping);
+    }
+    if (m_deps.forceExit)
+        m_deps.forceExit();
+}
