@@ -5,6 +5,7 @@
 #include "foundation/timing.h"
 #include "foundation/utils.h"
 #include "native_bridge/native_bridge.h"
+#include "providers/actions/derived_inputs.h"
 
 #include <QTcpServer>
 
@@ -146,6 +147,9 @@ void ActionsTest::TearDown()
     }
     statusWatch.cancel();
     actions.reset();
+    if (derived)
+        derived->dispose();
+    derived.reset();
     m_profileCells.reset();
     if (m_state)
         m_state->dispose();
@@ -178,54 +182,26 @@ void ActionsTest::build(const Json &switches)
     profiles = std::make_shared<Profiles>(store);
     m_profileCells = std::make_unique<ProfileCells>(profiles, m_state->settings.currentProfileId, &remote);
 
+    // The delay tests' address stays on this machine.
+    AppSettingProps app = m_state->settings.appSetting->value();
+    app.testUrl = testUrl;
+    m_state->settings.appSetting->set(app);
+    DerivedInputs derivedInputs;
+    derivedInputs.runtime = &m_state->runtime;
+    derivedInputs.settings = &m_state->settings;
+    derivedInputs.profiles = m_profileCells.get();
+    derivedInputs.addedRules = [](qint64 id) {
+        return std::make_shared<StoredListCell<Rule>>(QStringLiteral("addedRulesStreamProvider(%1)").arg(id), cells::share(QList<Rule>{}));
+    };
+    derived = std::make_unique<DerivedCells>(derivedInputs);
+
     ActionEnv env;
     env.state = m_state.get();
     env.profiles = profiles;
     env.profileCells = m_profileCells.get();
     env.core = core.get();
     ActionInputs &in = env.inputs;
-    ProfileCells *cellsOfProfiles = m_profileCells.get();
-    StateContainer *container = m_state.get();
-    in.setupState = [cellsOfProfiles, container](std::optional<qint64> id) -> QCoro::Task<SetupState> {
-        SetupState setup;
-        setup.profileId = id;
-        const std::optional<Profile> profile = cellsOfProfiles->profile(id)->value();
-        if (profile) {
-            setup.overwriteType = profile->overwriteType;
-            if (profile->lastUpdateDate)
-                setup.profileLastUpdateDate = profile->lastUpdateDate->millisecondsSinceEpoch();
-            setup.matchTarget = profile->matchTarget;
-        }
-        setup.overrideDns = container->settings.overrideDns->value();
-        setup.dns = container->settings.patchClashConfig->value().dns;
-        co_return setup;
-    };
-    in.effectiveTestUrl = [this]() { return testUrl; };
-    in.realTestUrl = [this](const std::optional<QString> &url) { return StringNullExt::takeFirstValid(url, {testUrl}); };
-    in.selectedMap = [cellsOfProfiles]() {
-        SelectedMap map;
-        if (const auto &profile = cellsOfProfiles->currentProfile->value())
-            for (const auto &[group, proxy] : profile->selectedMap)
-                map.insert(group, proxy);
-        return map;
-    };
-    in.proxyName = [cellsOfProfiles](const QString &group) -> std::optional<QString> {
-        if (const auto &profile = cellsOfProfiles->currentProfile->value())
-            if (const QString *name = profile->selectedMap.find(group))
-                return *name;
-        return std::nullopt;
-    };
-    in.isStart = [container]() { return container->runtime.runTime->value().has_value(); };
-    in.suspend = [this]() { return suspended; };
-    in.updateParams = [container]() {
-        const PatchClashConfig patch = container->settings.patchClashConfig->value();
-        UpdateParams params;
-        params.tun = patch.tun;
-        params.mixedPort = patch.mixedPort;
-        params.mode = patch.mode;
-        return params;
-    };
-    in.ipCheckIdle = []() { return true; };
+    connectDerivedInputs(in, *derived);
     in.landingProxyStore = [this]() { return landingStore; };
     in.authorizeCore = [this]() -> QCoro::Task<AuthorizeCode> {
         ++authorizePrompts;

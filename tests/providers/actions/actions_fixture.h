@@ -1,7 +1,7 @@
 #pragma once
 // The action objects over a real stand-in core (a child process), a fresh
-// state container, an in-memory profile store and a fake clock. Derived
-// values come from small functions over the same cells.
+// state container with its derived cells, an in-memory profile store and a
+// fake clock.
 
 #include "common/global_state.h"
 #include "core/core_controller.h"
@@ -11,6 +11,7 @@
 #include "native_bridge/bridge_test_support.h"
 #include "providers/actions/actions.h"
 #include "providers/database_cells.h"
+#include "providers/derived_cells.h"
 #include "providers/profile_cells.h"
 #include "providers/state_container.h"
 #include "support/fake_clock.h"
@@ -115,9 +116,9 @@ protected:
     std::shared_ptr<Profiles> profiles;
     RemoteConfigHolder remote;
     std::unique_ptr<ProfileCells> m_profileCells;
+    std::unique_ptr<DerivedCells> derived;
     std::unique_ptr<Actions> actions;
 
-    bool suspended = false;
     std::optional<QString> landingStore;
     AuthorizeCode authorizeAnswer = AuthorizeCode::none;
     int authorizePrompts = 0;

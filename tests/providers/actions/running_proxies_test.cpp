@@ -113,7 +113,10 @@ TEST_F(RunningTest, ARefusedStartRollsBackWithOneToast)
 TEST_F(RunningTest, SuspendedStartCountsAsRunningWithoutListeners)
 {
     prepare();
-    suspended = true;
+    // On an excluded Wi-Fi network.
+    runtime().locationPermissions->set(WifiSsidPermission::granted);
+    runtime().currentSSID->set(QStringLiteral("cafe"));
+    settings().excludeSSIDs->set(cells::share(QStringList{QStringLiteral("cafe")}));
     auto started = finish(actions->setup.setRunning(true));
     EXPECT_TRUE(*started->value);
     EXPECT_TRUE(runtime().runTime->value().has_value());
