@@ -4,6 +4,7 @@
 // are read through functions so that the actions never keep copies of them;
 // start-up (and tests) connect them to the derived cells.
 
+#include "foundation/json.h"
 #include "models/core_messages.h"
 #include "models/enum/enums.h"
 #include "models/proxy_sort.h"
@@ -54,6 +55,8 @@ struct ActionInputs {
     // User-Agent (none when no remote configuration is loaded).
     std::function<std::optional<QString>()> appVersion;
     std::function<std::optional<QString>()> remoteSubscribeUa;
+    // The panel's handling of an update-check result (isUser: started by the user).
+    std::function<QCoro::Task<>(Json result, bool isUser)> checkUpdateResult;
 };
 
 struct ActionEnv {

@@ -54,3 +54,11 @@ void CommonAction::updateSpeedStatistics()
     props.showTrayTitle = !props.showTrayTitle;
     cell.set(props);
 }
+
+QCoro::Task<> CommonAction::checkUpdateResultHandle(Json result)
+{
+    if (!m_env.inputs.checkUpdateResult)
+        co_return;
+    auto handling = m_env.inputs.checkUpdateResult(std::move(result), true);
+    co_await std::move(handling);
+}

@@ -1,6 +1,7 @@
 #pragma once
 // CommonAction: the traffic reads of the refresh timer (a tick is skipped
-// while the previous read is still out) and the tray's speed switch.
+// while the previous read is still out), the tray's speed switch and the
+// hand-over of a user's update check.
 
 #include "providers/actions/action_env.h"
 
@@ -11,6 +12,8 @@ public:
     QCoro::Task<> updateTraffic();
     // Flips the setting showTrayTitle.
     void updateSpeedStatistics();
+    // Hands the result of an update check the user started to the panel.
+    QCoro::Task<> checkUpdateResultHandle(Json result);
 
     bool isReading() const { return m_reading; }
 
