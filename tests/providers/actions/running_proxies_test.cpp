@@ -361,3 +361,40 @@ TEST_F(RunningTest, EndToEndThroughTheMixedPort)
     EXPECT_EQ(runtime().totalTraffic->value(), Traffic{});
     ASSERT_TRUE(waitFor([&] { return tunnel.state() == QAbstractSocket::UnconnectedState; }));
 }
+
+TEST_F(RunningTest, EntryPointsUpdateConfigFullSetupAndModeWhileStopped)
+{
+    prepare();
+    const int ipChecks = runtime().checkIpNum->value();
+    // A burst of settings changes: one live update.
+    for (int i = 0; i < 3; ++i) {
+        actions->setup.updateConfigDebounce();
+        clock.advance(300);
+    }
+    EXPECT_EQ(core->count(QStringLiteral("updateConfig")), 0);
+    clock.advance(300);
+    ASSERT_TRUE(waitFor([&] { return core->count(QStringLiteral("updateConfig")) == 1 && runtime().checkIpNum->value() == ipChecks + 1; }));
+
+    // A full setup before initialisation touches nothing.
+    runtime().logs->addLog(Log::app(QStringLiteral("kept")));
+    runtime().init->set(false);
+    auto early = finish(actions->setup.fullSetup());
+    EXPECT_TRUE(*early->value);
+    EXPECT_EQ(runtime().logs->value().list().size(), 1);
+
+    // Afterwards it empties logs and delays and applies again.
+    runtime().init->set(true);
+    actions->proxies.setDelay(Delay{QStringLiteral("a"), testUrl, 100});
+    const int setups = core->count(QStringLiteral("setupConfig"));
+    auto full = finish(actions->setup.fullSetup());
+    EXPECT_TRUE(*full->value);
+    EXPECT_TRUE(runtime().logs->value().list().isEmpty());
+    EXPECT_TRUE(runtime().delayDataSource->value()->isEmpty());
+    EXPECT_EQ(core->count(QStringLiteral("setupConfig")), setups + 1);
+
+    // Global mode while stopped fixes the selection and sends nothing.
+    actions->setup.changeMode(Mode::global);
+    EXPECT_EQ(selection(currentProfile(), QStringLiteral("GLOBAL")), QStringLiteral("a"));
+    FakeClock::flush();
+    EXPECT_EQ(core->count(QStringLiteral("changeProxy")), 0);
+}
