@@ -78,4 +78,37 @@ TEST(ScriptEvaluator, LoopingScriptIsStoppedAtItsTimeLimit)
               QStringLiteral("{\"a\":1}"));
 }
 
+TEST(ScriptEvaluator, ScriptThatAllocatesWithoutEndIsStoppedAtItsMemoryLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot apply under AddressSanitizer";
+#endif
+    FakeClock clock;
+    const QString greedy = QStringLiteral(
+        "const main = (c) => { const kept = []; for (;;) kept.push(new Array(1 << 20).fill(kept.length)); }");
+    EXPECT_EQ(errorOf(evaluateScript(greedy, QStringLiteral("{}"), 60'000, 512)),
+              QStringLiteral("script needed more than 512 MB of memory and was stopped"));
+    const QString text = QStringLiteral("const main = (c) => { let s = 'x'; for (;;) s += s; }");
+    EXPECT_EQ(errorOf(evaluateScript(text, QStringLiteral("{}"), 60'000, 512)),
+              QStringLiteral("script needed more than 512 MB of memory and was stopped"));
+    // A script within the limit runs as before.
+    EXPECT_EQ(QCoro::waitFor(evaluateScript(QStringLiteral("const main = (c) => ({n: new Array(1000).fill(1).length});"),
+                                            QStringLiteral("{}"), 60'000, 512)),
+              QStringLiteral("{\"n\":1000}"));
+}
+
+TEST(ScriptEvaluator, AMissingRunnerIsAClearError)
+{
+    FakeClock clock;
+    const QByteArray saved = qgetenv("DRAVIK_SCRIPT_RUNNER");
+    qputenv("DRAVIK_SCRIPT_RUNNER", "/nonexistent/dravikScript");
+    const QString error = errorOf(evaluateScript(QStringLiteral("const main = (c) => c;"), QStringLiteral("{}")));
+    if (saved.isEmpty())
+        qunsetenv("DRAVIK_SCRIPT_RUNNER");
+    else
+        qputenv("DRAVIK_SCRIPT_RUNNER", saved);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("the script runner could not be started (/nonexistent/dravikScript)")))
+        << error.toStdString();
+}
+
 } // namespace
