@@ -227,6 +227,19 @@ TEST_F(PreferencesStore, UnreadableConfigTextIsLoggedAndKeptBesideTheStore)
     EXPECT_EQ(prefs.getString(QStringLiteral("auth_token")), QStringLiteral("enc1:abc"));
 }
 
+TEST_F(PreferencesStore, ParseErrorsTellWhereNeverWhat)
+{
+    Preferences prefs(dir.path());
+    prefs.setString(QStringLiteral("clash_config"), QStringLiteral("{\"secret\": \"hunter2\",\n oops}"));
+    LogCapture logs;
+    EXPECT_EQ(prefs.getClashConfigMap(), std::nullopt);
+    const QStringList lines = linesMatching(logs, QStringLiteral("getClashConfigMap error "), LogLevel::warning);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("invalid JSON at line 2, column 2"))) << lines.first().toStdString();
+    EXPECT_FALSE(lines.first().contains(QStringLiteral("hunter2")));
+    EXPECT_FALSE(lines.first().contains(QStringLiteral("oops")));
+}
+
 TEST_F(PreferencesStore, SystemDnsRecordRoundTripAndDamagedRecord)
 {
     Preferences prefs(dir.path());

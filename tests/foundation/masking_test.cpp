@@ -1,4 +1,5 @@
 #include "foundation/errors.h"
+#include "foundation/json_errors.h"
 #include "foundation/masking.h"
 
 #include "print_qt.h"
@@ -107,6 +108,22 @@ TEST_P(RemoteTargetTable, MasksHostKeepsPort)
 
 INSTANTIATE_TEST_SUITE_P(Targets, RemoteTargetTable, ::testing::ValuesIn(kTargetCases));
 
+TEST(JsonErrors, TellThePositionNeverTheText)
+{
+    QString error;
+    EXPECT_TRUE(json::parseReporting("{\"token\": \"abc\",\n  s3cret", &error).is_discarded());
+    EXPECT_EQ(error, QStringLiteral("invalid JSON at line 2, column 3 (byte 20)"));
+    EXPECT_EQ(json::parseReporting("[1]", &error), Json::array({1}));
+    EXPECT_TRUE(error.isEmpty());
+    try {
+        const Json parsed = Json::parse("{\"password\": hunter2}");
+        FAIL() << parsed.dump();
+    } catch (const std::exception &e) {
+        EXPECT_EQ(exceptionText(e), QStringLiteral("invalid JSON at byte 14"));
+        EXPECT_FALSE(compactError(e).contains(QStringLiteral("hunter")));
+    }
+}
+
 TEST(CompactError, HttpFailuresShowKindAndStatusOthersTheirText)
 {
     EXPECT_EQ(compactError(HttpError(HttpError::Kind::badResponse, QStringLiteral("secret body"), 502)),
@@ -179,7 +196,7 @@ QString domainsByPattern(const QString &text)
         out += QStringLiteral("****");
         pos = m.capturedEnd();
     }
-    return out + QStringView(text).mid(pos);
+    return out + text.mid(pos);
 }
 
 TEST(MaskingProperty, DomainScanAgreesWithThePatternOnGeneratedLines)

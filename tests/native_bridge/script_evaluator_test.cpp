@@ -84,16 +84,16 @@ TEST(ScriptEvaluator, ScriptThatAllocatesWithoutEndIsStoppedAtItsMemoryLimit)
     GTEST_SKIP() << "an address-space limit cannot apply under AddressSanitizer";
 #endif
     FakeClock clock;
-    const QString greedy = QStringLiteral(
-        "const main = (c) => { const kept = []; for (;;) kept.push(new Array(1 << 20).fill(kept.length)); }");
-    EXPECT_EQ(errorOf(evaluateScript(greedy, QStringLiteral("{}"), 60'000, 512)),
-              QStringLiteral("script needed more than 512 MB of memory and was stopped"));
-    const QString text = QStringLiteral("const main = (c) => { let s = 'x'; for (;;) s += s; }");
-    EXPECT_EQ(errorOf(evaluateScript(text, QStringLiteral("{}"), 60'000, 512)),
-              QStringLiteral("script needed more than 512 MB of memory and was stopped"));
+    // Strings that double, and a list that keeps what it makes: both die at the limit.
+    for (const char *greedy : {"const main = (c) => { let s = 'x'; for (;;) s += s; }",
+                               "const main = (c) => { const kept = []; for (;;) kept.push('x'.repeat(1 << 20) + kept.length); }"}) {
+        EXPECT_EQ(errorOf(evaluateScript(QString::fromLatin1(greedy), QStringLiteral("{}"), 60'000, 256)),
+                  QStringLiteral("script needed more than 256 MB of memory and was stopped"))
+            << greedy;
+    }
     // A script within the limit runs as before.
     EXPECT_EQ(QCoro::waitFor(evaluateScript(QStringLiteral("const main = (c) => ({n: new Array(1000).fill(1).length});"),
-                                            QStringLiteral("{}"), 60'000, 512)),
+                                            QStringLiteral("{}"), 60'000, 256)),
               QStringLiteral("{\"n\":1000}"));
 }
 
