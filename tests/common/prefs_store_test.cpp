@@ -11,6 +11,7 @@
 #include <optional>
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -80,7 +81,7 @@ TEST_F(PreferencesStore, ValuesSurviveReopeningAndKeepTheirTypes)
 
 TEST_F(PreferencesStore, ADamagedFileIsMovedAsideAndTheStoreReopensEmpty)
 {
-    const QByteArray cases[] = {"{\"config\": \"trunc", "[1, 2]", "\"text\"", "", QByteArray("{\"a\":1}\0\xff", 10)};
+    const QByteArray cases[] = {"{\"config\": \"trunc", "[1, 2]", "\"text\"", "", QByteArray("{\"a\":1,\"b\":\xfe}")};
     for (const QByteArray &bytes : cases) {
         SCOPED_TRACE(bytes.toStdString());
         QTemporaryDir local;
@@ -116,12 +117,16 @@ TEST_F(PreferencesStore, AFileThatCannotBeOpenedIsLeftAloneAndTheStoreSitsTheRun
     // Every descriptor in use: opening fails although the file is intact.
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const auto inUse = rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    // The limit is one above the highest descriptor number that may be
+    // opened: set to the lowest free number, every number below is taken.
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
     LogCapture logs;
     std::optional<Preferences> prefs;
     {
         rlimit tight = saved;
-        tight.rlim_cur = inUse;
+        tight.rlim_cur = rlim_t(lowestFree);
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
         prefs.emplace(dir.path());
         ::setrlimit(RLIMIT_NOFILE, &saved);
