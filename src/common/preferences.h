@@ -22,7 +22,7 @@
 
 class Preferences {
 public:
-    // Opens (and if need be recovers) the store in supportDir at once.
+    // Opens the store in supportDir at once (the folder is made 0700).
     explicit Preferences(QString supportDir);
 
     // The process-wide store, made at first use in defaultSupportDirectory().
