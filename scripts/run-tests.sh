@@ -1,9 +1,37 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test. Exits non-zero on any failure.
+#
+#   scripts/run-tests.sh              the ordinary build in ./build
+#   scripts/run-tests.sh --sanitize   the whole suite built with AddressSanitizer
+#                                     and UndefinedBehaviorSanitizer in
+#                                     ./build-sanitize (any finding fails the test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+sanitize=0
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) sanitize=1 ;;
+    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+  esac
+done
+
 scripts/install-deps.sh
-scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-cd build
+
+if [ "$sanitize" -eq 1 ]; then
+  flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  export BUILD_DIR=${BUILD_DIR:-build-sanitize}
+  # Benchmarks measure the ordinary build; they are left out here.
+  scripts/build.sh -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DDRAVIK_BUILD_BENCH=OFF
+  # Leak reports are off: Qt and the JavaScript engine keep process-lifetime
+  # allocations that are no fault of ours. Every other finding aborts the test.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1:check_initialization_order=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  cd "$BUILD_DIR"
+else
+  scripts/build.sh
+  cd "${BUILD_DIR:-build}"
+fi
 ctest --output-on-failure --timeout 300 -j "${JOBS:-$(nproc)}"

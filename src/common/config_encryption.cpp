@@ -1,4 +1,5 @@
 #include "common/config_encryption.h"
+#include "foundation/file_privacy.h"
 
 #include "common/secure_preferences.h"
 #include "foundation/app_secrets.h"
@@ -304,7 +305,8 @@ void writeEncryptedConfigFile(const QString &path, const QString &text)
     const QByteArray bytes = xorWithKey(body.toLatin1(), pad);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !FilePrivacy::restrictToOwner(file) || file.write(bytes) != bytes.size() ||
+        !file.commit())
         throw MessageException(QStringLiteral("cannot write configuration file ") + path + QStringLiteral(": ")
                                + file.errorString());
 }

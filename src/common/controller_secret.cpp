@@ -1,5 +1,6 @@
 #include "common/controller_secret.h"
 
+#include "common/secure_preferences.h"
 #include "foundation/errors.h"
 
 #include <openssl/rand.h>
@@ -20,4 +21,12 @@ QCoro::Task<QString> ensureControllerSecret(ControllerSecretStore store)
     const QString secret = generateControllerSecret();
     co_await store.save(secret);
     co_return secret;
+}
+
+ControllerSecretStore secureControllerSecretStore(SecurePreferences *preferences)
+{
+    const auto secure = [preferences]() -> SecurePreferences & { return preferences ? *preferences : SecurePreferences::instance(); };
+    const QString key = QString::fromLatin1(kControllerSecretKey);
+    return {[secure, key]() -> QCoro::Task<std::optional<QString>> { co_return secure().getString(key); },
+            [secure, key](QString secret) -> QCoro::Task<bool> { co_return secure().setString(key, secret); }};
 }

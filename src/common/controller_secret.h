@@ -12,7 +12,10 @@
 #include <functional>
 #include <optional>
 
-// Secure preference key of the secret.
+class SecurePreferences;
+
+// Secure preference key of the secret (a sensitive key: stored encrypted, a
+// value an older release stored in the clear is encrypted when first read).
 inline constexpr const char *kControllerSecretKey = "external_controller_secret";
 
 // Where the secret is kept; the caller wires it to the secure preferences.
@@ -20,6 +23,10 @@ struct ControllerSecretStore {
     std::function<QCoro::Task<std::optional<QString>>()> load;
     std::function<QCoro::Task<bool>(QString secret)> save;
 };
+
+// The secret kept under kControllerSecretKey in the given secure preferences
+// (the process-wide ones when none is given).
+ControllerSecretStore secureControllerSecretStore(SecurePreferences *preferences = nullptr);
 
 // 32 bytes from the secure random generator, as 64 lower-case hex digits.
 QString generateControllerSecret();

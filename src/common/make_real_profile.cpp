@@ -323,7 +323,7 @@ QCoro::Task<RealProfile> makeRealProfileTask(MakeRealProfileInput input)
         } catch (const AppException &) {
             throw;
         } catch (const std::exception &e) {
-            throw MessageException(QStringLiteral("profile build failed: ") + QString::fromUtf8(e.what()));
+            throw MessageException(QStringLiteral("profile build failed: ") + exceptionText(e));
         }
     });
 }

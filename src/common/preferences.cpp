@@ -2,6 +2,8 @@
 
 #include "foundation/app_path.h"
 #include "foundation/clock.h"
+#include "foundation/file_privacy.h"
+#include "foundation/json_errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,16 +22,11 @@ QString keyText(const char *key) { return QString::fromUtf8(key); }
 
 Preferences::Preferences(QString supportDir) : m_dir(std::move(supportDir))
 {
-    if (open()) {
-        m_open = true;
-        return;
+    m_open = open();
+    if (!m_open) {
+        m_data = Json::object();
+        commonPrint().log(QStringLiteral("preferences store unavailable: ") + filePath(), LogLevel::warning);
     }
-    if (recover() && open()) {
-        m_open = true;
-        return;
-    }
-    m_data = Json::object();
-    commonPrint().log(QStringLiteral("preferences store unavailable: ") + filePath(), LogLevel::warning);
 }
 
 Preferences &Preferences::instance()
@@ -49,28 +46,50 @@ QString Preferences::filePath() const { return QDir(m_dir).filePath(keyText(kFil
 bool Preferences::open()
 {
     m_data = Json::object();
-    if (m_dir.isEmpty() || !QDir().mkpath(m_dir))
+    if (m_dir.isEmpty() || !FilePrivacy::makePrivateDir(m_dir))
         return false;
-    QFile file(filePath());
+    const QString path = filePath();
+    QFile file(path);
     if (!file.exists())
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    // Failing to open or read says nothing about the file (a full descriptor
+    // table, a passing I/O error): it is left as it is and the store sits this
+    // run out rather than start empty and overwrite it.
+    if (!file.open(QIODevice::ReadOnly)) {
+        commonPrint().log(QStringLiteral("preferences store could not be opened: ") + file.errorString(), LogLevel::error);
         return false;
-    Json parsed = json::parse(file.readAll());
-    if (parsed.is_discarded() || !parsed.is_object())
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        commonPrint().log(QStringLiteral("preferences store could not be read: ") + file.errorString(), LogLevel::error);
         return false;
-    m_data = std::move(parsed);
-    return true;
+    }
+    file.close();
+    QString problem;
+    Json parsed = json::parseReporting(bytes, &problem);
+    if (problem.isEmpty() && !parsed.is_object())
+        problem = QStringLiteral("not a JSON object");
+    if (problem.isEmpty()) {
+        m_data = std::move(parsed);
+        return true;
+    }
+    return setDamagedFileAside(problem);
 }
 
-bool Preferences::recover()
+bool Preferences::setDamagedFileAside(const QString &problem)
 {
-    // Only an existing store file is deleted; anything else is not ours to fix.
+    // The whole file was read and is not a store: it is damaged. It is kept
+    // under another name and the store starts empty.
     const QString path = filePath();
-    QFileInfo info(path);
-    if (!info.exists() || info.isDir())
+    const QString aside = QDir(m_dir).filePath(QStringLiteral("shared_preferences.damaged-%1.json").arg(Clock::instance().nowMs()));
+    if (!QFile::rename(path, aside)) {
+        commonPrint().log(QStringLiteral("preferences store is damaged (") + problem + QStringLiteral(") and could not be moved aside"),
+                          LogLevel::error);
         return false;
-    return QFile::remove(path);
+    }
+    commonPrint().log(QStringLiteral("preferences store was damaged (") + problem + QStringLiteral("); moved aside as ") + aside,
+                      LogLevel::error);
+    return true;
 }
 
 const Json *Preferences::find(const QString &key) const
@@ -84,12 +103,11 @@ const Json *Preferences::find(const QString &key) const
 bool Preferences::writeAll(const Json &data) const
 {
     QSaveFile file(filePath());
-    const bool existed = QFile::exists(filePath());
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    // The store holds session data; a new file is readable by its owner only.
-    if (!existed)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The store holds session data: readable by its owner only, whatever the
+    // umask or the mode an older release left on the file.
+    FilePrivacy::restrictToOwner(file);
     const QByteArray bytes = json::dumpBytes(data);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
@@ -179,15 +197,11 @@ std::optional<Json> Preferences::readJsonValue(const char *key, const char *logP
     const std::optional<QString> text = getString(keyText(key));
     if (!text)
         return std::nullopt;
+    // The error names the position only: the stored text may hold secrets.
     QString error;
-    Json value;
-    try {
-        value = Json::parse(text->toStdString());
-        if (requireObject && !value.is_object())
-            error = QStringLiteral("stored value is not a JSON object");
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
+    Json value = json::parseReporting(text->toUtf8(), &error);
+    if (error.isEmpty() && requireObject && !value.is_object())
+        error = QStringLiteral("stored value is not a JSON object");
     if (error.isEmpty())
         return value;
     commonPrint().log(QString::fromUtf8(logPrefix) + error, LogLevel::warning);
@@ -223,7 +237,7 @@ QString Preferences::keepDamagedCopy(const QString &key, const QString &text) co
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    FilePrivacy::restrictToOwner(file);
     file.write(text.toUtf8());
     if (!file.commit())
         return {};

@@ -3,11 +3,14 @@
 // "shared_preferences.json" in the support directory, kept in memory and
 // written back atomically on every change.
 //
-// The store is opened once, when the object is made. A file that cannot be
-// read is deleted and the store opened once more; when that fails too the
+// The store is opened once, when the object is made. A file that was read
+// whole and is not a JSON object is damaged: it is moved aside as
+// "shared_preferences.damaged-<ms>.json" (logged as an error) and the store
+// starts empty. A file that cannot be opened or read is left alone and the
 // store stays unavailable for the process: every read gives none and every
 // write false, so start-up can reach the point where it tells the user.
 
+#include "foundation/errors.h"
 #include "foundation/json.h"
 #include "foundation/logging.h"
 
@@ -19,7 +22,7 @@
 
 class Preferences {
 public:
-    // Opens (and if need be recovers) the store in supportDir at once.
+    // Opens the store in supportDir at once (the folder is made 0700).
     explicit Preferences(QString supportDir);
 
     // The process-wide store, made at first use in defaultSupportDirectory().
@@ -81,7 +84,7 @@ public:
                 commonPrint().log(QStringLiteral("getSystemDnsRecord error not a system DNS record"), LogLevel::warning);
             return record;
         } catch (const std::exception &e) {
-            commonPrint().log(QStringLiteral("getSystemDnsRecord error ") + QString::fromUtf8(e.what()), LogLevel::warning);
+            commonPrint().log(QStringLiteral("getSystemDnsRecord error ") + exceptionText(e), LogLevel::warning);
             return std::nullopt;
         }
     }
@@ -94,7 +97,7 @@ public:
 
 private:
     bool open();
-    bool recover();
+    bool setDamagedFileAside(const QString &problem);
     const Json *find(const QString &key) const;
     bool put(const QString &key, Json value);
     bool writeAll(const Json &data) const;

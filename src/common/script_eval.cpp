@@ -16,7 +16,7 @@ std::optional<QString> failureText(const std::exception_ptr &error)
     } catch (const AppException &e) {
         return e.text();
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return exceptionText(e);
     } catch (...) {
         return QStringLiteral("script evaluation failed");
     }

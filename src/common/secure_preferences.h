@@ -1,7 +1,7 @@
 #pragma once
 // The front of the preference store for sensitive values: the session token,
 // remembered credentials, the API address, cached panel answers, the remote
-// configuration cache and chat states. Sensitive values are stored in the
+// configuration cache, chat states and the core's external-controller secret. Sensitive values are stored in the
 // cipher's "enc1:" form; values an older version stored in the clear are
 // encrypted when they are first read (or by migrateLegacyPlaintext).
 

@@ -1,4 +1,5 @@
 #include "core/core_controller.h"
+#include "foundation/file_privacy.h"
 
 #include "common/background_tasks.h"
 #include "core/system/host_system.h"
@@ -59,8 +60,7 @@ void CoreController::initGeo(const QString &homeDir, const QString &assetRoot)
 
 QCoro::Task<> CoreController::prepareHome(QString homeDir)
 {
-    if (!QFileInfo::exists(homeDir))
-        QDir().mkpath(homeDir);
+    FilePrivacy::makePrivateDir(homeDir);
     auto grant = hostSystem().grantHomeDirAccess(homeDir);
     co_await std::move(grant);
 }

@@ -1,4 +1,5 @@
 #include "database/database.h"
+#include "foundation/file_privacy.h"
 
 #include "database/icon_records_dao.h"
 #include "database/migrations.h"
@@ -30,7 +31,11 @@ public:
     SqlSession &session()
     {
         if (!m_session) {
-            QDir().mkpath(QFileInfo(m_path).absolutePath());
+            // The folder is the owner's alone and the file (its journals
+            // take its mode) is made 0600 before SQLite would create it with
+            // the umask's mode.
+            FilePrivacy::makePrivateDir(QFileInfo(m_path).absolutePath());
+            FilePrivacy::createPrivateFile(m_path);
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
             db.setDatabaseName(m_path);
             if (!db.open()) {

@@ -2,6 +2,7 @@
 
 #include "common/profile_paths.h"
 #include "foundation/clock.h"
+#include "foundation/errors.h"
 #include "foundation/identifiers.h"
 #include "foundation/logging.h"
 #include "foundation/utils.h"
@@ -100,7 +101,7 @@ private:
             try {
                 FileExt::safeWriteAsString(QDir(m_targetHome).filePath(QStringLiteral("scripts/%1.js").arg(scriptId)), text(content));
             } catch (const std::exception &e) {
-                warn(QStringLiteral("Legacy script %1 skipped: %2").arg(text(id), QString::fromUtf8(e.what())));
+                warn(QStringLiteral("Legacy script %1 skipped: %2").arg(text(id), exceptionText(e)));
                 continue;
             }
             m_out.scripts.append(RawScript{scriptId, text(label), m_now});
@@ -119,7 +120,7 @@ private:
         try {
             return Rule::fromJson(entry);
         } catch (const std::exception &e) {
-            warn(QStringLiteral("Legacy %1 skipped: %2").arg(QLatin1String(where), QString::fromUtf8(e.what())));
+            warn(QStringLiteral("Legacy %1 skipped: %2").arg(QLatin1String(where), exceptionText(e)));
             return std::nullopt;
         }
     }
@@ -156,7 +157,7 @@ private:
             try {
                 m_out.profiles.append(Profile::fromJson(entry));
             } catch (const std::exception &e) {
-                warn(QStringLiteral("Legacy profile %1 skipped: %2").arg(oldId, QString::fromUtf8(e.what())));
+                warn(QStringLiteral("Legacy profile %1 skipped: %2").arg(oldId, exceptionText(e)));
                 continue;
             }
             copyProfileFile(oldId, profileId);
@@ -200,7 +201,7 @@ private:
         try {
             FileExt::safeCopy(source, target);
         } catch (const std::exception &e) {
-            warn(QStringLiteral("Legacy profile file of %1 not copied: %2").arg(oldId, QString::fromUtf8(e.what())));
+            warn(QStringLiteral("Legacy profile file of %1 not copied: %2").arg(oldId, exceptionText(e)));
         }
     }
 

@@ -6,6 +6,8 @@
 
 #include "models/rule.h"
 
+#include <iterator>
+
 namespace migration {
 
 namespace {
@@ -217,6 +219,13 @@ bool open(SqlSession &session, bool sanitizeOnce)
                                     .arg(stored)
                                     .arg(schema::kSchemaVersion));
     }
+    // user_version is a signed 32-bit field: a negative value was never
+    // written by any release and means the header is damaged.
+    if (stored < 0) {
+        throw DatabaseException(QStringLiteral("Cannot open the database file: it is damaged (schema version %1 is not a valid "
+                                               "version); the file is left untouched")
+                                    .arg(stored));
+    }
     if (stored == 0) {
         session.transaction([&] {
             createAll(session);
@@ -224,7 +233,8 @@ bool open(SqlSession &session, bool sanitizeOnce)
         });
     } else {
         using Step = void (*)(SqlSession &);
-        const Step steps[] = {upgradeFrom1, upgradeFrom2, upgradeFrom3};
+        constexpr Step steps[] = {upgradeFrom1, upgradeFrom2, upgradeFrom3};
+        static_assert(std::size(steps) == schema::kSchemaVersion - 1, "one upgrade step per older version");
         for (int from = stored; from < schema::kSchemaVersion; ++from) {
             session.transaction([&] {
                 steps[from - 1](session);

@@ -1,6 +1,7 @@
 #include "database/proxy_groups_dao.h"
 
 #include "database/indexing.h"
+#include "foundation/errors.h"
 #include "database/record_converters.h"
 #include "database/schema.h"
 #include "database/table_helpers.h"
@@ -18,7 +19,7 @@ Query<QList<ProxyGroup>> ProxyGroupsDao::query(qint64 profileId) const
             try {
                 out.append(toProxyGroup(raw));
             } catch (const std::exception &e) {
-                session.warnings().append(QStringLiteral("Proxy group %1 left out: %2").arg(raw.id).arg(QString::fromUtf8(e.what())));
+                session.warnings().append(QStringLiteral("Proxy group %1 left out: %2").arg(raw.id).arg(exceptionText(e)));
             }
         }
         return out;

@@ -1,5 +1,7 @@
 #include "database/rows.h"
 
+#include "foundation/json_errors.h"
+
 #include "foundation/json.h"
 
 namespace {
@@ -35,9 +37,11 @@ QString shortened(const QString &text) { return text.size() > 80 ? text.left(80)
 // Parses a stored JSON text; a text that does not parse reads as null.
 Json parseColumn(const QString &text, const char *column, QStringList &warnings)
 {
-    Json value = json::parse(text);
+    QString error;
+    Json value = json::parseReporting(text.toUtf8(), &error);
     if (value.is_discarded()) {
-        warnings.append(QStringLiteral("Unreadable %1 column ignored: %2").arg(QLatin1String(column), shortened(text)));
+        // The position only: stored values may hold secrets.
+        warnings.append(QStringLiteral("Unreadable %1 column ignored: %2").arg(QLatin1String(column), error));
         return nullptr;
     }
     return value;

@@ -56,6 +56,10 @@ QString exceptionText(const std::exception &error)
 {
     if (auto app = dynamic_cast<const AppException *>(&error))
         return app->text();
+    // The JSON reader's own text quotes what it last read, which may be a
+    // secret: only the position is told.
+    if (auto parse = dynamic_cast<const nlohmann::json::parse_error *>(&error))
+        return QStringLiteral("invalid JSON at byte %1").arg(qulonglong(parse->byte));
     return QString::fromUtf8(error.what());
 }
 

@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const QString kMask = QStringLiteral("****");
@@ -26,7 +29,6 @@ struct Patterns {
                                    QRegularExpression::UseUnicodePropertiesOption};
     QRegularExpression ipv4{QStringLiteral("\\b\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\b")};
     QRegularExpression ipv6{QStringLiteral("\\[([0-9a-fA-F:]+)\\]")};
-    QRegularExpression domain{QStringLiteral("\\b(?:[a-zA-Z0-9](?:[a-zA-Z0-9-]*[a-zA-Z0-9])?\\.)+[a-zA-Z]{2,63}\\b")};
 };
 
 #undef DNS_NAME
@@ -59,6 +61,250 @@ QString replaceMatches(const QString &text, const QRegularExpression &re, int gr
 }
 
 bool shouldMaskDomain(const QString &name) { return !name.isEmpty() && name.split(QLatin1Char('.')).size() > 1; }
+
+// ---- character classes (ASCII only, as the masking rule is) ----
+
+bool isAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool isAsciiAlnum(QChar c) { return isAsciiLetter(c) || isAsciiDigit(c); }
+// A character of a domain-name run: letters, digits, '-' and '.'.
+bool isNameChar(QChar c) { return isAsciiAlnum(c) || c == u'-' || c == u'.'; }
+
+// Appends text[from, to) and then the mask to out.
+void appendMasked(QString &out, const QString &text, qsizetype from, qsizetype to)
+{
+    out += QStringView(text).mid(from, to - from);
+    out += kMask;
+}
+
+// Domain names: one or more labels each followed by a dot, then a top-level
+// label of 2 to 63 letters, on ASCII word boundaries (the pattern
+// \b(?:[a-zA-Z0-9](?:[a-zA-Z0-9-]*[a-zA-Z0-9])?\.)+[a-zA-Z]{2,63}\b with the
+// leftmost, greedy choice of a backtracking matcher), each replaced by the
+// mask. A pattern matcher takes quadratic time on long dotted runs; this scan
+// looks at each character a bounded number of times.
+//
+// Within a run of name characters split at dots into segments, a match that
+// starts in segment i takes segment i's rest and the following whole segments
+// as labels (each must end in a letter or digit and be followed by a dot) and
+// ends with the top-level label at the start of segment k > i. The greedy
+// matcher prefers the most labels, so k is the last segment, within the
+// chain of labels, whose start is a valid top-level label.
+void maskDomainsInRun(const QString &text, qsizetype begin, qsizetype end, QString &out, qsizetype &copied)
+{
+    const qsizetype n = text.size();
+    std::vector<qsizetype> segStart;
+    std::vector<qsizetype> segEnd;
+    segStart.push_back(begin);
+    for (qsizetype p = begin; p < end; ++p) {
+        if (text[p] == u'.') {
+            segEnd.push_back(p);
+            segStart.push_back(p + 1);
+        }
+    }
+    segEnd.push_back(end);
+    const qsizetype m = qsizetype(segStart.size());
+    // A word character right after the run ('_' is the only one that is no
+    // name character) denies the word boundary there.
+    const bool wordAfterRun = end < n && text[end] == u'_';
+    const auto endsInAlnum = [&](qsizetype i) { return segEnd[i] > segStart[i] && isAsciiAlnum(text[segEnd[i] - 1]); };
+    std::vector<qsizetype> tldLength(m, 0);
+    for (qsizetype i = 0; i < m; ++i) {
+        qsizetype q = segStart[i];
+        while (q < segEnd[i] && isAsciiLetter(text[q]))
+            ++q;
+        const qsizetype length = q - segStart[i];
+        if (length < 2 || length > 63)
+            continue;
+        // What follows the letters must not be a word character.
+        const bool boundary = q < segEnd[i] ? text[q] == u'-' : (i < m - 1 || !wordAfterRun);
+        if (boundary)
+            tldLength[i] = length;
+    }
+    // chainEnd[i]: the first segment j >= i such that segments i..j-1 are
+    // labels followed by a dot and j is not (or is the last segment).
+    std::vector<qsizetype> chainEnd(m);
+    chainEnd[m - 1] = m - 1;
+    for (qsizetype i = m - 2; i >= 0; --i)
+        chainEnd[i] = (segEnd[i] > segStart[i] && isAsciiAlnum(text[segStart[i]]) && endsInAlnum(i)) ? chainEnd[i + 1] : i;
+    // lastTld[k]: the last segment at or before k that starts with a top-level label.
+    std::vector<qsizetype> lastTld(m);
+    for (qsizetype i = 0; i < m; ++i)
+        lastTld[i] = tldLength[i] > 0 ? i : (i > 0 ? lastTld[i - 1] : -1);
+
+    qsizetype seg = 0;
+    qsizetype p = begin;
+    while (seg < m) {
+        if (p >= segEnd[seg]) { // the dot after this segment (or the run's end)
+            if (++seg < m)
+                p = std::max(p, segStart[seg]);
+            continue;
+        }
+        // A match starts on a letter or digit after a non-word character,
+        // and its first label (the rest of this segment) needs a dot after it.
+        const bool wordBefore = p == begin ? (p > 0 && text[p - 1] == u'_') : isAsciiAlnum(text[p - 1]);
+        if (!isAsciiAlnum(text[p]) || wordBefore || seg >= m - 1 || !endsInAlnum(seg)) {
+            ++p;
+            continue;
+        }
+        const qsizetype k = lastTld[chainEnd[seg + 1]];
+        if (k <= seg) {
+            ++p;
+            continue;
+        }
+        appendMasked(out, text, copied, p);
+        copied = segStart[k] + tldLength[k];
+        p = copied;
+        seg = k;
+    }
+}
+
+QString maskDomainNames(const QString &text)
+{
+    QString out;
+    qsizetype copied = 0;
+    const qsizetype n = text.size();
+    qsizetype p = 0;
+    while (p < n) {
+        if (!isNameChar(text[p])) {
+            ++p;
+            continue;
+        }
+        const qsizetype begin = p;
+        bool dotted = false;
+        while (p < n && isNameChar(text[p])) {
+            dotted = dotted || text[p] == u'.';
+            ++p;
+        }
+        // A name has at least one dot.
+        if (dotted)
+            maskDomainsInRun(text, begin, p, out, copied);
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// ---- credentials ----
+
+bool isSchemeChar(QChar c) { return isAsciiAlnum(c) || c == u'+' || c == u'-' || c == u'.'; }
+bool isSpace(QChar c) { return c.isSpace(); }
+// Where the authority of a link ends (white space, path, query, fragment or a quote).
+bool endsAuthority(QChar c)
+{
+    return isSpace(c) || c == u'/' || c == u'?' || c == u'#' || c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c == u'`';
+}
+// Where an unquoted key=value value ends.
+bool endsValue(QChar c)
+{
+    return isSpace(c) || c == u'&' || c == u';' || c == u',' || c == u'"' || c == u'\'' || c == u')' || c == u']' || c == u'}' ||
+           c == u'<' || c == u'>';
+}
+bool isBase64Char(QChar c) { return isAsciiAlnum(c) || c == u'+' || c == u'/' || c == u'=' || c == u'_' || c == u'-'; }
+
+// "scheme://user:pass@host" -> "scheme://****@host" for any scheme; a link
+// whose whole body is one Base64 blob (credentials and all, as some share
+// links are) loses the blob.
+QString maskLinkCredentials(const QString &text)
+{
+    QString out;
+    qsizetype copied = 0;
+    const qsizetype n = text.size();
+    qsizetype p = 0;
+    while (p + 2 < n) {
+        if (!(text[p] == u':' && text[p + 1] == u'/' && text[p + 2] == u'/') || p == 0 || !isSchemeChar(text[p - 1])) {
+            ++p;
+            continue;
+        }
+        const qsizetype body = p + 3;
+        qsizetype q = body;
+        qsizetype lastAt = -1;
+        while (q < n && !endsAuthority(text[q])) {
+            if (text[q] == u'@')
+                lastAt = q;
+            ++q;
+        }
+        if (lastAt > body) {
+            appendMasked(out, text, copied, body);
+            copied = lastAt;
+        } else if (lastAt < 0) {
+            // A Base64 body (letters, digits and + / = _ -), long enough to
+            // carry a key and not followed by what continues a host name.
+            qsizetype r = body;
+            while (r < n && isBase64Char(text[r]))
+                ++r;
+            const bool hostLike = r < n && (text[r] == u'.' || text[r] == u':' || text[r] == u'@' || text[r] == u'%');
+            if (!hostLike && r - body >= 16) {
+                appendMasked(out, text, copied, body);
+                copied = r;
+                q = r;
+            }
+        }
+        p = q > p + 3 ? q : p + 3;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// Whether text[eq - key.size(), eq) is key, letters in any case.
+bool keyBefore(const QString &text, qsizetype eq, QLatin1StringView key)
+{
+    if (eq < key.size())
+        return false;
+    return QStringView(text).mid(eq - key.size(), key.size()).compare(key, Qt::CaseInsensitive) == 0;
+}
+
+// "password=…", "secret=…", "token=…" (any case, also as the end of a longer
+// key such as "access_token="): the value is masked.
+QString maskSecretValues(const QString &text)
+{
+    static const QLatin1StringView keys[] = {QLatin1StringView("password"), QLatin1StringView("secret"), QLatin1StringView("token")};
+    QString out;
+    qsizetype copied = 0;
+    const qsizetype n = text.size();
+    qsizetype p = 0;
+    while (p < n) {
+        if (text[p] != u'=') {
+            ++p;
+            continue;
+        }
+        bool secret = false;
+        for (const auto &key : keys)
+            secret = secret || keyBefore(text, p, key);
+        qsizetype from = p + 1;
+        if (!secret || from >= n) {
+            ++p;
+            continue;
+        }
+        qsizetype to = from;
+        const QChar quote = text[from];
+        if (quote == u'"' || quote == u'\'') {
+            ++from;
+            to = from;
+            while (to < n && text[to] != quote)
+                ++to;
+        } else {
+            while (to < n && !endsValue(text[to]))
+                ++to;
+        }
+        if (to > from) {
+            appendMasked(out, text, copied, from);
+            copied = to;
+        }
+        p = to > p ? to : p + 1;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
 
 bool parseInt(const QString &text, int *value)
 {
@@ -145,6 +391,8 @@ QString filterUrls(const QString &text)
     return replaceMatches(text, patterns().url, 0, [](const QRegularExpressionMatch &) { return kMask; });
 }
 
+QString maskCredentials(const QString &text) { return maskSecretValues(maskLinkCredentials(text)); }
+
 QString filterSensitiveDomains(const QString &text)
 {
     const Patterns &p = patterns();
@@ -152,7 +400,8 @@ QString filterSensitiveDomains(const QString &text)
         const QString name = m.captured(1);
         return shouldMaskDomain(name) ? kMask : name;
     };
-    QString out = replaceMatches(text, p.dnsResolve, 1, maskName);
+    QString out = maskCredentials(text);
+    out = replaceMatches(out, p.dnsResolve, 1, maskName);
     out = replaceMatches(out, p.dnsArrow, 1, maskName);
     out = replaceMatches(out, p.dnsCacheHit, 1, maskName);
     out = replaceMatches(out, p.ipv4, 0, [](const QRegularExpressionMatch &m) {
@@ -166,11 +415,7 @@ QString filterSensitiveDomains(const QString &text)
         return QLatin1Char('[') + maskIpv6(inner) + QLatin1Char(']');
     });
     out = filterUrls(out);
-    out = replaceMatches(out, p.domain, 0, [](const QRegularExpressionMatch &m) {
-        const QString name = m.captured(0);
-        return shouldMaskDomain(name) ? kMask : name;
-    });
-    return out;
+    return maskDomainNames(out);
 }
 
 QString maskRemoteTarget(const QString &target)

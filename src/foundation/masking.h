@@ -12,8 +12,15 @@
 // '>', '"' or ')'; scheme in any case) by "****".
 QString filterUrls(const QString &text);
 
-// The full masking rule: names in the core's DNS lines, public IPv4 addresses,
-// bracketed IPv6 addresses, URLs, then domain names.
+// Credentials: the user part of a link of any scheme ("ss://user:pass@host"
+// -> "ss://****@host"), a link body that is one long Base64 blob, and the
+// values of "password=", "secret=" and "token=" (any case, also ending a
+// longer key such as "access_token=").
+QString maskCredentials(const QString &text);
+
+// The full masking rule: credentials, names in the core's DNS lines, public
+// IPv4 addresses, bracketed IPv6 addresses, URLs, then domain names. Takes
+// time linear in the length of the text.
 QString filterSensitiveDomains(const QString &text);
 
 // Masks one remote host or host:port for connection descriptions; the port is

@@ -1,4 +1,5 @@
 #include "foundation/utils.h"
+#include "foundation/file_privacy.h"
 
 #include "foundation/clock.h"
 #include "foundation/errors.h"
@@ -454,7 +455,9 @@ QString safeWriteAsBytes(const QString &path, const QByteArray &bytes)
     // Written to a temporary file and renamed, so a failed write never leaves
     // a half-written file behind.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // What the program stores may hold secrets: owner-only whatever the umask.
+    if (!file.open(QIODevice::WriteOnly) || !FilePrivacy::restrictToOwner(file) || file.write(bytes) != bytes.size() ||
+        !file.commit())
         throw AppException(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     return path;
 }

@@ -1,4 +1,5 @@
 #include "models/script.h"
+#include "foundation/file_privacy.h"
 
 #include "foundation/app_path.h"
 #include "foundation/errors.h"
@@ -30,7 +31,8 @@ Script ScriptExt::save(const Script &script, const QString &text)
     if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir))
         throw MessageException(QStringLiteral("Cannot create directory %1").arg(dir));
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !FilePrivacy::restrictToOwner(file) || file.write(text.toUtf8()) < 0 ||
+        !file.commit())
         throw MessageException(QStringLiteral("Cannot write %1: %2").arg(filePath, file.errorString()));
     Script saved = script;
     saved.lastUpdateTime = DateTime::now();

@@ -1,144 +1,110 @@
 #include "native_bridge/script_evaluator.h"
 
+#include "foundation/app_path.h"
+#include "foundation/async.h"
 #include "foundation/clock.h"
 
-#include <QJSEngine>
-#include <QMutex>
-#include <QScopeGuard>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
+#include <QProcess>
 
 #include <memory>
 
 namespace ScriptEngine {
 namespace {
 
-// Shared between the worker that runs the engine and the time-limit timer.
+// The runner's exit status when memory ran out (see tools/script-runner).
+constexpr int kOutOfMemoryExit = 3;
+
+// One evaluation: the runner process, its time limit and how it ended.
 struct Run {
-    QMutex mutex;
-    QJSEngine *engine = nullptr;
-    bool stopped = false;
-};
-
-struct Outcome {
-    bool ok = false;
-    bool timedOut = false;
-    QString text;
-};
-
-QString errorText(const QJSValue &error)
-{
-    QString text = error.toString();
-    if (error.isObject()) {
-        const QJSValue line = error.property(QStringLiteral("lineNumber"));
-        if (line.isNumber())
-            text += QStringLiteral(" (line ") + QString::number(line.toInt()) + QLatin1Char(')');
-    }
-    return text;
-}
-
-Outcome runScript(const QString &script, const QString &configJson, const std::shared_ptr<Run> &run)
-{
-    QJSEngine engine;
-    {
-        QMutexLocker lock(&run->mutex);
-        if (run->stopped)
-            return {false, true, {}};
-        run->engine = &engine;
-    }
-    auto detach = qScopeGuard([&] {
-        QMutexLocker lock(&run->mutex);
-        run->engine = nullptr;
-    });
-    auto finish = [&](Outcome outcome) {
-        QMutexLocker lock(&run->mutex);
-        if (run->stopped)
-            return Outcome{false, true, {}};
-        return outcome;
-    };
-
-    // A top-level "const main" is no property of the global object, so the
-    // script's own completion value is asked for it.
-    QStringList trace;
-    const QJSValue main = engine.evaluate(script + QStringLiteral("\n;main"), QStringLiteral("override.js"), 1, &trace);
-    if (main.isError())
-        return finish({false, false, errorText(main)});
-    if (!trace.isEmpty()) // a thrown value that is no Error object
-        return finish({false, false, main.toString()});
-    if (!main.isCallable())
-        return finish({false, false, QStringLiteral("script does not define a main function")});
-
-    // main runs inside a JavaScript try block, so a thrown value of any kind
-    // comes back as a failure.
-    static const QString harness = QStringLiteral(R"((function (main, configJson) {
-  try {
-    const result = main(JSON.parse(configJson));
-    if (result !== null && typeof result === 'object' && typeof result.then === 'function')
-      return { ok: false, error: 'main returned a promise; return the configuration itself' };
-    const text = JSON.stringify(result);
-    return { ok: true, text: text === undefined ? 'null' : text };
-  } catch (e) {
-    let message = String(e);
-    if (e !== null && typeof e === 'object' && typeof e.lineNumber === 'number')
-      message += ' (line ' + e.lineNumber + ')';
-    return { ok: false, error: message };
-  }
-}))");
-    const QJSValue call = engine.evaluate(harness);
-    const QJSValue out = call.call({main, QJSValue(configJson)});
-    if (out.isError() || !out.isObject())
-        return finish({false, false, errorText(out)});
-    if (!out.property(QStringLiteral("ok")).toBool())
-        return finish({false, false, out.property(QStringLiteral("error")).toString()});
-    return finish({true, false, out.property(QStringLiteral("text")).toString()});
-}
-
-// The work in flight: the worker's future and the time-limit timer.
-struct Pending {
-    QFuture<Outcome> future;
+    std::unique_ptr<QProcess> process;
     std::shared_ptr<Timer> limit;
+    Promise<> ended;
     qint64 limitMs = 0;
+    qint64 memoryMb = 0;
+    bool timedOut = false;
+    bool failedToStart = false;
 };
 
-Pending start(QString script, QString configJson, qint64 timeLimitMs)
+std::shared_ptr<Run> start(const QString &script, const QString &configJson, qint64 timeLimitMs, qint64 memoryLimitMb)
 {
     auto run = std::make_shared<Run>();
-    std::shared_ptr<Timer> limit = Clock::instance().createTimer();
-    limit->setSingleShot(true);
-    QObject::connect(limit.get(), &Timer::timeout, [run]() {
-        QMutexLocker lock(&run->mutex);
-        run->stopped = true;
-        if (run->engine)
-            run->engine->setInterrupted(true);
+    run->limitMs = timeLimitMs;
+    run->memoryMb = memoryLimitMb;
+    run->process = std::make_unique<QProcess>();
+    QProcess *process = run->process.get();
+    Run *state = run.get(); // owns the process and the timer, so outlives their signals
+    process->setProgram(scriptRunnerPath());
+    process->setArguments({QStringLiteral("--memory-limit-mb"), QString::number(memoryLimitMb)});
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [state]() { state->ended.complete(); });
+    QObject::connect(process, &QProcess::errorOccurred, process, [state](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            state->failedToStart = true;
+            state->ended.complete();
+        }
     });
-    limit->start(timeLimitMs);
-    QFuture<Outcome> future = QtConcurrent::run(
-        [script = std::move(script), configJson = std::move(configJson), run]() { return runScript(script, configJson, run); });
-    return {std::move(future), std::move(limit), timeLimitMs};
+
+    run->limit = Clock::instance().createTimer();
+    run->limit->setSingleShot(true);
+    QObject::connect(run->limit.get(), &Timer::timeout, run->limit.get(), [state]() {
+        state->timedOut = true;
+        state->process->kill();
+    });
+    run->limit->start(timeLimitMs);
+
+    process->start(QIODevice::ReadWrite);
+    const QByteArray scriptBytes = script.toUtf8();
+    process->write(QByteArray::number(scriptBytes.size()) + '\n');
+    process->write(scriptBytes);
+    process->write(configJson.toUtf8());
+    process->closeWriteChannel();
+    return run;
 }
 
-QString finish(const Pending &pending)
+// Plain function: GCC 12 mishandles throw expressions inside coroutine bodies.
+QString judge(Run &run)
 {
-    pending.limit->stop();
-    const Outcome outcome = pending.future.result();
-    if (outcome.timedOut)
-        throw ScriptError(QStringLiteral("script ran longer than ") + QString::number(pending.limitMs)
-                          + QStringLiteral(" ms and was stopped"));
-    if (!outcome.ok)
-        throw ScriptError(outcome.text);
-    return outcome.text;
+    run.limit->stop();
+    QProcess &process = *run.process;
+    if (run.timedOut)
+        throw ScriptError(QStringLiteral("script ran longer than ") + QString::number(run.limitMs) + QStringLiteral(" ms and was stopped"));
+    if (run.failedToStart)
+        throw ScriptError(QStringLiteral("the script runner could not be started (") + process.program() + QStringLiteral("): ") +
+                          process.errorString());
+    // The engine gives up in its own way when an allocation fails (an abort
+    // or a fault): either way the runner's limit was reached.
+    if (process.exitStatus() == QProcess::CrashExit || process.exitCode() == kOutOfMemoryExit)
+        throw ScriptError(QStringLiteral("script needed more than ") + QString::number(run.memoryMb) +
+                          QStringLiteral(" MB of memory and was stopped"));
+    const QByteArray out = process.readAllStandardOutput();
+    const qsizetype newline = out.indexOf('\n');
+    const QByteArray status = newline < 0 ? QByteArray() : out.left(newline);
+    const QString text = QString::fromUtf8(out.mid(newline + 1));
+    if (process.exitCode() != 0 || (status != "ok" && status != "error"))
+        throw ScriptError(QStringLiteral("the script runner failed (exit status ") + QString::number(process.exitCode()) +
+                          QLatin1Char(')'));
+    if (status == "error")
+        throw ScriptError(text);
+    return text;
 }
 
 } // namespace
 
-// The coroutine only waits: starting and judging the work happen in plain
-// functions (GCC 12 mishandles throw expressions inside coroutine bodies).
-QCoro::Task<QString> evaluateScript(QString script, QString configJson, qint64 timeLimitMs)
+QString scriptRunnerPath()
 {
-    const Pending pending = start(std::move(script), std::move(configJson), timeLimitMs);
-    co_await qCoro(pending.future).waitForFinished();
-    co_return finish(pending);
+    const QString configured = qEnvironmentVariable("DRAVIK_SCRIPT_RUNNER");
+    if (!configured.isEmpty())
+        return configured;
+    return AppPath::executableDirPath() + QStringLiteral("/dravikScript") + AppPath::executableExtension();
+}
+
+// The coroutine only waits: starting and judging the work happen in plain
+// functions.
+QCoro::Task<QString> evaluateScript(QString script, QString configJson, qint64 timeLimitMs, qint64 memoryLimitMb)
+{
+    const std::shared_ptr<Run> run = start(script, configJson, timeLimitMs, memoryLimitMb);
+    co_await run->ended;
+    co_return judge(*run);
 }
 
 } // namespace ScriptEngine

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -143,8 +145,13 @@ TEST(ConfigEncryption, FilesAtRestDifferEachWriteAndReadBack)
     const QString a = dir.filePath(QStringLiteral("a/config.yaml"));
     const QString b = dir.filePath(QStringLiteral("b/config.yaml"));
     const QString text = kYaml + QStringLiteral("# 中文 ✓\n");
+    const mode_t savedMask = ::umask(0);
     writeEncryptedConfigFile(a, text);
     writeEncryptedConfigFile(b, text);
+    ::umask(savedMask);
+    // Profiles hold credentials: owner-only whatever the umask.
+    EXPECT_EQ(QFile::permissions(a) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
     QFile fa(a), fb(b);
     ASSERT_TRUE(fa.open(QIODevice::ReadOnly));
     ASSERT_TRUE(fb.open(QIODevice::ReadOnly));

@@ -1,4 +1,7 @@
 #include "common/controller_secret.h"
+#include "common/secure_preferences.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,28 @@ TEST(ControllerSecret, MadeOnceThenReused)
     EXPECT_EQ(QCoro::waitFor(ensureControllerSecret(memory.store())), first);
     EXPECT_EQ(memory.saves, 1);
     EXPECT_NE(generateControllerSecret(), generateControllerSecret());
+}
+
+TEST(ControllerSecret, KeptEncryptedInTheSecurePreferencesAndAClearOneMigrated)
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.path());
+    PrefsCipher cipher([] { return QByteArray(32, 'k'); });
+    SecurePreferences secure(&prefs, &cipher);
+    const QString key = QString::fromLatin1(kControllerSecretKey);
+
+    const QString made = QCoro::waitFor(ensureControllerSecret(secureControllerSecretStore(&secure)));
+    const QString stored = prefs.getString(key).value_or(QString());
+    EXPECT_TRUE(PrefsCipher::isEncrypted(stored)) << stored.toStdString();
+    EXPECT_FALSE(stored.contains(made));
+    EXPECT_EQ(QCoro::waitFor(ensureControllerSecret(secureControllerSecretStore(&secure))), made);
+
+    // A secret an older release wrote in the clear is kept and encrypted.
+    const QString clear = QString(64, QLatin1Char('a'));
+    ASSERT_TRUE(prefs.setString(key, clear));
+    secure.migrateLegacyPlaintext();
+    EXPECT_EQ(cipher.decrypt(prefs.getString(key).value_or(QString())), clear);
+    EXPECT_EQ(QCoro::waitFor(ensureControllerSecret(secureControllerSecretStore(&secure))), clear);
 }
 
 } // namespace

@@ -87,7 +87,7 @@ TEST(ConfigKeys, KeyIsTheDigestOfTheBaseSecretFromTheSettingsFile)
 TEST(SecureKeys, SensitiveKeysAndPrefixes)
 {
     for (const char *key : {"auth_token", "email", "password", "api_base_url", "cached_user_info", "cached_subscribe_info",
-                            "cached_remote_config", "chatwoot_conversation_1", "crisp_chat_state_site-42", "customer_service_cache_x",
+                            "cached_remote_config", "external_controller_secret", "chatwoot_conversation_1", "crisp_chat_state_site-42", "customer_service_cache_x",
                             "crisp_chat_state_"})
         EXPECT_TRUE(SecurePreferences::isSensitiveKey(QString::fromLatin1(key))) << key;
     for (const char *key : {"config", "version", "crisp_chat", "crisp_chat_state", "Email", "auth_token_2", "my_auth_token"})

@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <sys/stat.h>
+
 namespace {
 
 struct DnsRecord {
@@ -19,6 +25,12 @@ struct DnsRecord {
         return DnsRecord{j["service"].get<QString>()};
     }
 };
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(-1);
+}
 
 class PreferencesStore : public ::testing::Test {
 protected:
@@ -35,6 +47,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return json::parse(file.readAll());
     }
+    static QString prefsPath(const QString &folder) { return QDir(folder).filePath(QString::fromLatin1(Preferences::kFileName)); }
     QStringList damagedCopies() const { return QDir(dir.path()).entryList({QStringLiteral("config.damaged-*.txt")}, QDir::Files); }
 
     QTemporaryDir dir;
@@ -66,14 +79,86 @@ TEST_F(PreferencesStore, ValuesSurviveReopeningAndKeepTheirTypes)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromLatin1(Preferences::kFileName)});
 }
 
-TEST_F(PreferencesStore, AnUnreadableFileIsDeletedAndTheStoreReopensEmpty)
+TEST_F(PreferencesStore, ADamagedFileIsMovedAsideAndTheStoreReopensEmpty)
 {
-    writeStoreFile("{\"config\": \"trunc");
-    Preferences prefs(dir.path());
-    EXPECT_TRUE(prefs.isInit());
-    EXPECT_TRUE(prefs.keys().isEmpty());
-    EXPECT_TRUE(prefs.setInt(QStringLiteral("version"), 1));
-    EXPECT_EQ(readStoreFile(), Json({{"version", 1}}));
+    const QByteArray cases[] = {"{\"config\": \"trunc", "[1, 2]", "\"text\"", "", QByteArray("{\"a\":1,\"b\":\xfe}")};
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        QTemporaryDir local;
+        const QString path = local.filePath(QString::fromLatin1(Preferences::kFileName));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        LogCapture logs;
+        Preferences prefs(local.path());
+        EXPECT_TRUE(prefs.isInit());
+        EXPECT_TRUE(prefs.keys().isEmpty());
+        const QStringList aside = QDir(local.path()).entryList({QStringLiteral("shared_preferences.damaged-*.json")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        QFile kept(local.filePath(aside.first()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), bytes);
+        const QStringList errors = linesMatching(logs, QStringLiteral("preferences store was damaged"), LogLevel::error);
+        ASSERT_EQ(errors.size(), 1);
+        // The line tells where, never what: the file may hold secrets.
+        EXPECT_FALSE(errors.first().contains(QStringLiteral("trunc")));
+        EXPECT_TRUE(prefs.setInt(QStringLiteral("version"), 1));
+        QFile store(path);
+        ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+        EXPECT_EQ(json::parse(store.readAll()), Json({{"version", 1}}));
+    }
+}
+
+TEST_F(PreferencesStore, AFileThatCannotBeOpenedIsLeftAloneAndTheStoreSitsTheRunOut)
+{
+    writeStoreFile(R"({"auth_token":"enc1:abc","version":1})");
+    // Every descriptor in use: opening fails although the file is intact.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The limit is one above the highest descriptor number that may be
+    // opened: set to the lowest free number, every number below is taken.
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    LogCapture logs;
+    std::optional<Preferences> prefs;
+    {
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(lowestFree);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        prefs.emplace(dir.path());
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    EXPECT_FALSE(prefs->isInit());
+    EXPECT_EQ(prefs->getString(QStringLiteral("auth_token")), std::nullopt);
+    EXPECT_FALSE(prefs->setString(QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(linesMatching(logs, QStringLiteral("preferences store could not be opened"), LogLevel::error).size(), 1);
+    EXPECT_EQ(readStoreFile(), Json::parse(R"({"auth_token":"enc1:abc","version":1})"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromLatin1(Preferences::kFileName)});
+    // The next run reads it as it was.
+    EXPECT_EQ(Preferences(dir.path()).getString(QStringLiteral("auth_token")), QStringLiteral("enc1:abc"));
+}
+
+TEST_F(PreferencesStore, FolderAndFileAreOwnerOnlyWhateverTheUmask)
+{
+    const mode_t savedMask = ::umask(0);
+    const QString support = dir.filePath(QStringLiteral("support"));
+    {
+        Preferences prefs(support);
+        ASSERT_TRUE(prefs.setString(QStringLiteral("k"), QStringLiteral("v")));
+        EXPECT_EQ(modeOf(support), mode_t(0700));
+        EXPECT_EQ(modeOf(prefsPath(support)), mode_t(0600));
+    }
+    // A store an older release left readable is tightened on the next write.
+    ::chmod(QFile::encodeName(prefsPath(support)).constData(), 0644);
+    {
+        Preferences prefs(support);
+        ASSERT_TRUE(prefs.setString(QStringLiteral("k"), QStringLiteral("w")));
+    }
+    EXPECT_EQ(modeOf(prefsPath(support)), mode_t(0600));
+    ::umask(savedMask);
 }
 
 TEST_F(PreferencesStore, AStoreThatCannotBeRecoveredIsUnavailableAndAnswersNeutrally)
@@ -145,6 +230,19 @@ TEST_F(PreferencesStore, UnreadableConfigTextIsLoggedAndKeptBesideTheStore)
     EXPECT_EQ(copy.readAll(), QByteArray("{not json"));
     // Reading never removes anything.
     EXPECT_EQ(prefs.getString(QStringLiteral("auth_token")), QStringLiteral("enc1:abc"));
+}
+
+TEST_F(PreferencesStore, ParseErrorsTellWhereNeverWhat)
+{
+    Preferences prefs(dir.path());
+    prefs.setString(QStringLiteral("clash_config"), QStringLiteral("{\"secret\": \"hunter2\",\n oops}"));
+    LogCapture logs;
+    EXPECT_EQ(prefs.getClashConfigMap(), std::nullopt);
+    const QStringList lines = linesMatching(logs, QStringLiteral("getClashConfigMap error "), LogLevel::warning);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("invalid JSON at line 2, column 2"))) << lines.first().toStdString();
+    EXPECT_FALSE(lines.first().contains(QStringLiteral("hunter2")));
+    EXPECT_FALSE(lines.first().contains(QStringLiteral("oops")));
 }
 
 TEST_F(PreferencesStore, SystemDnsRecordRoundTripAndDamagedRecord)

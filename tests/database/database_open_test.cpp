@@ -5,6 +5,10 @@
 
 #include "common/preferences.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace {
 
 const QStringList kExpectedSchema = {
@@ -248,6 +252,39 @@ TEST_F(DatabaseTest, FileOfANewerVersionIsRefusedAndLeftAlone)
     EXPECT_FALSE(cleanupDone);
     closeDb();
     EXPECT_EQ(rawValue(path(), QStringLiteral("PRAGMA user_version")).toInt(), 5);
+}
+
+TEST_F(DatabaseTest, FileIsOwnerOnlyWhateverTheUmask)
+{
+    const mode_t saved = ::umask(0);
+    open();
+    wait(db->profilesDao().all().get());
+    closeDb();
+    ::umask(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+}
+
+TEST_F(DatabaseTest, DamagedVersionIsRefusedAndTheFileLeftUntouched)
+{
+    for (const int version : {-1, -2147483647 - 1}) {
+        rawSql(path(), {QStringLiteral("CREATE TABLE IF NOT EXISTS profiles (id INTEGER PRIMARY KEY)"),
+                        QStringLiteral("PRAGMA user_version = %1").arg(version)});
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        open();
+        const QString error = errorOf(db->profilesDao().all().get());
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open the database file"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("damaged"))) << error.toStdString();
+        // The failure is remembered: a second call does not try again.
+        EXPECT_EQ(errorOf(db->profilesDao().all().get()), error);
+        closeDb();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << version;
+    }
 }
 
 TEST_F(DatabaseTest, CurrentFileRunsNoStepAndTheCleanUpOnlyUntilFlagged)

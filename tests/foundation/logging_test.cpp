@@ -60,6 +60,9 @@ TEST(CommonPrintFormat, MasksUrlsAndAddressesAndPrefixes)
               QStringLiteral("[APP] fetch **** from 8.***.***.*4"));
     EXPECT_EQ(CommonPrint::formatLine(QStringLiteral("GET HTTPS://PANEL.EXAMPLE/x")), QStringLiteral("[APP] GET ****"));
     EXPECT_EQ(CommonPrint::formatLine(QStringLiteral("plain")), QStringLiteral("[APP] plain"));
+    // Lines of the core's standard error arrive here as they are: credentials go.
+    EXPECT_EQ(CommonPrint::formatLine(QStringLiteral("level=warning msg=\"dial trojan://s3cret@10.0.0.9:443 failed\" password=hunter2")),
+              QStringLiteral("[APP] level=warning msg=\"dial trojan://****@10.0.0.9:443 failed\" password=****"));
 }
 
 TEST_F(LoggingTest, LinesBeforeAttachNeverReachTheList)

@@ -1,7 +1,10 @@
 #include "foundation/errors.h"
+#include "foundation/json_errors.h"
 #include "foundation/masking.h"
 
 #include "print_qt.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,21 @@ const MaskCase kMaskCases[] = {
     {"version 1.2.3 and a-b.c stay", "version 1.2.3 and a-b.c stay"},
     {"", ""},
     {"nothing to hide", "nothing to hide"},
+    // Credentials in links of any scheme lose their user part.
+    {"dial ss://aes-256-gcm:hunter2@1.2.3.4:8388 failed", "dial ss://****@1.***.***.*4:8388 failed"},
+    {"trojan://pa:ss@example.com:443?sni=x#tag", "trojan://****@****:443?sni=x#tag"},
+    {"socks5://user:pass@127.0.0.1:1080", "socks5://****@127.0.0.1:1080"},
+    {"wss://u:p@w@[2001:db8::1]:443/ws", "wss://****@[2001:****:****:****]:443/ws"},
+    {"ss://YWVzLTI1Ni1nY206aHVudGVyMg@10.0.0.1:8388#n", "ss://****@10.0.0.1:8388#n"},
+    {"HTTPS://user:pw@panel.example/x", "****"},
+    {"socks5://127.0.0.1:7890 and ss://@10.0.0.1", "socks5://127.0.0.1:7890 and ss://@10.0.0.1"},
+    // A link that is one Base64 blob carries its key inside.
+    {"bad vmess://eyJhZGQiOiJ4IiwiaWQiOiJ1dWlkIn0= link", "bad vmess://**** link"},
+    {"ss://YWVzOmh1bnRlcjJAMTAuMC4wLjE6ODM4OA#tag", "ss://****#tag"},
+    // Secret values by key, in any case, quoted or not.
+    {"level=error msg=\"auth failed\" password=hunter2 user=bob", "level=error msg=\"auth failed\" password=**** user=bob"},
+    {"Secret='a b c' TOKEN=xyz&next=1 access_token=abc;", "Secret='****' TOKEN=****&next=1 access_token=****;"},
+    {"password= empty token=", "password= empty token="},
 };
 
 class MaskingTable : public ::testing::TestWithParam<MaskCase> {};
@@ -90,6 +108,22 @@ TEST_P(RemoteTargetTable, MasksHostKeepsPort)
 
 INSTANTIATE_TEST_SUITE_P(Targets, RemoteTargetTable, ::testing::ValuesIn(kTargetCases));
 
+TEST(JsonErrors, TellThePositionNeverTheText)
+{
+    QString error;
+    EXPECT_TRUE(json::parseReporting("{\"token\": \"abc\",\n  s3cret", &error).is_discarded());
+    EXPECT_EQ(error, QStringLiteral("invalid JSON at line 2, column 3 (byte 20)"));
+    EXPECT_EQ(json::parseReporting("[1]", &error), Json::array({1}));
+    EXPECT_TRUE(error.isEmpty());
+    try {
+        const Json parsed = Json::parse("{\"password\": hunter2}");
+        FAIL() << parsed.dump();
+    } catch (const std::exception &e) {
+        EXPECT_EQ(exceptionText(e), QStringLiteral("invalid JSON at byte 14"));
+        EXPECT_FALSE(compactError(e).contains(QStringLiteral("hunter")));
+    }
+}
+
 TEST(CompactError, HttpFailuresShowKindAndStatusOthersTheirText)
 {
     EXPECT_EQ(compactError(HttpError(HttpError::Kind::badResponse, QStringLiteral("secret body"), 502)),
@@ -142,6 +176,54 @@ TEST(MaskingProperty, GluedAddressesMayMaskFurtherOnASecondPass)
     const QString once = filterSensitiveDomains(QStringLiteral("8.8.8.88.8.8.8"));
     EXPECT_EQ(once, QStringLiteral("8.***.***.*8.8.8.8"));
     EXPECT_EQ(filterSensitiveDomains(once), QStringLiteral("8.***.***.*8.***.***.*8"));
+}
+
+} // namespace
+
+namespace {
+
+// The domain-name rule as a pattern: the reference the linear scan must agree
+// with on every line (the pattern itself is quadratic on long dotted runs).
+QString domainsByPattern(const QString &text)
+{
+    static const QRegularExpression domain(QStringLiteral("\\b(?:[a-zA-Z0-9](?:[a-zA-Z0-9-]*[a-zA-Z0-9])?\\.)+[a-zA-Z]{2,63}\\b"));
+    QString out;
+    qsizetype pos = 0;
+    auto it = domain.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(text).mid(pos, m.capturedStart() - pos);
+        out += QStringLiteral("****");
+        pos = m.capturedEnd();
+    }
+    return out + text.mid(pos);
+}
+
+TEST(MaskingProperty, DomainScanAgreesWithThePatternOnGeneratedLines)
+{
+    // Short pieces that make every boundary case: dots, hyphens, digits,
+    // underscores, top-level labels too short and too long, non-ASCII.
+    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("com"), QStringLiteral("x1"),
+                              QStringLiteral("9"), QStringLiteral("."), QStringLiteral("."), QStringLiteral("-"),
+                              QStringLiteral("_"), QStringLiteral(" "), QStringLiteral("ü"), QStringLiteral("example"),
+                              QString(64, QLatin1Char('z')), QStringLiteral("*")};
+    quint32 state = 777;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) & 0x7fff);
+    };
+    for (int line = 0; line < 20000; ++line) {
+        QString text;
+        const int parts = 1 + next() % 12;
+        for (int i = 0; i < parts; ++i)
+            text += pieces[next() % int(std::size(pieces))];
+        // Without dotted quads the other rules stay out of the way, so the
+        // whole rule equals its domain part.
+        static const QRegularExpression quad(QStringLiteral("\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}"));
+        if (text.contains(quad))
+            continue;
+        ASSERT_EQ(filterSensitiveDomains(text), domainsByPattern(text)) << "input: " << text.toStdString();
+    }
 }
 
 } // namespace

@@ -78,4 +78,37 @@ TEST(ScriptEvaluator, LoopingScriptIsStoppedAtItsTimeLimit)
               QStringLiteral("{\"a\":1}"));
 }
 
+TEST(ScriptEvaluator, ScriptThatAllocatesWithoutEndIsStoppedAtItsMemoryLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot apply under AddressSanitizer";
+#endif
+    FakeClock clock;
+    // Strings that double, and a list that keeps what it makes: both die at the limit.
+    for (const char *greedy : {"const main = (c) => { let s = 'x'; for (;;) s += s; }",
+                               "const main = (c) => { const kept = []; for (;;) kept.push('x'.repeat(1 << 20) + kept.length); }"}) {
+        EXPECT_EQ(errorOf(evaluateScript(QString::fromLatin1(greedy), QStringLiteral("{}"), 60'000, 256)),
+                  QStringLiteral("script needed more than 256 MB of memory and was stopped"))
+            << greedy;
+    }
+    // A script within the limit runs as before.
+    EXPECT_EQ(QCoro::waitFor(evaluateScript(QStringLiteral("const main = (c) => ({n: new Array(1000).fill(1).length});"),
+                                            QStringLiteral("{}"), 60'000, 256)),
+              QStringLiteral("{\"n\":1000}"));
+}
+
+TEST(ScriptEvaluator, AMissingRunnerIsAClearError)
+{
+    FakeClock clock;
+    const QByteArray saved = qgetenv("DRAVIK_SCRIPT_RUNNER");
+    qputenv("DRAVIK_SCRIPT_RUNNER", "/nonexistent/dravikScript");
+    const QString error = errorOf(evaluateScript(QStringLiteral("const main = (c) => c;"), QStringLiteral("{}")));
+    if (saved.isEmpty())
+        qunsetenv("DRAVIK_SCRIPT_RUNNER");
+    else
+        qputenv("DRAVIK_SCRIPT_RUNNER", saved);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("the script runner could not be started (/nonexistent/dravikScript)")))
+        << error.toStdString();
+}
+
 } // namespace
