@@ -2,7 +2,7 @@
 // colour library. The bundle puts them on the global "dravikColor" (the
 // engine has no globalThis).
 import {
-  Hct, TonalPalette,
+  Hct, MaterialDynamicColors, TonalPalette,
   SchemeContent, SchemeExpressive, SchemeFidelity, SchemeFruitSalad, SchemeMonochrome,
   SchemeNeutral, SchemeRainbow, SchemeTonalSpot, SchemeVibrant,
 } from '@material/material-color-utilities';
@@ -18,6 +18,28 @@ const variants = {
   rainbow: SchemeRainbow,
   fruitSalad: SchemeFruitSalad,
 };
+
+// The library makes a new definition object for a role each time one is
+// asked for, so the colour each definition remembers per scheme is never
+// found again and the roles behind the others (the surfaces, the containers)
+// are worked out over and over. The definitions are fixed, so each is made
+// once here; the answers stay the library's own.
+(function keepRoleDefinitions(spec) {
+  const seen = new Set();
+  for (let proto = Object.getPrototypeOf(spec); proto && proto !== Object.prototype;
+       proto = Object.getPrototypeOf(proto)) {
+    for (const name of Object.getOwnPropertyNames(proto)) {
+      const make = spec[name];
+      if (name === 'constructor' || seen.has(name) || typeof make !== 'function' || make.length !== 0) continue;
+      seen.add(name);
+      let made;
+      spec[name] = function () {
+        if (made === undefined) made = make.call(this);
+        return made;
+      };
+    }
+  }
+})(MaterialDynamicColors.colorSpec);
 
 // The role colours (unsigned ARGB) of the seeded scheme, in the order of names.
 export function scheme(seed, dark, variant, names) {
