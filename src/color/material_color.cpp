@@ -1,5 +1,6 @@
 #include "color/material_color.h"
 
+#include "color/hct_solver.h"
 #include "foundation/logging.h"
 
 #include <QCoreApplication>
@@ -16,9 +17,21 @@ namespace {
 
 constexpr int kRememberedSchemes = 64;
 
+// The native HCT solver as the script sees it.
+class NativeHct : public QObject {
+    Q_OBJECT
+public:
+    HctViewing viewing;
+    Q_INVOKABLE double solve(double hue, double chroma, double tone) const
+    {
+        return solveHctToArgb(viewing, hue, chroma, tone);
+    }
+};
+
 // The engine of one thread with the bundle loaded, and its recent schemes.
 struct Library {
     QJSEngine engine;
+    NativeHct native;
     QJSValue api;
     QJSValue roleNames;
     QString error;
@@ -31,12 +44,22 @@ struct Library {
             fail(QStringLiteral("the colour library is missing from the resources"));
             return;
         }
+        engine.globalObject().setProperty(QStringLiteral("dravikNative"), engine.newQObject(&native));
+        QJSEngine::setObjectOwnership(&native, QJSEngine::CppOwnership);
         const QJSValue loaded = engine.evaluate(QString::fromUtf8(file.readAll()), file.fileName());
         if (loaded.isError()) {
             fail(loaded.toString());
             return;
         }
         api = engine.globalObject().property(QStringLiteral("dravikColor"));
+        const QJSValue vc = api.property(QStringLiteral("viewing"));
+        auto number = [&vc](const char *name) { return vc.property(QString::fromLatin1(name)).toNumber(); };
+        native.viewing = {number("n"), number("aw"), number("nbb"), number("ncb"), number("c"), number("nc"), number("z")};
+        if (!(native.viewing.aw > 0)) {
+            fail(QStringLiteral("the colour library gave no viewing conditions"));
+            api = QJSValue();
+            return;
+        }
         roleNames = engine.newArray(kColorRoleCount);
         for (quint32 i = 0; i < kColorRoleCount; ++i)
             roleNames.setProperty(i, QString::fromLatin1(kColorRoleLibraryNames[i]));
@@ -163,3 +186,5 @@ QString lastError()
 }
 
 } // namespace MaterialColor
+
+#include "material_color.moc"

@@ -50,7 +50,7 @@ GridGeometry packGridSlots(const QList<int> &spans, int columnCount, const QList
     for (qsizetype i = 0; i < count; ++i) {
         const int span = std::clamp(spans[i], 1, columnCount);
         const GridSlot slot = findSlot(bottoms, span);
-        out.slots.append(slot);
+        out.places.append(slot);
         for (int c = slot.column; c < slot.column + span; ++c)
             bottoms[c] = slot.offset + heights[i] + mainAxisSpacing;
     }

@@ -13,7 +13,7 @@ struct GridSlot {
 
 struct GridGeometry {
     double stride = 0; // width of one column plus the spacing
-    QList<GridSlot> slots;
+    QList<GridSlot> places; // one per child, in order
     double height = 0;
 };
 

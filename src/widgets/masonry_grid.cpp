@@ -105,7 +105,7 @@ void MasonryGrid::updatePolish()
     }
     const GridGeometry geometry = packGridSlots(spans, m_columns, heights, width, m_crossSpacing, m_mainSpacing);
     for (qsizetype i = 0; i < children.size(); ++i)
-        children[i]->setPosition(QPointF(geometry.slots[i].column * geometry.stride, geometry.slots[i].offset));
+        children[i]->setPosition(QPointF(geometry.places[i].column * geometry.stride, geometry.places[i].offset));
     setImplicitHeight(geometry.height);
     setClip(height() + 0.5 < geometry.height);
 }

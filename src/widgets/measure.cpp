@@ -1,5 +1,6 @@
 #include "widgets/measure.h"
 
+#include <QFontMetricsF>
 #include <QTextLayout>
 
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "widgets/motion.h"
 
 #include <QEasingCurve>
+#include <QPointF>
 
 #include <algorithm>
 

@@ -5,6 +5,7 @@
 #include "widgets/card_style.h"
 
 #include <QObject>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 struct ColorSchemeForeign {

@@ -31,7 +31,7 @@ void ShapeItem::paint(QPainter *painter)
         return;
     painter->save();
     const auto gap = outlineGap(m_gapStart < 0 ? std::nullopt : std::optional<double>(m_gapStart), m_gapExtent,
-                                m_gapPercentage, m_gapPadding, layoutDirection() == Qt::RightToLeft);
+                                m_gapPercentage, m_gapPadding, m_rightToLeft);
     if (gap) {
         QPainterPath clip;
         clip.addRect(boundingRect());

@@ -28,6 +28,7 @@ class ShapeItem : public QQuickPaintedItem {
     Q_PROPERTY(double gapExtent MEMBER m_gapExtent NOTIFY shapeChanged)
     Q_PROPERTY(double gapPercentage MEMBER m_gapPercentage NOTIFY shapeChanged)
     Q_PROPERTY(double gapPadding MEMBER m_gapPadding NOTIFY shapeChanged)
+    Q_PROPERTY(bool rightToLeft MEMBER m_rightToLeft NOTIFY shapeChanged)
 public:
     explicit ShapeItem(QQuickItem *parent = nullptr);
     void setRadius(double radius);
@@ -41,6 +42,7 @@ private:
     QColor m_color = Qt::transparent, m_borderColor = Qt::transparent;
     double m_borderWidth = 0;
     double m_gapStart = -1, m_gapExtent = 0, m_gapPercentage = 0, m_gapPadding = 4;
+    bool m_rightToLeft = false;
 };
 
 class SchemeSwatch : public QQuickPaintedItem {

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QSvgRenderer>
 
 SvgIcon::SvgIcon(QQuickItem *parent) : QQuickPaintedItem(parent)

@@ -12,7 +12,7 @@ TEST(PackGridSlots, Table)
         int columns;
         QList<double> heights;
         double width, crossSpacing, mainSpacing;
-        QList<GridSlot> slots;
+        QList<GridSlot> places;
         double height;
         double stride;
     };
@@ -34,7 +34,7 @@ TEST(PackGridSlots, Table)
     };
     for (const auto &c : cases) {
         const GridGeometry g = packGridSlots(c.spans, c.columns, c.heights, c.width, c.crossSpacing, c.mainSpacing);
-        EXPECT_EQ(g.slots, c.slots) << c.name;
+        EXPECT_EQ(g.places, c.places) << c.name;
         EXPECT_DOUBLE_EQ(g.height, c.height) << c.name;
         EXPECT_DOUBLE_EQ(g.stride, c.stride) << c.name;
     }
@@ -44,6 +44,6 @@ TEST(PackGridSlots, TopIsTheCandidateColumnsBottomEvenWhenOthersAreLower)
 {
     // Bottoms after the first two rows: 10, 10.5 (within tolerance), 0.
     const GridGeometry g = packGridSlots({1, 1, 2}, 3, {10, 10.5, 5}, 300, 0, 0);
-    EXPECT_EQ(g.slots[2], (GridSlot{0, 10}));
+    EXPECT_EQ(g.places[2], (GridSlot{0, 10}));
     EXPECT_THROW(packGridSlots({1}, 0, {1}, 100, 0, 0), std::invalid_argument);
 }

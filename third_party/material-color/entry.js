@@ -2,7 +2,7 @@
 // colour library. The bundle puts them on the global "dravikColor" (the
 // engine has no globalThis).
 import {
-  Hct, MaterialDynamicColors, TonalPalette,
+  Hct, MaterialDynamicColors, TonalPalette, ViewingConditions,
   SchemeContent, SchemeExpressive, SchemeFidelity, SchemeFruitSalad, SchemeMonochrome,
   SchemeNeutral, SchemeRainbow, SchemeTonalSpot, SchemeVibrant,
 } from '@material/material-color-utilities';
@@ -40,6 +40,16 @@ const variants = {
     }
   }
 })(MaterialDynamicColors.colorSpec);
+
+// The app gives the engine a native HCT solver ("dravikNative", the same
+// steps in C++); the script engine runs the solver, the hot spot of a
+// scheme, too slowly. Without it (under Node) the library's own one runs.
+if (typeof dravikNative !== 'undefined') {
+  Hct.from = (hue, chroma, tone) => Hct.fromInt(dravikNative.solve(hue, chroma, tone));
+}
+
+// The viewing conditions the native solver needs.
+export const viewing = ViewingConditions.DEFAULT;
 
 // The role colours (unsigned ARGB) of the seeded scheme, in the order of names.
 export function scheme(seed, dark, variant, names) {
