@@ -15,6 +15,8 @@ Item {
     implicitWidth: 88
     implicitHeight: 88
 
+    readonly property ColorScheme colors: scheme.colors
+
     SeededScheme {
         id: scheme
         primaryColor: root.primaryColor
@@ -30,6 +32,7 @@ Item {
         selectWidget: Component {
             Item {
                 SelectIcon {
+                    objectName: "selectIcon"
                     anchors.centerIn: parent
                     colors: scheme.colors
                 }
@@ -45,6 +48,7 @@ Item {
         }
     }
     SvgIcon {
+        objectName: "pickerIcon"
         visible: !root.hasPrimaryColor
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -9,6 +9,8 @@ AppShape {
     property bool deletable: false
     property bool pressable: false
     property ColorScheme colors: Theme.colors
+    // The label is cut beyond this width.
+    property real maximumLabelWidth: 10000
     signal pressed()
     signal deleted()
 
@@ -30,7 +32,7 @@ AppShape {
         spacing: 4
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, root.width - 8 - (root.deletable ? 6 + 18 : 8))
+            width: Math.min(implicitWidth, root.maximumLabelWidth)
             text: root.label
             font: Theme.labelMedium
             color: root.colors.onSurfaceVariant

@@ -19,7 +19,11 @@ Item {
     implicitWidth: Math.max(first.implicitWidth, second.implicitWidth)
     implicitHeight: Math.max(first.implicitHeight, second.implicitHeight)
 
+    property bool ready: false
+    Component.onCompleted: ready = true
     onKeyChanged: {
+        if (!ready)
+            return
         const next = current === 0 ? second : first
         next.sourceComponent = root.sourceComponent
         current = 1 - current

@@ -16,14 +16,12 @@ struct ColorSchemeForeign {
 };
 
 // CardType.Plain (outlined) and CardType.Filled.
-class CardTypeValues {
-    Q_GADGET
-    QML_NAMED_ELEMENT(CardType)
-    QML_UNCREATABLE("An enumeration")
-public:
-    enum Value { Plain = int(CardType::plain), Filled = int(CardType::filled) };
-    Q_ENUM(Value)
-};
+namespace CardTypeValues {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(CardType)
+enum Value { Plain = int(CardType::plain), Filled = int(CardType::filled) };
+Q_ENUM_NS(Value)
+} // namespace CardTypeValues
 
 #include "qml_texts.h"
 

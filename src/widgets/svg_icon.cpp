@@ -24,6 +24,8 @@ QString SvgIcon::resolve(const QString &source)
 
 void SvgIcon::paint(QPainter *painter)
 {
+    if (m_source.isEmpty())
+        return;
     QSvgRenderer renderer(resolve(m_source));
     if (!renderer.isValid() || width() <= 0 || height() <= 0)
         return;

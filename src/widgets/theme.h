@@ -53,7 +53,7 @@ class Theme : public QObject {
 public:
     // cells may be null (previews without the state cells): the scheme tiles
     // then compute their schemes directly.
-    explicit Theme(ColorCells *cells = nullptr, QObject *parent = nullptr);
+    Theme(ColorCells *cells, QObject *parent = nullptr);
 
     // The instance QML gets; the root installs its own before loading QML.
     static Theme *instance();

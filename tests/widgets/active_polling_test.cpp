@@ -3,7 +3,7 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 
-#include <QCoroTimer>
+#include <QCoroSignal>
 
 #include <gtest/gtest.h>
 

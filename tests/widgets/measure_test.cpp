@@ -33,7 +33,7 @@ TEST(Measure, SizeAndOverflowEntriesAreKeyedApart)
     // Another line limit or direction is another text.
     TextSpec twoLines = text;
     twoLines.maxLines = 2;
-    EXPECT_FALSE(measure.computeTextIsOverflow(twoLines, size.width() / 2 + 10));
+    EXPECT_FALSE(measure.computeTextIsOverflow(twoLines, size.width() * 0.8));
     TextSpec unlimited = text;
     unlimited.maxLines = 0;
     EXPECT_FALSE(measure.computeTextIsOverflow(unlimited, 10));

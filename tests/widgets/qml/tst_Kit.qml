@@ -19,12 +19,24 @@ Item {
         name: "Kit"
         when: windowShown
 
+        function findNamed(item, name) {
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findNamed(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
         function test_chip_insets() {
             const plain = createTemporaryObject(chip, root)
             const deletable = createTemporaryObject(chip, root, { deletable: true })
-            compare(plain.implicitWidth - plain.children[1].implicitWidth, 16)
-            compare(deletable.implicitWidth - deletable.children[1].implicitWidth, 14)
+            // 8 + 8 around the label; 8 + 4 + icon 14 + 6 with the close icon.
+            compare(deletable.implicitWidth - plain.implicitWidth, 16)
             compare(plain.radius, 8)
+            compare(plain.borderColor, Theme.colors.outlineVariant)
         }
 
         function test_tooltip_only_when_cut() {
@@ -36,11 +48,13 @@ Item {
 
         function test_scheme_tile_marks() {
             const system = createTemporaryObject(tile, root, { width: 88, height: 88 })
-            verify(system.children[2].visible) // the picker icon
-            const blue = createTemporaryObject(tile, root, { width: 88, height: 88, hasPrimaryColor: true, primaryColor: "#1976D2" })
-            verify(!blue.children[2].visible)
+            verify(findNamed(system, "pickerIcon").visible)
+            verify(findNamed(system, "selectIcon") === null)
+            const blue = createTemporaryObject(tile, root, { width: 88, height: 88, hasPrimaryColor: true, primaryColor: "#1976D2", isSelected: true })
+            verify(!findNamed(blue, "pickerIcon").visible)
+            verify(findNamed(blue, "selectIcon") !== null)
             const green = createTemporaryObject(tile, root, { width: 88, height: 88, hasPrimaryColor: true, primaryColor: "#4CAF50" })
-            verify(blue.children[0].colors.primary !== green.children[0].colors.primary)
+            verify(blue.colors.primary !== green.colors.primary)
         }
 
         function test_switcher_swaps_at_once_under_reduced_motion() {

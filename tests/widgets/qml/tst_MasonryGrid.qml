@@ -35,6 +35,7 @@ Item {
         when: windowShown
 
         function test_sizes_and_places() {
+            tall.implicitHeight = 120
             waitForItemPolished(grid)
             compare(wide.width, 196)
             compare(cell.height, 94)
@@ -61,6 +62,7 @@ Item {
             tall.implicitHeight = 20
             waitForItemPolished(grid)
             compare(below.y, 102)
+            tall.implicitHeight = 120
         }
     }
 }
