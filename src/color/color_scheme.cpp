@@ -14,5 +14,6 @@ void ColorScheme::setColors(const SchemeColors &colors)
     if (colors == m_colors)
         return;
     m_colors = colors;
+    ++m_revision;
     emit changed();
 }

@@ -10,6 +10,9 @@
 class ColorScheme : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
+    // Grows with every change: a binding that hands the scheme to C++ passes
+    // it along, so the binding follows the scheme.
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
     Q_PROPERTY(QColor primaryContainer READ primaryContainer NOTIFY changed)
@@ -65,6 +68,7 @@ public:
     void setColors(const SchemeColors &colors);
 
     bool dark() const { return m_colors.isDark(); }
+    int revision() const { return m_revision; }
     QColor color(ColorRole role) const { return QColor::fromRgba(m_colors[role]); }
 
     QColor primary() const { return color(ColorRole::primary); }
@@ -119,4 +123,5 @@ signals:
 
 private:
     SchemeColors m_colors;
+    int m_revision = 0;
 };

@@ -22,7 +22,7 @@ T.AbstractButton {
     // Without an action the card is disabled and takes no taps.
     property bool interactive: true
     default property alias content: body.data
-    readonly property var look: Theme.card(type, isSelected, isError, hovered || visualFocus || down, colors)
+    readonly property var look: Theme.card(type, isSelected, isError, hovered || visualFocus || down, colors, colors.revision)
 
     enabled: interactive
     hoverEnabled: true

@@ -87,7 +87,7 @@ QString Theme::hex(const QColor &color) const
     return ColorExt::hex(color.rgba());
 }
 
-QVariantMap Theme::card(int type, bool selected, bool error, bool active, ColorScheme *colors) const
+QVariantMap Theme::card(int type, bool selected, bool error, bool active, ColorScheme *colors, int) const
 {
     const SchemeColors &scheme = colors ? colors->colors() : m_colors.colors();
     const CardColors c = cardColors(scheme, {CardType(type), selected, error, active});

@@ -95,8 +95,10 @@ public:
     Q_INVOKABLE QString hex(const QColor &color) const;
     // The colours of a card: background, foreground, icon, border (transparent
     // when none) and borderWidth. type is a CardType value; colors may be
-    // another scheme (a re-themed subtree), else the theme's.
-    Q_INVOKABLE QVariantMap card(int type, bool selected, bool error, bool active, ColorScheme *colors = nullptr) const;
+    // another scheme (a re-themed subtree), else the theme's; revision is the
+    // scheme's revision, passed so the caller's binding follows the scheme.
+    Q_INVOKABLE QVariantMap card(int type, bool selected, bool error, bool active, ColorScheme *colors = nullptr,
+                                 int revision = 0) const;
     // Whether text in font, within width, needs more than maxLines lines.
     Q_INVOKABLE bool textOverflows(const QString &text, const QFont &font, int maxLines, double width);
     // The text as rich text with its emoji in the emoji font.

@@ -15,6 +15,10 @@ Item {
         }
     }
     Component {
+        id: seeded
+        SeededScheme { hasPrimaryColor: true; primaryColor: "#4CAF50" }
+    }
+    Component {
         id: overlay
         Rectangle { objectName: "overlay"; color: "red" }
     }
@@ -45,6 +49,17 @@ Item {
             const selected = createTemporaryObject(cardComponent, root, { type: CardType.Plain, isSelected: true })
             compare(selected.background.borderColor, Theme.colors.primary)
             compare(selected.background.color, Theme.colors.secondaryContainer)
+        }
+
+        function test_card_follows_its_own_scheme() {
+            const scheme = createTemporaryObject(seeded, root)
+            const card = createTemporaryObject(cardComponent, root, { colors: scheme.colors })
+            compare(card.background.color, scheme.colors.surfaceContainerLow)
+            const light = String(card.background.color)
+            scheme.dark = true
+            verify(scheme.colors.dark)
+            compare(card.background.color, scheme.colors.surfaceContainerLow)
+            verify(String(card.background.color) !== light)
         }
 
         function test_pressed_card_shows_the_active_border() {
