@@ -26,6 +26,16 @@ public:
     {
         return solveHctToArgb(viewing, hue, chroma, tone);
     }
+    // The hue of a colour; its chroma is kept for lastChroma().
+    Q_INVOKABLE double camHue(double argb)
+    {
+        m_last = camHueChroma(viewing, quint32(argb));
+        return m_last.hue;
+    }
+    Q_INVOKABLE double lastChroma() const { return m_last.chroma; }
+
+private:
+    CamHueChroma m_last;
 };
 
 // The engine of one thread with the bundle loaded, and its recent schemes.
@@ -55,6 +65,11 @@ struct Library {
         const QJSValue vc = api.property(QStringLiteral("viewing"));
         auto number = [&vc](const char *name) { return vc.property(QString::fromLatin1(name)).toNumber(); };
         native.viewing = {number("n"), number("aw"), number("nbb"), number("ncb"), number("c"), number("nc"), number("z")};
+        const QJSValue rgbD = vc.property(QStringLiteral("rgbD"));
+        for (quint32 i = 0; i < 3; ++i)
+            native.viewing.rgbD[i] = rgbD.property(i).toNumber();
+        native.viewing.fl = number("fl");
+        native.viewing.fLRoot = number("fLRoot");
         if (!(native.viewing.aw > 0)) {
             fail(QStringLiteral("the colour library gave no viewing conditions"));
             api = QJSValue();

@@ -2,7 +2,7 @@
 // colour library. The bundle puts them on the global "dravikColor" (the
 // engine has no globalThis).
 import {
-  Hct, MaterialDynamicColors, TonalPalette, ViewingConditions,
+  Hct, MaterialDynamicColors, TonalPalette, ViewingConditions, lstarFromArgb,
   SchemeContent, SchemeExpressive, SchemeFidelity, SchemeFruitSalad, SchemeMonochrome,
   SchemeNeutral, SchemeRainbow, SchemeTonalSpot, SchemeVibrant,
 } from '@material/material-color-utilities';
@@ -42,10 +42,17 @@ const variants = {
 })(MaterialDynamicColors.colorSpec);
 
 // The app gives the engine a native HCT solver ("dravikNative", the same
-// steps in C++); the script engine runs the solver, the hot spot of a
-// scheme, too slowly. Without it (under Node) the library's own one runs.
+// steps in C++); the script engine runs the solver and the CAM16 step, the
+// hot spots of a scheme, too slowly. Without it (under Node) the library's own one runs.
+// The CAM16 hue and chroma of every new colour go the same way.
 if (typeof dravikNative !== 'undefined') {
   Hct.from = (hue, chroma, tone) => Hct.fromInt(dravikNative.solve(hue, chroma, tone));
+  Hct.prototype.setInternalState = function (argb) {
+    this.internalHue = dravikNative.camHue(argb);
+    this.internalChroma = dravikNative.lastChroma();
+    this.internalTone = lstarFromArgb(argb);
+    this.argb = argb;
+  };
 }
 
 // The viewing conditions the native solver needs.
