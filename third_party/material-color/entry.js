@@ -2,7 +2,7 @@
 // colour library. The bundle puts them on the global "dravikColor" (the
 // engine has no globalThis).
 import {
-  Hct, MaterialDynamicColors, TonalPalette, ViewingConditions, lstarFromArgb,
+  Hct, MaterialDynamicColors, TemperatureCache, TonalPalette, ViewingConditions, lstarFromArgb,
   SchemeContent, SchemeExpressive, SchemeFidelity, SchemeFruitSalad, SchemeMonochrome,
   SchemeNeutral, SchemeRainbow, SchemeTonalSpot, SchemeVibrant,
 } from '@material/material-color-utilities';
@@ -40,6 +40,21 @@ const variants = {
     }
   }
 })(MaterialDynamicColors.colorSpec);
+
+// The colour temperatures of the content and fidelity variants are kept in
+// a Map keyed by colour objects, which this engine searches one entry after
+// another (hundreds of lookups while sorting 361 colours). Each colour keeps
+// its own temperature instead; the values and their order are unchanged.
+Object.defineProperty(TemperatureCache.prototype, 'tempsByHct', {
+  get() {
+    if (this.dravikTemperatures === undefined) {
+      const all = this.hctsByHue.concat([this.input]);
+      for (const hct of all) hct.dravikTemperature = TemperatureCache.rawTemperature(hct);
+      this.dravikTemperatures = { size: all.length, get: (hct) => hct.dravikTemperature };
+    }
+    return this.dravikTemperatures;
+  },
+});
 
 // The app gives the engine a native HCT solver ("dravikNative", the same
 // steps in C++); the script engine runs the solver and the CAM16 step, the
