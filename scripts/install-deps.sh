@@ -14,7 +14,12 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtwebengine
+  qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects qt6-5compat-dev
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fontconfig
 )
+# Node and npm bundle the Material colour library (third_party/material-color);
+# a machine that already has them from elsewhere keeps its own.
+command -v npm >/dev/null 2>&1 || PACKAGES+=(nodejs npm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -22,10 +27,19 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# npm packages, exactly as locked: the colour library and its bundler. The
+# build turns them into one script in the app's resources.
+npm_dir="$(cd "$(dirname "$0")/.." && pwd)/third_party/material-color"
+stamp="$npm_dir/node_modules/.installed-lock.json"
+if ! cmp -s "$npm_dir/package-lock.json" "$stamp"; then
+  (cd "$npm_dir" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$npm_dir/package-lock.json" "$stamp"
+fi

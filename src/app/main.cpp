@@ -1,34 +1,74 @@
 // Entry point of the desktop client.
+#include "l10n/l10n.h"
+#include "providers/color_cells.h"
+#include "providers/color_scheme_feed.h"
+#include "widgets/theme.h"
+#include "widgets/view_options.h"
+
 #include <QGuiApplication>
+#include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
+
+namespace {
+
+// Qt 6.4 has no colour-scheme hint: a dark window palette means dark.
+Brightness systemBrightness()
+{
+    return QGuiApplication::palette().window().color().lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Dravik"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    const ViewOptions options = parseViewOptions(app.arguments());
+    for (const QString &arg : options.rejected)
+        qWarning("Ignored switch: %s", qPrintable(arg));
+    if (!options.language.isEmpty())
+        AppLocalizations::load(LocaleId::fromName(options.language));
+
+    // The colour state, until the start-up builds the whole state container.
+    ThemeProps themeProps = ThemeProps::storedDefault();
+    themeProps.themeMode = options.theme.value_or(ThemeMode::system);
+    auto themeSetting = std::make_shared<cells::Cell<ThemeProps>>(QStringLiteral("themeSettingProvider"), themeProps);
+    auto remoteConfig = std::make_shared<cells::Derived<std::optional<RemoteConfig>>>(
+        QStringLiteral("remoteConfigProvider"), []() { return std::optional<RemoteConfig>(); });
+    auto brightness = std::make_shared<cells::Cell<Brightness>>(QStringLiteral("systemBrightnessProvider"),
+                                                                systemBrightness());
+    ColorCells colorCells(themeSetting, remoteConfig);
+    // This platform reports neither an accent colour nor a palette.
+    colorCells.dynamicColor->set(DynamicColor::fromSystem(std::nullopt, std::nullopt));
+    Theme theme(&colorCells);
+    theme.setReducedMotion(options.reducedMotion);
+    Theme::setInstance(&theme);
+    ColorSchemeFeed feed(colorCells, themeSetting, brightness, theme.colors());
+
     QQmlApplicationEngine engine;
-    engine.loadData(QByteArrayLiteral(R"(
-import QtQuick
-import QtQuick.Controls
-ApplicationWindow { width: 960; height: 640; visible: true; title: "Dravik"
-  Label { anchors.centerIn: parent; text: "Dravik" } }
-)"));
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.setInitialProperties({{QStringLiteral("width"), options.width},
+                                 {QStringLiteral("height"), options.height},
+                                 {QStringLiteral("pageLabel"), options.page}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Widgets/GalleryWindow.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    QString screenshot;
-    for (const QString &arg : app.arguments())
-        if (arg.startsWith(QLatin1String("--screenshot=")))
-            screenshot = arg.mid(13);
-    if (!screenshot.isEmpty()) {
+    if (!options.screenshot.isEmpty()) {
         auto window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        QTimer::singleShot(1500, &app, [window, screenshot]() {
-            window->grabWindow().save(screenshot);
+        QTimer::singleShot(1500, &app, [window, path = options.screenshot]() {
+            if (!window->grabWindow().save(path))
+                qWarning("Could not save %s", qPrintable(path));
             QCoreApplication::quit();
         });
     }
-    return app.exec();
+    const int code = app.exec();
+    colorCells.dispose();
+    return code;
 }

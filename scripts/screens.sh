@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Saves pictures of the app's pages as PNG files: every page in light and
+# dark at the three layout widths (500: mobile, 700: laptop, 1000: desktop).
+#
+#   scripts/screens.sh [OUT_DIR] [PAGE...]      (default: build/screens, gallery)
+#
+# Runs the app offscreen with the software renderer and reduced motion, so
+# pictures are the same from run to run. LANG_NAME=zh_CN shows the Chinese
+# texts (the CJK fonts come with scripts/install-deps.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-build/screens}
+shift || true
+pages=("$@")
+[ ${#pages[@]} -eq 0 ] && pages=(gallery)
+app=${APP:-build/bin/Dravik}
+[ -x "$app" ] || { echo "No app at $app: build first (scripts/build.sh)" >&2; exit 1; }
+mkdir -p "$out"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export QT_QUICK_BACKEND=${QT_QUICK_BACKEND:-software}
+lang_args=()
+[ -n "${LANG_NAME:-}" ] && lang_args=(--lang="$LANG_NAME")
+for page in "${pages[@]}"; do
+  for theme in light dark; do
+    for width in 500 700 1000; do
+      file="$out/${page}-${theme}-${width}${LANG_NAME:+-$LANG_NAME}.png"
+      "$app" --page="$page" --theme="$theme" --width="$width" --reduced-motion "${lang_args[@]}" \
+        --screenshot="$file" 2> >(grep -v "^qt.qpa" >&2)
+      echo "$file"
+    done
+  done
+done

@@ -1,0 +1,94 @@
+#include "color/color_ext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ColorExt {
+namespace {
+
+struct Hsl {
+    double h = 0, s = 0, l = 0;
+};
+
+Hsl toHsl(QRgb c)
+{
+    const double r = qRed(c) / 255.0, g = qGreen(c) / 255.0, b = qBlue(c) / 255.0;
+    const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    const double delta = mx - mn;
+    Hsl out;
+    out.l = (mx + mn) / 2;
+    if (delta == 0)
+        return out;
+    if (mx == r)
+        out.h = 60 * std::fmod((g - b) / delta, 6.0);
+    else if (mx == g)
+        out.h = 60 * ((b - r) / delta + 2);
+    else
+        out.h = 60 * ((r - g) / delta + 4);
+    if (out.h < 0)
+        out.h += 360;
+    out.s = out.l == 1.0 ? 0.0 : std::clamp(delta / (1 - std::abs(2 * out.l - 1)), 0.0, 1.0);
+    return out;
+}
+
+QRgb fromHsl(const Hsl &hsl, int alpha)
+{
+    const double chroma = (1 - std::abs(2 * hsl.l - 1)) * hsl.s;
+    const double secondary = chroma * (1 - std::abs(std::fmod(hsl.h / 60, 2.0) - 1));
+    const double match = hsl.l - chroma / 2;
+    double r = 0, g = 0, b = 0;
+    if (hsl.h < 60) {
+        r = chroma, g = secondary;
+    } else if (hsl.h < 120) {
+        r = secondary, g = chroma;
+    } else if (hsl.h < 180) {
+        g = chroma, b = secondary;
+    } else if (hsl.h < 240) {
+        g = secondary, b = chroma;
+    } else if (hsl.h < 300) {
+        r = secondary, b = chroma;
+    } else {
+        r = chroma, b = secondary;
+    }
+    auto byte = [match](double v) { return std::clamp(static_cast<int>(std::lround((v + match) * 255)), 0, 255); };
+    return qRgba(byte(r), byte(g), byte(b), alpha);
+}
+
+} // namespace
+
+QRgb withOpacity(QRgb color, double opacity)
+{
+    const int alpha = std::clamp(static_cast<int>(std::lround(opacity * 255)), 0, 255);
+    return qRgba(qRed(color), qGreen(color), qBlue(color), alpha);
+}
+
+QRgb lerp(QRgb a, QRgb b, double t)
+{
+    auto channel = [t](int x, int y) { return std::clamp(static_cast<int>(x + (y - x) * t), 0, 255); };
+    return qRgba(channel(qRed(a), qRed(b)), channel(qGreen(a), qGreen(b)), channel(qBlue(a), qBlue(b)),
+                 channel(qAlpha(a), qAlpha(b)));
+}
+
+QRgb blendDarken(QRgb color, bool darkTheme, double amount)
+{
+    return lerp(color, darkTheme ? 0xFFFFFFFFu : 0xFF000000u, amount);
+}
+
+QRgb darken(QRgb color)
+{
+    Hsl hsl = toHsl(color);
+    hsl.l = std::clamp(hsl.l - 0.05, 0.0, 1.0);
+    return fromHsl(hsl, qAlpha(color));
+}
+
+QString hex(QRgb color)
+{
+    return QStringLiteral("#%1").arg(color & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+double lightness(QRgb color)
+{
+    return toHsl(color).l;
+}
+
+} // namespace ColorExt

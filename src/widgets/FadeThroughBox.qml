@@ -1,0 +1,8 @@
+import QtQuick
+import Dravik.Widgets
+
+// Switches its content (sourceComponent) whenever key changes.
+ContentSwitcher {
+    mode: ContentSwitcher.FadeThrough
+    alignment: Qt.AlignLeft | Qt.AlignVCenter
+}

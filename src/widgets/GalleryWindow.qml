@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Dravik.Widgets
+
+// The window that shows a page of the kit until the application's own pages
+// land. The app sets its width and the page label.
+ApplicationWindow {
+    id: root
+
+    property string pageLabel: "gallery"
+
+    width: 1000
+    height: 720
+    visible: true
+    title: "Dravik"
+    color: Theme.colors.surface
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.colors.primary
+    Material.primary: Theme.colors.primary
+    Material.background: Theme.colors.surface
+    Material.foreground: Theme.colors.onSurface
+
+    KitGallery {
+        anchors.fill: parent
+    }
+}

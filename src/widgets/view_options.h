@@ -1,0 +1,30 @@
+#pragma once
+// Switches of the app that choose what the window shows, for people and for
+// scripts that save pictures of the pages:
+//   --screenshot=PATH   save the window as PNG once it has settled, then quit
+//   --page=LABEL        the page to show ("gallery" until the real pages land)
+//   --theme=MODE        light, dark or system
+//   --width=N, --height=N   the window's size
+//   --lang=NAME         the language, e.g. zh_CN
+//   --reduced-motion    durations 0 and no entrances
+
+#include "models/settings_enums.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct ViewOptions {
+    QString screenshot;
+    QString page = QStringLiteral("gallery");
+    std::optional<ThemeMode> theme;
+    int width = 1000;
+    int height = 760;
+    QString language;
+    bool reducedMotion = false;
+    // Switches that were given but not understood, as given.
+    QStringList rejected;
+};
+
+ViewOptions parseViewOptions(const QStringList &arguments);

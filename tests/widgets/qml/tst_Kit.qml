@@ -1,0 +1,77 @@
+import QtQuick
+import QtTest
+import Dravik.Widgets
+
+Item {
+    id: root
+    width: 600
+    height: 400
+
+    Component { id: chip; CommonChip { label: "Chip" } }
+    Component { id: tile; ColorSchemeBox {} }
+    Component { id: tip; TooltipText { text: "A text that is far too long for a narrow slot"; font: Theme.bodyMedium; maximumLineCount: 1 } }
+    Component { id: red; Rectangle { objectName: "red"; implicitWidth: 10; implicitHeight: 10 } }
+    Component { id: blue; Rectangle { objectName: "blue"; implicitWidth: 20; implicitHeight: 20 } }
+    Component { id: switcher; FadeScaleBox {} }
+    Component { id: chevron; CommonExpandIcon {} }
+
+    TestCase {
+        name: "Kit"
+        when: windowShown
+
+        function findNamed(item, name) {
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findNamed(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function test_chip_insets() {
+            const plain = createTemporaryObject(chip, root)
+            const deletable = createTemporaryObject(chip, root, { deletable: true })
+            // 8 + 8 around the label; 8 + 4 + icon 14 + 6 with the close icon.
+            compare(deletable.implicitWidth - plain.implicitWidth, 16)
+            compare(plain.radius, 8)
+            compare(plain.borderColor, Theme.colors.outlineVariant)
+        }
+
+        function test_tooltip_only_when_cut() {
+            const wide = createTemporaryObject(tip, root, { width: 1000 })
+            verify(!wide.overflows)
+            const narrow = createTemporaryObject(tip, root, { width: 60 })
+            verify(narrow.overflows)
+        }
+
+        function test_scheme_tile_marks() {
+            const system = createTemporaryObject(tile, root, { width: 88, height: 88 })
+            verify(findNamed(system, "pickerIcon").visible)
+            verify(findNamed(system, "selectIcon") === null)
+            const blue = createTemporaryObject(tile, root, { width: 88, height: 88, hasPrimaryColor: true, primaryColor: "#1976D2", isSelected: true })
+            verify(!findNamed(blue, "pickerIcon").visible)
+            verify(findNamed(blue, "selectIcon") !== null)
+            const green = createTemporaryObject(tile, root, { width: 88, height: 88, hasPrimaryColor: true, primaryColor: "#4CAF50" })
+            verify(blue.colors.primary !== green.colors.primary)
+        }
+
+        function test_switcher_swaps_at_once_under_reduced_motion() {
+            const box = createTemporaryObject(switcher, root, { sourceComponent: red, key: "red" })
+            compare(box.item.objectName, "red")
+            box.sourceComponent = blue
+            box.key = "blue"
+            compare(box.item.objectName, "blue")
+            compare(box.item.parent.opacity, 1)
+            compare(box.item.parent.scale, 1)
+        }
+
+        function test_chevron_turns_half() {
+            const icon = createTemporaryObject(chevron, root, { isExpanded: true })
+            compare(icon.rotation, 180)
+            icon.isExpanded = false
+            compare(icon.rotation, 0)
+        }
+    }
+}
