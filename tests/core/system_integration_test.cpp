@@ -521,9 +521,9 @@ TEST(SystemDns, ACommandThatCannotStartFailsTheJob)
     QCoro::waitFor(dns.sync(true));
     const QStringList errors = linesAt(logs, LogLevel::error);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("[APP] System DNS update failed: /usr/sbin/networksetup could not be started"))) << errors[0];
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("[APP] System DNS update failed: /usr/sbin/networksetup could not be started"))) << errors[0].toStdString();
     for (const QString &warning : logs.warnings())
-        EXPECT_FALSE(warning.contains(QStringLiteral("no default network service"))) << warning;
+        EXPECT_FALSE(warning.contains(QStringLiteral("no default network service"))) << warning.toStdString();
     EXPECT_FALSE(prefs.value.has_value());
 
     host.withoutTools({});
@@ -617,10 +617,10 @@ TEST(HostSystem, AnAuthorisationWhoseCommandCannotStartFailsForEveryCaller)
     auto t2 = call();
     ASSERT_TRUE(testutil::waitUntil([&] { return done == 2; }, 20000));
     ASSERT_EQ(failures.size(), 2);
-    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("osascript could not be started"))) << failures[0];
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("osascript could not be started"))) << failures[0].toStdString();
     const QStringList errors = linesAt(logs, LogLevel::error);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("[APP] Core authorisation failed: osascript could not be started"))) << errors[0];
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("[APP] Core authorisation failed: osascript could not be started"))) << errors[0].toStdString();
 
     FakeCommandRunner fake;
     fake.setHandler([](const QString &, const QStringList &) { return FakeCommandRunner::success("root:admin -rwsr-xr-x"); });
