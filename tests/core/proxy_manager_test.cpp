@@ -126,25 +126,3 @@ TEST_F(ProxyManagerTest, AMarkerLeftBehindIsRepairedAtCreation)
     ASSERT_TRUE(testutil::waitUntil([&] { return count(QStringLiteral("-setautoproxystate")) == 2; }));
 }
 
-// Jobs still queued when the manager goes run without it (they hold no
-// pointer to it), and the clearing its end queues comes after them: the
-// proxy ends off, not set by a late apply.
-TEST_F(ProxyManagerTest, JobsQueuedBeforeTheEndRunAfterItAndTheClearComesLast)
-{
-    auto manager = std::make_unique<ProxyManager>(cleanup, nullptr);
-    manager->setProxyState(running(7892));
-    manager->setGuardParams(ProxyGuardParams{7892, {}, 5});
-    manager.reset();
-    auto lastState = [this]() {
-        QString last;
-        for (const auto &[program, args] : runner.calls)
-            if (args.value(0) == QLatin1String("-setwebproxystate"))
-                last = args.value(2);
-        return last;
-    };
-    ASSERT_TRUE(testutil::waitUntil([&] { return count(QStringLiteral("-setwebproxy")) == 1 && lastState() == QLatin1String("off"); }));
-    EXPECT_FALSE(cleanup->hasStaleProxyMarker());
-    clock.advance(10000);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(count(QStringLiteral("-setwebproxy")), 1) << "the guard ended with the manager";
-}

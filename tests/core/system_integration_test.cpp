@@ -637,3 +637,39 @@ TEST(HostSystem, AnAuthorisationWhoseCommandCannotStartFailsForEveryCaller)
     QCoro::waitFor(check());
     EXPECT_TRUE(threw);
 }
+
+// Jobs still queued when the manager goes run without it (they hold no
+// pointer to it), and the clearing its end queues comes after them: the
+// proxy ends off, not set again by a late apply.
+TEST(SystemProxy, JobsQueuedBeforeTheManagerEndsRunAfterItAndTheClearComesLast)
+{
+    StandinHost host;
+    QTemporaryDir support;
+    auto cleanup = std::make_shared<NetworkCleanup>(support.path());
+    ProxyState running;
+    running.isStart = true;
+    running.systemProxy = true;
+    running.port = 7892;
+    {
+        ProxyManager manager(cleanup, nullptr);
+        manager.setProxyState(running);
+        running.port = 7893; // queued behind the first, started only after the manager is gone
+        manager.setProxyState(running);
+        manager.setGuardParams(ProxyGuardParams{7893, {}, 5});
+    }
+    const QString lastSet = QStringLiteral("networksetup -setwebproxy Wi-Fi 127.0.0.1 7893");
+    const QString lastClear = QStringLiteral("networksetup -setsocksfirewallproxystate Bluetooth PAN off");
+    ASSERT_TRUE(testutil::waitUntil(
+        [&] {
+            const QStringList calls = host.calls();
+            return calls.contains(lastSet) && calls.lastIndexOf(lastClear) > calls.indexOf(lastSet) &&
+                   calls.last() == QStringLiteral("networksetup -setproxybypassdomains Bluetooth PAN Empty");
+        },
+        30000));
+    EXPECT_FALSE(cleanup->hasStaleProxyMarker());
+    for (int i : {0, 1}) {
+        const Json service = host.state()["services"][i];
+        EXPECT_EQ(service["web"]["enabled"], false) << i;
+        EXPECT_EQ(service["web"]["port"], 7893) << i;
+    }
+}
