@@ -662,11 +662,13 @@ TEST(SystemProxy, JobsQueuedBeforeTheManagerEndsRunAfterItAndTheClearComesLast)
     ASSERT_TRUE(testutil::waitUntil(
         [&] {
             const QStringList calls = host.calls();
+            // The stand-in records a call before it ends: the marker goes
+            // once the clearing has seen its last command succeed.
             return calls.contains(lastSet) && calls.lastIndexOf(lastClear) > calls.indexOf(lastSet) &&
-                   calls.last() == QStringLiteral("networksetup -setproxybypassdomains Bluetooth PAN Empty");
+                   calls.last() == QStringLiteral("networksetup -setproxybypassdomains Bluetooth PAN Empty") &&
+                   !cleanup->hasStaleProxyMarker();
         },
         30000));
-    EXPECT_FALSE(cleanup->hasStaleProxyMarker());
     for (int i : {0, 1}) {
         const Json service = host.state()["services"][i];
         EXPECT_EQ(service["web"]["enabled"], false) << i;
