@@ -302,8 +302,22 @@ private:
             if (!first)
                 newline(indent);
             first = false;
-            key(it.key());
+            const std::string written = keyText(it.key());
             const Json &child = it.value();
+            if (written.size() > kMaxImplicitKeyLength) {
+                // Readers refuse a simple key this long: the explicit form.
+                m_out += "? ";
+                m_out += written;
+                newline(indent);
+                m_out += ':';
+                if (isNonEmptyContainer(child))
+                    newline(indent + 2);
+                else
+                    m_out += ' ';
+                node(child, indent + 2);
+                continue;
+            }
+            m_out += written;
             if (isNonEmptyContainer(child)) {
                 m_out += ':';
                 newline(indent + 2);
@@ -330,12 +344,17 @@ private:
         }
     }
 
-    void key(const std::string &k)
+    // YAML limits a simple (implicit) key to 1024 characters; bytes are
+    // counted, which is never fewer.
+    static constexpr size_t kMaxImplicitKeyLength = 1024;
+
+    static std::string keyText(const std::string &k)
     {
-        if (Yaml::keyNeedsQuoting(k))
-            writeQuoted(m_out, k);
-        else
-            m_out += k;
+        if (!Yaml::keyNeedsQuoting(k))
+            return k;
+        std::string quoted;
+        writeQuoted(quoted, k);
+        return quoted;
     }
 
     void text(const std::string &s, int indent)
@@ -374,7 +393,13 @@ private:
         } else if (std::isinf(d)) {
             m_out += d > 0 ? ".inf" : "-.inf";
         } else {
-            m_out += Json(d).dump();
+            // Always with a decimal point: "1e+300" is an integer-looking
+            // text to YAML 1.1 readers, "1.0e+300" a float to every reader.
+            std::string number = Json(d).dump();
+            const size_t exponent = number.find_first_of("eE");
+            if (exponent != std::string::npos && number.find('.') == std::string::npos)
+                number.insert(exponent, ".0");
+            m_out += number;
         }
     }
 
@@ -393,6 +418,10 @@ bool Yaml::keyNeedsQuoting(std::string_view k)
     if (indicators.find(k.front()) != std::string_view::npos)
         return true;
     if (k.front() == ' ' || k.back() == ' ' || k.back() == ':')
+        return true;
+    // At the start of a line "..." (and "---", an indicator above) may read
+    // as a document marker.
+    if (k.substr(0, 3) == "..." || k.substr(0, 3) == "---")
         return true;
     if (k.find(": ") != std::string_view::npos || k.find(" #") != std::string_view::npos)
         return true;

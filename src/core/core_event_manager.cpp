@@ -113,12 +113,17 @@ void CoreEventManager::drain(const std::shared_ptr<State> &state)
 
 void CoreEventManager::dispatch(const std::shared_ptr<State> &state, const CoreEvent &event)
 {
-    const auto listeners = state->listeners;
-    for (CoreEventListener *listener : listeners) {
+    // Every listener registered when the dispatch began gets the event, even
+    // one that an earlier listener removes meanwhile; one that was destroyed
+    // meanwhile is skipped.
+    std::vector<std::pair<CoreEventListener *, std::weak_ptr<const int>>> listeners;
+    listeners.reserve(state->listeners.size());
+    for (CoreEventListener *listener : state->listeners)
+        listeners.emplace_back(listener, listener->m_lifetime);
+    for (const auto &[listener, lifetime] : listeners) {
         if (state->closed)
             return;
-        // A listener removed by an earlier one gets nothing more.
-        if (std::find(state->listeners.begin(), state->listeners.end(), listener) == state->listeners.end())
+        if (lifetime.expired())
             continue;
         try {
             deliver(listener, event);

@@ -18,6 +18,10 @@
 
 class CoreEventListener {
 public:
+    CoreEventListener() = default;
+    // A copy is another listener with a lifetime of its own.
+    CoreEventListener(const CoreEventListener &) {}
+    CoreEventListener &operator=(const CoreEventListener &) { return *this; }
     virtual ~CoreEventListener() = default;
     virtual void onLog(const Log &log) {}
     virtual void onDelay(const Delay &delay) {}
@@ -25,6 +29,12 @@ public:
     virtual void onLoaded(const QString &providerName) {}
     virtual void onCrash(const QString &message) {}
     virtual void onGeoUpdate(const QString &type, bool updating, bool skipped, const std::optional<QString> &error) {}
+
+private:
+    friend class CoreEventManager;
+    // Expires when the listener is destroyed, so a dispatch never calls a
+    // listener that an earlier one deleted.
+    std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 };
 
 // The arguments of a "message" call back from the core as events: one object

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -47,6 +48,7 @@ public:
         scripts(settings);
         globalRules(settings);
         profiles(settings);
+        dropDanglingLinks();
         const Json &current = json::at(settings, "currentProfileId");
         settings["currentProfileId"] = current.is_string() && m_ids.contains(text(current)) ? Json(m_ids.value(text(current))) : Json(nullptr);
         m_out.configMap = std::move(settings);
@@ -152,12 +154,17 @@ private:
             const QString oldId = text(id);
             const qint64 profileId = newId(oldId);
             entry["id"] = profileId;
+            // The rules a skipped profile added go with it.
+            const qsizetype rulesBefore = m_out.rules.size();
+            const qsizetype linksBefore = m_out.links.size();
             if (entry.contains("overwrite") && entry["overwrite"].is_object())
                 overwrite(entry, profileId);
             try {
                 m_out.profiles.append(Profile::fromJson(entry));
             } catch (const std::exception &e) {
                 warn(QStringLiteral("Legacy profile %1 skipped: %2").arg(oldId, exceptionText(e)));
+                m_out.rules.resize(rulesBefore);
+                m_out.links.resize(linksBefore);
                 continue;
             }
             copyProfileFile(oldId, profileId);
@@ -190,6 +197,34 @@ private:
             entry["scriptId"] = scriptId.is_string() && m_ids.contains(text(scriptId)) ? Json(m_ids.value(text(scriptId))) : Json(nullptr);
         }
         entry["overwriteType"] = json::at(overwrite, "type");
+    }
+
+    // The database refuses a link whose profile or rule is not stored with it,
+    // and one refused link would fail the whole restore: keep only the links
+    // between converted rows. A disabled id can name a rule that was skipped,
+    // or resolve through the shared id table to a script or a profile.
+    void dropDanglingLinks()
+    {
+        QSet<qint64> ruleIds;
+        for (const Rule &r : std::as_const(m_out.rules))
+            ruleIds.insert(r.id);
+        QSet<qint64> profileIds;
+        for (const Profile &p : std::as_const(m_out.profiles))
+            profileIds.insert(p.id);
+        QList<ProfileRuleLink> kept;
+        kept.reserve(m_out.links.size());
+        for (const ProfileRuleLink &link : std::as_const(m_out.links)) {
+            if (!ruleIds.contains(link.ruleId)) {
+                warn(QStringLiteral("Legacy rule link %1 dropped: no such rule").arg(link.key()));
+                continue;
+            }
+            if (link.profileId && !profileIds.contains(*link.profileId)) {
+                warn(QStringLiteral("Legacy rule link %1 dropped: no such profile").arg(link.key()));
+                continue;
+            }
+            kept.append(link);
+        }
+        m_out.links = std::move(kept);
     }
 
     void copyProfileFile(const QString &oldId, qint64 profileId)

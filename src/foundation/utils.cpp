@@ -27,9 +27,14 @@ bool isBlank(const std::optional<QString> &text)
     return !text || text->trimmed().isEmpty();
 }
 
-// Adds one to a decimal digit string of any length.
+// Adds one to a decimal digit string of any length, read as a number:
+// leading zeros go ("007" gives "8").
 QString incrementDecimal(QString digits)
 {
+    qsizetype zeros = 0;
+    while (zeros + 1 < digits.size() && digits[zeros] == QLatin1Char('0'))
+        ++zeros;
+    digits.remove(0, zeros);
     for (qsizetype i = digits.size() - 1; i >= 0; --i) {
         if (digits[i] != QLatin1Char('9')) {
             digits[i] = QChar(digits[i].unicode() + 1);

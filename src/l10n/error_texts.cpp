@@ -24,7 +24,11 @@ std::optional<QString> networkText(const std::exception &error, const AppLocaliz
 
 QString withoutExceptionPrefix(const QString &text)
 {
-    static const QRegularExpression prefix(QStringLiteral("^Exception:\\s*"));
+    // White space in the Unicode sense (what the prefix's writers put there),
+    // the byte-order mark included.
+    static const QRegularExpression prefix(
+        QStringLiteral("^Exception:[\\s\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]*"),
+        QRegularExpression::UseUnicodePropertiesOption);
     QString out = text;
     const auto match = prefix.match(out);
     if (match.hasMatch())

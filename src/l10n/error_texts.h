@@ -17,6 +17,6 @@ std::optional<QString> networkErrorMessage(const std::exception &error, const Ap
 // The text shown for any error: the network text; else a failed core call's
 // own message; else a thrown text (a MessageException, QString or std::string)
 // unchanged; else the error's text form without a leading "Exception:" and the
-// white space after it. Never throws.
+// white space after it (Unicode white space and the BOM included). Never throws.
 QString userFacingErrorMessage(const std::exception_ptr &error, const AppLocalizations &l10n);
 QString userFacingErrorMessage(const std::exception &error, const AppLocalizations &l10n);

@@ -79,6 +79,15 @@ TrafficShow shortTraffic(double bytes)
 
 } // namespace NumExt
 
+QString formatPlanTransferEnable(qint64 amount, bool amountInBytes, const QString &unlimitedText)
+{
+    if (amount == 0)
+        return unlimitedText;
+    if (!amountInBytes)
+        return QString::number(amount) + QStringLiteral(" GB");
+    return TrafficShowExt::show(NumExt::traffic(double(amount)));
+}
+
 namespace TrafficShowExt {
 
 QString show(const TrafficShow &traffic)

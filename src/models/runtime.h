@@ -119,6 +119,12 @@ TrafficShow traffic(double bytes);
 TrafficShow shortTraffic(double bytes);
 } // namespace NumExt
 
+// A plan's traffic allowance as shown beside it: unlimitedText for 0; else
+// the amount followed by " GB", or, when amountInBytes (the second panel
+// dialect), the amount in bytes as NumExt::traffic value and unit with no
+// space ("1.5GB").
+QString formatPlanTransferEnable(qint64 amount, bool amountInBytes, const QString &unlimitedText);
+
 namespace TrafficExt {
 // Status-bar title: "3 KB/s\n300 B/s" (upload, then download).
 QString trayTitle(const Traffic &traffic);

@@ -47,13 +47,20 @@ ProxyCommand MacosProxyCommands::buildProxyBypass(const QString &service, const 
     return networksetup(args);
 }
 
-QStringList MacosProxyCommands::parseNetworkServices(const QString &output)
+QStringList MacosProxyCommands::parseNetworkServices(const QString &output, bool includeDisabled)
 {
     QStringList services;
     for (const QString &raw : output.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1String("An asterisk ")) || line.startsWith(QLatin1Char('*')))
+        QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("An asterisk ")))
             continue;
+        if (line.startsWith(QLatin1Char('*'))) {
+            if (!includeDisabled)
+                continue;
+            line = line.mid(1).trimmed();
+            if (line.isEmpty())
+                continue;
+        }
         services << line;
     }
     return services;
@@ -75,13 +82,13 @@ QCoro::Task<bool> ProxyCommandRunner::run(QList<ProxyCommand> commands, bool kee
     co_return allOk;
 }
 
-QCoro::Task<QStringList> MacosProxy::networkServices()
+QCoro::Task<QStringList> MacosProxy::networkServices(bool includeDisabled)
 {
     const QStringList args{QStringLiteral("-listallnetworkservices")};
     const CommandResult result = co_await HostCommandRunner::instance().run(kNetworksetup, args);
     if (!result.ok())
         co_return QStringList{};
-    co_return MacosProxyCommands::parseNetworkServices(result.out());
+    co_return MacosProxyCommands::parseNetworkServices(result.out(), includeDisabled);
 }
 
 QCoro::Task<bool> MacosProxy::start(int port, QStringList bypass)
@@ -93,13 +100,20 @@ QCoro::Task<bool> MacosProxy::start(int port, QStringList bypass)
     co_return co_await m_runner.run(commands);
 }
 
-QCoro::Task<bool> MacosProxy::stop()
+QCoro::Task<ProxyStopResult> MacosProxy::stop()
 {
-    QList<ProxyCommand> commands;
-    const QStringList services = co_await networkServices();
-    for (const QString &service : services)
-        commands += MacosProxyCommands::buildStop(service);
-    co_return co_await m_runner.run(commands, /*keepGoing=*/true);
+    ProxyStopResult result;
+    const QStringList services = co_await networkServices(/*includeDisabled=*/true);
+    result.ok = !services.isEmpty();
+    for (const QString &service : services) {
+        QCoro::Task<bool> clearing = m_runner.run(MacosProxyCommands::buildStop(service), /*keepGoing=*/true);
+        const bool cleared = co_await std::move(clearing);
+        if (!cleared) {
+            result.ok = false;
+            result.failedServices << service;
+        }
+    }
+    co_return result;
 }
 
 QCoro::Task<bool> Proxy::startProxy(int port, QStringList bypass)
@@ -109,7 +123,13 @@ QCoro::Task<bool> Proxy::startProxy(int port, QStringList bypass)
     co_return co_await m_macos.start(port, std::move(bypass));
 }
 
-QCoro::Task<bool> Proxy::stopProxy() { co_return co_await m_macos.stop(); }
+QCoro::Task<bool> Proxy::stopProxy()
+{
+    const ProxyStopResult result = co_await m_macos.stop();
+    co_return result.ok;
+}
+
+QCoro::Task<ProxyStopResult> Proxy::stopProxyDetailed() { co_return co_await m_macos.stop(); }
 
 Proxy &proxy()
 {

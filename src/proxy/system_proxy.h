@@ -23,8 +23,16 @@ struct MacosProxyCommands {
     static QList<ProxyCommand> buildStop(const QString &service);
     static ProxyCommand buildProxyBypass(const QString &service, const QStringList &bypass);
     // Service names of "-listallnetworkservices" output, without the heading
-    // line and the disabled ("*") services.
-    static QStringList parseNetworkServices(const QString &output);
+    // line and, unless includeDisabled, the disabled ("*") services (with it,
+    // their names without the "*").
+    static QStringList parseNetworkServices(const QString &output, bool includeDisabled = false);
+};
+
+// What a stop gave: ok when every service cleared; the services whose
+// commands failed (none named when the services could not be listed).
+struct ProxyStopResult {
+    bool ok = false;
+    QStringList failedServices;
 };
 
 class ProxyCommandRunner {
@@ -39,9 +47,11 @@ public:
 class MacosProxy {
 public:
     QCoro::Task<bool> start(int port, QStringList bypass);
-    // Clears every service; a failing service does not stop the others.
-    QCoro::Task<bool> stop();
-    QCoro::Task<QStringList> networkServices();
+    // Clears every service, disabled ones too (one disabled while the proxy
+    // was on keeps its settings otherwise); a failing service does not stop
+    // the others.
+    QCoro::Task<ProxyStopResult> stop();
+    QCoro::Task<QStringList> networkServices(bool includeDisabled = false);
 
 private:
     ProxyCommandRunner m_runner;
@@ -52,6 +62,8 @@ public:
     // False at once for a port outside 1..65535.
     QCoro::Task<bool> startProxy(int port, QStringList bypass);
     QCoro::Task<bool> stopProxy();
+    // The same stop, naming the services that failed.
+    QCoro::Task<ProxyStopResult> stopProxyDetailed();
 
 private:
     MacosProxy m_macos;

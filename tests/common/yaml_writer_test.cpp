@@ -6,6 +6,7 @@
 
 
 #include <random>
+#include <regex>
 
 namespace {
 
@@ -103,6 +104,52 @@ TEST(YamlWriter, KeysThatWouldChangeTypeAreQuoted)
     for (const char *key : {"mixed-port", "geosite:cn", "+.lan", "a#b", "http://x/y", "中文", "dns", "nameserver-policy",
                             "truex", "nullable", "x1", "a-b"})
         EXPECT_FALSE(Yaml::keyNeedsQuoting(key)) << key;
+}
+
+// Keys a reader would refuse or misread as they stand: longer than the 1024
+// characters of a simple key (written as "? key" / ": value", at the top,
+// nested, in a list, with a container or a scalar value), and keys at the
+// start of a line that look like document markers.
+TEST(YamlWriter, LongKeysAndDocumentMarkerKeysReadBack)
+{
+    const std::string longPlain(1100, 'k');
+    const std::string longQuoted = "true" + std::string(1030, ' ') + "x";
+    const std::string atLimit(1024, 'a');
+    const Json doc = {{longPlain, 1},
+                      {"... ", "dots"},
+                      {"...", 2},
+                      {"--- ", "dashes"},
+                      {"---", {{"... x", 3}}},
+                      {atLimit, "at the limit"},
+                      {"nested", {{longQuoted, {{"a", 1}, {"b", {1, 2}}}}, {"after", true}}},
+                      {"list", {{{longPlain, "in a list"}, {"next", Json::array({"x"})}}, {{longPlain, Json::object()}}}}};
+    const std::string yaml = Yaml::encodeUtf8(doc);
+    EXPECT_EQ(yamltest::readBack(yaml), doc) << yaml.substr(0, 400);
+    EXPECT_NE(yaml.find("? " + longPlain + "\n: 1\n"), std::string::npos);
+    EXPECT_NE(yaml.find("\n" + atLimit + ": \"at the limit\""), std::string::npos) << "a key of 1024 stays simple";
+    EXPECT_TRUE(Yaml::keyNeedsQuoting("..."));
+    EXPECT_TRUE(Yaml::keyNeedsQuoting("... a"));
+    EXPECT_TRUE(Yaml::keyNeedsQuoting("--- a"));
+    EXPECT_FALSE(Yaml::keyNeedsQuoting("a..."));
+}
+
+// Floats keep a decimal point, so readers of either YAML version take them
+// for floats; an exponent without one ("1e+300") is an integer-looking text
+// to YAML 1.1 readers.
+TEST(YamlWriter, FloatsAreWrittenWithADecimalPoint)
+{
+    const std::regex yaml11Float(R"(^[-+]?([0-9][0-9_]*)?\.[0-9.]*([eE][-+][0-9]+)?$)");
+    for (const double d : {1e300, -1e300, 1e-300, 5e-324, 1.7976931348623157e308, 1e21, 1e-7, 2.5e-5, 100.0, 0.1, -0.0, 123456.789}) {
+        const Json doc = {{"v", d}, {"list", {d}}};
+        const std::string yaml = Yaml::encodeUtf8(doc);
+        const std::string value = yaml.substr(3, yaml.find('\n') - 3);
+        EXPECT_TRUE(std::regex_match(value, yaml11Float)) << value;
+        const Json back = yamltest::readBack(yaml);
+        ASSERT_TRUE(back["v"].is_number_float()) << value;
+        EXPECT_EQ(back["v"].get<double>(), d) << value;
+        EXPECT_EQ(back["list"][0].get<double>(), d) << value;
+    }
+    EXPECT_EQ(Yaml::encodeUtf8(Json({{"v", 1e300}})), "v: 1.0e+300\n");
 }
 
 TEST(YamlWriter, InvalidUtf8BecomesReplacementCharacter)

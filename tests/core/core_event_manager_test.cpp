@@ -71,3 +71,55 @@ TEST(CoreEventManagerTest, DecodingOneObjectOrAListSkipsWhatCannotBeRead)
     EXPECT_EQ(log.count(QStringLiteral("Unable to parse Core event: "), LogLevel::error), 1);
     EXPECT_TRUE(coreEventsFromData(nullptr).isEmpty());
 }
+
+namespace {
+
+// Removes (or destroys) another listener when it gets its first event.
+class RemovingListener : public RecordingListener {
+public:
+    RemovingListener(CoreEventManager &bus, std::function<void()> action) : m_bus(bus), m_action(std::move(action)) {}
+    void onLoaded(const QString &name) override
+    {
+        RecordingListener::onLoaded(name);
+        if (m_action) {
+            auto action = std::move(m_action);
+            m_action = nullptr;
+            action();
+        }
+    }
+
+private:
+    CoreEventManager &m_bus;
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+// Each event reaches the listeners registered when its dispatch began: one
+// that an earlier listener removes still gets that event (and nothing later),
+// one added meanwhile waits for the next event; a listener destroyed by an
+// earlier one is never called.
+TEST(CoreEventManagerTest, DispatchReachesTheListenersRegisteredWhenItBegan)
+{
+    CoreEventManager bus;
+    RecordingListener removed;
+    RecordingListener added;
+    auto destroyed = std::make_unique<RecordingListener>();
+    RecordingListener *destroyedRaw = destroyed.get();
+    RemovingListener remover(bus, [&] {
+        bus.removeListener(&removed);
+        bus.removeListener(destroyedRaw);
+        destroyed.reset();
+        bus.addListener(&added);
+    });
+    bus.addListener(&remover);
+    bus.addListener(&removed);
+    bus.addListener(destroyedRaw);
+
+    bus.sendEvent(event(CoreEventType::loaded, "first"));
+    bus.sendEvent(event(CoreEventType::loaded, "second"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return remover.lines.size() == 2; }));
+    EXPECT_EQ(removed.lines, QStringList{"loaded first"});
+    EXPECT_EQ(added.lines, QStringList{"loaded second"});
+    EXPECT_EQ(destroyed, nullptr);
+}

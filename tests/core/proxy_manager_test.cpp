@@ -125,3 +125,4 @@ TEST_F(ProxyManagerTest, AMarkerLeftBehindIsRepairedAtCreation)
     // Disposing the manager clears the system proxy once more, without waiting.
     ASSERT_TRUE(testutil::waitUntil([&] { return count(QStringLiteral("-setautoproxystate")) == 2; }));
 }
+

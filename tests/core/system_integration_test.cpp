@@ -1,13 +1,17 @@
 // System proxy, system DNS and host facts, against the host-command stand-ins
 // (real processes keeping their state in a file) or a scripted runner.
+#include "common/preferences.h"
 #include "core/system/host_system.h"
 #include "core/system/network_cleanup.h"
+#include "core/system/proxy_manager.h"
 #include "core/system/system_dns.h"
 #include "proxy/system_proxy.h"
 #include "support/fake_command_runner.h"
+#include "support/log_capture.h"
 #include "support/test_util.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -33,7 +37,37 @@ public:
         qputenv("DRAVIK_HOST_TOOLS_DIR", QByteArray(DRAVIK_BINARY_DIR "/host-standins"));
         qputenv("DRAVIK_HOST_STATE", statePath().toUtf8());
     }
-    ~StandinHost() { qunsetenv("DRAVIK_HOST_STATE"); }
+    ~StandinHost()
+    {
+        qunsetenv("DRAVIK_HOST_STATE");
+        qputenv("DRAVIK_HOST_TOOLS_DIR", QByteArray(DRAVIK_BINARY_DIR "/host-standins"));
+    }
+    // From now on the given commands cannot be started at all: the tools
+    // folder holds every other stand-in only.
+    void withoutTools(const QStringList &missing) const
+    {
+        const QDir standins(QStringLiteral(DRAVIK_BINARY_DIR "/host-standins"));
+        const QString tools = dir.filePath(QStringLiteral("tools"));
+        QDir(tools).removeRecursively();
+        QDir().mkpath(tools);
+        for (const QString &name : standins.entryList(QDir::Files | QDir::Executable))
+            if (!missing.contains(name))
+                QFile::link(standins.filePath(name), QDir(tools).filePath(name));
+        qputenv("DRAVIK_HOST_TOOLS_DIR", QFile::encodeName(tools));
+    }
+    // The calls recorded so far, as "command arg ..." lines.
+    QStringList calls() const
+    {
+        QStringList out;
+        const Json recorded = state()["calls"];
+        for (const Json &call : recorded) {
+            QStringList parts;
+            for (const Json &part : call)
+                parts << part.get<QString>();
+            out << parts.join(QLatin1Char(' '));
+        }
+        return out;
+    }
     QString statePath() const { return dir.filePath(QStringLiteral("host.json")); }
     Json state() const
     {
@@ -77,6 +111,8 @@ TEST(SystemProxyCommands, StartAndStopLinesPerService)
     const auto bypass = MacosProxyCommands::buildProxyBypass(QStringLiteral("S"), {"a.com", "b.com", "*.local"});
     EXPECT_EQ(bypass.arguments, (QStringList{"-setproxybypassdomains", "S", "a.com", "b.com", "*.local"}));
     EXPECT_EQ(MacosProxyCommands::parseNetworkServices(listing().out()), (QStringList{"Wi-Fi", "USB LAN"}));
+    EXPECT_EQ(MacosProxyCommands::parseNetworkServices(listing().out() + QStringLiteral("* Spaced\n*\n"), true),
+              (QStringList{"Wi-Fi", "Off", "USB LAN", "Spaced"}));
 }
 
 TEST(SystemProxy, FailingCommandStopsTheStartButNotTheStop)
@@ -99,7 +135,7 @@ TEST(SystemProxy, FailingCommandStopsTheStartButNotTheStop)
 
     fake.calls.clear();
     EXPECT_FALSE(QCoro::waitFor(cleanup.stopSystemProxy()));
-    EXPECT_EQ(fake.calls.size(), 1 + 5 + 5) << "every service is still cleared";
+    EXPECT_EQ(fake.calls.size(), 1 + 5 + 5 + 5) << "every service is still cleared, the disabled one too";
     EXPECT_TRUE(cleanup.hasStaleProxyMarker()) << "a failed stop keeps the marker";
 
     fake.calls.clear();
@@ -342,4 +378,300 @@ TEST(HostSystem, TheBuiltCoreMatchesTheManifestBesideIt)
     QFile core(system.corePath());
     ASSERT_TRUE(core.open(QIODevice::ReadOnly));
     EXPECT_EQ(system.expectedCoreDigest(), QString::fromLatin1(QCryptographicHash::hash(core.readAll(), QCryptographicHash::Sha256).toHex()));
+}
+
+// A start whose marker cannot be written sets nothing: a crash would
+// otherwise leave the proxy on with nothing to repair it.
+TEST(SystemProxy, AMarkerThatCannotBeWrittenFailsTheStart)
+{
+    QTemporaryDir support;
+    FakeCommandRunner fake;
+    LogCapture logs;
+    NetworkCleanup cleanup(support.path());
+    ASSERT_TRUE(QDir().mkpath(cleanup.markerPath())); // a folder where the marker file belongs
+    EXPECT_FALSE(QCoro::waitFor(cleanup.startSystemProxy(7890, {})));
+    EXPECT_TRUE(fake.calls.isEmpty());
+    bool logged = false;
+    for (const auto &[level, line] : logs.lines)
+        logged |= level == LogLevel::error && line.startsWith(QStringLiteral("[APP] system proxy not set: unable to write "));
+    EXPECT_TRUE(logged);
+}
+
+// A service disabled while the proxy was on keeps the proxy unless the stop
+// clears disabled services too.
+TEST(SystemProxy, StopClearsServicesDisabledMeanwhile)
+{
+    StandinHost host;
+    QTemporaryDir support;
+    NetworkCleanup cleanup(support.path());
+    ASSERT_TRUE(QCoro::waitFor(cleanup.startSystemProxy(7892, {})));
+    Json state = host.state();
+    ASSERT_EQ(state["services"][1]["web"]["enabled"], true);
+    state["services"][1]["enabled"] = false;
+    host.setState(state);
+
+    EXPECT_TRUE(QCoro::waitFor(cleanup.stopSystemProxy()));
+    for (int i : {0, 1, 2}) {
+        const Json service = host.state()["services"][i];
+        EXPECT_EQ(service["web"]["enabled"], false) << i;
+        EXPECT_EQ(service["secureweb"]["enabled"], false) << i;
+        EXPECT_EQ(service["socks"]["enabled"], false) << i;
+    }
+    EXPECT_FALSE(cleanup.hasStaleProxyMarker());
+}
+
+// An ordinary stop that fails keeps the marker, so the next start retries
+// once; that recovery removes the marker whatever its stop gives, naming the
+// failing service, so the run after it starts clean.
+TEST(SystemProxy, AFailedStopIsRetriedByOneRecoveryOnly)
+{
+    StandinHost host;
+    QTemporaryDir support;
+    NetworkCleanup cleanup(support.path());
+    ASSERT_TRUE(QCoro::waitFor(cleanup.startSystemProxy(7892, {})));
+    host.patch("fail", {{"networksetup -setwebproxystate Wi-Fi", 1}});
+    EXPECT_FALSE(QCoro::waitFor(cleanup.stopSystemProxy()));
+    EXPECT_TRUE(cleanup.hasStaleProxyMarker());
+
+    LogCapture logs;
+    {
+        SystemDnsCoordinator dns(DnsRecordStore{});
+        QCoro::waitFor(cleanup.recoverFromAbnormalExit(&dns));
+        EXPECT_TRUE(dns.isShutdown());
+    }
+    EXPECT_FALSE(cleanup.hasStaleProxyMarker());
+    EXPECT_EQ(host.state()["services"][1]["web"]["enabled"], false) << "the other services are cleared";
+    EXPECT_TRUE(host.calls().contains(QStringLiteral("dscacheutil -flushcache")));
+    QStringList errors;
+    for (const auto &[level, line] : logs.lines)
+        if (level == LogLevel::error)
+            errors << line;
+    EXPECT_EQ(errors, QStringList{QStringLiteral("[APP] recovering the system proxy failed on Wi-Fi; the marker was removed")});
+
+    // The run after that finds no marker: no recovery, no flush.
+    host.patch("calls", Json::array());
+    SystemDnsCoordinator dns(DnsRecordStore{});
+    QCoro::waitFor(cleanup.recoverFromAbnormalExit(&dns));
+    EXPECT_FALSE(dns.isShutdown());
+    EXPECT_TRUE(host.calls().isEmpty());
+}
+
+// The repair of a marker left behind is the first job of the manager's
+// chain: the first apply waits for it, so the proxy ends on with its marker.
+TEST(SystemProxy, TheRepairAtCreationRunsBeforeTheFirstApply)
+{
+    StandinHost host;
+    QTemporaryDir support;
+    auto cleanup = std::make_shared<NetworkCleanup>(support.path());
+    ASSERT_TRUE(cleanup->markProxyActive());
+    SystemDnsCoordinator dns(DnsRecordStore{});
+    ProxyState running;
+    running.isStart = true;
+    running.systemProxy = true;
+    running.port = 7892;
+    {
+        ProxyManager manager(cleanup, &dns);
+        manager.setProxyState(running);
+        bool idle = false;
+        auto waiting = [](ProxyManager *m, bool *flag) -> QCoro::Task<> {
+            co_await m->idle();
+            *flag = true;
+        }(&manager, &idle);
+        ASSERT_TRUE(testutil::waitUntil([&] { return idle; }, 20000));
+        EXPECT_TRUE(dns.isShutdown());
+        EXPECT_TRUE(cleanup->hasStaleProxyMarker());
+        for (int i : {0, 1}) {
+            const Json service = host.state()["services"][i];
+            EXPECT_EQ(service["web"]["enabled"], true) << i;
+            EXPECT_EQ(service["socks"]["enabled"], true) << i;
+        }
+        const QStringList calls = host.calls();
+        const auto flush = calls.indexOf(QStringLiteral("dscacheutil -flushcache"));
+        const auto firstSet = calls.indexOf(QStringLiteral("networksetup -setwebproxy Wi-Fi 127.0.0.1 7892"));
+        ASSERT_GE(flush, 0);
+        EXPECT_LT(flush, firstSet);
+    }
+    // The manager's end clears the proxy after everything queued.
+    ASSERT_TRUE(testutil::waitUntil([&] { return !cleanup->hasStaleProxyMarker(); }, 20000));
+    EXPECT_EQ(host.state()["services"][0]["web"]["enabled"], false);
+}
+
+namespace {
+
+QStringList linesAt(const LogCapture &logs, LogLevel wanted)
+{
+    QStringList out;
+    for (const auto &[level, line] : logs.lines)
+        if (level == wanted)
+            out << line;
+    return out;
+}
+
+} // namespace
+
+// A command that cannot be started is a failure of the job, not "no default
+// service": logged at error level; the queue carries on.
+TEST(SystemDns, ACommandThatCannotStartFailsTheJob)
+{
+    StandinHost host;
+    host.withoutTools({QStringLiteral("networksetup")});
+    MemoryStore prefs;
+    SystemDnsCoordinator dns(prefs.store());
+    LogCapture logs;
+    QCoro::waitFor(dns.sync(true));
+    const QStringList errors = linesAt(logs, LogLevel::error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("[APP] System DNS update failed: /usr/sbin/networksetup could not be started"))) << errors[0].toStdString();
+    for (const QString &warning : logs.warnings())
+        EXPECT_FALSE(warning.contains(QStringLiteral("no default network service"))) << warning.toStdString();
+    EXPECT_FALSE(prefs.value.has_value());
+
+    host.withoutTools({});
+    QCoro::waitFor(dns.sync(true));
+    EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"223.5.5.5"}));
+}
+
+// The exit's shutdown after the start-up recovery's (or a signal's) retries a
+// restore that failed the first time.
+TEST(SystemDns, ASecondShutdownRetriesAFailedRestore)
+{
+    StandinHost host;
+    MemoryStore prefs;
+    prefs.value = QStringLiteral(R"({"service":"Wi-Fi","servers":["9.9.9.9"]})");
+    host.patch("osascriptRefuse", true);
+    SystemDnsCoordinator dns(prefs.store());
+    QCoro::waitFor(dns.shutdown());
+    EXPECT_TRUE(prefs.value.has_value());
+
+    host.patch("osascriptRefuse", false);
+    QCoro::waitFor(dns.shutdown());
+    EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"9.9.9.9"}));
+    EXPECT_FALSE(prefs.value.has_value());
+    EXPECT_FALSE(dns.heldRecord().has_value());
+    EXPECT_TRUE(dns.isShutdown());
+}
+
+// The running app's one coordinator keeps its record under the preference
+// "system_dns_record" of the store installed at start-up.
+TEST(SystemDns, TheSharedCoordinatorKeepsItsRecordInThePreferences)
+{
+    StandinHost host;
+    QTemporaryDir support;
+    Preferences preferences(support.path());
+    Preferences::setInstance(&preferences);
+    SystemDnsCoordinator &dns = systemDnsCoordinator();
+    EXPECT_EQ(&dns, &systemDnsCoordinator());
+
+    QCoro::waitFor(dns.sync(true));
+    EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"223.5.5.5"}));
+    EXPECT_EQ(Preferences(support.path()).getString(QStringLiteral("system_dns_record")),
+              QStringLiteral(R"({"service":"Wi-Fi","servers":[]})"));
+
+    QCoro::waitFor(dns.shutdown());
+    EXPECT_EQ(host.state()["services"][0]["dns"], Json::array());
+    EXPECT_FALSE(Preferences(support.path()).contains(QStringLiteral("system_dns_record")));
+    Preferences::setInstance(nullptr);
+
+    // An unreadable record reads as none.
+    Preferences damaged(support.path());
+    damaged.setString(QStringLiteral("system_dns_record"), QStringLiteral("{oops"));
+    const DnsRecordStore store = preferencesDnsRecordStore([&]() -> Preferences & { return damaged; });
+    EXPECT_EQ(store.read(), std::nullopt);
+    store.write(QStringLiteral(R"({"service":"A","servers":["1.1.1.1"]})"));
+    EXPECT_EQ(store.read(), QStringLiteral(R"({"service":"A","servers":["1.1.1.1"]})"));
+    store.clear();
+    EXPECT_FALSE(damaged.contains(QStringLiteral("system_dns_record")));
+}
+
+// A command of the authorisation that cannot be started fails the attempt
+// for every waiting caller, logged at error level; an attempt that ends at
+// once (an already privileged core) gives its result.
+TEST(HostSystem, AnAuthorisationWhoseCommandCannotStartFailsForEveryCaller)
+{
+    StandinHost host;
+    host.withoutTools({QStringLiteral("osascript")});
+    const QString core = host.dir.filePath(QStringLiteral("dravikCore"));
+    {
+        QFile f(core);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("core binary");
+        QFile m(host.dir.filePath(QStringLiteral("manifest.json")));
+        ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+        m.write("{\"coreSha256\":\"" + QCryptographicHash::hash("core binary", QCryptographicHash::Sha256).toHex() + "\"}");
+    }
+    System system;
+    system.setCorePath(core);
+    system.setManifestPath(host.dir.filePath(QStringLiteral("manifest.json")));
+    LogCapture logs;
+    QStringList failures;
+    int done = 0;
+    auto call = [&]() -> QCoro::Task<> {
+        try {
+            co_await system.authorizeCore();
+        } catch (const std::exception &e) {
+            failures << exceptionText(e);
+        }
+        ++done;
+    };
+    auto t1 = call();
+    auto t2 = call();
+    ASSERT_TRUE(testutil::waitUntil([&] { return done == 2; }, 20000));
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("osascript could not be started"))) << failures[0].toStdString();
+    const QStringList errors = linesAt(logs, LogLevel::error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("[APP] Core authorisation failed: osascript could not be started"))) << errors[0].toStdString();
+
+    FakeCommandRunner fake;
+    fake.setHandler([](const QString &, const QStringList &) { return FakeCommandRunner::success("root:admin -rwsr-xr-x"); });
+    EXPECT_EQ(QCoro::waitFor(system.authorizeCore()), AuthorizeCode::none);
+    fake.setHandler([](const QString &, const QStringList &) { return CommandResult{}; }); // never started
+    bool threw = false;
+    auto check = [&]() -> QCoro::Task<> {
+        try {
+            co_await system.checkIsAdmin();
+        } catch (const std::exception &) {
+            threw = true;
+        }
+    };
+    QCoro::waitFor(check());
+    EXPECT_TRUE(threw);
+}
+
+// Jobs still queued when the manager goes run without it (they hold no
+// pointer to it), and the clearing its end queues comes after them: the
+// proxy ends off, not set again by a late apply.
+TEST(SystemProxy, JobsQueuedBeforeTheManagerEndsRunAfterItAndTheClearComesLast)
+{
+    StandinHost host;
+    QTemporaryDir support;
+    auto cleanup = std::make_shared<NetworkCleanup>(support.path());
+    ProxyState running;
+    running.isStart = true;
+    running.systemProxy = true;
+    running.port = 7892;
+    {
+        ProxyManager manager(cleanup, nullptr);
+        manager.setProxyState(running);
+        running.port = 7893; // queued behind the first, started only after the manager is gone
+        manager.setProxyState(running);
+        manager.setGuardParams(ProxyGuardParams{7893, {}, 5});
+    }
+    const QString lastSet = QStringLiteral("networksetup -setwebproxy Wi-Fi 127.0.0.1 7893");
+    const QString lastClear = QStringLiteral("networksetup -setsocksfirewallproxystate Bluetooth PAN off");
+    ASSERT_TRUE(testutil::waitUntil(
+        [&] {
+            const QStringList calls = host.calls();
+            // The stand-in records a call before it ends: the marker goes
+            // once the clearing has seen its last command succeed.
+            return calls.contains(lastSet) && calls.lastIndexOf(lastClear) > calls.indexOf(lastSet) &&
+                   calls.last() == QStringLiteral("networksetup -setproxybypassdomains Bluetooth PAN Empty") &&
+                   !cleanup->hasStaleProxyMarker();
+        },
+        30000));
+    for (int i : {0, 1}) {
+        const Json service = host.state()["services"][i];
+        EXPECT_EQ(service["web"]["enabled"], false) << i;
+        EXPECT_EQ(service["web"]["port"], 7893) << i;
+    }
 }

@@ -91,6 +91,11 @@ TEST(Utils, LabelsDispositionLocaleAndFlags)
     EXPECT_EQ(Utils::getOverwriteLabel(QStringLiteral("Home(100)")), "Home(101)");
     EXPECT_EQ(Utils::getOverwriteLabel(QStringLiteral("H(99999999999999999999)")), "H(100000000000000000000)");
     EXPECT_EQ(Utils::getOverwriteLabel(QStringLiteral("Home (x)")), "Home (x)(1)");
+    // The trailing group is read as a number: leading zeros go.
+    EXPECT_EQ(Utils::getOverwriteLabel(QStringLiteral("Work(007)")), "Work(8)");
+    EXPECT_EQ(Utils::getOverwriteLabel(QStringLiteral("Work(0)")), "Work(1)");
+    EXPECT_EQ(Utils::getOverwriteLabel(QStringLiteral("Work(000)")), "Work(1)");
+    EXPECT_EQ(Utils::getOverwriteLabel(QStringLiteral("Work(0999)")), "Work(1000)");
 
     EXPECT_EQ(Utils::getFileNameForDisposition(
                   QStringLiteral("attachment; filename*=UTF-8''%E9%85%8D%E7%BD%AE.yaml; filename=\"plain.yaml\"")),

@@ -65,6 +65,11 @@ TEST_F(L10nTest, OtherErrorsGiveTheirOwnText)
         {std::make_exception_ptr(AppException(QStringLiteral("Exception:   \t several"))), QStringLiteral("several")},
         {std::make_exception_ptr(std::runtime_error("Exception: std error")), QStringLiteral("std error")},
         {std::make_exception_ptr(AppException(QStringLiteral("Exception: Exception: twice"))), QStringLiteral("Exception: twice")},
+        // Unicode white space too: no-break, ideographic, line separator, BOM, NEL, em space.
+        {std::make_exception_ptr(AppException(QString::fromUtf8("Exception:\u00A0\u3000\u2028\uFEFF\u0085\u2003 unicode"))),
+         QStringLiteral("unicode")},
+        {std::make_exception_ptr(AppException(QString::fromUtf8("Exception:\u202F\u205F\u1680\u2029\n\r\v\f inner\u00A0kept"))),
+         QString::fromUtf8("inner\u00A0kept")},
         {std::make_exception_ptr(AppException(QStringLiteral("Error: Exception: inner"))), QStringLiteral("Error: Exception: inner")},
         {std::make_exception_ptr(AppException(QStringLiteral("exception: lower"))), QStringLiteral("exception: lower")},
         {std::make_exception_ptr(TimeoutException(QString(), 5000)), QStringLiteral("TimeoutException after 5000 ms")},

@@ -82,6 +82,21 @@ TEST(Traffic, DisplayTexts)
     EXPECT_ANY_THROW(Traffic::fromJson(Json::parse(R"({"up":"1"})")));
 }
 
+TEST(Traffic, PlanAllowance)
+{
+    const QString unlimited = QStringLiteral("Unlimited");
+    struct Case {
+        qint64 amount;
+        bool inBytes;
+        const char *shown;
+    };
+    const Case cases[] = {{0, false, "Unlimited"}, {0, true, "Unlimited"}, {100, false, "100 GB"}, {1, false, "1 GB"},
+                          {1073741824, true, "1GB"}, {1610612736, true, "1.5GB"}, {500, true, "500B"},
+                          {qint64(1) << 40, true, "1TB"}, {1536, true, "1.5KB"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(formatPlanTransferEnable(c.amount, c.inBytes, unlimited), QString::fromUtf8(c.shown)) << c.amount << c.inBytes;
+}
+
 TEST(DelayState, Ordering)
 {
     QList<DelayState> states{{120, false}, {0, false}, {-1, false}, {35, false}, {-5, false}};

@@ -3,6 +3,7 @@
 #include "foundation/host_command_runner.h"
 #include "foundation/json.h"
 #include "foundation/logging.h"
+#include "foundation/masking.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -53,8 +54,10 @@ QCoro::Task<int> System::init()
 {
     if (m_versionKnown)
         co_return m_version;
-    if (!m_versionReading) {
-        Promise<int> reading;
+    // A local copy: a reading that ends at once has already cleared the member.
+    std::optional<Promise<int>> reading = m_versionReading;
+    if (!reading) {
+        reading = Promise<int>();
         m_versionReading = reading;
         fireAndForget([](System *self, Promise<int> p) -> QCoro::Task<> {
             const int version = co_await self->readVersion();
@@ -62,10 +65,10 @@ QCoro::Task<int> System::init()
             self->m_versionKnown = true;
             self->m_versionReading.reset();
             p.complete(version);
-        }(this, reading), QStringLiteral("system.init"));
+        }(this, *reading), QStringLiteral("system.init"));
     }
-    const Promise<int> reading = *m_versionReading;
-    co_return co_await reading;
+    const Promise<int> shared = *reading;
+    co_return co_await shared;
 }
 
 QCoro::Task<int> System::readVersion()
@@ -100,10 +103,17 @@ QCoro::Task<> System::grantHomeDirAccess(QString path)
         commonPrint().log(QStringLiteral("chmod +a exited with %1: %2").arg(result.exitCode).arg(result.err().trimmed()), LogLevel::warning);
 }
 
+void requireStarted(const CommandResult &result, const QString &program)
+{
+    if (!result.started)
+        throw AppException(program + QStringLiteral(" could not be started: ") + result.err().trimmed());
+}
+
 QCoro::Task<bool> System::checkIsAdmin()
 {
     const QStringList args{QStringLiteral("-f"), QStringLiteral("%Su:%Sg %Sp"), corePath()};
     const CommandResult result = co_await HostCommandRunner::instance().run(QStringLiteral("stat"), args);
+    requireStarted(result, QStringLiteral("stat"));
     const QString out = result.out().trimmed();
     co_return out.startsWith(QLatin1String("root:")) && out.contains(QLatin1String("rws"));
 }
@@ -125,22 +135,30 @@ QString System::expectedCoreDigest() const
 
 QCoro::Task<AuthorizeCode> System::authorizeCore()
 {
-    if (!m_authorizing) {
-        Promise<AuthorizeCode> attempt;
+    // A local copy: an attempt that ends at once has already cleared the member.
+    std::optional<Promise<AuthorizeCode>> attempt = m_authorizing;
+    if (!attempt) {
+        attempt = Promise<AuthorizeCode>();
         m_authorizing = attempt;
         fireAndForget([](System *self, Promise<AuthorizeCode> p) -> QCoro::Task<> {
+            std::optional<AuthorizeCode> code;
+            std::exception_ptr error;
             try {
-                const AuthorizeCode code = co_await self->authorizeOnce();
-                self->m_authorizing.reset();
-                p.complete(code);
+                code = co_await self->authorizeOnce();
             } catch (...) {
-                self->m_authorizing.reset();
-                p.fail(std::current_exception());
+                error = std::current_exception();
             }
-        }(this, attempt), QStringLiteral("authorizeCore"));
+            self->m_authorizing.reset();
+            if (code) {
+                p.complete(*code);
+            } else {
+                commonPrint().log(QStringLiteral("Core authorisation failed: ") + compactError(error), LogLevel::error);
+                p.fail(error);
+            }
+        }(this, *attempt), QStringLiteral("authorizeCore"));
     }
-    const Promise<AuthorizeCode> attempt = *m_authorizing;
-    co_return co_await attempt;
+    const Promise<AuthorizeCode> shared = *attempt;
+    co_return co_await shared;
 }
 
 QCoro::Task<AuthorizeCode> System::authorizeOnce()
@@ -170,6 +188,7 @@ QCoro::Task<bool> System::adminShell(QString command)
     const QString script = QStringLiteral("do shell script \"") + appleScriptEscape(command) + QStringLiteral("\" with administrator privileges");
     const QStringList args{QStringLiteral("-e"), script};
     const CommandResult result = co_await HostCommandRunner::instance().run(QStringLiteral("osascript"), args);
+    requireStarted(result, QStringLiteral("osascript"));
     if (result.ok())
         co_return true;
     const QString err = result.err().trimmed();

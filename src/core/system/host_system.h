@@ -11,6 +11,12 @@
 #include <functional>
 #include <optional>
 
+struct CommandResult;
+
+// Throws AppException "<program> could not be started: <error>" when the
+// command never ran: such a failure ends the caller's job, unlike an exit code.
+void requireStarted(const CommandResult &result, const QString &program);
+
 // Wraps text in single quotes for a POSIX shell ("'" inside becomes "'\''").
 QString shellSingleQuote(const QString &text);
 // Escapes text for a double-quoted AppleScript string: backslashes doubled,
@@ -32,10 +38,13 @@ public:
     QCoro::Task<bool> checkIsAdmin();
     // Makes the core privileged when it is not yet: none when it already was,
     // success or error. Concurrent callers share one attempt (one prompt).
+    // A command that cannot be started fails the attempt for every caller
+    // (logged at error level).
     // The core's SHA-256 must match the expected digest before anything is granted.
     QCoro::Task<AuthorizeCode> authorizeCore();
 
-    // Runs command with administrator rights through osascript.
+    // Runs command with administrator rights through osascript; throws when
+    // osascript cannot be started.
     QCoro::Task<bool> adminShell(QString command);
 
     // Seams, set by start-up and tests.

@@ -17,7 +17,11 @@ QCoro::Task<bool> NetworkCleanup::startSystemProxy(int port, QStringList bypass)
 {
     if (port < 1)
         co_return false;
-    markProxyActive();
+    if (!markProxyActive()) {
+        // Without the marker a crash would leave the proxy set for good.
+        commonPrint().log(QStringLiteral("system proxy not set: unable to write ") + markerPath(), LogLevel::error);
+        co_return false;
+    }
     co_return co_await sysproxy::proxy().startProxy(port, std::move(bypass));
 }
 
@@ -31,14 +35,13 @@ QCoro::Task<bool> NetworkCleanup::stopSystemProxy(bool flushDns)
     co_return stopped;
 }
 
-void NetworkCleanup::markProxyActive()
+bool NetworkCleanup::markProxyActive()
 {
     QDir().mkpath(m_supportDir);
     QSaveFile file(markerPath());
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write("1");
-        file.commit();
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write("1") == 1 && file.commit();
 }
 
 void NetworkCleanup::clearProxyMarker() { QFile::remove(markerPath()); }
@@ -61,7 +64,15 @@ QCoro::Task<> NetworkCleanup::recoverFromAbnormalExit(SystemDnsCoordinator *dns)
     if (!hasStaleProxyMarker())
         co_return;
     commonPrint().log(QStringLiteral("detected stale system proxy from abnormal exit, recovering network"), LogLevel::warning);
-    co_await stopSystemProxy(true);
+    const sysproxy::ProxyStopResult stopped = co_await sysproxy::proxy().stopProxyDetailed();
+    clearProxyMarker();
+    if (!stopped.ok) {
+        const QString what = stopped.failedServices.isEmpty()
+            ? QStringLiteral("no network service could be listed")
+            : QStringLiteral("failed on ") + stopped.failedServices.join(QStringLiteral(", "));
+        commonPrint().log(QStringLiteral("recovering the system proxy ") + what + QStringLiteral("; the marker was removed"), LogLevel::error);
+    }
+    co_await flushSystemDnsCache();
     if (dns) {
         try {
             co_await dns->shutdown();

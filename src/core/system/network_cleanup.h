@@ -16,17 +16,22 @@ public:
     explicit NetworkCleanup(QString supportDir);
 
     // False for a port below 1. The marker is written before the first
-    // command, so even a start cut short is cleared by the next recovery.
+    // command, so even a start cut short is cleared by the next recovery; a
+    // marker that cannot be written fails the start before anything is set.
     QCoro::Task<bool> startSystemProxy(int port, QStringList bypass);
-    // Clears every service; the marker goes only when all of them cleared.
+    // Clears every service; the marker goes only when all of them cleared,
+    // so the next start retries once.
     QCoro::Task<bool> stopSystemProxy(bool flushDns = false);
 
-    void markProxyActive();
+    // Whether the marker holds "1" now.
+    bool markProxyActive();
     void clearProxyMarker();
     bool hasStaleProxyMarker() const;
     QCoro::Task<> flushSystemDnsCache();
     // With a marker left by an earlier run: clear the proxy (flushing the DNS
     // cache) and shut the DNS coordinator down, which restores saved servers.
+    // The marker goes whatever the stop gave (a failing service is logged as
+    // an error), so one failing service does not make every run a recovery.
     QCoro::Task<> recoverFromAbnormalExit(SystemDnsCoordinator *dns);
 
     QString markerPath() const;

@@ -7,16 +7,21 @@ ProxyManager::ProxyManager(std::shared_ptr<NetworkCleanup> cleanup, SystemDnsCoo
     : QObject(parent), m_cleanup(std::move(cleanup))
 {
     m_tail.complete();
-    fireAndForget(m_cleanup->recoverFromAbnormalExit(dns), QStringLiteral("recover system proxy"));
+    queue(
+        [cleanup = m_cleanup, dns]() {
+            return [](std::shared_ptr<NetworkCleanup> c, SystemDnsCoordinator *d) -> QCoro::Task<bool> {
+                co_await c->recoverFromAbnormalExit(d);
+                co_return true;
+            }(cleanup, dns);
+        },
+        QString());
 }
 
 ProxyManager::~ProxyManager()
 {
     if (m_guard)
         m_guard->stop();
-    auto cleanup = m_cleanup;
-    fireAndForget([](std::shared_ptr<NetworkCleanup> c) -> QCoro::Task<> { co_await c->stopSystemProxy(); }(cleanup),
-                  QStringLiteral("clear system proxy"));
+    queue([cleanup = m_cleanup]() { return cleanup->stopSystemProxy(); }, QStringLiteral("clear system proxy failed"));
 }
 
 void ProxyManager::queue(std::function<QCoro::Task<bool>()> job, QString failureText)
@@ -37,13 +42,13 @@ void ProxyManager::queue(std::function<QCoro::Task<bool>()> job, QString failure
     fireAndForget(m_chain.add(std::move(run)), QStringLiteral("system proxy chain"));
 }
 
-QCoro::Task<bool> ProxyManager::applySystemProxy(int port, QStringList bypass)
+QCoro::Task<bool> ProxyManager::applySystemProxy(std::shared_ptr<NetworkCleanup> cleanup, int port, QStringList bypass)
 {
     if (port <= 0) {
         commonPrint().log(QStringLiteral("skip system proxy: invalid mixed port %1").arg(port), LogLevel::warning);
         co_return false;
     }
-    QCoro::Task<bool> start = m_cleanup->startSystemProxy(port, std::move(bypass));
+    QCoro::Task<bool> start = cleanup->startSystemProxy(port, std::move(bypass));
     co_return co_await std::move(start);
 }
 
@@ -53,10 +58,10 @@ void ProxyManager::setProxyState(const ProxyState &state)
         return;
     m_state = state;
     queue(
-        [this, state]() -> QCoro::Task<bool> {
+        [cleanup = m_cleanup, state]() -> QCoro::Task<bool> {
             if (state.isStart && state.systemProxy)
-                return applySystemProxy(state.port, state.bypassDomain);
-            return m_cleanup->stopSystemProxy();
+                return applySystemProxy(cleanup, state.port, state.bypassDomain);
+            return cleanup->stopSystemProxy();
         },
         QStringLiteral("update system proxy failed"));
 }
@@ -76,7 +81,7 @@ void ProxyManager::setGuardParams(const std::optional<ProxyGuardParams> &params)
         if (!m_guardParams || !*m_guardParams)
             return;
         const ProxyGuardParams current = **m_guardParams;
-        queue([this, current]() { return applySystemProxy(current.port, current.bypassDomain); },
+        queue([cleanup = m_cleanup, current]() { return applySystemProxy(cleanup, current.port, current.bypassDomain); },
               QStringLiteral("proxy guard refresh failed"));
     });
     m_guard->start(qint64(params->period) * 1000);

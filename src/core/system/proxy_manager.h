@@ -2,7 +2,9 @@
 // Keeps the system proxy in step with the derived proxy state: every change
 // queues one update on a serial chain, and while the guard is on the proxy is
 // re-applied every guard period. At creation it repairs a system proxy left
-// behind by a run that ended abnormally.
+// behind by a run that ended abnormally: that repair is the chain's first job,
+// so it never races the first update. Queued jobs hold only shared state, so
+// they may outlive the manager; its destruction queues the final clear last.
 
 #include "core/system/network_cleanup.h"
 #include "foundation/clock.h"
@@ -28,8 +30,9 @@ class SystemDnsCoordinator;
 class ProxyManager : public QObject {
     Q_OBJECT
 public:
+    // dns (may be null) must outlive the first job, the repair.
     ProxyManager(std::shared_ptr<NetworkCleanup> cleanup, SystemDnsCoordinator *dns, QObject *parent = nullptr);
-    // Clears the system proxy without waiting.
+    // Queues the clearing of the system proxy after every queued job, without waiting.
     ~ProxyManager() override;
 
     // Each state that differs from the previous one (the first always does)
@@ -44,7 +47,7 @@ public:
 
 private:
     void queue(std::function<QCoro::Task<bool>()> job, QString failureText);
-    QCoro::Task<bool> applySystemProxy(int port, QStringList bypass);
+    static QCoro::Task<bool> applySystemProxy(std::shared_ptr<NetworkCleanup> cleanup, int port, QStringList bypass);
 
     std::shared_ptr<NetworkCleanup> m_cleanup;
     std::optional<ProxyState> m_state;

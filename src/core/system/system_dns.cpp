@@ -1,5 +1,6 @@
 #include "core/system/system_dns.h"
 
+#include "common/preferences.h"
 #include "core/system/host_system.h"
 #include "foundation/host_command_runner.h"
 #include "foundation/logging.h"
@@ -43,6 +44,7 @@ QCoro::Task<std::optional<QString>> defaultServiceName()
     auto &runner = HostCommandRunner::instance();
     const QStringList routeArgs{QStringLiteral("-n"), QStringLiteral("get"), QStringLiteral("default")};
     const CommandResult route = co_await runner.run(QStringLiteral("route"), routeArgs);
+    requireStarted(route, QStringLiteral("route"));
     QString interfaceLine;
     for (const QString &line : route.out().split(QLatin1Char('\n')))
         if (line.contains(QLatin1String("interface:"))) {
@@ -55,6 +57,7 @@ QCoro::Task<std::optional<QString>> defaultServiceName()
     const QString device = parts[1];
     const QStringList orderArgs{QStringLiteral("-listnetworkserviceorder")};
     const CommandResult order = co_await runner.run(sysproxy::kNetworksetup, orderArgs);
+    requireStarted(order, sysproxy::kNetworksetup);
     for (const QString &block : order.out().split(QStringLiteral("\n\n"))) {
         if (!block.contains(QStringLiteral("Device: ") + device))
             continue;
@@ -79,6 +82,7 @@ QCoro::Task<std::optional<QStringList>> readDnsServers(QString service)
 {
     const QStringList args{QStringLiteral("-getdnsservers"), service};
     const CommandResult result = co_await HostCommandRunner::instance().run(sysproxy::kNetworksetup, args);
+    requireStarted(result, sysproxy::kNetworksetup);
     if (!result.ok())
         co_return std::nullopt;
     const QString out = result.out().trimmed();
@@ -95,6 +99,7 @@ QCoro::Task<bool> writeDnsServers(QString service, QStringList servers)
     else
         args << servers;
     const CommandResult direct = co_await HostCommandRunner::instance().run(sysproxy::kNetworksetup, args);
+    requireStarted(direct, sysproxy::kNetworksetup);
     if (direct.ok())
         co_return true;
     QString command = QStringLiteral("/usr/sbin/networksetup -setdnsservers ") + shellSingleQuote(service);
@@ -129,8 +134,8 @@ Promise<> SystemDnsCoordinator::resync()
 
 Promise<> SystemDnsCoordinator::shutdown()
 {
-    if (m_shutdown)
-        return m_tail;
+    // Every call queues a last converge: a later shutdown (the exit after
+    // the start-up recovery, a signal) retries a restore that failed.
     m_shutdown = true;
     m_wanted = false;
     return enqueue();
@@ -250,4 +255,27 @@ void SystemDnsCoordinator::clearStore()
 {
     if (m_store.clear)
         m_store.clear();
+}
+
+DnsRecordStore preferencesDnsRecordStore(std::function<Preferences &()> preferences)
+{
+    DnsRecordStore store;
+    store.read = [preferences]() -> std::optional<QString> {
+        // Tolerant: an absent or unreadable record is none (logged by the store).
+        const std::optional<SystemDnsRecord> record = preferences().getSystemDnsRecord<SystemDnsRecord>();
+        if (!record)
+            return std::nullopt;
+        return json::dump(record->toJson());
+    };
+    store.write = [preferences](const QString &text) { preferences().saveSystemDnsRecord(json::parse(text)); };
+    store.clear = [preferences]() { preferences().clearSystemDnsRecord(); };
+    return store;
+}
+
+SystemDnsCoordinator &systemDnsCoordinator()
+{
+    // Never destroyed: queued jobs may still run while the process exits.
+    static SystemDnsCoordinator *coordinator =
+        new SystemDnsCoordinator(preferencesDnsRecordStore([]() -> Preferences & { return Preferences::instance(); }));
+    return *coordinator;
 }

@@ -37,6 +37,8 @@ QCoro::Task<bool> writeDnsServers(QString service, QStringList servers);
 } // namespace macos
 
 // Where the record to restore is kept (the preference "system_dns_record").
+// A command that cannot be started fails the job: it is logged at error level
+// as "System DNS update failed: " + the error.
 struct DnsRecordStore {
     std::function<std::optional<QString>()> read;
     std::function<void(const QString &)> write;
@@ -50,7 +52,8 @@ public:
     // Each returns the tail of the queue, done when the queued job is.
     Promise<> sync(bool wanted);
     Promise<> resync();
-    // Restores the saved servers and stops following changes for good.
+    // Restores the saved servers and stops following changes for good. Every
+    // call queues one more converge, so a second call retries a failed restore.
     Promise<> shutdown();
 
     bool isShutdown() const { return m_shutdown; }
@@ -72,3 +75,15 @@ private:
     bool m_loaded = false;
     std::optional<SystemDnsRecord> m_held;
 };
+
+class Preferences;
+
+// The store over the preference "system_dns_record" of the given store
+// (asked on every use, so a store installed later is the one used).
+DnsRecordStore preferencesDnsRecordStore(std::function<Preferences &()> preferences);
+
+// The process's one coordinator, made on first use over
+// preferencesDnsRecordStore(Preferences::instance()). Start-up hands it to
+// the proxy manager (its recovery), the exit and the signal handlers, and the
+// shell syncs it with the wanted state.
+SystemDnsCoordinator &systemDnsCoordinator();
