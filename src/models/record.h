@@ -11,7 +11,7 @@
 
 #include "foundation/date_time.h"
 #include "foundation/json.h"
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <QDateTime>
 #include <QList>
