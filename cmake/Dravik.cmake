@@ -1,3 +1,29 @@
+# Build cost: every target of our own compiles as a unity build (batches of
+# DRAVIK_UNITY_BATCH .cpp files per compiler run), so the JSON library, Qt and
+# the record machinery are parsed and instantiated once per batch instead of
+# once per file. The rule that follows: no two .cpp files of one target define
+# file-local names (anonymous namespace, static) that clash. Configure with
+# -DDRAVIK_UNITY_BUILD=OFF to check that every file includes what it uses.
+option(DRAVIK_UNITY_BUILD "Compile each target in batches of files" ON)
+set(DRAVIK_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
+
+function(dravik_unity target)
+  if(DRAVIK_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DRAVIK_UNITY_BATCH})
+    # A .cpp included into the batch file counts as a header for this warning,
+    # so every file-local type used by a coroutine frame or test would trip it.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+# Test code compiles without optimisation and without debug information: it
+# runs for seconds, and the optimiser and debug info were a fifth of the
+# build's time. The libraries the tests link keep the build type's flags.
+function(dravik_test_flags target)
+  target_compile_options(${target} PRIVATE -O0 -g0)
+  dravik_unity(${target})
+endfunction()
+
 # One static library per source folder. Sources are picked up from the folder
 # (and the listed sub-folders), so adding a file needs no CMake edit.
 #
@@ -20,6 +46,7 @@ function(dravik_library)
     target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
     target_compile_options(${ARG_NAME} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    dravik_unity(${ARG_NAME})
   else()
     add_library(${ARG_NAME} INTERFACE)
     target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -48,6 +75,7 @@ function(dravik_tests)
     target_link_libraries(${ARG_NAME} PRIVATE testmain_core)
   endif()
   target_link_libraries(${ARG_NAME} PRIVATE testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
+  dravik_test_flags(${ARG_NAME})
   target_compile_definitions(${ARG_NAME} PRIVATE DRAVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DRAVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_TIMEOUT 60

@@ -11,7 +11,7 @@
 #include "foundation/errors.h"
 #include "foundation/logging.h"
 #include "foundation/task_traits.h"
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <QList>
 #include <QObject>

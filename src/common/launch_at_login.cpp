@@ -10,7 +10,7 @@
 
 namespace {
 
-AutoLaunch *g_override = nullptr;
+AutoLaunch *g_autoLaunchOverride = nullptr;
 
 // Quotes an argument of a desktop entry's Exec key: inside double quotes the
 // characters " ` $ and \ take a backslash, and % is doubled.
@@ -41,13 +41,13 @@ void AutoLaunch::updateStatus(bool wanted)
 
 AutoLaunch &AutoLaunch::instance()
 {
-    if (g_override)
-        return *g_override;
+    if (g_autoLaunchOverride)
+        return *g_autoLaunchOverride;
     static XdgAutoLaunch platform(XdgAutoLaunch::defaultAutostartDirectory(), QCoreApplication::applicationFilePath());
     return platform;
 }
 
-void AutoLaunch::setInstance(AutoLaunch *autoLaunch) { g_override = autoLaunch; }
+void AutoLaunch::setInstance(AutoLaunch *autoLaunch) { g_autoLaunchOverride = autoLaunch; }
 
 XdgAutoLaunch::XdgAutoLaunch(QString autostartDir, QString executable) : m_dir(std::move(autostartDir)), m_executable(std::move(executable)) {}
 

@@ -4,7 +4,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/json.h"
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <QString>
 

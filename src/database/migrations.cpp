@@ -12,13 +12,13 @@ namespace migration {
 
 namespace {
 
-std::optional<QString> optText(const QVariant &v)
+std::optional<QString> migrationOptText(const QVariant &v)
 {
     if (v.isNull())
         return std::nullopt;
     return v.toString();
 }
-QVariant nullable(const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); }
+QVariant migrationNullable(const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); }
 bool isEmpty(const std::optional<QString> &v) { return !v || v->isEmpty(); }
 
 void setUserVersion(SqlSession &session, int version)
@@ -144,8 +144,8 @@ void migrateRules(SqlSession &session)
         "src = ? WHERE id = ?");
     for (const auto &row : rows) {
         const Rule rule = Rule::parse(row.value(1).toString(), row.value(0).toLongLong());
-        session.execute(update, {enumName(rule.ruleAction), nullable(rule.content), nullable(rule.ruleTarget),
-                                 nullable(rule.ruleProvider), nullable(rule.subRule), rule.noResolve ? 1 : 0,
+        session.execute(update, {enumName(rule.ruleAction), migrationNullable(rule.content), migrationNullable(rule.ruleTarget),
+                                 migrationNullable(rule.ruleProvider), migrationNullable(rule.subRule), rule.noResolve ? 1 : 0,
                                  rule.src ? 1 : 0, row.value(0)});
     }
     session.executeOnce(QStringLiteral("ALTER TABLE rules DROP COLUMN value"));
@@ -173,10 +173,10 @@ void sanitizeLegacyRuleData(SqlSession &session)
     QVariantList removed;
     for (const auto &row : rows) {
         const QString storedAction = row.value(1).toString();
-        const auto storedContent = optText(row.value(2));
-        const auto storedTarget = optText(row.value(3));
-        const auto provider = optText(row.value(4));
-        const auto storedSubRule = optText(row.value(5));
+        const auto storedContent = migrationOptText(row.value(2));
+        const auto storedTarget = migrationOptText(row.value(3));
+        const auto provider = migrationOptText(row.value(4));
+        const auto storedSubRule = migrationOptText(row.value(5));
         const StoredRuleAction parsed = parseStoredRuleAction(storedAction);
         const bool subRuleAction = parsed.action == RuleAction::SUB_RULE;
         const auto content = !isEmpty(storedContent) ? storedContent : parsed.content;
@@ -184,8 +184,8 @@ void sanitizeLegacyRuleData(SqlSession &session)
         const auto subRule = !isEmpty(storedSubRule) ? storedSubRule : (subRuleAction ? parsed.target : storedSubRule);
         if (storedAction != enumName(parsed.action) || storedContent != content || storedTarget != target ||
             storedSubRule != subRule) {
-            session.execute(update, {enumName(parsed.action), nullable(content), nullable(target),
-                                     nullable(provider), nullable(subRule), row.value(0)});
+            session.execute(update, {enumName(parsed.action), migrationNullable(content), migrationNullable(target),
+                                     migrationNullable(provider), migrationNullable(subRule), row.value(0)});
             session.touch(QStringLiteral("rules"));
         }
         Rule rule;

@@ -9,7 +9,7 @@
 #include "database/sql_session.h"
 #include "database/stored_values.h"
 
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <QPair>
 #include <QStringList>

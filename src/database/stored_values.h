@@ -2,7 +2,7 @@
 // Tolerant readers for rule types and scenes as stored, including the forms
 // older releases left behind.
 
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <QString>
 

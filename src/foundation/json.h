@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <nlohmann/json.hpp>
 

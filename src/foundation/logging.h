@@ -2,7 +2,7 @@
 // The application's own logger: masks a line, puts "[APP] " in front of it,
 // prints it and, once start-up is attached, hands it to the in-app log list.
 
-#include "models/enum/log_level.h"
+#include "enums/log_level.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 #include "foundation/async.h"
 #include "foundation/clock.h"
 #include "foundation/task_traits.h"
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <QString>
 

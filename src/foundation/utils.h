@@ -7,7 +7,7 @@
 #include "foundation/json.h"
 #include "foundation/logging.h"
 #include "foundation/masking.h"
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -4,7 +4,7 @@
 
 #include "models/settings_enums.h"
 #include "l10n/locale_id.h"
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <QString>
 

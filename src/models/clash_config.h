@@ -27,8 +27,8 @@ struct FallbackFilter {
         return std::make_tuple(field("geoip", &F::geoip), field("geoipCode", "geoip-code", &F::geoipCode),
                                field("geosite", &F::geosite), field("ipcidr", &F::ipcidr), field("domain", &F::domain));
     }
-    static FallbackFilter fromJson(const Json &json) { return rec::read<FallbackFilter>(json); }
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_READER(FallbackFilter)
+    DRAVIK_RECORD_WRITER(FallbackFilter)
     DRAVIK_RECORD(FallbackFilter)
 };
 
@@ -50,11 +50,11 @@ struct Tun {
                                field("routeAddress", "route-address", &Tun::routeAddress));
     }
     // Plain reader: fails on a value of the wrong type or an unknown stack.
-    static Tun fromJson(const Json &json) { return rec::read<Tun>(json); }
+    DRAVIK_RECORD_READER(Tun)
     // Tolerant reader: null gives the default silently; a damaged block gives
     // the default and one warning ("tun config").
     static Tun safeFormJson(const Json &json);
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_WRITER(Tun)
     DRAVIK_RECORD(Tun)
 };
 
@@ -106,10 +106,10 @@ struct Dns {
             field("directNameserverFollowPolicy", "direct-nameserver-follow-policy", &D::directNameserverFollowPolicy),
             field("fallbackFilter", "fallback-filter", &D::fallbackFilter));
     }
-    static Dns fromJson(const Json &json) { return rec::read<Dns>(json); }
+    DRAVIK_RECORD_READER(Dns)
     // Tolerant reader: a damaged block gives the default and one warning ("dns config").
     static Dns safeDnsFromJson(const Json &json);
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_WRITER(Dns)
     DRAVIK_RECORD(Dns)
 };
 
@@ -207,8 +207,8 @@ struct PatchClashConfig {
     }
     // Fails on a wrong JSON type or an unknown mode, log level, geodata loader
     // or controller text; damage inside "tun" and "dns" restores those blocks.
-    static PatchClashConfig fromJson(const Json &json) { return rec::read<PatchClashConfig>(json); }
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_READER(PatchClashConfig)
+    DRAVIK_RECORD_WRITER(PatchClashConfig)
     DRAVIK_RECORD(PatchClashConfig)
 
 };

@@ -32,7 +32,7 @@ struct SetupParams {
                                field("testUrl", "test-url", &SetupParams::testUrl));
     }
     DRAVIK_RECORD(SetupParams)
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_WRITER(SetupParams)
 };
 
 // Arguments of "initClash".
@@ -47,7 +47,7 @@ struct InitParams {
         return std::make_tuple(field("homeDir", "home-dir", &InitParams::homeDir), field("version", &InitParams::version));
     }
     DRAVIK_RECORD(InitParams)
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_WRITER(InitParams)
 };
 
 // Arguments of "changeProxy".
@@ -62,7 +62,7 @@ struct ChangeProxyParams {
                                field("proxyName", "proxy-name", &ChangeProxyParams::proxyName));
     }
     DRAVIK_RECORD(ChangeProxyParams)
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_WRITER(ChangeProxyParams)
 };
 
 // Arguments of "updateConfig": the settings the running core takes over
@@ -99,7 +99,7 @@ struct UpdateParams {
                                field("geoUpdateInterval", "geo-update-interval", &U::geoUpdateInterval));
     }
     DRAVIK_RECORD(UpdateParams)
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_WRITER(UpdateParams)
 };
 
 // The result of one delay test.

@@ -11,7 +11,7 @@
 
 #include "foundation/date_time.h"
 #include "foundation/json.h"
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <QDateTime>
 #include <QList>
@@ -481,17 +481,43 @@ QString text(const R &r)
 
 } // namespace rec
 
+// The reader, the writer and the text form are member templates whose Self is
+// always the record itself: their bodies (the whole field machinery) are then
+// instantiated only in the files that call them, not in every file that
+// includes a record's header. Callers write r.toString(), T::fromJson(j) and
+// r.toJson() as for plain members.
+
 // Declares the type name, equality and the text form of a record.
 #define DRAVIK_RECORD(Type)                                                                                            \
     static constexpr const char *typeName = #Type;                                                                     \
-    QString toString() const { return rec::text(*this); }                                                              \
+    template <typename Self = Type>                                                                                    \
+    QString toString() const                                                                                           \
+    {                                                                                                                  \
+        return rec::text<Self>(*this);                                                                                 \
+    }                                                                                                                  \
     bool operator==(const Type &) const = default;
+
+// The JSON reader made from the field list.
+#define DRAVIK_RECORD_READER(Type)                                                                                     \
+    template <typename Self = Type>                                                                                    \
+    static Self fromJson(const Json &j)                                                                                \
+    {                                                                                                                  \
+        return rec::read<Self>(j);                                                                                     \
+    }
+
+// The JSON writer made from the field list.
+#define DRAVIK_RECORD_WRITER(Type)                                                                                     \
+    template <typename Self = Type>                                                                                    \
+    Json toJson() const                                                                                                \
+    {                                                                                                                  \
+        return rec::write<Self>(*this);                                                                                \
+    }
 
 // As DRAVIK_RECORD, plus the JSON reader and writer made from the field list.
 #define DRAVIK_JSON_RECORD(Type)                                                                                       \
     DRAVIK_RECORD(Type)                                                                                                \
-    static Type fromJson(const Json &j) { return rec::read<Type>(j); }                                                 \
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_READER(Type)                                                                                         \
+    DRAVIK_RECORD_WRITER(Type)
 
 namespace rec {
 

@@ -36,8 +36,8 @@ struct Rule {
                                field("subRule", &Rule::subRule), field("noResolve", &Rule::noResolve), field("src", &Rule::src),
                                field("order", &Rule::order));
     }
-    static Rule fromJson(const Json &json) { return rec::read<Rule>(json); }
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_READER(Rule)
+    DRAVIK_RECORD_WRITER(Rule)
     DRAVIK_RECORD(Rule)
 
     // A rule from one core rule line; never fails. Without an id a new one is made.
@@ -107,6 +107,6 @@ struct ProxyGroup {
     }
     // A missing or null "id" gives a new identifier on every read.
     static ProxyGroup fromJson(const Json &json);
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_WRITER(ProxyGroup)
     DRAVIK_RECORD(ProxyGroup)
 };

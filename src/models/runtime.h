@@ -27,8 +27,8 @@ struct Proxy {
         return std::make_tuple(field<Required<QString>>("name", &Proxy::name), field<Required<QString>>("type", &Proxy::type),
                                field("now", &Proxy::now));
     }
-    static Proxy fromJson(const Json &json) { return rec::read<Proxy>(json); }
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_READER(Proxy)
+    DRAVIK_RECORD_WRITER(Proxy)
     DRAVIK_RECORD(Proxy)
 };
 
@@ -54,8 +54,8 @@ struct Group {
                                field("now", &Group::now), field("hidden", &Group::hidden), field("testUrl", &Group::testUrl),
                                field("icon", &Group::icon), field<Required<QString>>("name", &Group::name));
     }
-    static Group fromJson(const Json &json) { return rec::read<Group>(json); }
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_READER(Group)
+    DRAVIK_RECORD_WRITER(Group)
     DRAVIK_RECORD(Group)
 };
 
@@ -89,8 +89,8 @@ struct Traffic {
         using namespace rec;
         return std::make_tuple(field<AmountCodec>("up", &Traffic::up), field<AmountCodec>("down", &Traffic::down));
     }
-    static Traffic fromJson(const Json &json) { return rec::read<Traffic>(json); }
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_READER(Traffic)
+    DRAVIK_RECORD_WRITER(Traffic)
     DRAVIK_RECORD(Traffic)
 };
 
@@ -149,7 +149,7 @@ struct Log {
     static Log fromJson(const Json &json);
     // A line of the application's own, at info level, stamped now.
     static Log app(const QString &payload);
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_WRITER(Log)
     DRAVIK_RECORD(Log)
 };
 
@@ -186,8 +186,8 @@ struct Metadata {
                                field("sourceIPASN", &M::sourceIPASN), field("specialRules", &M::specialRules),
                                field("specialProxy", &M::specialProxy));
     }
-    static Metadata fromJson(const Json &json) { return rec::read<Metadata>(json); }
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_READER(Metadata)
+    DRAVIK_RECORD_WRITER(Metadata)
     DRAVIK_RECORD(Metadata)
 };
 
@@ -214,8 +214,8 @@ struct TrackerInfo {
                                field<Required<QString>>("rulePayload", &T::rulePayload), field("downloadSpeed", &T::downloadSpeed),
                                field("uploadSpeed", &T::uploadSpeed));
     }
-    static TrackerInfo fromJson(const Json &json) { return rec::read<TrackerInfo>(json); }
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_READER(TrackerInfo)
+    DRAVIK_RECORD_WRITER(TrackerInfo)
     DRAVIK_RECORD(TrackerInfo)
 };
 

@@ -22,7 +22,7 @@ struct Script {
         };
     }
     DRAVIK_RECORD(Script)
-    Json toJson() const { return rec::write(*this); }
+    DRAVIK_RECORD_WRITER(Script)
 
     // A new record: a fresh Snowflake id, the label and the current local time. No file is written.
     static Script create(const QString &label);

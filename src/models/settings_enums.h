@@ -1,9 +1,9 @@
 #pragma once
 // Choices of the settings and view records that are not the core's: the
 // dashboard cards, the theme mode, the colour-scheme variant and the system
-// brightness. Same conventions as models/enum/enums.h.
+// brightness. Same conventions as enums/enums.h.
 
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 enum class DashboardWidget {
     outboundModeV2,

@@ -18,7 +18,7 @@
 // Everything runs on the event loop's thread; nothing is locked. A watcher may
 // set cells, watch or unwatch from inside a notification.
 
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <QObject>
 #include <QPointer>

@@ -6,7 +6,7 @@ using cells::Cell;
 using cells::share;
 
 template <typename T>
-static std::shared_ptr<Cell<T>> cell(const char *name, T first = T{})
+static std::shared_ptr<Cell<T>> settingsCell(const char *name, T first = T{})
 {
     return std::make_shared<Cell<T>>(QString::fromLatin1(name), std::move(first));
 }
@@ -18,10 +18,10 @@ SettingsCells::SettingsCells()
       networkSetting(cell<NetworkProps>("networkSettingProvider")),
       themeSetting(cell<ThemeProps>("themeSettingProvider")),
       currentProfileId(cell<std::optional<qint64>>("currentProfileIdProvider")),
-      overrideDns(cell("overrideDnsProvider", false)),
+      overrideDns(settingsCell("overrideDnsProvider", false)),
       proxiesStyleSetting(cell<ProxiesStyleProps>("proxiesStyleSettingProvider")),
       patchClashConfig(cell<PatchClashConfig>("patchClashConfigProvider")),
-      excludeSSIDs(cell("excludeSSIDsProvider", share(QStringList{})))
+      excludeSSIDs(settingsCell("excludeSSIDsProvider", share(QStringList{})))
 {
 }
 

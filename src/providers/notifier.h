@@ -2,7 +2,7 @@
 // Toasts shown from below the views. The view layer registers the sink at
 // start-up; without one a toast is only logged.
 
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <QString>
 

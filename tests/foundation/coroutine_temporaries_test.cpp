@@ -1,6 +1,8 @@
 // The compiler we build with destroys a closure or aggregate made inside a
-// co_await expression twice. The code awaits named locals instead; this pins
-// that the form we rely on is balanced, and the queues built on it.
+// co_await expression twice (docs/architecture.md, "Temporaries in co_await
+// expressions"). The code names those first; this pins that the forms the rule
+// allows are balanced: a named closure, and temporaries of classes with
+// constructors made inline. And the queues built on them.
 #include "foundation/task_queue.h"
 #include "support/test_util.h"
 
@@ -33,7 +35,46 @@ QCoro::Task<int> awaitNamedClosure()
     co_return co_await callLater(std::move(closure));
 }
 
+QCoro::Task<int> takeByValue(Counted counted)
+{
+    co_await sleepFor(0);
+    co_return 1;
+}
+
+// A class with a constructor (not an aggregate) whose member function is a coroutine.
+class CountedRunner {
+public:
+    CountedRunner() {}
+    QCoro::Task<int> run() const
+    {
+        co_await sleepFor(0);
+        co_return 1;
+    }
+
+private:
+    Counted m_counted;
+};
+
+Counted makeCounted() { return Counted(); }
+
+QCoro::Task<int> awaitClassTemporaries()
+{
+    int sum = co_await takeByValue(Counted());
+    sum += co_await takeByValue(makeCounted());
+    sum += co_await CountedRunner().run();
+    co_return sum;
+}
+
 } // namespace
+
+TEST(CoroutineTemporaries, ClassTemporariesMadeInsideTheAwaitAreDestroyedOnce)
+{
+    Counted::alive = 0;
+    int result = 0;
+    auto run = [](int *out) -> QCoro::Task<> { *out = co_await awaitClassTemporaries(); }(&result);
+    ASSERT_TRUE(testutil::waitUntil([&] { return result == 3; }));
+    EXPECT_EQ(Counted::alive, 0);
+}
 
 TEST(CoroutineTemporaries, ANamedClosureAwaitedIsDestroyedOnce)
 {

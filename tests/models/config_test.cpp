@@ -5,7 +5,7 @@
 
 namespace {
 
-Json parse(const char *text) { return Json::parse(text); }
+Json parseConfigJson(const char *text) { return Json::parse(text); }
 
 TEST(Config, DefaultRecord)
 {
@@ -47,7 +47,7 @@ TEST(Config, WrittenEveryKeyInOrderAndReadBack)
 TEST(Config, DeveloperModeAndExternalControllerAreAlwaysOff)
 {
     LogCapture log;
-    const Config read = Config::realFromJson(parse(
+    const Config read = Config::realFromJson(parseConfigJson(
         R"({"appSettingProps":{"developerMode":true,"openLogs":true},
             "patchClashConfig":{"external-controller":"127.0.0.1:9090","mixed-port":7999},
             "overrideDns":true})"));
@@ -69,7 +69,7 @@ TEST(Config, CurrentProfileIdIsCut)
         {R"({})", std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Config::realFromJson(parse(c.json)).currentProfileId, c.id) << c.json;
+        EXPECT_EQ(Config::realFromJson(parseConfigJson(c.json)).currentProfileId, c.id) << c.json;
 }
 
 TEST(Config, DamagedTolerantPartsRestoreOnlyThemselves)
@@ -87,7 +87,7 @@ TEST(Config, DamagedTolerantPartsRestoreOnlyThemselves)
     };
     for (const auto &c : cases) {
         LogCapture log;
-        const Config read = Config::realFromJson(parse(c.json));
+        const Config read = Config::realFromJson(parseConfigJson(c.json));
         EXPECT_FALSE(read.networkProps.systemProxy) << c.json;
         if (c.label) {
             ASSERT_EQ(log.warnings().size(), 1) << c.json;
@@ -97,9 +97,9 @@ TEST(Config, DamagedTolerantPartsRestoreOnlyThemselves)
             EXPECT_TRUE(log.warnings().isEmpty());
         }
     }
-    EXPECT_EQ(Config::realFromJson(parse(R"({"themeProps":{"themeMode":"sepia"}})")).themeProps,
+    EXPECT_EQ(Config::realFromJson(parseConfigJson(R"({"themeProps":{"themeMode":"sepia"}})")).themeProps,
               ThemeProps::storedDefault());
-    EXPECT_EQ(Config::realFromJson(parse(R"({"appSettingProps":{"autoRun":"yes"}})")).appSettingProps,
+    EXPECT_EQ(Config::realFromJson(parseConfigJson(R"({"appSettingProps":{"autoRun":"yes"}})")).appSettingProps,
               AppSettingProps{});
 }
 
@@ -120,21 +120,21 @@ TEST(Config, StrictPartsFailTheWholeRead)
         R"({"patchClashConfig":{"mode":"auto"}})",
     };
     for (const char *text : bad)
-        EXPECT_ANY_THROW(Config::realFromJson(parse(text))) << text;
+        EXPECT_ANY_THROW(Config::realFromJson(parseConfigJson(text))) << text;
 }
 
 TEST(Config, LegacyDashboardDefaultIsMigrated)
 {
-    const Config read = Config::realFromJson(parse(
+    const Config read = Config::realFromJson(parseConfigJson(
         R"({"appSettingProps":{"dashboardWidgets":["outboundMode","trafficUsage","systemProxyButton","tunButton","landingProxyButton"]}})"));
     EXPECT_EQ(read.appSettingProps.dashboardWidgets, defaultDashboardWidgets());
 }
 
 TEST(Config, NormalisationKeepsValuesAndOrder)
 {
-    const Json nested = parse(R"({"patchClashConfig":{"hosts":{"1":"a","b":"c"}},"x":[{"k":null}]})");
+    const Json nested = parseConfigJson(R"({"patchClashConfig":{"hosts":{"1":"a","b":"c"}},"x":[{"k":null}]})");
     EXPECT_EQ(Config::normalizeMap(nested).dump(), nested.dump());
-    EXPECT_EQ(Config::normalizeMap(parse("[1,2]")), Json::object());
+    EXPECT_EQ(Config::normalizeMap(parseConfigJson("[1,2]")), Json::object());
     EXPECT_EQ(Config::normalizeMap(Json()), Json::object());
     const Config read = Config::realFromJson(nested);
     EXPECT_EQ(read.patchClashConfig.hosts.value(QStringLiteral("1")), QStringLiteral("a"));

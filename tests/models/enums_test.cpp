@@ -1,5 +1,5 @@
 #include "foundation/json.h"
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-Json parse(const char *text) { return Json::parse(text); }
+Json parseProfileJson(const char *text) { return Json::parse(text); }
 
 // ---- subscription header ----
 
@@ -50,7 +50,7 @@ TEST(SubscriptionInfoHeader, Table)
 
 TEST(ProfileRecord, JsonRoundTripAndDefaults)
 {
-    const Json minimal = parse(R"({"id": 5, "autoUpdateDuration": 86400000000})");
+    const Json minimal = parseProfileJson(R"({"id": 5, "autoUpdateDuration": 86400000000})");
     const Profile p = Profile::fromJson(minimal);
     EXPECT_EQ(p.id, 5);
     EXPECT_EQ(p.autoUpdateDuration, std::chrono::hours(24));
@@ -79,7 +79,7 @@ TEST(ProfileRecord, JsonRoundTripAndDefaults)
     EXPECT_EQ(written.size(), 14u);
     EXPECT_EQ(Profile::fromJson(Json::parse(written.dump())), full);
 
-    const Profile utc = Profile::fromJson(parse(R"({"id":1,"autoUpdateDuration":0,"lastUpdateDate":"2026-03-01T10:00:00.123456Z"})"));
+    const Profile utc = Profile::fromJson(parseProfileJson(R"({"id":1,"autoUpdateDuration":0,"lastUpdateDate":"2026-03-01T10:00:00.123456Z"})"));
     EXPECT_EQ(utc.toJson()["lastUpdateDate"], "2026-03-01T10:00:00.123456Z");
 }
 
@@ -96,7 +96,7 @@ TEST(ProfileRecord, ReaderErrors)
         R"({"id": "1", "autoUpdateDuration": 1})",
     };
     for (const char *text : bad)
-        EXPECT_ANY_THROW(Profile::fromJson(parse(text))) << text;
+        EXPECT_ANY_THROW(Profile::fromJson(parseProfileJson(text))) << text;
 }
 
 TEST(ProfileRecord, LabelsAndLinks)

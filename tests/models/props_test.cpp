@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-Json parse(const char *text) { return Json::parse(text); }
+Json parsePropsJson(const char *text) { return Json::parse(text); }
 } // namespace
 
 TEST(Props, DefaultsOfEveryPart)
@@ -56,8 +56,8 @@ TEST(Props, DefaultsOfEveryPart)
 
     const WindowProps window = WindowProps::fromJson(Json::object());
     EXPECT_EQ(window.size(), QSizeF(750, 600));
-    EXPECT_EQ(WindowProps::fromJson(parse(R"({"width":1024,"height":0})")).size(), QSizeF(750, 600));
-    EXPECT_EQ(WindowProps::fromJson(parse(R"({"width":1024,"height":700.5})")).size(), QSizeF(1024, 700.5));
+    EXPECT_EQ(WindowProps::fromJson(parsePropsJson(R"({"width":1024,"height":0})")).size(), QSizeF(750, 600));
+    EXPECT_EQ(WindowProps::fromJson(parsePropsJson(R"({"width":1024,"height":700.5})")).size(), QSizeF(1024, 700.5));
 
     const ThemeProps theme = ThemeProps::fromJson(Json::object());
     EXPECT_EQ(theme.primaryColor, std::nullopt);
@@ -98,24 +98,24 @@ TEST(Props, WritersGiveEveryKeyInOrderAndReadBack)
 TEST(Props, PlainReadersRejectWrongTypesAndUnknownTexts)
 {
     struct Case { const char *json; bool network; };
-    EXPECT_THROW(NetworkProps::fromJson(parse(R"({"systemProxy":"yes"})")), rec::TypeError);
-    EXPECT_THROW(NetworkProps::fromJson(parse(R"({"routeMode":"global"})")), ArgumentError);
-    EXPECT_THROW(NetworkProps::fromJson(parse(R"({"bypassDomain":["a", 1]})")), rec::TypeError);
-    EXPECT_THROW(NetworkProps::fromJson(parse(R"({"authentication":[]})")), rec::TypeError);
-    EXPECT_THROW(ProxiesStyleProps::fromJson(parse(R"({"cardType":"huge"})")), ArgumentError);
-    EXPECT_THROW(VpnProps::fromJson(parse(R"({"accessControlProps":{"mode":"allow"}})")), ArgumentError);
-    EXPECT_THROW(WindowProps::fromJson(parse(R"({"width":"wide"})")), rec::TypeError);
-    EXPECT_EQ(NetworkProps::fromJson(parse(R"({"proxyGuardDuration":45.8})")).proxyGuardDuration, 45);
-    EXPECT_EQ(NetworkProps::fromJson(parse(R"({"systemProxy":null})")).systemProxy, true);
+    EXPECT_THROW(NetworkProps::fromJson(parsePropsJson(R"({"systemProxy":"yes"})")), rec::TypeError);
+    EXPECT_THROW(NetworkProps::fromJson(parsePropsJson(R"({"routeMode":"global"})")), ArgumentError);
+    EXPECT_THROW(NetworkProps::fromJson(parsePropsJson(R"({"bypassDomain":["a", 1]})")), rec::TypeError);
+    EXPECT_THROW(NetworkProps::fromJson(parsePropsJson(R"({"authentication":[]})")), rec::TypeError);
+    EXPECT_THROW(ProxiesStyleProps::fromJson(parsePropsJson(R"({"cardType":"huge"})")), ArgumentError);
+    EXPECT_THROW(VpnProps::fromJson(parsePropsJson(R"({"accessControlProps":{"mode":"allow"}})")), ArgumentError);
+    EXPECT_THROW(WindowProps::fromJson(parsePropsJson(R"({"width":"wide"})")), rec::TypeError);
+    EXPECT_EQ(NetworkProps::fromJson(parsePropsJson(R"({"proxyGuardDuration":45.8})")).proxyGuardDuration, 45);
+    EXPECT_EQ(NetworkProps::fromJson(parsePropsJson(R"({"systemProxy":null})")).systemProxy, true);
 
     try {
-        NetworkProps::fromJson(parse(R"({"routeMode":"global"})"));
+        NetworkProps::fromJson(parsePropsJson(R"({"routeMode":"global"})"));
     } catch (const ArgumentError &e) {
         EXPECT_EQ(e.invalidValue, QStringLiteral("global"));
         EXPECT_TRUE(e.message.contains(QStringLiteral("bypassPrivate, config")));
     }
     try {
-        NetworkProps::fromJson(parse(R"({"authentication":{"enable":1}})"));
+        NetworkProps::fromJson(parsePropsJson(R"({"authentication":{"enable":1}})"));
     } catch (const rec::TypeError &e) {
         EXPECT_EQ(e.key(), QStringLiteral("authentication.enable"));
     }
@@ -148,7 +148,7 @@ TEST(Props, DashboardWidgetsTolerantReader)
     };
     for (const auto &c : cases) {
         LogCapture log;
-        EXPECT_EQ(dashboardWidgetsSafeFormJson(parse(c.list)), c.expected) << c.list;
+        EXPECT_EQ(dashboardWidgetsSafeFormJson(parsePropsJson(c.list)), c.expected) << c.list;
         ASSERT_EQ(log.warnings().size(), c.warnings) << c.list;
         if (c.warnings)
             EXPECT_TRUE(log.warnings().first().contains(
@@ -160,20 +160,20 @@ TEST(Props, TolerantPartsRestoreTheirDefaultWithOneWarning)
 {
     {
         LogCapture log;
-        EXPECT_EQ(AppSettingProps::safeFromJson(parse(R"({"autoRun":"yes","openLogs":true})")), AppSettingProps{});
+        EXPECT_EQ(AppSettingProps::safeFromJson(parsePropsJson(R"({"autoRun":"yes","openLogs":true})")), AppSettingProps{});
         ASSERT_EQ(log.warnings().size(), 1);
         EXPECT_TRUE(log.warnings().first().startsWith(
             QStringLiteral("[APP] Discarded damaged app settings and restored defaults: type 'String'")));
     }
     {
         LogCapture log;
-        EXPECT_EQ(AppSettingProps::safeFromJson(parse(R"({"dashboardWidgets":"tunButton","openLogs":true})")),
+        EXPECT_EQ(AppSettingProps::safeFromJson(parsePropsJson(R"({"dashboardWidgets":"tunButton","openLogs":true})")),
                   AppSettingProps{});
         EXPECT_EQ(log.warnings().size(), 1);
     }
     {
         LogCapture log;
-        const auto app = AppSettingProps::safeFromJson(parse(R"({"dashboardWidgets":["nope"],"openLogs":true})"));
+        const auto app = AppSettingProps::safeFromJson(parsePropsJson(R"({"dashboardWidgets":["nope"],"openLogs":true})"));
         EXPECT_TRUE(app.openLogs); // only the card list is replaced
         EXPECT_EQ(app.dashboardWidgets, defaultDashboardWidgets());
         ASSERT_EQ(log.warnings().size(), 1);
@@ -181,14 +181,14 @@ TEST(Props, TolerantPartsRestoreTheirDefaultWithOneWarning)
     }
     {
         LogCapture log;
-        const ThemeProps dark = ThemeProps::safeFromJson(parse(R"({"themeMode":"dark"})"));
+        const ThemeProps dark = ThemeProps::safeFromJson(parsePropsJson(R"({"themeMode":"dark"})"));
         EXPECT_EQ(dark.primaryColor, std::nullopt);
         EXPECT_EQ(dark.themeMode, ThemeMode::dark);
         EXPECT_EQ(dark.primaryColors, defaultPrimaryColors());
         EXPECT_TRUE(log.warnings().isEmpty());
         EXPECT_EQ(ThemeProps::safeFromJson(Json()), ThemeProps::storedDefault());
         EXPECT_TRUE(log.warnings().isEmpty());
-        EXPECT_EQ(ThemeProps::safeFromJson(parse(R"({"themeMode":"dark","schemeVariant":"pastel"})")),
+        EXPECT_EQ(ThemeProps::safeFromJson(parsePropsJson(R"({"themeMode":"dark","schemeVariant":"pastel"})")),
                   ThemeProps::storedDefault());
         ASSERT_EQ(log.warnings().size(), 1);
         EXPECT_TRUE(log.warnings().first().contains(QStringLiteral("Discarded damaged theme settings")));
@@ -199,7 +199,7 @@ TEST(Props, StoredPasswordIsEncryptedAndLegacyClearTextStillReads)
 {
     FakeSettingsCipher cipher;
     const AuthenticationProps legacy
-        = AuthenticationProps::fromJson(parse(R"({"enable":true,"username":"me","password":"secret"})"));
+        = AuthenticationProps::fromJson(parsePropsJson(R"({"enable":true,"username":"me","password":"secret"})"));
     EXPECT_EQ(legacy.password, QStringLiteral("secret"));
     const Json stored = legacy.toJson();
     EXPECT_EQ(stored["password"], "enc1:!terces");
@@ -207,7 +207,7 @@ TEST(Props, StoredPasswordIsEncryptedAndLegacyClearTextStillReads)
     EXPECT_EQ(AuthenticationProps::fromJson(stored), legacy);
 
     const auto broken = NetworkProps::fromJson(
-        parse(R"({"systemProxy":false,"authentication":{"enable":true,"username":"me","password":"enc1:garbage"}})"));
+        parsePropsJson(R"({"systemProxy":false,"authentication":{"enable":true,"username":"me","password":"enc1:garbage"}})"));
     EXPECT_EQ(broken.authentication.password, QString());
     EXPECT_FALSE(broken.systemProxy);
     EXPECT_EQ(AuthenticationProps{}.toJson()["password"], "");
@@ -222,7 +222,7 @@ TEST(Props, PasswordWithoutCipherIsNeitherStoredInClearNorRead)
     LogCapture log;
     AuthenticationProps auth{true, QStringLiteral("me"), QStringLiteral("secret")};
     EXPECT_EQ(auth.toJson()["password"], "");
-    EXPECT_EQ(AuthenticationProps::fromJson(parse(R"({"password":"enc1:!terces"})")).password, QString());
+    EXPECT_EQ(AuthenticationProps::fromJson(parsePropsJson(R"({"password":"enc1:!terces"})")).password, QString());
 }
 
 TEST(Props, CredentialsAndNestedCopies)

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::vector<std::string> keysOf(const Json &object)
+std::vector<std::string> ruleKeysOf(const Json &object)
 {
     std::vector<std::string> keys;
     for (auto it = object.begin(); it != object.end(); ++it)
@@ -102,7 +102,7 @@ TEST(Rule, JsonUsesMemberNamesAndKeepsLargeIds)
 {
     Rule rule = Rule::parse(QStringLiteral("DOMAIN-SUFFIX,a.test,DIRECT"), 288230376151711747LL);
     const Json j = rule.toJson();
-    EXPECT_EQ(keysOf(j),
+    EXPECT_EQ(ruleKeysOf(j),
               (std::vector<std::string>{"id", "ruleAction", "content", "ruleTarget", "ruleProvider", "subRule", "noResolve", "src", "order"}));
     EXPECT_EQ(j["ruleAction"], "DOMAIN_SUFFIX");
     EXPECT_TRUE(j["ruleProvider"].is_null());
@@ -163,7 +163,7 @@ TEST(ProxyGroup, JsonKeysRequiredFieldsAndFreshIds)
     EXPECT_FALSE(a.lazy);
 
     const Json out = a.toJson();
-    EXPECT_EQ(keysOf(out), (std::vector<std::string>{"profileId", "id", "name", "type", "proxies", "use", "interval", "lazy",
+    EXPECT_EQ(ruleKeysOf(out), (std::vector<std::string>{"profileId", "id", "name", "type", "proxies", "use", "interval", "lazy",
                                                      "disable-udp", "url", "timeout", "max-failed-times", "filter", "exclude-filter",
                                                      "exclude-type", "expected-status", "include-all", "include-all-proxies",
                                                      "include-all-providers", "hidden", "icon", "order"}));

@@ -14,7 +14,7 @@
 
 namespace {
 
-Profile profile(qint64 id, const QString &label)
+Profile storedProfile(qint64 id, const QString &label)
 {
     Profile p;
     p.id = id;
@@ -76,11 +76,11 @@ TEST(Profiles, FailedWriteRollsBackOnceWithOneToast)
     ToastRecorder recorder;
     auto store = std::make_shared<ScriptedStore>();
     auto profiles = std::make_shared<Profiles>(store);
-    store->deliver({profile(1, "a")});
+    store->deliver({storedProfile(1, "a")});
     int calls = 0;
     auto sub = profiles->listen([&] { ++calls; });
 
-    profiles->put(profile(2, "a")); // a new id goes first, with a unique label
+    profiles->put(storedProfile(2, "a")); // a new id goes first, with a unique label
     EXPECT_EQ(labels(profiles->list()), (QStringList{"a(1)", "a"}));
     store->finish(false);
     EXPECT_EQ(labels(profiles->list()), QStringList{"a"});
@@ -95,10 +95,10 @@ TEST(Profiles, FailedWriteDoesNotRollBackOverANewerList)
     ToastRecorder recorder;
     auto store = std::make_shared<ScriptedStore>();
     auto profiles = std::make_shared<Profiles>(store);
-    store->deliver({profile(1, "a")});
+    store->deliver({storedProfile(1, "a")});
 
-    profiles->put(profile(2, "b"));
-    profiles->put(profile(3, "c")); // the user's second edit
+    profiles->put(storedProfile(2, "b"));
+    profiles->put(storedProfile(3, "c")); // the user's second edit
     store->finish(false);           // the first write fails
     EXPECT_EQ(labels(profiles->list()), (QStringList{"c", "b", "a"}));
     EXPECT_EQ(recorder.toasts.size(), 1);
@@ -107,7 +107,7 @@ TEST(Profiles, FailedWriteDoesNotRollBackOverANewerList)
 
     // A database delivery with equal contents replaces the held list without
     // notifying; a write failing after it no longer owns the list.
-    profiles->put(profile(4, "d"));
+    profiles->put(storedProfile(4, "d"));
     int calls = 0;
     auto sub = profiles->listen([&] { ++calls; });
     store->deliver(profiles->list());
@@ -122,7 +122,7 @@ TEST(Profiles, FailedDeleteRollsBackAndReachesTheCaller)
     ToastRecorder recorder;
     auto store = std::make_shared<ScriptedStore>();
     auto profiles = std::make_shared<Profiles>(store);
-    store->deliver({profile(1, "a"), profile(2, "b")});
+    store->deliver({storedProfile(1, "a"), storedProfile(2, "b")});
 
     bool failed = false;
     auto deleting = [](std::shared_ptr<Profiles> cell, bool *flag) -> QCoro::Task<void> {
@@ -146,12 +146,12 @@ TEST(Profiles, DatabaseDeliversTheStoredList)
     QTemporaryDir dir;
     Database database(dir.path());
     auto profiles = std::make_shared<Profiles>(makeDatabaseProfilesStore(database));
-    profiles->setAndReorder({profile(5, "five"), profile(6, "six")});
+    profiles->setAndReorder({storedProfile(5, "five"), storedProfile(6, "six")});
     EXPECT_EQ(labels(profiles->list()), (QStringList{"five", "six"}));
     ASSERT_TRUE(testutil::waitUntil([&] { return profiles->list().size() == 2 && profiles->list()[0].order == 0; }))
         << labels(profiles->list()).join(",").toStdString() << " " << profiles->list()[0].order.value_or(-1);
 
-    Profile fresh = profile(7, "seven");
+    Profile fresh = storedProfile(7, "seven");
     fresh.selectedMap.insert("G", "hk");
     profiles->put(fresh); // no order: first at once, last once stored
     EXPECT_EQ(labels(profiles->list()), (QStringList{"seven", "five", "six"}));

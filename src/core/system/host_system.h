@@ -4,7 +4,7 @@
 // for TUN mode and the administrator shell used for that and for DNS writes.
 
 #include "foundation/async.h"
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 
 #include "foundation/json.h"
 #include "models/core_messages.h"
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 #include "models/proxy_sort.h"
 #include "models/states.h"
 

@@ -1,3 +1,3 @@
 #pragma once
 // LogLevel lives with the other enumerations.
-#include "models/enum/enums.h"
+#include "enums/enums.h"

@@ -1,4 +1,4 @@
-#include "models/enum/enums.h"
+#include "enums/enums.h"
 
 GroupType parseGroupType(const QString &text)
 {
