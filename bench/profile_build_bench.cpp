@@ -37,9 +37,9 @@ constexpr int kMembersPerGroup = 100;
 // The MD5 of the build's YAML for each generated size, recorded before the
 // build was tuned; a tuned build writes the same bytes.
 const std::map<int, std::string> kGoldenMd5 = {
-    {1'000, "c94b5ceb7a0b31cd8ccef2a19d958562"},
-    {10'000, "f57febd4d6b2b92482c849dac86ec221"},
-    {50'000, "a69cc02d23a20d4f9a04decf80e3ada6"},
+    {1'000, "2d12826337ff93e59f95b80c52d46607"},
+    {10'000, "252e9a0881e1f3c3ba84b0f0caba4199"},
+    {50'000, "7a00bc86199c4eba1732ac6b237f6427"},
 };
 
 double peakRssMb()
@@ -125,10 +125,15 @@ bool resetPeakRss()
     return std::fclose(f) == 0 && ok;
 }
 
-MakeRealProfileInput inputFor(Json config, const QString &profilesPath)
+// The provider cache paths of the output name the profiles folder; a fixed
+// folder that does not exist keeps the output the same from run to run (the
+// build only reads there).
+const QString kProfilesPath = QStringLiteral("/nonexistent/dravik-bench/profiles");
+
+MakeRealProfileInput inputFor(Json config, const QString & = {})
 {
     MakeRealProfileInput input;
-    input.profilesPath = profilesPath;
+    input.profilesPath = kProfilesPath;
     input.profileId = 1;
     input.rawConfig = std::move(config);
     input.defaultUA = QStringLiteral("bench/1.0");
