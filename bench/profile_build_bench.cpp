@@ -1,8 +1,13 @@
 // The final core configuration build on a large generated profile: 10,000
 // proxies, 300 groups, 50,000 rules. The whole build (read the profile JSON as
-// the core hands it over, overwrite, YAML, MD5) is measured next to
-// yaml-cpp's own emitter writing the same document and an MD5 of the output,
-// so the figures read as ratios. Peak memory is the process's maximum RSS.
+// the core hands it over, overwrite, YAML, MD5) is measured next to its floor,
+// libyaml merely reading the same YAML, and next to yaml-cpp's own emitter
+// writing the same document, so the figures read as ratios. The build is also
+// run at 1k, 10k and 50k proxies and reported in ms per MB of YAML, and its
+// peak memory is measured against the size of the profile JSON.
+//
+// Before anything runs, the output of the build at every size is checked
+// against its recorded MD5: the build must write the same bytes.
 
 #include "common/make_real_profile.h"
 #include "common/yaml_writer.h"
@@ -10,10 +15,17 @@
 #include <benchmark/benchmark.h>
 #include <yaml-cpp/yaml.h>
 
+#include <yaml.h>
+
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
 
 namespace {
 
@@ -21,6 +33,14 @@ constexpr int kProxies = 10'000;
 constexpr int kGroups = 300;
 constexpr int kRules = 50'000;
 constexpr int kMembersPerGroup = 100;
+
+// The MD5 of the build's YAML for each generated size, recorded before the
+// build was tuned; a tuned build writes the same bytes.
+const std::map<int, std::string> kGoldenMd5 = {
+    {1'000, "2d12826337ff93e59f95b80c52d46607"},
+    {10'000, "252e9a0881e1f3c3ba84b0f0caba4199"},
+    {50'000, "7a00bc86199c4eba1732ac6b237f6427"},
+};
 
 double peakRssMb()
 {
@@ -31,8 +51,12 @@ double peakRssMb()
 
 std::string proxyName(int i) { return "Node " + std::to_string(i) + " | HK \"fast\""; }
 
-Json generateProfile()
+// A profile of the given number of proxies; groups and rules scale with it
+// (300 groups and 50,000 rules at 10,000 proxies).
+Json generateProfile(int kProxies = ::kProxies)
 {
+    const int kGroups = std::max(1, ::kGroups * kProxies / ::kProxies);
+    const int kRules = ::kRules * kProxies / ::kProxies;
     Json config = Json::object();
     config["mixed-port"] = 7890;
     config["mode"] = "rule";
@@ -71,16 +95,45 @@ Json generateProfile()
     return config;
 }
 
-const std::string &profileJsonText()
+const std::string &profileJsonText(int proxies = kProxies)
 {
-    static const std::string text = generateProfile().dump();
-    return text;
+    static std::map<int, std::string> texts;
+    auto it = texts.find(proxies);
+    if (it == texts.end())
+        it = texts.emplace(proxies, generateProfile(proxies).dump()).first;
+    return it->second;
 }
 
-MakeRealProfileInput inputFor(Json config, const QString &profilesPath)
+// Resident memory now and at its peak since the last reset, in bytes.
+std::size_t statusBytes(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return static_cast<std::size_t>(std::stoull(line.substr(prefix.size()))) * 1024;
+    return 0;
+}
+
+bool resetPeakRss()
+{
+    std::FILE *f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// The provider cache paths of the output name the profiles folder; a fixed
+// folder that does not exist keeps the output the same from run to run (the
+// build only reads there).
+const QString kProfilesPath = QStringLiteral("/nonexistent/dravik-bench/profiles");
+
+MakeRealProfileInput inputFor(Json config, const QString & = {})
 {
     MakeRealProfileInput input;
-    input.profilesPath = profilesPath;
+    input.profilesPath = kProfilesPath;
     input.profileId = 1;
     input.rawConfig = std::move(config);
     input.defaultUA = QStringLiteral("bench/1.0");
@@ -137,6 +190,86 @@ void BM_WholeBuild(benchmark::State &state)
     }
     state.counters["yaml_chars"] = static_cast<double>(bytes);
     state.counters["peak_rss_MB"] = peakRssMb();
+}
+
+// Whole build at 1k, 10k and 50k proxies; ms_per_MB is per MB of YAML out.
+void BM_BuildScaling(benchmark::State &state)
+{
+    const int proxies = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const std::string &text = profileJsonText(proxies);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        Json config = Json::parse(text);
+        RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
+        bytes = static_cast<std::size_t>(result.yaml.size());
+        benchmark::DoNotOptimize(result.md5);
+    }
+    const double mb = static_cast<double>(bytes) / 1e6;
+    state.counters["yaml_MB"] = mb;
+    state.counters["json_MB"] = static_cast<double>(text.size()) / 1e6;
+    // Rate of (MB / 1000) per second, inverted: milliseconds per MB.
+    state.counters["ms_per_MB"] = benchmark::Counter(mb / 1000.0, benchmark::Counter::kIsIterationInvariantRate
+                                                                      | benchmark::Counter::kInvert);
+}
+
+// Peak resident memory added by one whole build, against the JSON size.
+void BM_BuildPeakMemory(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const std::string &text = profileJsonText();
+    double added = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const std::size_t before = statusBytes("VmRSS");
+        if (!resetPeakRss()) {
+            state.SkipWithError("cannot reset the peak RSS");
+            return;
+        }
+        {
+            Json config = Json::parse(text);
+            RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
+            benchmark::DoNotOptimize(result.md5);
+        }
+        const std::size_t peak = statusBytes("VmHWM");
+        added = static_cast<double>(peak > before ? peak - before : 0);
+    }
+    state.counters["json_MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["peak_added_MB"] = added / 1e6;
+    state.counters["peak_per_json"] = added / static_cast<double>(text.size());
+}
+
+QByteArray utf8(const QString &text) { return text.toUtf8(); }
+[[maybe_unused]] QByteArray utf8(const QByteArray &bytes) { return bytes; }
+
+// The floor: libyaml reading the built YAML (every event, no document).
+void BM_LibyamlRead(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const RealProfile built = makeRealProfile(inputFor(Json::parse(profileJsonText()), dir.path()));
+    const QByteArray yaml = utf8(built.yaml);
+    std::size_t events = 0;
+    for (auto _ : state) {
+        yaml_parser_t parser;
+        yaml_parser_initialize(&parser);
+        yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char *>(yaml.constData()),
+                                     static_cast<size_t>(yaml.size()));
+        events = 0;
+        bool done = false;
+        while (!done) {
+            yaml_event_t event;
+            if (!yaml_parser_parse(&parser, &event)) {
+                state.SkipWithError("libyaml could not read the build's YAML");
+                break;
+            }
+            done = event.type == YAML_STREAM_END_EVENT;
+            ++events;
+            yaml_event_delete(&event);
+        }
+        yaml_parser_delete(&parser);
+    }
+    state.counters["events"] = static_cast<double>(events);
+    state.counters["yaml_MB"] = static_cast<double>(yaml.size()) / 1e6;
 }
 
 // The parts of the whole build, to see where its time goes.
@@ -198,11 +331,46 @@ void BM_Md5OfOutput(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_BuildPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WholeBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibyamlRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BuildScaling)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadProfileJson)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_OverwriteOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_OwnYamlWriter)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_YamlCppEmitter)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Md5OfOutput)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-BENCHMARK_MAIN();
+namespace {
+
+// Builds every generated size once and compares the MD5 of its YAML with the
+// recorded one. Returns false on any difference.
+bool outputMatchesGolden()
+{
+    QTemporaryDir dir;
+    bool same = true;
+    for (const auto &[proxies, golden] : kGoldenMd5) {
+        const RealProfile built = makeRealProfile(inputFor(Json::parse(profileJsonText(proxies)), dir.path()));
+        const std::string md5 = built.md5.toStdString();
+        const bool ok = md5 == golden;
+        std::printf("golden digest %6d proxies: %s %s\n", proxies, md5.c_str(), ok ? "same" : "DIFFERENT");
+        same = same && ok;
+    }
+    return same;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!outputMatchesGolden()) {
+        std::fprintf(stderr, "the build's output differs from the recorded digest\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -17,6 +17,9 @@ namespace {
 
 std::string str(const QString &text) { return text.toStdString(); }
 
+// Room for the top-level keys the build may add (about thirty-five today).
+constexpr std::size_t kAddedTopLevelKeys = 64;
+
 Json &mapAt(Json &config, const char *key, const char *what)
 {
     Json &value = config[key];
@@ -203,9 +206,21 @@ Json splitServerList(const Json &value)
 
 Json buildRealProfileConfig(MakeRealProfileInput input, QStringList *notes)
 {
-    Json config = std::move(input.rawConfig);
-    if (!config.is_object())
+    if (!input.rawConfig.is_object())
         throw MessageException(QStringLiteral("the profile configuration is not a map"));
+    // The steps below add some thirty top-level keys. Each growth of the
+    // ordered map would copy every entry (proxies and rules included: its
+    // entries have a constant key, so they are not moved), so the entries are
+    // moved once into a map with room for all of them.
+    Json config = Json::object();
+    {
+        Json::object_t &entries = config.get_ref<Json::object_t &>();
+        Json::object_t &raw = input.rawConfig.get_ref<Json::object_t &>();
+        entries.reserve(raw.size() + kAddedTopLevelKeys);
+        for (auto &[key, value] : raw)
+            entries.emplace_back(key, std::move(value));
+        input.rawConfig = Json();
+    }
     const Json patch = input.realPatchConfig.toJson();
     const PatchClashConfig &p = input.realPatchConfig;
 
@@ -306,12 +321,14 @@ Json buildRealProfileConfig(MakeRealProfileInput input, QStringList *notes)
 RealProfile makeRealProfile(MakeRealProfileInput input)
 {
     RealProfile result;
-    const Json config = buildRealProfileConfig(std::move(input), &result.notes);
-    const std::string yaml = Yaml::encodeUtf8(config);
-    result.md5 = QString::fromLatin1(
-        QCryptographicHash::hash(QByteArrayView(yaml.data(), static_cast<qsizetype>(yaml.size())), QCryptographicHash::Md5)
-            .toHex());
-    result.yaml = QString::fromStdString(yaml);
+    std::string yaml;
+    {
+        const Json config = buildRealProfileConfig(std::move(input), &result.notes);
+        yaml = Yaml::encodeUtf8(config);
+    } // the document goes before the text is copied out
+    const QByteArrayView bytes(yaml.data(), static_cast<qsizetype>(yaml.size()));
+    result.md5 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    result.yaml = bytes.toByteArray();
     return result;
 }
 

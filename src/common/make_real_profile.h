@@ -10,6 +10,7 @@
 #include "models/clash_config.h"
 #include "models/rule.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,7 +31,8 @@ struct MakeRealProfileInput : MakeRealProfileState {
 
 struct RealProfile {
     QString md5;
-    QString yaml;
+    // The YAML text, UTF-8 (the bytes the MD5 is taken of).
+    QByteArray yaml;
     // Diagnostic counts of the build, also printed to the console output.
     QStringList notes;
 };

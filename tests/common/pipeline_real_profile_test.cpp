@@ -89,10 +89,10 @@ TEST(RealProfile, GoldenYamlAndStableMd5)
     const RealProfile second = makeRealProfile(goldenInput());
     EXPECT_EQ(first.yaml, second.yaml);
     EXPECT_EQ(first.md5, second.md5);
-    EXPECT_EQ(first.md5, StringExtension::toMd5(first.yaml));
+    EXPECT_EQ(first.md5, StringExtension::toMd5(QString::fromUtf8(first.yaml)));
     const QString expected = readFixture("pipeline_real_profile.yaml");
     ASSERT_FALSE(expected.isEmpty()) << "fixture missing";
-    EXPECT_EQ(first.yaml, expected);
+    EXPECT_EQ(first.yaml, expected.toUtf8());
     EXPECT_EQ(yamltest::readBack(first.yaml.toStdString()), build(goldenInput()));
 }
 
@@ -103,10 +103,10 @@ TEST(RealProfile, EncryptedConfigReadsBackAsTheCoreLoadsIt)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("config.yaml"));
     const RealProfile built = makeRealProfile(goldenInput());
-    ConfigEncryption::writeEncryptedConfigFile(path, built.yaml);
+    ConfigEncryption::writeEncryptedConfigFile(path, QString::fromUtf8(built.yaml));
     const auto plain = ConfigEncryption::readEncryptedConfigFile(path);
     ASSERT_TRUE(plain.has_value());
-    EXPECT_EQ(*plain, built.yaml.toUtf8());
+    EXPECT_EQ(*plain, built.yaml);
     EXPECT_EQ(yamltest::readBack(plain->toStdString()), build(goldenInput()));
 }
 
