@@ -603,7 +603,7 @@ QCoro::Task<std::pair<QString, QString>> SetupAction::getProfile(PatchClashConfi
     }
     auto building = makeRealProfileTask(std::move(input));
     const RealProfile real = co_await std::move(building);
-    co_return std::pair<QString, QString>(real.md5, real.yaml);
+    co_return std::pair<QString, QString>(real.md5, QString::fromUtf8(real.yaml));
 }
 
 // ---------------------------------------------------------------- entry points
