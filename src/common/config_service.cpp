@@ -22,7 +22,7 @@ namespace {
 const char *kCacheKey = "cached_remote_config";
 const char *kPanelKindKey = "api_uses_ppanel_routes";
 
-QString browserAgent()
+QString configBrowserAgent()
 {
     try {
         return GlobalState::instance().browserUserAgent();
@@ -31,14 +31,14 @@ QString browserAgent()
     }
 }
 
-QString stripTrailingSlashes(QString text)
+QString configStripTrailingSlashes(QString text)
 {
     while (text.endsWith(QLatin1Char('/')))
         text.chop(1);
     return text;
 }
 
-[[noreturn]] void throwText(const QString &text) { throw MessageException(text); }
+[[noreturn]] void configThrowText(const QString &text) { throw MessageException(text); }
 
 [[noreturn]] void throwBadResponse(const QString &message, int status)
 {
@@ -131,10 +131,10 @@ ConfigService::ConfigService(ConfigSourceSettings settings, Preferences *prefere
     options.connectTimeoutMs = 15'000;
     options.sendTimeoutMs = 15'000;
     options.receiveTimeoutMs = 20'000;
-    options.headers = {{"content-type", "application/json"}, {"accept", "application/json"}, {"User-Agent", browserAgent().toUtf8()}};
+    options.headers = {{"content-type", "application/json"}, {"accept", "application/json"}, {"User-Agent", configBrowserAgent().toUtf8()}};
     HttpInterceptor interceptor;
     interceptor.onRequest = [this](RequestOptions &request) {
-        request.setHeader("User-Agent", browserAgent().toUtf8());
+        request.setHeader("User-Agent", configBrowserAgent().toUtf8());
         if (!request.extraIsTrue("hostProbe") && !request.cancelToken)
             request.cancelToken = m_sharedCancelToken;
     };
@@ -205,7 +205,7 @@ bool ConfigService::hostEntryHasPath(const QString &entry)
 
 QString ConfigService::apiRootForHostEntry(const QString &entry, const RemoteConfig &config)
 {
-    const QString trimmed = stripTrailingSlashes(entry.trimmed());
+    const QString trimmed = configStripTrailingSlashes(entry.trimmed());
     if (hostEntryHasPath(trimmed))
         return trimmed;
     if (ossDeclaresPpanel(&config))
@@ -215,7 +215,7 @@ QString ConfigService::apiRootForHostEntry(const QString &entry, const RemoteCon
 
 QString ConfigService::canonicalApiBaseUrl(const QString &url, const RemoteConfig *config)
 {
-    const QString trimmed = stripTrailingSlashes(url.trimmed());
+    const QString trimmed = configStripTrailingSlashes(url.trimmed());
     return ossDeclaresPpanel(config) ? PpanelAdapters::normalizePpanelApiBase(trimmed) : trimmed;
 }
 
@@ -239,7 +239,7 @@ bool ConfigService::sameOssHostList(const QStringList &a, const QStringList &b)
 
 QString ConfigService::preferredTestUrlForApiRoot(const QString &root, const RemoteConfig &config)
 {
-    const QString base = stripTrailingSlashes(root);
+    const QString base = configStripTrailingSlashes(root);
     return ossDeclaresPpanel(&config) ? PpanelAdapters::siteConfigUrl(base) : base + QStringLiteral("/guest/comm/config");
 }
 
@@ -341,7 +341,7 @@ QCoro::Task<RemoteConfig> ConfigService::fetchConfig(bool forceRefresh)
 QCoro::Task<RemoteConfig> ConfigService::fetchConfigImpl()
 {
     if (m_settings.sources.isEmpty())
-        throwText(appLocalizations().cannotGetConfig());
+        configThrowText(appLocalizations().cannotGetConfig());
     auto run = std::make_shared<FetchRun>();
     run->total = int(m_settings.sources.size());
     for (int i = 0; i < run->total; ++i)
@@ -385,7 +385,7 @@ QCoro::Task<RemoteConfig> ConfigService::fetchConfigImpl()
             distinct.append(s);
     }
     m_lastConfigError = distinct.isEmpty() ? QStringLiteral("所有配置源都失败") : distinct.join(QLatin1Char('\n'));
-    throwText(appLocalizations().cannotGetConfig());
+    configThrowText(appLocalizations().cannotGetConfig());
 }
 
 void ConfigService::applyIfBetter(FetchRun &run, int index, const ConfigPtr &config, const std::optional<QString> &root)
@@ -519,7 +519,7 @@ QCoro::Task<ConfigService::ConfigPtr> ConfigService::fetchFromDnsProvider(QStrin
 {
     if (base.trimmed().isEmpty())
         co_return ConfigPtr();
-    RequestOptions options = RequestOptions::get(stripTrailingSlashes(base.trimmed()) + path);
+    RequestOptions options = RequestOptions::get(configStripTrailingSlashes(base.trimmed()) + path);
     options.query = {{QStringLiteral("name"), name}, {QStringLiteral("type"), QStringLiteral("TXT")}};
     options.setHeader("accept", "application/dns-json");
     options.responseType = ResponseType::json;
@@ -733,7 +733,7 @@ QCoro::Task<HostProbeResult> ConfigService::probeApiRoot(QString root, RemoteCon
 
 QCoro::Task<HostProbeResult> ConfigService::probeGuestApiRoot(QString root, bool quick)
 {
-    const QString base = stripTrailingSlashes(root);
+    const QString base = configStripTrailingSlashes(root);
     auto send = m_http->send(hostProbeRequestOptions(base + QStringLiteral("/guest/comm/config"), quick));
     const HttpResponse response = co_await std::move(send);
     if (response.statusCode != 200)
@@ -747,7 +747,7 @@ QCoro::Task<HostProbeResult> ConfigService::probeGuestApiRoot(QString root, bool
 
 QCoro::Task<HostProbeResult> ConfigService::probePpanelApiRoot(QString root, bool quick)
 {
-    const QString base = stripTrailingSlashes(root);
+    const QString base = configStripTrailingSlashes(root);
     auto send = m_http->send(hostProbeRequestOptions(PpanelAdapters::siteConfigUrl(base), quick));
     const HttpResponse response = co_await std::move(send);
     if (response.statusCode != 200)
@@ -777,7 +777,7 @@ QCoro::Task<ConfigService::HostCheck> ConfigService::checkHost(QString entry, Re
 {
     if (entry.trimmed().isEmpty() || generation != m_hostGeneration)
         co_return HostCheck{};
-    const QString root = stripTrailingSlashes(apiRootForHostEntry(entry, config));
+    const QString root = configStripTrailingSlashes(apiRootForHostEntry(entry, config));
     QString errorText;
     try {
         auto probe = probeApiRoot(root, config, false);

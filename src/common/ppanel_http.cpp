@@ -29,7 +29,7 @@ void addCaptchaFields(Json &body, const QString &captcha, const QString &captcha
     }
 }
 
-QString tokenOf(const Json &data)
+QString ppanelTokenOf(const Json &data)
 {
     for (const char *key : {"auth_data", "token", "access_token"}) {
         const Json &v = json::at(data, key);
@@ -54,7 +54,7 @@ Json judgeLogin(const HttpResponse &r)
     if (!r.data.is_object())
         refuse(l10n.loginFailedFormatError() + QStringLiteral("（%1）").arg(r.statusCode));
     const Json &data = json::at(r.data, "data");
-    if (data.is_object() && !tokenOf(data).isEmpty())
+    if (data.is_object() && !ppanelTokenOf(data).isEmpty())
         return data;
     if (const auto failure = pa::failureMessage(r.data))
         refuse(*failure, r.data);

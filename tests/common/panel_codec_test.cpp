@@ -10,7 +10,7 @@ namespace pa = PpanelAdapters;
 
 namespace {
 
-const QString kConfig = QStringLiteral(R"({"hosts":["panel.example"],"type":"v2board"})");
+const QString kCodecConfig = QStringLiteral(R"({"hosts":["panel.example"],"type":"v2board"})");
 
 Json j(const char *text) { return json::parse(QByteArray(text)); }
 
@@ -18,19 +18,19 @@ Json j(const char *text) { return json::parse(QByteArray(text)); }
 
 TEST(OssPayloadCodec, FormsTable)
 {
-    QString wrapped = QString::fromLatin1(kConfig.toUtf8().toBase64());
+    QString wrapped = QString::fromLatin1(kCodecConfig.toUtf8().toBase64());
     wrapped.insert(10, QStringLiteral("\n  ")); // broken over lines
     const struct {
         const char *name;
         QString payload;
         bool accepted;
     } cases[] = {
-        {"plain with blanks", QStringLiteral("  \n") + kConfig + QStringLiteral("\n "), true},
+        {"plain with blanks", QStringLiteral("  \n") + kCodecConfig + QStringLiteral("\n "), true},
         {"base64 over lines", wrapped, true},
-        {"url-safe base64", QString::fromLatin1(kConfig.toUtf8().toBase64(QByteArray::Base64UrlEncoding)), true},
-        {"aes, double padding", encodeOssPayloadAes(kConfig), true},
-        {"aes with blanks", QStringLiteral(" ") + encodeOssPayloadAes(kConfig) + QStringLiteral("\n"), true},
-        {"aes, single padding", encodeOssPayloadAes(kConfig, true), false},
+        {"url-safe base64", QString::fromLatin1(kCodecConfig.toUtf8().toBase64(QByteArray::Base64UrlEncoding)), true},
+        {"aes, double padding", encodeOssPayloadAes(kCodecConfig), true},
+        {"aes with blanks", QStringLiteral(" ") + encodeOssPayloadAes(kCodecConfig) + QStringLiteral("\n"), true},
+        {"aes, single padding", encodeOssPayloadAes(kCodecConfig, true), false},
         {"base64 without its padding", QString::fromLatin1(QByteArray("{\"a\":1}").toBase64()).remove(QLatin1Char('=')), false},
         {"a JSON list", QStringLiteral("[1,2]"), false},
         {"blank", QStringLiteral("   "), false},
@@ -55,7 +55,7 @@ TEST(OssPayloadCodec, RawValues)
     EXPECT_EQ((*object)["a"]["b"][1]["c"], 2);
     EXPECT_FALSE(parseOssRemoteJson(Json(5)).has_value());
     EXPECT_FALSE(parseOssRemoteJson(Json::array()).has_value());
-    EXPECT_TRUE(parseOssRemoteJson(Json(kConfig.toStdString())).has_value());
+    EXPECT_TRUE(parseOssRemoteJson(Json(kCodecConfig.toStdString())).has_value());
 }
 
 TEST(OssPayloadCodec, Pkcs7UnpadTable)

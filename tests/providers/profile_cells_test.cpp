@@ -18,7 +18,7 @@ public:
     std::function<void(const QList<Profile> &)> deliver;
 };
 
-Profile profile(qint64 id, const QString &label)
+Profile labelledProfile(qint64 id, const QString &label)
 {
     Profile p;
     p.id = id;
@@ -35,17 +35,17 @@ TEST(ProfileCells, CurrentProfileFollowsOnlyItsOwnRecord)
     auto currentId = std::make_shared<cells::Cell<std::optional<qint64>>>("currentProfileIdProvider", 1);
     RemoteConfigHolder holder;
     ProfileCells cells(profiles, currentId, &holder);
-    store->deliver({profile(1, "a"), profile(2, "b")});
+    store->deliver({labelledProfile(1, "a"), labelledProfile(2, "b")});
     ASSERT_TRUE(cells.currentProfile->value());
     EXPECT_EQ(cells.currentProfile->value()->label, "a");
 
     int calls = 0;
     auto sub = cells.currentProfile->listen([&] { ++calls; });
-    store->deliver({profile(1, "a"), profile(2, "renamed")}); // another profile changed
+    store->deliver({labelledProfile(1, "a"), labelledProfile(2, "renamed")}); // another profile changed
     EXPECT_EQ(calls, 0);
-    Profile selected = profile(1, "a");
+    Profile selected = labelledProfile(1, "a");
     selected.selectedMap.insert("G", "hk");
-    store->deliver({selected, profile(2, "renamed")});
+    store->deliver({selected, labelledProfile(2, "renamed")});
     EXPECT_EQ(calls, 1);
 
     currentId->set(42); // no profile has it

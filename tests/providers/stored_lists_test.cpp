@@ -20,7 +20,7 @@ Script script(qint64 id, const QString &label)
     return s;
 }
 
-Rule rule(const QString &content, qint64 id = -1)
+Rule storedRule(const QString &content, qint64 id = -1)
 {
     Rule r;
     r.id = id;
@@ -143,13 +143,13 @@ TEST_F(StoredListsTest, GlobalRulesGetKeysBeforeTheFirstAndMoveBetweenNeighbours
     EXPECT_EQ(rules.get(), cells->globalRules().get()); // one cell while held
     ASSERT_TRUE(settle([&] { return rules->isLoaded(); }));
 
-    rules->put(rule("a.com"));
+    rules->put(storedRule("a.com"));
     EXPECT_EQ(texts(rules->list(), orderOf), QStringList{"a0"});
     ASSERT_TRUE(settle([&] { return rules->list().size() == 1 && rules->list()[0].id != -1; }));
-    rules->put(rule("b.com"));
+    rules->put(storedRule("b.com"));
     EXPECT_EQ(texts(rules->list(), contentOf), (QStringList{"b.com", "a.com"}));
     EXPECT_EQ(texts(rules->list(), orderOf), (QStringList{"Zz", "a0"}));
-    rules->put(rule("c.com"));
+    rules->put(storedRule("c.com"));
     ASSERT_TRUE(settle([&] { return texts(rules->list(), orderOf) == QStringList({"Zy", "Zz", "a0"}); }));
 
     // The first rule moved to the end gets a key after the last one; the
@@ -170,7 +170,7 @@ TEST_F(StoredListsTest, RuleKeyErrorsChangeNothingAndFailedDeletesRollBack)
     auto rules = cells->globalRules();
     ASSERT_TRUE(settle([&] { return rules->isLoaded(); }));
     for (const char *content : {"a.com", "b.com", "c.com"})
-        rules->put(rule(QString::fromLatin1(content)));
+        rules->put(storedRule(QString::fromLatin1(content)));
     ASSERT_TRUE(settle([&] { return rules->list().size() == 3 && rules->list()[0].order == QStringLiteral("Zy"); }));
 
     ASSERT_TRUE(settle([&] { return storedCount("rules") == 3; }));

@@ -7,7 +7,7 @@ namespace panelsim {
 
 namespace {
 
-const QString kRoot = QStringLiteral("/api/v1");
+const QString kPrimaryRoot = QStringLiteral("/api/v1");
 
 Json findUser(const PanelSim &sim, const std::string &email, const std::string &password)
 {
@@ -37,14 +37,14 @@ Json userOfToken(const PanelSim &sim, const Request &r)
 
 void addPrimaryPanelRoutes(PanelSim &sim)
 {
-    sim.route("GET", kRoot + QStringLiteral("/guest/comm/config"), [&sim](const Request &) {
+    sim.route("GET", kPrimaryRoot + QStringLiteral("/guest/comm/config"), [&sim](const Request &) {
         Json config = sim.fixtureValue("commConfig");
         if (!config.is_object())
             config = Json{{"is_email_verify", 0}, {"is_invite_force", 0}, {"email_whitelist_suffix", 0}, {"is_recaptcha", 0}};
         return Reply::json(Json{{"data", config}});
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/passport/auth/login"), [&sim](const Request &r) {
+    sim.route("POST", kPrimaryRoot + QStringLiteral("/passport/auth/login"), [&sim](const Request &r) {
         const Json in = r.bodyJson();
         const Json user = findUser(sim, in.value("email", std::string()), in.value("password", std::string()));
         if (user.is_null())
@@ -54,7 +54,7 @@ void addPrimaryPanelRoutes(PanelSim &sim)
     });
 
     // Registration: an e-mail already listed is refused; the new user is kept.
-    sim.route("POST", kRoot + QStringLiteral("/passport/auth/register"), [&sim](const Request &r) {
+    sim.route("POST", kPrimaryRoot + QStringLiteral("/passport/auth/register"), [&sim](const Request &r) {
         const Json in = r.bodyJson();
         const std::string email = in.value("email", std::string());
         Json &users = sim.fixture()["users"];
@@ -68,28 +68,28 @@ void addPrimaryPanelRoutes(PanelSim &sim)
         return Reply::json(Json{{"data", Json{{"token", token}, {"auth_data", token}}}});
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/passport/auth/forget"), [&sim](const Request &r) {
+    sim.route("POST", kPrimaryRoot + QStringLiteral("/passport/auth/forget"), [&sim](const Request &r) {
         const Json in = r.bodyJson();
         if (in.value("email_code", std::string()) != (sim.fixtureValue("emailCode").is_string() ? sim.fixtureValue("emailCode").get<std::string>() : std::string("123456")))
             return Reply::json(Json{{"data", nullptr}, {"message", "邮箱验证码有误"}}, 500);
         return Reply::json(Json{{"data", true}});
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/passport/comm/sendEmailVerify"), [](const Request &r) {
+    sim.route("POST", kPrimaryRoot + QStringLiteral("/passport/comm/sendEmailVerify"), [](const Request &r) {
         const Json in = r.bodyJson();
         if (in.value("email", std::string()).find('@') == std::string::npos)
             return Reply::json(Json{{"msg", "邮箱格式不正确"}}, 422);
         return Reply::json(Json{{"data", true}});
     });
 
-    sim.route("GET", kRoot + QStringLiteral("/user/info"), [&sim](const Request &r) {
+    sim.route("GET", kPrimaryRoot + QStringLiteral("/user/info"), [&sim](const Request &r) {
         const Json user = userOfToken(sim, r);
         if (user.is_null())
             return Reply::json(Json{{"message", "未登录或登陆已过期"}}, 403);
         return Reply::json(Json{{"data", Json{{"email", user.value("email", std::string())}, {"balance", 0}}}});
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/user/changePassword"), [&sim](const Request &r) {
+    sim.route("POST", kPrimaryRoot + QStringLiteral("/user/changePassword"), [&sim](const Request &r) {
         const Json user = userOfToken(sim, r);
         if (user.is_null())
             return Reply::json(Json{{"message", "未登录或登陆已过期"}}, 403);

@@ -9,20 +9,20 @@ Json userOfToken(const PanelSim &sim, const Request &r);
 
 namespace {
 
-const QString kRoot = QStringLiteral("/v1");
+const QString kSecondRoot = QStringLiteral("/v1");
 
 } // namespace
 
 void addSecondPanelRoutes(PanelSim &sim)
 {
-    sim.route("GET", kRoot + QStringLiteral("/common/site/config"), [&sim](const Request &) {
+    sim.route("GET", kSecondRoot + QStringLiteral("/common/site/config"), [&sim](const Request &) {
         Json site = sim.fixtureValue("siteConfig");
         if (!site.is_object())
             site = Json{{"site", Json{{"site_name", "Sim"}}}, {"verify", Json::object()}, {"auth", Json{{"email", Json{{"enable_verify", false}}}}}};
         return Reply::json(envelope(site));
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/auth/login"), [&sim](const Request &r) {
+    sim.route("POST", kSecondRoot + QStringLiteral("/auth/login"), [&sim](const Request &r) {
         const Json in = r.bodyJson();
         const Json users = sim.fixtureValue("users");
         if (users.is_array())
@@ -33,7 +33,7 @@ void addSecondPanelRoutes(PanelSim &sim)
         return Reply::json(envelope(nullptr, 40001, QStringLiteral("Incorrect email or password")));
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/auth/register"), [&sim](const Request &r) {
+    sim.route("POST", kSecondRoot + QStringLiteral("/auth/register"), [&sim](const Request &r) {
         const Json in = r.bodyJson();
         Json &users = sim.fixture()["users"];
         if (!users.is_array())
@@ -46,14 +46,14 @@ void addSecondPanelRoutes(PanelSim &sim)
         return Reply::json(envelope(Json{{"token", token}}));
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/auth/reset"), [&sim](const Request &r) {
+    sim.route("POST", kSecondRoot + QStringLiteral("/auth/reset"), [&sim](const Request &r) {
         const Json in = r.bodyJson();
         if (in.value("code", std::string()) != (sim.fixtureValue("emailCode").is_string() ? sim.fixtureValue("emailCode").get<std::string>() : std::string("123456")))
             return Reply::json(envelope(nullptr, 20004, QStringLiteral("Verification code error")));
         return Reply::json(envelope(Json::object()));
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/common/send_code"), [](const Request &r) {
+    sim.route("POST", kSecondRoot + QStringLiteral("/common/send_code"), [](const Request &r) {
         const Json in = r.bodyJson();
         if (!in.is_object() || !in.contains("type"))
             return Reply::json(Json{{"message", "type required"}}, 400);
@@ -62,14 +62,14 @@ void addSecondPanelRoutes(PanelSim &sim)
         return Reply::json(envelope(Json{{"status", true}, {"type", in["type"]}}));
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/auth/captcha/generate"), [&sim](const Request &) {
+    sim.route("POST", kSecondRoot + QStringLiteral("/auth/captcha/generate"), [&sim](const Request &) {
         const Json captcha = sim.fixtureValue("captcha");
         if (captcha.is_object())
             return Reply::json(envelope(captcha));
         return Reply::json(envelope(Json{{"id", "cap-1"}, {"image", "data:image/png;base64,iVBORw0KGgo="}}));
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/public/user/changePassword"), [&sim](const Request &r) {
+    sim.route("POST", kSecondRoot + QStringLiteral("/public/user/changePassword"), [&sim](const Request &r) {
         const Json user = userOfToken(sim, r);
         if (user.is_null())
             return Reply::json(envelope(nullptr, 40004, QStringLiteral("Token expired")));
