@@ -12,15 +12,15 @@ static std::shared_ptr<Cell<T>> settingsCell(const char *name, T first = T{})
 }
 
 SettingsCells::SettingsCells()
-    : appSetting(cell<AppSettingProps>("appSettingProvider")),
-      windowSetting(cell<WindowProps>("windowSettingProvider")),
-      vpnSetting(cell<VpnProps>("vpnSettingProvider")),
-      networkSetting(cell<NetworkProps>("networkSettingProvider")),
-      themeSetting(cell<ThemeProps>("themeSettingProvider")),
-      currentProfileId(cell<std::optional<qint64>>("currentProfileIdProvider")),
+    : appSetting(settingsCell<AppSettingProps>("appSettingProvider")),
+      windowSetting(settingsCell<WindowProps>("windowSettingProvider")),
+      vpnSetting(settingsCell<VpnProps>("vpnSettingProvider")),
+      networkSetting(settingsCell<NetworkProps>("networkSettingProvider")),
+      themeSetting(settingsCell<ThemeProps>("themeSettingProvider")),
+      currentProfileId(settingsCell<std::optional<qint64>>("currentProfileIdProvider")),
       overrideDns(settingsCell("overrideDnsProvider", false)),
-      proxiesStyleSetting(cell<ProxiesStyleProps>("proxiesStyleSettingProvider")),
-      patchClashConfig(cell<PatchClashConfig>("patchClashConfigProvider")),
+      proxiesStyleSetting(settingsCell<ProxiesStyleProps>("proxiesStyleSettingProvider")),
+      patchClashConfig(settingsCell<PatchClashConfig>("patchClashConfigProvider")),
       excludeSSIDs(settingsCell("excludeSSIDsProvider", share(QStringList{})))
 {
 }

@@ -22,7 +22,12 @@ struct ColorFixture {
     // What the owner of the remote configuration does on every change.
     void setRemoteColor(std::optional<QString> text)
     {
-        holder.setCurrent(text ? std::optional<RemoteConfig>(RemoteConfig{{}, *text, {}}) : std::nullopt);
+        std::optional<RemoteConfig> config;
+        if (text) {
+            config.emplace();
+            config->primaryColor = *text;
+        }
+        holder.setCurrent(std::move(config));
         remote->invalidate();
         colors.effectivePrimaryColor->invalidate();
     }

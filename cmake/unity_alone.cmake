@@ -1,0 +1,8 @@
+# Files that still compile on their own, outside the unity batches: they were
+# written apart and repeat file-local helper names of their neighbours. Give
+# their helpers distinct names (or one shared home) and remove them here.
+set(DRAVIK_UNITY_ALONE
+  tests/providers/cell_test.cpp
+  tests/providers/derived_cells_test.cpp
+  tests/providers/profile_cells_test.cpp
+)
