@@ -8,6 +8,10 @@
 
 #include "common/http_client.h"
 #include "common/ppanel_http.h"
+#include "common/ppanel_order_adapters.h"
+#include "models/order.h"
+#include "models/payment.h"
+#include "models/plan.h"
 #include "foundation/async.h"
 
 #include <QObject>
@@ -133,6 +137,31 @@ public:
     QCoro::Task<Json> fetchEmailWhitelistConfig();
     QCoro::Task<CaptchaResult> fetchPpanelCaptchaGenerate();
     QCoro::Task<> _ensureApiReadyForCommConfig();
+
+    // ---- plans, coupons, orders and payments (api_orders.cpp) ----
+    // Money is integer cents. The writes that create or pay an order are
+    // never replayed ("noRetry").
+    QCoro::Task<PlanResponse> fetchPlans();
+    QCoro::Task<PlanDetail> fetchPlanDetail(qint64 planId);
+    // The coupon's data as an object (read it with Coupon::fromJson).
+    QCoro::Task<Json> checkCoupon(QString code, qint64 planId);
+    // The new order's trade number.
+    QCoro::Task<QString> createOrder(qint64 planId, QString period, std::optional<QString> couponCode);
+    QCoro::Task<QString> createBalanceRechargeOrder(qint64 amount, qint64 paymentMethodId);
+    QCoro::Task<PpanelOrderCreation> createPpanelBalanceRechargeOrder(qint64 amount, qint64 paymentMethodId);
+    QCoro::Task<PpanelOrderCreation> createPpanelPlanOrderWithPayment(std::optional<QString> couponCode, qint64 paymentMethodId, QString period,
+                                                                      qint64 planId, std::optional<qint64> quantity);
+    QCoro::Task<PpanelOrderPre> previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId);
+    QCoro::Task<OrderResponse> fetchOrders();
+    QCoro::Task<OrderDetail> fetchOrderDetail(QString tradeNo);
+    QCoro::Task<qint64> checkOrderStatus(QString tradeNo);
+    QCoro::Task<bool> cancelOrder(QString tradeNo);
+    QCoro::Task<QList<PaymentMethod>> fetchPaymentMethods();
+    // The checkout result {"type": 0 QR code / 1 link, "data": text}.
+    QCoro::Task<Json> submitPayment(QString tradeNo, qint64 paymentMethodId);
+    QCoro::Task<> startNextSubscriptionPeriod();
+    // "Origin" and "Referer" of the API root's origin (none without a usable root).
+    HeaderList _checkoutContextHeaders() const;
 
 private:
     QCoro::Task<HttpResponse> replayChain(PanelHttpError error, RequestOptions options);

@@ -172,6 +172,8 @@ PanelSim::PanelSim(Json fixture, QObject *parent) : QObject(parent), m_fixture(s
     addConfigSourceRoutes(*this);
     addPrimaryPanelRoutes(*this);
     addSecondPanelRoutes(*this);
+    addCommercePrimaryRoutes(*this);
+    addCommerceSecondRoutes(*this);
 }
 
 PanelSim::~PanelSim() = default;
