@@ -172,6 +172,8 @@ PanelSim::PanelSim(Json fixture, QObject *parent) : QObject(parent), m_fixture(s
     addConfigSourceRoutes(*this);
     addPrimaryPanelRoutes(*this);
     addSecondPanelRoutes(*this);
+    addSupportPrimaryRoutes(*this);
+    addSupportSecondRoutes(*this);
 }
 
 PanelSim::~PanelSim() = default;

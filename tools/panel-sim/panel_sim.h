@@ -155,6 +155,8 @@ void addTransportRoutes(PanelSim &sim);
 void addConfigSourceRoutes(PanelSim &sim);
 void addPrimaryPanelRoutes(PanelSim &sim);
 void addSecondPanelRoutes(PanelSim &sim);
+void addSupportPrimaryRoutes(PanelSim &sim);
+void addSupportSecondRoutes(PanelSim &sim);
 void addControlRoutes(PanelSim &sim);
 
 // Helpers for areas.
