@@ -8,6 +8,7 @@
 #include "models/panel_json.h"
 
 #include <algorithm>
+#include <vector>
 #include <stdexcept>
 
 namespace pa = PpanelAdapters;
@@ -437,9 +438,8 @@ QCoro::Task<Ticket> SupportApi::fetchTicketDetail(qint64 id)
     try {
         const bool ppanel = m_api._isPpanel();
         RequestOptions o = ppanel ? PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/ticket/detail"))
-                                  : primaryGet(QStringLiteral("/user/ticket/fetch?id=") + QString::number(id), true);
-        if (ppanel)
-            o.query = {{QStringLiteral("id"), QString::number(id)}};
+                                  : primaryGet(QStringLiteral("/user/ticket/fetch"), true);
+        o.query = {{QStringLiteral("id"), QString::number(id)}};
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
         const auto error = ppanel ? pa::failureMessage(r.data) : ApiService::_apiErrorFromBody(r.data);
@@ -1027,11 +1027,12 @@ Json documentsEnvelopeToLegacyKnowledgeData(const Json &body)
             group = Json::array();
         group.push_back(std::move(item));
     }
-    for (auto &[name, group] : out.items()) {
-        (void)name;
-        std::stable_sort(group.begin(), group.end(), [](const Json &a, const Json &b) {
+    for (auto group = out.begin(); group != out.end(); ++group) {
+        std::vector<Json> items(group->begin(), group->end());
+        std::stable_sort(items.begin(), items.end(), [](const Json &a, const Json &b) {
             return pa::ni(at(a, "updated_at")).value_or(0) > pa::ni(at(b, "updated_at")).value_or(0);
         });
+        *group = Json(items);
     }
     return out;
 }

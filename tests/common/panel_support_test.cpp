@@ -12,7 +12,10 @@
 #include "support/fake_clock.h"
 #include "support/test_util.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 

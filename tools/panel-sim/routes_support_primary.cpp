@@ -20,7 +20,10 @@ Reply expired() { return Reply::json(Json{{"message", "Token expired"}}, 403); }
 QString formValue(const Request &r, const QString &key)
 {
     const Json body = r.bodyJson();
-    const Json &v = json::at(body, key.toStdString().c_str());
+    const std::string k = key.toStdString();
+    if (!body.is_object() || !body.contains(k))
+        return QString();
+    const Json &v = body[k];
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
 }
 
@@ -104,9 +107,9 @@ void addSupportPrimaryRoutes(PanelSim &sim)
         if (!tickets.is_array())
             tickets = Json::array();
         const qint64 id = qint64(tickets.size()) + 1;
-        tickets.push_back(Json{{"id", id}, {"subject", formValue(r, QStringLiteral("subject"))}, {"level", formValue(r, QStringLiteral("level")).toLongLong()},
+        tickets.push_back(Json{{"id", id}, {"subject", formValue(r, QStringLiteral("subject")).toStdString()}, {"level", formValue(r, QStringLiteral("level")).toLongLong()},
                                {"status", 0}, {"reply_status", 0}, {"created_at", 1700000000}, {"updated_at", 1700000000},
-                               {"message", Json::array({Json{{"id", 1}, {"ticket_id", id}, {"message", formValue(r, QStringLiteral("message"))}, {"is_me", true}}})}});
+                               {"message", Json::array({Json{{"id", 1}, {"ticket_id", id}, {"message", formValue(r, QStringLiteral("message")).toStdString()}, {"is_me", true}}})}});
         return Reply::json(Json{{"data", true}});
     }));
     auto ticketChange = [&sim](const Request &r, bool close) {
@@ -120,7 +123,7 @@ void addSupportPrimaryRoutes(PanelSim &sim)
                     if (close)
                         t["status"] = 1;
                     else
-                        t["message"].push_back(Json{{"id", t["message"].size() + 1}, {"ticket_id", id}, {"message", formValue(r, QStringLiteral("message"))}, {"is_me", true}});
+                        t["message"].push_back(Json{{"id", t["message"].size() + 1}, {"ticket_id", id}, {"message", formValue(r, QStringLiteral("message")).toStdString()}, {"is_me", true}});
                     return Reply::json(Json{{"data", true}});
                 }
         return Reply::json(Json{{"message", "Ticket not found"}}, 500);
@@ -135,8 +138,8 @@ void addSupportPrimaryRoutes(PanelSim &sim)
             return Reply::json(Json{{"data", knowledge.is_object() ? knowledge : Json::array()}});
         const qint64 id = q.queryItemValue(QStringLiteral("id")).toLongLong();
         if (knowledge.is_object())
-            for (const auto &[category, items] : knowledge.items())
-                for (const Json &item : items)
+            for (auto category = knowledge.begin(); category != knowledge.end(); ++category)
+                for (const Json &item : *category)
                     if (item.value("id", 0) == id) {
                         Json detail = item;
                         detail["language"] = q.queryItemValue(QStringLiteral("language")).toStdString();
