@@ -291,9 +291,9 @@ TEST_F(PanelSupport, PrimaryTickets)
         {Reply::json(Json{{"data", Json::array({Json{{"id", 1}}, 5, Json{{"id", 2}}})}}), QString()},
         {Reply::json(Json{{"message", " "}, {"msg", "Use msg"}}), "Use msg"},
         {Reply::json(Json::object()), l10n.getTicketListFailedServerError()},
-        {Reply::json(Json{{"message", "x"}}, 401), l10n.loginStatusExpired()},
         {Reply::json(Json{{"data", Json::array({Json{{"message", Json::array({Json{{"is_me", 1}}})}}})}}),
          l10n.getTicketListFailed() + ": TicketMessage: \"is_me\" is not a boolean"},
+        {Reply::json(Json{{"message", "x"}}, 401), l10n.loginStatusExpired()},
     };
     for (const auto &c : cases) {
         sim.setOverride(kP + "/user/ticket/fetch", c.reply, 1);
@@ -305,6 +305,7 @@ TEST_F(PanelSupport, PrimaryTickets)
             EXPECT_EQ(r->errorText(), c.text);
         }
     }
+    signIn(); // the expired session above may have dropped the token
     // a message with a present "data" and status 422: create fails with it, close with the server-error text
     const Reply refused = Reply::json(Json{{"message", "Invalid"}, {"data", true}}, 422);
     sim.setOverride(kP + "/user/ticket/save", refused, 1);
@@ -352,22 +353,22 @@ TEST_F(PanelSupport, SecondDialectTickets)
     ASSERT_EQ(list->value->size(), 2);
     EXPECT_EQ(list->value->at(1).status, 0); // a new ticket (1, pending) reads as open
 
-    auto replied = await(support->replyTicket(6, QStringLiteral("More")));
+    auto replied = await(support->replyTicket(2, QStringLiteral("More")));
     EXPECT_TRUE(replied->value && *replied->value);
     EXPECT_EQ(sim.requestsTo(kV + "/ticket/follow").back().request.bodyJson(),
-              (Json{{"ticket_id", 6}, {"from", "user"}, {"type", 0}, {"content", "More"}}));
-    auto closed = await(support->closeTicket(6));
+              (Json{{"ticket_id", 2}, {"from", "user"}, {"type", 0}, {"content", "More"}}));
+    auto closed = await(support->closeTicket(2));
     EXPECT_TRUE(closed->value && *closed->value);
-    EXPECT_EQ(sim.requestsTo(kV + "/ticket/").back().request.bodyJson(), (Json{{"id", 6}, {"status", 4}}));
-    auto after = await(support->fetchTicketDetail(6));
+    EXPECT_EQ(sim.requestsTo(kV + "/ticket/").back().request.bodyJson(), (Json{{"id", 2}, {"status", 4}}));
+    auto after = await(support->fetchTicketDetail(2));
     ASSERT_TRUE(after->value);
     EXPECT_EQ(after->value->status, 1);
 
     // refusals: failing envelope with HTTP 200, HTTP 500 with msg, missing ticket
-    EXPECT_EQ(await(support->replyTicket(6, QStringLiteral("x")))->errorText(), "Ticket closed");
+    EXPECT_EQ(await(support->replyTicket(2, QStringLiteral("x")))->errorText(), "Ticket closed");
     EXPECT_EQ(await(support->createTicket(QString(), 0, QString()))->errorText(), "Title required");
     sim.setOverride(kV + "/ticket/", Reply::json(Json{{"msg", "Busy"}}, 500), 1);
-    EXPECT_EQ(await(support->closeTicket(6))->errorText(), "Busy");
+    EXPECT_EQ(await(support->closeTicket(2))->errorText(), "Busy");
     EXPECT_EQ(await(support->fetchTicketDetail(99))->errorText(), "Ticket not found");
     sim.setOverride(kV + "/ticket/list", Reply::json(Json::object(), 502), 1);
     EXPECT_EQ(await(support->fetchTickets())->errorText(), l10n.getTicketListFailedServerError());
@@ -483,9 +484,9 @@ TEST_F(PanelSupport, SecondDialectDocumentsGiftCardsAndCheckIn)
 
 TEST_F(PanelSupport, NoticesAreCachedForSixtySeconds)
 {
-    FakeClock clock;
     sim.fixture()["notices"] = Json::array({Json{{"id", 1}, {"title", "Hello"}, {"show", 1}}});
     makeServices("v2board");
+    FakeClock clock;
     const auto &l10n = appLocalizations();
     EXPECT_EQ(await(support->fetchNotices())->errorText(), l10n.notLoggedInCannotGetNotice());
     signIn();
@@ -534,7 +535,7 @@ TEST_F(PanelSupport, NoticesAreCachedForSixtySeconds)
     EXPECT_EQ(sim.countOf(path), count + 2);
 }
 
-TEST_F(PanelSupport, TrafficLogInBothDialects)
+TEST_F(PanelSupport, PrimaryTrafficLog)
 {
     const QTimeZone zone("Asia/Shanghai");
     const qint64 march5 = QDateTime(QDate(2024, 3, 5), QTime(0, 0), zone).toMSecsSinceEpoch();
@@ -553,7 +554,13 @@ TEST_F(PanelSupport, TrafficLogInBothDialects)
     EXPECT_EQ(await(support->fetchTrafficLogs())->errorText(), "Forbidden");
     sim.setOverride(kP + "/user/stat/getTrafficLog", Reply::json(Json{{"data", "x"}}), 1);
     EXPECT_TRUE(await(support->fetchTrafficLogs())->errorText().startsWith(l10n.getTrafficLogFailed() + ": "));
+}
 
+TEST_F(PanelSupport, SecondDialectTrafficStatistics)
+{
+    const QTimeZone zone("Asia/Shanghai");
+    const qint64 march5 = QDateTime(QDate(2024, 3, 5), QTime(0, 0), zone).toMSecsSinceEpoch();
+    const auto &l10n = appLocalizations();
     makeServices("ppanel");
     signIn();
     // no remembered subscription row and no subscription reader: refused without a request
