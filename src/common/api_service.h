@@ -100,6 +100,7 @@ public:
     PpanelHttp &ppanelHttp();
     void _clearPpanelCaches();
     void _clearNoticesCache() { ++m_noticesGeneration; }
+    quint64 noticesGeneration() const { return m_noticesGeneration; }
     // The embedded fallback proxy, tested against an address (start-up installs it).
     void setEmbeddedProxyHook(std::function<QCoro::Task<bool>(std::optional<QString>)> hook) { m_enableEmbeddedProxy = std::move(hook); }
     // The subscription session preparation run after every sign-in.

@@ -174,6 +174,8 @@ PanelSim::PanelSim(Json fixture, QObject *parent) : QObject(parent), m_fixture(s
     addSecondPanelRoutes(*this);
     addCommercePrimaryRoutes(*this);
     addCommerceSecondRoutes(*this);
+    addSupportPrimaryRoutes(*this);
+    addSupportSecondRoutes(*this);
 }
 
 PanelSim::~PanelSim() = default;

@@ -157,6 +157,8 @@ void addPrimaryPanelRoutes(PanelSim &sim);
 void addSecondPanelRoutes(PanelSim &sim);
 void addCommercePrimaryRoutes(PanelSim &sim);
 void addCommerceSecondRoutes(PanelSim &sim);
+void addSupportPrimaryRoutes(PanelSim &sim);
+void addSupportSecondRoutes(PanelSim &sim);
 void addControlRoutes(PanelSim &sim);
 
 // Helpers for areas.
