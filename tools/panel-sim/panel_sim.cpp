@@ -170,6 +170,8 @@ PanelSim::PanelSim(Json fixture, QObject *parent) : QObject(parent), m_fixture(s
     addControlRoutes(*this);
     addTransportRoutes(*this);
     addConfigSourceRoutes(*this);
+    addDownloadRoutes(*this);
+    addIpLookupRoutes(*this);
     addPrimaryPanelRoutes(*this);
     addSecondPanelRoutes(*this);
 }

@@ -153,6 +153,8 @@ private:
 // Route areas.
 void addTransportRoutes(PanelSim &sim);
 void addConfigSourceRoutes(PanelSim &sim);
+void addDownloadRoutes(PanelSim &sim);
+void addIpLookupRoutes(PanelSim &sim);
 void addPrimaryPanelRoutes(PanelSim &sim);
 void addSecondPanelRoutes(PanelSim &sim);
 void addControlRoutes(PanelSim &sim);
