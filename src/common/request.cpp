@@ -217,8 +217,13 @@ QCoro::Task<Result<IpInfo>> Request::checkIp(CancelToken cancel)
                 options.acceptAllStatuses();
                 auto send = withTimeout(client->send(options), kIpLookupLimitMs, QStringLiteral("checkIp"));
                 const HttpResponse response = co_await std::move(send);
-                if (response.statusCode == 200 && !response.data.is_null()) {
-                    own.complete(R::success(svc.read(response.data)));
+                Json body = response.data;
+                if (body.is_string())
+                    body = json::parse(QByteArray::fromStdString(body.get<std::string>()));
+                if (body.is_discarded())
+                    body = Json(response.data);
+                if (response.statusCode == 200 && !body.is_null()) {
+                    own.complete(R::success(svc.read(body)));
                 } else {
                     commonPrint().log(QStringLiteral("checkIp data empty"), LogLevel::info);
                     ++*failed;
