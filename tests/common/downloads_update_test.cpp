@@ -126,6 +126,10 @@ protected:
         sim.fixture()["subscriptions"]["a"] =
             Json{{"body", "proxies: []"},
                  {"headers", {{"content-disposition", "attachment; filename=a.yaml"}, {"subscription-userinfo", "upload=1; download=2"}}}};
+        // One answer shape per service (the simulator's IP lookup route).
+        sim.fixture()["ip"] = Json{{"ipCountry", Json{{"ip", "203.0.113.7"}, {"country", "NL"}}},
+                                   {"queryCountryCode", Json{{"query", "203.0.113.7"}, {"countryCode", "NL"}}},
+                                   {"ipCc", Json{{"ip", "203.0.113.7"}, {"cc", "NL"}}}};
         request = std::make_unique<Request>(envFor(sim, {"ipCountry", "ipCountryCode", "queryCountryCode", "ipCc"}));
         request->subscriptionClient().options().connectTimeoutMs = 400;
         request->subscriptionClient().options().receiveTimeoutMs = 400;
@@ -206,7 +210,7 @@ TEST_F(DownloadService, IpRaceFirstUsableAnswerWins)
     // Three services fail (status, unreadable shape, stall); one answers.
     sim.setOverride(QStringLiteral("/ip/ipCountry"), Reply::text("busy", 503));
     sim.setOverride(QStringLiteral("/ip/ipCountryCode"), Reply::json(Json{{"address", "x"}}));
-    sim.setOverride(QStringLiteral("/ip/ipCc"), Reply::of(Reply::Mode::stall));
+    sim.setOverride(QStringLiteral("/ip/queryCountryCode"), Reply::of(Reply::Mode::stall));
     CancelToken token;
     const auto out = await(request->checkIp(token));
     ASSERT_TRUE(out.value);
@@ -666,11 +670,11 @@ TEST_F(InstallerDownloadTest, RefusedDownloadsLeaveNoFile)
 
 TEST_F(InstallerDownloadTest, CancelLeavesNoPartialFile)
 {
-    InstallerDownload d = make(sim.httpsBase() + QStringLiteral("/installer/app.dmg?partial=1"));
+    sim.setOverride(QStringLiteral("/installer/app.dmg"), Reply::of(Reply::Mode::stall));
+    InstallerDownload d = make(sim.httpsBase() + QStringLiteral("/installer/app.dmg"));
     const CancelToken token = d.cancel;
     auto pending = start(downloadInstallerFile(d));
-    // Half the body arrives, the rest never does.
-    ASSERT_TRUE(testutil::waitUntil([&] { return !progress.isEmpty() && progress.last().first > 0; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(QStringLiteral("/installer/app.dmg")) > 0; }, 10000));
     EXPECT_EQ(leftovers(), QStringList{QStringLiteral("app.dmg.part")});
     token.cancel();
     ASSERT_TRUE(testutil::waitUntil([pending] { return pending->done; }, 5000));

@@ -171,7 +171,6 @@ PanelSim::PanelSim(Json fixture, QObject *parent) : QObject(parent), m_fixture(s
     addTransportRoutes(*this);
     addConfigSourceRoutes(*this);
     addDownloadRoutes(*this);
-    addIpLookupRoutes(*this);
     addPrimaryPanelRoutes(*this);
     addSecondPanelRoutes(*this);
 }

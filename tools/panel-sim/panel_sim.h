@@ -154,7 +154,6 @@ private:
 void addTransportRoutes(PanelSim &sim);
 void addConfigSourceRoutes(PanelSim &sim);
 void addDownloadRoutes(PanelSim &sim);
-void addIpLookupRoutes(PanelSim &sim);
 void addPrimaryPanelRoutes(PanelSim &sim);
 void addSecondPanelRoutes(PanelSim &sim);
 void addControlRoutes(PanelSim &sim);
