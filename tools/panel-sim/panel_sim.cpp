@@ -170,6 +170,7 @@ PanelSim::PanelSim(Json fixture, QObject *parent) : QObject(parent), m_fixture(s
     addControlRoutes(*this);
     addTransportRoutes(*this);
     addConfigSourceRoutes(*this);
+    addDownloadRoutes(*this);
     addPrimaryPanelRoutes(*this);
     addSecondPanelRoutes(*this);
     addCommercePrimaryRoutes(*this);

@@ -153,6 +153,7 @@ private:
 // Route areas.
 void addTransportRoutes(PanelSim &sim);
 void addConfigSourceRoutes(PanelSim &sim);
+void addDownloadRoutes(PanelSim &sim);
 void addPrimaryPanelRoutes(PanelSim &sim);
 void addSecondPanelRoutes(PanelSim &sim);
 void addCommercePrimaryRoutes(PanelSim &sim);
