@@ -7,6 +7,10 @@
 // configuration).
 
 #include "common/http_client.h"
+#include "models/subscribe_info.h"
+#include "models/user_info.h"
+
+#include <QList>
 
 #include <QByteArray>
 #include <QString>
@@ -44,6 +48,15 @@ public:
     QCoro::Task<CaptchaResult> captchaGenerate();
     QCoro::Task<Json> fetchSiteConfigAsCommConfig(std::optional<CancelToken> cancelToken);
     QCoro::Task<Json> loadSiteConfigForWithdraw();
+
+    // Account data (ppanel_account.cpp).
+    QCoro::Task<UserInfoResponse> fetchUserInfo();
+    QCoro::Task<Json> _fetchUserRawMap();
+    // Without site data, the site configuration is loaded (failures ignored).
+    QCoro::Task<SubscribeResponse> fetchSubscribeInfo(std::optional<Json> siteData = std::nullopt);
+    // Legacy notice objects, newest first.
+    QCoro::Task<Json> fetchNotices();
+    QCoro::Task<std::optional<QList<qint64>>> fetchUserStat();
 
     // Process-wide subscription row of the last subscription answer.
     static std::optional<qint64> cachedUserSubscribeId;

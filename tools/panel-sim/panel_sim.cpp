@@ -172,6 +172,7 @@ PanelSim::PanelSim(Json fixture, QObject *parent) : QObject(parent), m_fixture(s
     addConfigSourceRoutes(*this);
     addPrimaryPanelRoutes(*this);
     addSecondPanelRoutes(*this);
+    addAccountDataRoutes(*this);
 }
 
 PanelSim::~PanelSim() = default;

@@ -155,6 +155,7 @@ void addTransportRoutes(PanelSim &sim);
 void addConfigSourceRoutes(PanelSim &sim);
 void addPrimaryPanelRoutes(PanelSim &sim);
 void addSecondPanelRoutes(PanelSim &sim);
+void addAccountDataRoutes(PanelSim &sim);
 void addControlRoutes(PanelSim &sim);
 
 // Helpers for areas.
