@@ -404,7 +404,7 @@ TEST(SecondDialectAccount, RowChoiceAndShapes)
 TEST(SecondDialectAccount, SubscriptionAddressCandidates)
 {
     const Json row{{"token", "t1"}};
-    const Json site{{"subscribe", Json{{"pan_domain", true}, {"subscribe_domain", "https://a.test/path,\nb.test"}}}};
+    const std::optional<Json> site(std::in_place, Json{{"subscribe", Json{{"pan_domain", true}, {"subscribe_domain", "https://a.test/path,\nb.test"}}}});
     EXPECT_EQ(pa::resolveSubscribeUrl("https://api.test:8443/v1", row, site), QStringLiteral("https://t1.clash.a.test"));
     EXPECT_EQ(pa::resolveSubscribeUrlCandidates("https://api.test:8443/v1", {QStringLiteral("c.test")}, row, site, std::nullopt),
               (QStringList{"https://t1.a.test", "https://t1.b.test", "https://t1.api.test", "https://t1.c.test"}));
