@@ -482,11 +482,15 @@ QCoro::Task<> PanelState::runUserStatRefresh()
 void PanelState::refreshPanelDataInBackground()
 {
     [](PanelState *self) -> QCoro::Task<> {
+        std::exception_ptr failed;
         try {
             auto run = self->refreshPanelDataSilently(true, false, true);
             co_await std::move(run);
         } catch (...) {
-            auto react = self->reactToSessionExpiredError(std::current_exception());
+            failed = std::current_exception();
+        }
+        if (failed) {
+            auto react = self->reactToSessionExpiredError(failed);
             co_await std::move(react);
         }
     }(this);
