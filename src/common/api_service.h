@@ -14,6 +14,9 @@
 #include "models/plan.h"
 #include "foundation/async.h"
 
+#include "models/subscribe_info.h"
+#include "models/user_info.h"
+
 #include <QObject>
 #include <QString>
 
@@ -24,8 +27,16 @@
 
 // The process-wide current API root (written only through the session
 // operations and the host selection).
+class ConfigService;
 std::optional<QString> currentApiBaseUrl();
 void setCurrentApiBaseUrl(std::optional<QString> url);
+
+// Points a subscription address at the API host in use (scheme, host and
+// port of the API root; path, query and fragment of the address).
+QString replaceSubscribeUrlDomain(const QString &url);
+// Host names of the configuration's "hosts" and the current API root, in
+// order, without repeats.
+QStringList ossApiHostsForSubscribe(const ConfigService *config);
 
 class ConfigService;
 class Preferences;
@@ -163,8 +174,36 @@ public:
     QCoro::Task<> startNextSubscriptionPeriod();
     // "Origin" and "Referer" of the API root's origin (none without a usable root).
     HeaderList _checkoutContextHeaders() const;
+    // ---- user, subscription and statistics reads (api_subscribe.cpp) ----
+    // Concurrent callers of one session share the read in flight.
+    QCoro::Task<UserInfoResponse> fetchUserInfo();
+    // Unforced: shares the read in flight; forced: waits for it (at most
+    // 30 s) and then sends its own.
+    QCoro::Task<SubscribeResponse> fetchSubscribeInfo(bool force);
+    // Reads again after 0.8, 2 and 3 s while the answer has no address.
+    QCoro::Task<SubscribeResponse> fetchSubscribeInfoResolvingUrl(bool force, bool sessionPrepared = false);
+    // A usable host, a finished start-up re-login, the site data; never fails.
+    QCoro::Task<> prepareSubscribeSession();
+    // The user's counters (at least three), or none; never fails.
+    QCoro::Task<std::optional<QList<qint64>>> fetchUserStat();
+    QString _resolveV2SubscribeApiPath() const;
+    static std::optional<QList<qint64>> _coerceIntList(const Json &value);
 
 private:
+    QCoro::Task<UserInfoResponse> _performFetchUserInfo();
+    QCoro::Task<SubscribeResponse> _performFetchSubscribeInfoRequest();
+    QCoro::Task<SubscribeResponse> _fetchPpanelSubscribeInfo();
+    QCoro::Task<std::optional<Json>> _loadPpanelSiteDataIfNeeded();
+    QCoro::Task<std::optional<QList<qint64>>> _performFetchUserStat();
+    template <typename T>
+    struct InFlight {
+        Promise<T> outcome;
+        quint64 generation = 0;
+    };
+    std::optional<InFlight<UserInfoResponse>> m_userInfoRead;
+    std::optional<InFlight<SubscribeResponse>> m_subscribeRead;
+    std::optional<InFlight<std::optional<QList<qint64>>>> m_userStatRead;
+
     QCoro::Task<HttpResponse> replayChain(PanelHttpError error, RequestOptions options);
     QCoro::Task<HttpResponse> failoverViaOss(RequestOptions options);
     QCoro::Task<HttpResponse> retryWithEmbeddedProxyOrFail(RequestOptions options);

@@ -11,6 +11,10 @@
 #include "models/order.h"
 #include "models/payment.h"
 #include "models/plan.h"
+#include "models/subscribe_info.h"
+#include "models/user_info.h"
+
+#include <QList>
 
 #include <QByteArray>
 #include <QString>
@@ -68,6 +72,14 @@ public:
     QCoro::Task<QList<PaymentMethod>> fetchPaymentMethods();
     static QString _orderNoFromResponse(const HttpResponse &response);
     static std::optional<Json> _checkoutMapFromResponse(const HttpResponse &response);
+    // Account data (ppanel_account.cpp).
+    QCoro::Task<UserInfoResponse> fetchUserInfo();
+    QCoro::Task<Json> _fetchUserRawMap();
+    // Without site data, the site configuration is loaded (failures ignored).
+    QCoro::Task<SubscribeResponse> fetchSubscribeInfo(std::optional<Json> siteData = std::nullopt);
+    // Legacy notice objects, newest first.
+    QCoro::Task<Json> fetchNotices();
+    QCoro::Task<std::optional<QList<qint64>>> fetchUserStat();
 
     // Process-wide subscription row of the last subscription answer.
     static std::optional<qint64> cachedUserSubscribeId;

@@ -177,6 +177,7 @@ PanelSim::PanelSim(Json fixture, QObject *parent) : QObject(parent), m_fixture(s
     addCommerceSecondRoutes(*this);
     addSupportPrimaryRoutes(*this);
     addSupportSecondRoutes(*this);
+    addAccountDataRoutes(*this);
 }
 
 PanelSim::~PanelSim() = default;

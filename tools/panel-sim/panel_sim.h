@@ -160,6 +160,7 @@ void addCommercePrimaryRoutes(PanelSim &sim);
 void addCommerceSecondRoutes(PanelSim &sim);
 void addSupportPrimaryRoutes(PanelSim &sim);
 void addSupportSecondRoutes(PanelSim &sim);
+void addAccountDataRoutes(PanelSim &sim);
 void addControlRoutes(PanelSim &sim);
 
 // Helpers for areas.
