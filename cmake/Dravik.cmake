@@ -6,6 +6,7 @@
 # -DDRAVIK_UNITY_BUILD=OFF to check that every file includes what it uses.
 option(DRAVIK_UNITY_BUILD "Compile each target in batches of files" ON)
 set(DRAVIK_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
+include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)
 
 function(dravik_unity target)
   if(DRAVIK_UNITY_BUILD)
@@ -13,6 +14,13 @@ function(dravik_unity target)
     # A .cpp included into the batch file counts as a header for this warning,
     # so every file-local type used by a coroutine frame or test would trip it.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    get_target_property(sources ${target} SOURCES)
+    foreach(s IN LISTS sources)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${s})
+      if(rel IN_LIST DRAVIK_UNITY_ALONE)
+        set_source_files_properties(${s} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
 endfunction()
 
