@@ -8,7 +8,14 @@
 
 #include "common/http_client.h"
 #include "common/ppanel_http.h"
+#include "common/ppanel_order_adapters.h"
+#include "models/order.h"
+#include "models/payment.h"
+#include "models/plan.h"
 #include "foundation/async.h"
+
+#include "models/subscribe_info.h"
+#include "models/user_info.h"
 
 #include <QObject>
 #include <QString>
@@ -20,8 +27,16 @@
 
 // The process-wide current API root (written only through the session
 // operations and the host selection).
+class ConfigService;
 std::optional<QString> currentApiBaseUrl();
 void setCurrentApiBaseUrl(std::optional<QString> url);
+
+// Points a subscription address at the API host in use (scheme, host and
+// port of the API root; path, query and fragment of the address).
+QString replaceSubscribeUrlDomain(const QString &url);
+// Host names of the configuration's "hosts" and the current API root, in
+// order, without repeats.
+QStringList ossApiHostsForSubscribe(const ConfigService *config);
 
 class ConfigService;
 class Preferences;
@@ -96,6 +111,7 @@ public:
     PpanelHttp &ppanelHttp();
     void _clearPpanelCaches();
     void _clearNoticesCache() { ++m_noticesGeneration; }
+    quint64 noticesGeneration() const { return m_noticesGeneration; }
     // The embedded fallback proxy, tested against an address (start-up installs it).
     void setEmbeddedProxyHook(std::function<QCoro::Task<bool>(std::optional<QString>)> hook) { m_enableEmbeddedProxy = std::move(hook); }
     // The subscription session preparation run after every sign-in.
@@ -134,7 +150,60 @@ public:
     QCoro::Task<CaptchaResult> fetchPpanelCaptchaGenerate();
     QCoro::Task<> _ensureApiReadyForCommConfig();
 
+    // ---- plans, coupons, orders and payments (api_orders.cpp) ----
+    // Money is integer cents. The writes that create or pay an order are
+    // never replayed ("noRetry").
+    QCoro::Task<PlanResponse> fetchPlans();
+    QCoro::Task<PlanDetail> fetchPlanDetail(qint64 planId);
+    // The coupon's data as an object (read it with Coupon::fromJson).
+    QCoro::Task<Json> checkCoupon(QString code, qint64 planId);
+    // The new order's trade number.
+    QCoro::Task<QString> createOrder(qint64 planId, QString period, std::optional<QString> couponCode);
+    QCoro::Task<QString> createBalanceRechargeOrder(qint64 amount, qint64 paymentMethodId);
+    QCoro::Task<PpanelOrderCreation> createPpanelBalanceRechargeOrder(qint64 amount, qint64 paymentMethodId);
+    QCoro::Task<PpanelOrderCreation> createPpanelPlanOrderWithPayment(std::optional<QString> couponCode, qint64 paymentMethodId, QString period,
+                                                                      qint64 planId, std::optional<qint64> quantity);
+    QCoro::Task<PpanelOrderPre> previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId);
+    QCoro::Task<OrderResponse> fetchOrders();
+    QCoro::Task<OrderDetail> fetchOrderDetail(QString tradeNo);
+    QCoro::Task<qint64> checkOrderStatus(QString tradeNo);
+    QCoro::Task<bool> cancelOrder(QString tradeNo);
+    QCoro::Task<QList<PaymentMethod>> fetchPaymentMethods();
+    // The checkout result {"type": 0 QR code / 1 link, "data": text}.
+    QCoro::Task<Json> submitPayment(QString tradeNo, qint64 paymentMethodId);
+    QCoro::Task<> startNextSubscriptionPeriod();
+    // "Origin" and "Referer" of the API root's origin (none without a usable root).
+    HeaderList _checkoutContextHeaders() const;
+    // ---- user, subscription and statistics reads (api_subscribe.cpp) ----
+    // Concurrent callers of one session share the read in flight.
+    QCoro::Task<UserInfoResponse> fetchUserInfo();
+    // Unforced: shares the read in flight; forced: waits for it (at most
+    // 30 s) and then sends its own.
+    QCoro::Task<SubscribeResponse> fetchSubscribeInfo(bool force);
+    // Reads again after 0.8, 2 and 3 s while the answer has no address.
+    QCoro::Task<SubscribeResponse> fetchSubscribeInfoResolvingUrl(bool force, bool sessionPrepared = false);
+    // A usable host, a finished start-up re-login, the site data; never fails.
+    QCoro::Task<> prepareSubscribeSession();
+    // The user's counters (at least three), or none; never fails.
+    QCoro::Task<std::optional<QList<qint64>>> fetchUserStat();
+    QString _resolveV2SubscribeApiPath() const;
+    static std::optional<QList<qint64>> _coerceIntList(const Json &value);
+
 private:
+    QCoro::Task<UserInfoResponse> _performFetchUserInfo();
+    QCoro::Task<SubscribeResponse> _performFetchSubscribeInfoRequest();
+    QCoro::Task<SubscribeResponse> _fetchPpanelSubscribeInfo();
+    QCoro::Task<std::optional<Json>> _loadPpanelSiteDataIfNeeded();
+    QCoro::Task<std::optional<QList<qint64>>> _performFetchUserStat();
+    template <typename T>
+    struct InFlight {
+        Promise<T> outcome;
+        quint64 generation = 0;
+    };
+    std::optional<InFlight<UserInfoResponse>> m_userInfoRead;
+    std::optional<InFlight<SubscribeResponse>> m_subscribeRead;
+    std::optional<InFlight<std::optional<QList<qint64>>>> m_userStatRead;
+
     QCoro::Task<HttpResponse> replayChain(PanelHttpError error, RequestOptions options);
     QCoro::Task<HttpResponse> failoverViaOss(RequestOptions options);
     QCoro::Task<HttpResponse> retryWithEmbeddedProxyOrFail(RequestOptions options);

@@ -7,6 +7,14 @@
 // configuration).
 
 #include "common/http_client.h"
+#include "common/ppanel_order_adapters.h"
+#include "models/order.h"
+#include "models/payment.h"
+#include "models/plan.h"
+#include "models/subscribe_info.h"
+#include "models/user_info.h"
+
+#include <QList>
 
 #include <QByteArray>
 #include <QString>
@@ -44,6 +52,34 @@ public:
     QCoro::Task<CaptchaResult> captchaGenerate();
     QCoro::Task<Json> fetchSiteConfigAsCommConfig(std::optional<CancelToken> cancelToken);
     QCoro::Task<Json> loadSiteConfigForWithdraw();
+
+    // ---- plans, orders, checkout and payments (ppanel_orders.cpp) ----
+    QCoro::Task<PlanResponse> fetchPlans(std::optional<CancelToken> cancelToken);
+    QCoro::Task<Json> _fetchSubscribeCatalog(std::optional<CancelToken> cancelToken);
+    QCoro::Task<Json> fetchPlanDetailJson(qint64 planId, std::optional<CancelToken> cancelToken);
+    QCoro::Task<Json> checkCoupon(QString code, qint64 planId);
+    QCoro::Task<OrderResponse> fetchOrders();
+    QCoro::Task<OrderDetail> fetchOrderDetail(QString orderNo);
+    QCoro::Task<qint64> checkOrderStatus(QString orderNo);
+    QCoro::Task<PpanelOrderPre> previewOrder(std::optional<QString> coupon, qint64 quantity, qint64 planId);
+    QCoro::Task<QString> createOrder(qint64 planId, QString period, std::optional<QString> coupon);
+    QCoro::Task<PpanelOrderCreation> purchasePlanWithPayment(std::optional<QString> coupon, qint64 paymentId, QString period, qint64 planId,
+                                                             std::optional<qint64> quantity);
+    QCoro::Task<PpanelOrderCreation> createBalanceRechargeOrder(qint64 amount, qint64 paymentId);
+    QCoro::Task<> startNextSubscriptionPeriod();
+    QCoro::Task<bool> cancelOrder(QString orderNo);
+    QCoro::Task<Json> submitPayment(QString orderNo, QString token, QString returnUrl);
+    QCoro::Task<QList<PaymentMethod>> fetchPaymentMethods();
+    static QString _orderNoFromResponse(const HttpResponse &response);
+    static std::optional<Json> _checkoutMapFromResponse(const HttpResponse &response);
+    // Account data (ppanel_account.cpp).
+    QCoro::Task<UserInfoResponse> fetchUserInfo();
+    QCoro::Task<Json> _fetchUserRawMap();
+    // Without site data, the site configuration is loaded (failures ignored).
+    QCoro::Task<SubscribeResponse> fetchSubscribeInfo(std::optional<Json> siteData = std::nullopt);
+    // Legacy notice objects, newest first.
+    QCoro::Task<Json> fetchNotices();
+    QCoro::Task<std::optional<QList<qint64>>> fetchUserStat();
 
     // Process-wide subscription row of the last subscription answer.
     static std::optional<qint64> cachedUserSubscribeId;

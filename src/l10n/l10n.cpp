@@ -1,5 +1,7 @@
 #include "l10n/l10n.h"
 
+#include "models/subscribe_info.h"
+
 #include "qml_texts.h"
 
 #include <QCoreApplication>
@@ -136,3 +138,8 @@ QmlTexts *registerQmlTexts(const char *uri)
     }();
     return texts;
 }
+
+namespace {
+// The account records name an unknown plan in the current language.
+const bool g_unknownPlanNameInstalled = (setUnknownPlanNameProvider([] { return appLocalizations().unknownPlanName(); }), true);
+} // namespace

@@ -3,6 +3,7 @@
 // subscription status the dashboard's connect button reports.
 
 #include "models/view_state.h"
+#include "providers/subscription_status.h"
 
 #include <functional>
 #include <optional>
@@ -22,10 +23,3 @@ void setItemDecorator(ItemDecorator decorator);
 
 } // namespace Navigation
 
-// Whether the user's plan is usable and, when not, what to tell them. The
-// account client keeps it in the subscription status cell.
-struct SubscriptionStatus {
-    bool valid = false;
-    std::optional<QString> message;
-    bool operator==(const SubscriptionStatus &) const = default;
-};

@@ -38,6 +38,8 @@ void installPanelServices(ApiService &api, ConfigService &config, EmbeddedProxyS
     api.setConfigService(&config);
     api.setEmbeddedProxyHook([fallback](std::optional<QString> testUrl) { return fallback->enableFromRemoteConfig(std::move(testUrl)); });
     ApiService *client = &api;
+    // every sign-in prepares the subscription session
+    api.setPrepareSubscribeSession([client] { return client->prepareSubscribeSession(); });
     ConfigServiceHooks hooks;
     hooks.updateBaseUrl = [client](std::optional<QString> root) { client->updateBaseUrl(std::move(root)); };
     hooks.enableEmbeddedProxy = [fallback](std::optional<QString> testUrl, RemoteConfig remote) {

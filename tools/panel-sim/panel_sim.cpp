@@ -170,8 +170,14 @@ PanelSim::PanelSim(Json fixture, QObject *parent) : QObject(parent), m_fixture(s
     addControlRoutes(*this);
     addTransportRoutes(*this);
     addConfigSourceRoutes(*this);
+    addDownloadRoutes(*this);
     addPrimaryPanelRoutes(*this);
     addSecondPanelRoutes(*this);
+    addCommercePrimaryRoutes(*this);
+    addCommerceSecondRoutes(*this);
+    addSupportPrimaryRoutes(*this);
+    addSupportSecondRoutes(*this);
+    addAccountDataRoutes(*this);
 }
 
 PanelSim::~PanelSim() = default;

@@ -153,8 +153,14 @@ private:
 // Route areas.
 void addTransportRoutes(PanelSim &sim);
 void addConfigSourceRoutes(PanelSim &sim);
+void addDownloadRoutes(PanelSim &sim);
 void addPrimaryPanelRoutes(PanelSim &sim);
 void addSecondPanelRoutes(PanelSim &sim);
+void addCommercePrimaryRoutes(PanelSim &sim);
+void addCommerceSecondRoutes(PanelSim &sim);
+void addSupportPrimaryRoutes(PanelSim &sim);
+void addSupportSecondRoutes(PanelSim &sim);
+void addAccountDataRoutes(PanelSim &sim);
 void addControlRoutes(PanelSim &sim);
 
 // Helpers for areas.

@@ -1,0 +1,148 @@
+#include "models/order.h"
+
+#include "models/panel_json.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+const Json &field(const Json &o, const char *k) { return json::at(o, k); }
+
+std::optional<qint64> strictInt(const Json &v, const char *key, bool money)
+{
+    if (v.is_null() || v.is_discarded())
+        return std::nullopt;
+    if (v.is_number_unsigned())
+        return qint64(v.get<quint64>());
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || std::abs(d) > 9.2e18)
+            throw std::invalid_argument(std::string("order: ") + key + " out of range");
+        return qint64(money ? std::round(d) : std::trunc(d));
+    }
+    throw std::invalid_argument(std::string("order: ") + key + " must be a number");
+}
+
+std::optional<QString> strictText(const Json &v, const char *key)
+{
+    if (v.is_null() || v.is_discarded())
+        return std::nullopt;
+    if (!v.is_string())
+        throw std::invalid_argument(std::string("order: ") + key + " must be a text");
+    return QString::fromStdString(v.get<std::string>());
+}
+
+Json intList(const std::optional<QList<qint64>> &list)
+{
+    if (!list)
+        return nullptr;
+    Json out = Json::array();
+    for (qint64 v : *list)
+        out.push_back(v);
+    return out;
+}
+
+} // namespace
+
+Order Order::fromJson(const Json &j, const QString &unknownPlanName)
+{
+    if (!j.is_object())
+        throw std::invalid_argument("order: not an object");
+    Order o;
+    o.inviteUserId = strictInt(field(j, "invite_user_id"), "invite_user_id", false);
+    o.planId = strictInt(field(j, "plan_id"), "plan_id", false).value_or(0);
+    o.couponId = strictInt(field(j, "coupon_id"), "coupon_id", false);
+    o.paymentId = strictInt(field(j, "payment_id"), "payment_id", false);
+    o.type = strictInt(field(j, "type"), "type", false).value_or(0);
+    o.period = strictText(field(j, "period"), "period").value_or(QString());
+    o.tradeNo = strictText(field(j, "trade_no"), "trade_no").value_or(QString());
+    o.callbackNo = strictText(field(j, "callback_no"), "callback_no");
+    o.totalAmount = strictInt(field(j, "total_amount"), "total_amount", true).value_or(0);
+    o.handlingAmount = strictInt(field(j, "handling_amount"), "handling_amount", true);
+    o.discountAmount = strictInt(field(j, "discount_amount"), "discount_amount", true);
+    o.surplusAmount = strictInt(field(j, "surplus_amount"), "surplus_amount", true);
+    o.refundAmount = strictInt(field(j, "refund_amount"), "refund_amount", true);
+    o.balanceAmount = strictInt(field(j, "balance_amount"), "balance_amount", true);
+    const Json &ids = field(j, "surplus_order_ids");
+    if (!ids.is_null()) {
+        if (!ids.is_array())
+            throw std::invalid_argument("order: surplus_order_ids must be a list");
+        QList<qint64> list;
+        for (const Json &e : ids) {
+            if (!e.is_number())
+                throw std::invalid_argument("order: surplus_order_ids must hold numbers");
+            list.push_back(*strictInt(e, "surplus_order_ids", false));
+        }
+        o.surplusOrderIds = list;
+    }
+    o.status = strictInt(field(j, "status"), "status", false).value_or(0);
+    o.commissionStatus = strictInt(field(j, "commission_status"), "commission_status", false).value_or(0);
+    o.commissionBalance = strictInt(field(j, "commission_balance"), "commission_balance", true).value_or(0);
+    o.actualCommissionBalance = strictInt(field(j, "actual_commission_balance"), "actual_commission_balance", true);
+    o.paidAt = strictInt(field(j, "paid_at"), "paid_at", false);
+    o.createdAt = strictInt(field(j, "created_at"), "created_at", false).value_or(0);
+    o.updatedAt = strictInt(field(j, "updated_at"), "updated_at", false).value_or(0);
+    const Json &plan = field(j, "plan");
+    if (plan.is_null()) {
+        auto placeholder = std::make_shared<Plan>();
+        placeholder->name = unknownPlanName;
+        placeholder->transferEnable = 0;
+        o.plan = placeholder;
+    } else {
+        if (!plan.is_object())
+            throw std::invalid_argument("order: plan must be an object");
+        o.plan = std::make_shared<const Plan>(Plan::fromJson(plan));
+    }
+    return o;
+}
+
+Json Order::toJson() const
+{
+    Json j = Json::object();
+    j["invite_user_id"] = inviteUserId;
+    j["plan_id"] = planId;
+    j["coupon_id"] = couponId;
+    j["payment_id"] = paymentId;
+    j["type"] = type;
+    j["period"] = period;
+    j["trade_no"] = tradeNo;
+    j["callback_no"] = callbackNo;
+    j["total_amount"] = totalAmount;
+    j["handling_amount"] = handlingAmount;
+    j["discount_amount"] = discountAmount;
+    j["surplus_amount"] = surplusAmount;
+    j["refund_amount"] = refundAmount;
+    j["balance_amount"] = balanceAmount;
+    j["surplus_order_ids"] = intList(surplusOrderIds);
+    j["status"] = status;
+    j["commission_status"] = commissionStatus;
+    j["commission_balance"] = commissionBalance;
+    j["actual_commission_balance"] = actualCommissionBalance;
+    j["paid_at"] = paidAt;
+    j["created_at"] = createdAt;
+    j["updated_at"] = updatedAt;
+    j["plan"] = plan ? plan->toJson() : Json(nullptr);
+    return j;
+}
+
+OrderResponse OrderResponse::fromJson(const Json &j, const QString &unknownPlanName)
+{
+    const Json &data = field(j, "data");
+    if (!data.is_array())
+        throw std::invalid_argument("order list: data must be a list");
+    OrderResponse out;
+    for (const Json &e : data)
+        out.data.push_back(Order::fromJson(e, unknownPlanName));
+    return out;
+}
+
+Json OrderResponse::toJson() const
+{
+    Json list = Json::array();
+    for (const Order &o : data)
+        list.push_back(o.toJson());
+    return Json{{"data", list}};
+}

@@ -1,0 +1,84 @@
+#include "models/traffic_log.h"
+
+#include "models/panel_json.h"
+#include "models/record_readers.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace trafficlog {
+
+std::optional<qint64> tolerantInt(const Json &value)
+{
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_float())
+        return qint64(value.get<double>());
+    if (value.is_string()) {
+        bool ok = false;
+        const qint64 v = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok)
+            return v;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> localMidnightMillisOfDate(const QString &date, const QTimeZone &zone)
+{
+    if (date.size() < 10)
+        return std::nullopt;
+    const QStringList parts = date.section(QLatin1Char('T'), 0, 0).split(QLatin1Char('-'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    int values[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    const QDate day(values[0], values[1], values[2]);
+    if (!day.isValid())
+        return std::nullopt;
+    return QDateTime(day, QTime(0, 0), zone).toMSecsSinceEpoch();
+}
+
+} // namespace trafficlog
+
+namespace {
+
+const Json &firstPresent(const Json &json, const char *a, const char *b)
+{
+    static const Json null;
+    if (const Json *v = recordread::field(json, a))
+        return *v;
+    if (const Json *v = recordread::field(json, b))
+        return *v;
+    return null;
+}
+
+} // namespace
+
+TrafficLog TrafficLog::fromJson(const Json &json, const QTimeZone &zone)
+{
+    TrafficLog t;
+    if (!json.is_object())
+        return t;
+    t.recordAt = trafficlog::tolerantInt(firstPresent(json, "record_at", "timestamp")).value_or(0);
+    if (t.recordAt == 0) {
+        const Json *date = recordread::field(json, "date");
+        if (date)
+            t.recordAt = trafficlog::localMidnightMillisOfDate(paneljson::textForm(*date), zone).value_or(0);
+    }
+    t.u = trafficlog::tolerantInt(firstPresent(json, "u", "upload")).value_or(0);
+    t.d = trafficlog::tolerantInt(firstPresent(json, "d", "download")).value_or(0);
+    const Json &rate = firstPresent(json, "server_rate", "traffic_ratio");
+    if (!rate.is_null())
+        t.serverRate = paneljson::textForm(rate);
+    return t;
+}
+
+Json TrafficLog::toJson() const
+{
+    return Json{{"u", u}, {"d", d}, {"record_at", recordAt}, {"server_rate", serverRate}};
+}

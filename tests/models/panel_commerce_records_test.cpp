@@ -1,0 +1,165 @@
+// Plan, coupon, order and payment records: tolerant and strict readers and the
+// coupon price arithmetic (integer cents, halves away from zero).
+#include "models/order.h"
+#include "models/payment.h"
+#include "models/plan.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+Json j(const char *text) { return Json::parse(text); }
+Json planJson(Json extra = Json::object())
+{
+    Json p = {{"id", 1}, {"name", "Basic"}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        p[it.key()] = it.value();
+    return p;
+}
+} // namespace
+
+TEST(PlanRecords, IntegerReadersOfPlanAndDetailDiffer)
+{
+    struct Case {
+        const char *show;
+        qint64 plan;
+        qint64 detail;
+    };
+    for (const Case &c : {Case{"true", 1, 1}, Case{"1.9", 1, 1}, Case{"\"1\"", 0, 1}, Case{"null", 0, 0}, Case{"false", 0, 0}}) {
+        EXPECT_EQ(Plan::fromJson(planJson({{"show", j(c.show)}})).show, c.plan) << c.show;
+        EXPECT_EQ(PlanDetail::fromJson(planJson({{"show", j(c.show)}})).show, c.detail) << c.show;
+    }
+    struct Price {
+        const char *in;
+        std::optional<qint64> out;
+    };
+    // fractional cents are rounded, never truncated; texts must be integers
+    for (const Price &c : {Price{"\"1200\"", 1200}, Price{"\"12.5\"", std::nullopt}, Price{"true", 1}, Price{"{}", std::nullopt},
+                           Price{"1199.5", 1200}, Price{"1199.4", 1199}, Price{"-0.5", -1}, Price{"null", std::nullopt}})
+        EXPECT_EQ(Plan::fromJson(planJson({{"month_price", j(c.in)}})).monthPrice, c.out) << c.in;
+}
+
+TEST(PlanRecords, CatalogueReadIsStrictAboutNamesAndTheList)
+{
+    EXPECT_THROW(PlanResponse::fromJson(j(R"({"data":[{"id":1,"name":"a"},{"id":2}]})")), std::exception);
+    EXPECT_THROW(PlanResponse::fromJson(j(R"({"data":null})")), std::exception);
+    EXPECT_THROW(Plan::fromJson(j(R"({"name":"a","content":5})")), std::exception);
+    const PlanResponse r = PlanResponse::fromJson(j(R"({"data":[{"id":2,"name":"b","show":2,"renew":0,"content":null}]})"));
+    ASSERT_EQ(r.data.size(), 1);
+    const Json back = r.data[0]->toJson();
+    EXPECT_EQ(back["show"], true);
+    EXPECT_EQ(back["renew"], false);
+    EXPECT_EQ(back.size(), 22u);
+    EXPECT_EQ(back.begin().key(), "id");
+}
+
+TEST(PlanRecords, DetailBillingOptionsAndEmptyDetail)
+{
+    const PlanDetail empty = PlanDetail::fromJson(Json::object());
+    EXPECT_EQ(empty.id, 0);
+    EXPECT_EQ(empty.name, "");
+    EXPECT_FALSE(empty.billingOptions);
+    EXPECT_FALSE(PlanDetail::fromJson(j(R"({"billing_options":[]})")).billingOptions);
+
+    const PlanDetail d = PlanDetail::fromJson(j(R"({"billing_options":[{"price":0},"x",{"price":990,"quantity":3}]})"));
+    ASSERT_TRUE(d.billingOptions);
+    ASSERT_EQ(d.billingOptions->size(), 1);
+    const PlanBillingOption &o = d.billingOptions->at(0);
+    EXPECT_EQ(o.quantity, 3);
+    EXPECT_EQ(o.price, 990);
+    EXPECT_EQ(o.months, 3);
+    EXPECT_EQ(o.unitTime, "Month");
+    EXPECT_EQ(o.type, "ppanel_q_3");
+
+    EXPECT_EQ(PlanBillingOption::fromJson(j(R"({"list_price":3000,"price":2850})")).tierDiscountOffPercent, 5.0);
+    EXPECT_FALSE(PlanBillingOption::fromJson(j(R"({"tier_discount_off_percent":"abc"})")).tierDiscountOffPercent);
+    EXPECT_EQ(PlanBillingOption::fromJson(j(R"({"tier_discount_off_percent":12.5})")).tierDiscountOffPercent, 12.5);
+}
+
+TEST(CouponArithmetic, DiscountedPriceTable)
+{
+    struct Case {
+        qint64 type, value, price, expected;
+    };
+    const Case cases[] = {
+        {1, 300, 1000, 700}, {1, 1500, 1000, 0}, // amount off, never below zero
+        {2, 50, 999, 500},                       // 499.5 rounds away from zero
+        {2, 15, 999, 849},                       // 849.15
+        {2, 50, 1, 1},                           // 0.5 -> 1
+        {2, 50, 3, 2},                           // 1.5 -> 2
+        {2, 25, 2, 2},                           // 1.5 -> 2
+        {2, 120, 999, 0},                        // more than 100 % off
+        {2, 0, 999, 999},
+        {3, 50, 999, 999}, // unknown type: unchanged
+    };
+    for (const Case &c : cases) {
+        Coupon coupon;
+        coupon.type = c.type;
+        coupon.value = c.value;
+        EXPECT_EQ(coupon.calculateDiscountedPrice(c.price), c.expected) << c.type << "/" << c.value << "/" << c.price;
+    }
+}
+
+TEST(CouponArithmetic, DescriptionsAndReader)
+{
+    struct Case {
+        qint64 type, value;
+        const char *text;
+    };
+    for (const Case &c : {Case{1, 500, "-¥5.00"}, Case{1, 1999, "-¥19.99"}, Case{2, 20, "8折"}, Case{2, 15, "8.5折"}, Case{2, 0, "10折"},
+                          Case{2, 120, "-2折"}, Case{0, 5, ""}}) {
+        Coupon coupon;
+        coupon.type = c.type;
+        coupon.value = c.value;
+        EXPECT_EQ(coupon.getDiscountDescription(), QString::fromUtf8(c.text));
+    }
+    Coupon dollars;
+    dollars.type = 1;
+    dollars.value = 250;
+    EXPECT_EQ(dollars.getDiscountDescription(QStringLiteral("$")), "-$2.50");
+    EXPECT_THROW(Coupon::fromJson(j(R"({"limit_plan_ids":"1,2"})")), std::exception);
+    const Coupon c = Coupon::fromJson(j(R"({"code":"X","name":"N","type":"2","value":15,"limit_plan_ids":null})"));
+    EXPECT_EQ(c.type, 2);
+    EXPECT_EQ(c.value, 15);
+}
+
+TEST(OrderRecords, StrictOrderReader)
+{
+    const Order o = Order::fromJson(j(R"({"total_amount":1200.0,"surplus_order_ids":[3,5],"plan":null,"trade_no":"T"})"));
+    EXPECT_EQ(o.totalAmount, 1200);
+    ASSERT_TRUE(o.surplusOrderIds);
+    EXPECT_EQ(*o.surplusOrderIds, (QList<qint64>{3, 5}));
+    EXPECT_EQ(o.plan->name, "Unknown plan");
+    EXPECT_EQ(Order::fromJson(j(R"({"total_amount":1199.5})")).totalAmount, 1200); // money rounds
+    EXPECT_THROW(OrderResponse::fromJson(j(R"({"data":[{"total_amount":"1200"}]})")), std::exception);
+    EXPECT_THROW(Order::fromJson(j(R"({"status":true})")), std::exception);
+    EXPECT_THROW(Order::fromJson(j(R"({"plan":{"id":1}})")), std::exception); // plan without a name
+    // equality: plans by identity
+    const Json same = j(R"({"trade_no":"T"})");
+    const Order a = Order::fromJson(same);
+    EXPECT_FALSE(a == Order::fromJson(same));
+    EXPECT_TRUE(a == a);
+}
+
+TEST(OrderRecords, TolerantDetailAndPaymentMethod)
+{
+    const OrderDetail d = OrderDetail::fromJson(
+        j(R"({"total_amount":"1200","paid_at":"abc","surplus_order_ids":[1,"2",null,"x"],"plan":5,"payment_url":5,"status":4})"));
+    EXPECT_EQ(d.totalAmount, 1200);
+    EXPECT_FALSE(d.paidAt);
+    EXPECT_EQ(d.surplusOrderIds, (QList<qint64>{1, 2}));
+    EXPECT_FALSE(d.plan);
+    EXPECT_EQ(d.paymentUrl, "5");
+    EXPECT_EQ(OrderDetail::fromJson(j(R"({"total_amount":true})")).totalAmount, 0);
+    EXPECT_FALSE(OrderDetail::fromJson(j(R"({"surplus_order_ids":"1,2"})")).surplusOrderIds);
+    EXPECT_THROW(OrderDetail::fromJson(j(R"({"trade_no":5})")), std::exception);
+    EXPECT_EQ(OrderDetail::fromJson(j(R"({"t":1})")), OrderDetail::fromJson(j(R"({"t":1})")));
+
+    const Json row = j(R"({"id":"7","name":null,"payment":"alipay","icon":" ","handling_fee_fixed":100})");
+    const PaymentMethod m = PaymentMethod::fromJson(row);
+    EXPECT_EQ(m.id, 7);
+    EXPECT_EQ(m.name, "");
+    EXPECT_EQ(m.icon, " ");
+    EXPECT_EQ(m.handlingFeeFixed, "100");
+    EXPECT_EQ(m, PaymentMethod::fromJson(row));
+    EXPECT_THROW(PaymentMethod::fromJson(j(R"({"name":1})")), std::exception);
+}

@@ -1,0 +1,82 @@
+// The user's account data in both dialects. Each fixture user may carry
+// "info" (the user object), "subscribe" (the primary dialect's subscription
+// "data"), "stat" (the counters), "subscribeRows" (the second dialect's
+// "public/user/subscribe" data, any shape) and the fixture may carry
+// "announcements" (second-dialect rows). Without a matching token the primary
+// routes answer 403 with a message, the second 401 with a failing envelope.
+#include "panel_sim.h"
+
+namespace panelsim {
+
+Json userOfToken(const PanelSim &sim, const Request &r);
+
+namespace {
+
+Json userInfoOf(const Json &user)
+{
+    Json info = user.value("info", Json::object());
+    if (!info.contains("email"))
+        info["email"] = user.value("email", std::string());
+    return info;
+}
+
+Reply notLoggedIn()
+{
+    return Reply::json(Json{{"message", "未登录或登陆已过期"}, {"data", nullptr}}, 403);
+}
+
+} // namespace
+
+void addAccountDataRoutes(PanelSim &sim)
+{
+    const QString root = QStringLiteral("/api/v1");
+    sim.route("GET", root + QStringLiteral("/user/info"), [&sim](const Request &r) {
+        const Json user = userOfToken(sim, r);
+        if (user.is_null())
+            return notLoggedIn();
+        return Reply::json(Json{{"data", userInfoOf(user)}});
+    });
+    auto subscribe = [&sim](const Request &r) {
+        const Json user = userOfToken(sim, r);
+        if (user.is_null())
+            return notLoggedIn();
+        return Reply::json(Json{{"data", user.value("subscribe", Json::object())}});
+    };
+    sim.route("GET", root + QStringLiteral("/user/getSubscribe"), subscribe);
+    sim.route("GET", root + QStringLiteral("/user/subscribe"), subscribe);
+    sim.route("GET", root + QStringLiteral("/user/getStat"), [&sim](const Request &r) {
+        const Json user = userOfToken(sim, r);
+        if (user.is_null())
+            return notLoggedIn();
+        return Reply::json(Json{{"data", user.value("stat", Json::array({0, 0, 0}))}});
+    });
+
+    const QString v1 = QStringLiteral("/v1");
+    auto refuse = [] { return Reply::json(envelope(nullptr, 401, QStringLiteral("Unauthorized")), 401); };
+    sim.route("GET", v1 + QStringLiteral("/public/user/info"), [&sim, refuse](const Request &r) {
+        const Json user = userOfToken(sim, r);
+        if (user.is_null())
+            return refuse();
+        return Reply::json(envelope(userInfoOf(user)));
+    });
+    sim.route("GET", v1 + QStringLiteral("/public/user/subscribe"), [&sim, refuse](const Request &r) {
+        const Json user = userOfToken(sim, r);
+        if (user.is_null())
+            return refuse();
+        return Reply::json(envelope(user.value("subscribeRows", Json::array())));
+    });
+    sim.route("GET", v1 + QStringLiteral("/public/user/getStat"), [&sim, refuse](const Request &r) {
+        const Json user = userOfToken(sim, r);
+        if (user.is_null())
+            return refuse();
+        return Reply::json(envelope(user.value("stat", Json::array({0, 0, 0}))));
+    });
+    sim.route("GET", v1 + QStringLiteral("/public/announcement/list"), [&sim, refuse](const Request &r) {
+        if (userOfToken(sim, r).is_null())
+            return refuse();
+        const Json rows = sim.fixtureValue("announcements");
+        return Reply::json(envelope(Json{{"list", rows.is_array() ? rows : Json::array()}, {"total", rows.size()}}));
+    });
+}
+
+} // namespace panelsim

@@ -1,0 +1,140 @@
+// Account-centre and support routes of the second dialect under /v1/public:
+// affiliate counters, commission log and withdrawal, gift cards, check-in,
+// tickets, documents and traffic statistics. Every answer is an envelope.
+// Fixtures: "v1Tickets" (ticket rows with "follow"), "v1Documents",
+// "v1Traffic" (rows), "v1Commission" (rows), "giftCards" (valid codes).
+#include "panel_sim.h"
+
+namespace panelsim {
+
+Json userOfToken(const PanelSim &sim, const Request &r);
+
+namespace {
+
+const QString kRoot = QStringLiteral("/v1/public");
+
+Reply expired() { return Reply::json(envelope(nullptr, 40004, QStringLiteral("Token expired"))); }
+
+Json list(const PanelSim &sim, const char *key)
+{
+    const Json v = sim.fixtureValue(key);
+    return v.is_array() ? v : Json::array();
+}
+
+bool hasGiftCard(const PanelSim &sim, const std::string &code)
+{
+    for (const Json &c : list(sim, "giftCards"))
+        if (c == code)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void addSupportSecondRoutes(PanelSim &sim)
+{
+    auto authed = [&sim](auto handler) {
+        return [&sim, handler](const Request &r) {
+            if (userOfToken(sim, r).is_null())
+                return expired();
+            return handler(r);
+        };
+    };
+
+    sim.route("GET", kRoot + QStringLiteral("/user/affiliate/count"), authed([](const Request &) {
+        return Reply::json(envelope(Json{{"registers", 4}, {"total_commission", 2500}}));
+    }));
+    sim.route("GET", kRoot + QStringLiteral("/user/commission_log"), authed([&sim](const Request &) {
+        const Json rows = list(sim, "v1Commission");
+        return Reply::json(envelope(Json{{"list", rows}, {"total", rows.size()}}));
+    }));
+    sim.route("POST", kRoot + QStringLiteral("/user/commission_withdraw"), authed([](const Request &r) {
+        const Json in = r.bodyJson();
+        if (in.value("amount", 0) > 10000)
+            return Reply::json(envelope(nullptr, 60001, QStringLiteral("Insufficient commission")));
+        return Reply::json(envelope(nullptr));
+    }));
+    sim.route("POST", kRoot + QStringLiteral("/user/redeemgiftcard"), authed([&sim](const Request &r) {
+        if (hasGiftCard(sim, r.bodyJson().value("giftcard", std::string())))
+            return Reply::json(envelope(true));
+        return Reply::json(Json{{"code", 70001}, {"message", "Gift card invalid"}, {"data", false}});
+    }));
+    sim.route("POST", kRoot + QStringLiteral("/user/gift-card/redeem"), authed([&sim](const Request &r) {
+        if (hasGiftCard(sim, r.bodyJson().value("code", std::string())))
+            return Reply::json(Json{{"code", 200}, {"status", "success"}, {"data", true}});
+        return Reply::json(Json{{"code", 70002}, {"status", "fail"}, {"message", "Gift card used"}});
+    }));
+    sim.route("GET", kRoot + QStringLiteral("/user/checkin"), authed([&sim](const Request &) {
+        Json &count = sim.fixture()["v1Checkins"];
+        count = count.is_number() ? count.get<int>() + 1 : 1;
+        if (count.get<int>() > 1)
+            return Reply::json(Json{{"code", 70003}, {"message", "Already checked in today"}, {"data", false}});
+        return Reply::json(Json{{"code", 200}, {"message", ""}, {"data", true}});
+    }));
+
+    sim.route("GET", kRoot + QStringLiteral("/ticket/list"), authed([&sim](const Request &) {
+        return Reply::json(envelope(Json{{"list", list(sim, "v1Tickets")}, {"total", list(sim, "v1Tickets").size()}}));
+    }));
+    sim.route("GET", kRoot + QStringLiteral("/ticket/detail"), authed([&sim](const Request &r) {
+        const qint64 id = r.query.queryItemValue(QStringLiteral("id")).toLongLong();
+        for (const Json &t : list(sim, "v1Tickets"))
+            if (t.value("id", 0) == id)
+                return Reply::json(envelope(t));
+        return Reply::json(envelope(nullptr, 50001, QStringLiteral("Ticket not found")));
+    }));
+    sim.route("POST", kRoot + QStringLiteral("/ticket/"), authed([&sim](const Request &r) {
+        const Json in = r.bodyJson();
+        if (in.value("title", std::string()).empty())
+            return Reply::json(envelope(nullptr, 50002, QStringLiteral("Title required")));
+        Json &tickets = sim.fixture()["v1Tickets"];
+        if (!tickets.is_array())
+            tickets = Json::array();
+        tickets.push_back(Json{{"id", tickets.size() + 1}, {"user_id", 7}, {"title", in["title"]}, {"description", in.value("description", std::string())},
+                               {"status", 1}, {"created_at", 1700000000}, {"updated_at", 1700000000}, {"follow", Json::array()}});
+        return Reply::json(envelope(nullptr));
+    }));
+    sim.route("PUT", kRoot + QStringLiteral("/ticket/"), authed([&sim](const Request &r) {
+        const Json in = r.bodyJson();
+        Json &tickets = sim.fixture()["v1Tickets"];
+        if (tickets.is_array())
+            for (Json &t : tickets)
+                if (t.value("id", 0) == in.value("id", 0)) {
+                    t["status"] = in["status"];
+                    return Reply::json(envelope(nullptr));
+                }
+        return Reply::json(envelope(nullptr, 50001, QStringLiteral("Ticket not found")));
+    }));
+    sim.route("POST", kRoot + QStringLiteral("/ticket/follow"), authed([&sim](const Request &r) {
+        const Json in = r.bodyJson();
+        Json &tickets = sim.fixture()["v1Tickets"];
+        if (tickets.is_array())
+            for (Json &t : tickets)
+                if (t.value("id", 0) == in.value("ticket_id", 0)) {
+                    if (t.value("status", 0) >= 4)
+                        return Reply::json(envelope(nullptr, 50003, QStringLiteral("Ticket closed")));
+                    t["follow"].push_back(Json{{"id", t["follow"].size() + 1}, {"from", in["from"]}, {"type", in["type"]}, {"content", in["content"]},
+                                               {"created_at", 1700000100}});
+                    return Reply::json(envelope(nullptr));
+                }
+        return Reply::json(envelope(nullptr, 50001, QStringLiteral("Ticket not found")));
+    }));
+
+    sim.route("GET", kRoot + QStringLiteral("/document/list"), [&sim](const Request &) {
+        return Reply::json(envelope(Json{{"list", list(sim, "v1Documents")}}));
+    });
+    sim.route("GET", kRoot + QStringLiteral("/document/detail"), [&sim](const Request &r) {
+        const qint64 id = r.query.queryItemValue(QStringLiteral("id")).toLongLong();
+        for (const Json &d : list(sim, "v1Documents"))
+            if (d.value("id", 0) == id)
+                return Reply::json(envelope(d));
+        return Reply::json(envelope(nullptr, 50004, QStringLiteral("Document not found")));
+    });
+
+    sim.route("GET", kRoot + QStringLiteral("/user/traffic_stats"), authed([&sim](const Request &r) {
+        if (r.query.queryItemValue(QStringLiteral("days")) != QLatin1String("30") || r.query.queryItemValue(QStringLiteral("user_subscribe_id")).isEmpty())
+            return Reply::json(envelope(nullptr, 400, QStringLiteral("Bad query")));
+        return Reply::json(envelope(Json{{"list", list(sim, "v1Traffic")}}));
+    }));
+}
+
+} // namespace panelsim
