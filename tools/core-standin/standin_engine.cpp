@@ -93,7 +93,8 @@ Json connectionJson(int n)
 
 } // namespace
 
-StandinEngine::StandinEngine(StandinCore &core, Json switches) : m_core(core), m_switches(std::move(switches))
+StandinEngine::StandinEngine(StandinCore &core, Json switches)
+    : m_core(core), m_switches(std::move(switches)), m_proxy([this](const Json &connection) { sendEvent("request", connection); })
 {
     if (const auto it = m_switches.find("connections"); it != m_switches.end() && it->is_array())
         m_connections = *it;
@@ -134,24 +135,35 @@ void StandinEngine::registerAll()
     m_core.registerMethod("getProxies", [this](const Json &) { return getProxies(); });
     m_core.registerMethod("changeProxy", [this](const Json &a) { return changeProxy(a); });
     m_core.registerMethod("asyncTestDelay", [this](const Json &a) { return asyncTestDelay(a); });
+    // The "traffic" switch fixes the rate; otherwise the rate is what the
+    // mixed port carried since the previous read.
     m_core.registerMethod("getTraffic", [this](const Json &) -> Json {
-        const Json traffic = m_switches.value("traffic", Json{{"up", 1024}, {"down", 2048}});
-        m_totalUp += intOr(traffic, "up", 0);
-        m_totalDown += intOr(traffic, "down", 0);
-        return traffic;
+        if (const auto fixed = m_switches.find("traffic"); fixed != m_switches.end()) {
+            m_totalUp += intOr(*fixed, "up", 0);
+            m_totalDown += intOr(*fixed, "down", 0);
+            return *fixed;
+        }
+        const auto [up, down] = m_proxy.takeRecent();
+        return Json{{"up", up}, {"down", down}};
     });
-    m_core.registerMethod("getTotalTraffic", [this](const Json &) -> Json { return Json{{"up", m_totalUp}, {"down", m_totalDown}}; });
+    m_core.registerMethod("getTotalTraffic", [this](const Json &) -> Json {
+        return Json{{"up", m_totalUp + m_proxy.totalUp()}, {"down", m_totalDown + m_proxy.totalDown()}};
+    });
     m_core.registerMethod("resetTraffic", [this](const Json &) -> Json {
         m_totalUp = m_totalDown = 0;
+        m_proxy.resetTotals();
+        m_proxy.takeRecent();
         return true;
     });
     m_core.registerMethod("getConnections", [this](const Json &) { return getConnections(); });
     m_core.registerMethod("closeConnections", [this](const Json &) -> Json {
         m_connections = Json::array();
+        m_proxy.closeAll();
         return true;
     });
     m_core.registerMethod("resetConnections", [this](const Json &) -> Json {
         m_connections = Json::array();
+        m_proxy.closeAll();
         return true;
     });
     m_core.registerMethod("closeConnection", [this](const Json &id) -> Json {
@@ -161,7 +173,7 @@ void StandinEngine::registerAll()
                 kept.push_back(c);
         const bool removed = kept.size() != m_connections.size();
         m_connections = kept;
-        return removed;
+        return m_proxy.closeConnection(id.is_string() ? id.get<std::string>() : std::string()) || removed;
     });
     m_core.registerMethod("getExternalProviders", [this](const Json &) { return providers(); });
     m_core.registerMethod("getExternalProvider", [this](const Json &name) {
@@ -179,7 +191,7 @@ void StandinEngine::registerAll()
     });
     m_core.registerMethod("startListener", [this](const Json &) { return startListener(); });
     m_core.registerMethod("stopListener", [this](const Json &) -> Json {
-        m_listener.reset();
+        m_proxy.close();
         return true;
     });
     m_core.registerMethod("clearEffect", [](const Json &) -> Json { return ""; });
@@ -286,8 +298,12 @@ Json StandinEngine::getProxies()
             std::string now = members.empty() ? std::string() : members[0].get<std::string>();
             if (const auto sel = m_selected.find(name); sel != m_selected.end())
                 now = sel->second;
-            proxies[name] = Json{{"name", name}, {"type", groupTypeName(group.value("type", std::string("select")))},
-                                 {"all", members}, {"now", now}};
+            Json entry{{"name", name}, {"type", groupTypeName(group.value("type", std::string("select")))},
+                       {"all", members}, {"now", now}, {"hidden", group.value("hidden", false)}};
+            // The core reports a group's own test address as "testUrl".
+            if (const auto url = group.find("url"); url != group.end() && url->is_string())
+                entry["testUrl"] = *url;
+            proxies[name] = entry;
             all.push_back(name);
             if (name != "GLOBAL")
                 everything.push_back(name);
@@ -296,7 +312,7 @@ Json StandinEngine::getProxies()
     if (proxies.contains("GLOBAL"))
         return Json{{"proxies", proxies}, {"all", all}};
     const auto globalNow = m_selected.find("GLOBAL");
-    proxies["GLOBAL"] = Json{{"name", "GLOBAL"}, {"type", "Selector"}, {"all", everything},
+    proxies["GLOBAL"] = Json{{"name", "GLOBAL"}, {"type", "Selector"}, {"all", everything}, {"hidden", false},
                              {"now", globalNow != m_selected.end() ? globalNow->second
                                                                     : (everything.empty() ? std::string("DIRECT")
                                                                                           : everything[0].get<std::string>())}};
@@ -361,11 +377,14 @@ Json StandinEngine::getConnections()
 {
     qint64 up = 0;
     qint64 down = 0;
-    for (const Json &c : m_connections) {
+    Json all = m_connections;
+    for (const Json &c : m_proxy.connections())
+        all.push_back(c);
+    for (const Json &c : all) {
         up += intOr(c, "upload", 0);
         down += intOr(c, "download", 0);
     }
-    return Json{{"downloadTotal", down}, {"uploadTotal", up}, {"connections", m_connections}};
+    return Json{{"downloadTotal", down}, {"uploadTotal", up}, {"connections", all}};
 }
 
 Json StandinEngine::providers()
@@ -403,17 +422,15 @@ Json StandinEngine::updateGeoData(const Json &arguments)
     return error;
 }
 
-// Opens a listening socket on loopback (the mixed port, or any free port) and
-// reports one new connection.
+// Opens the mixed port on loopback (the configuration's "mixed-port", or any
+// free port when it has none or that port is taken) and reports one listed
+// connection.
 Json StandinEngine::startListener()
 {
-    if (!m_listener) {
-        m_listener = std::make_unique<QTcpServer>();
+    if (!m_proxy.isListening()) {
         const qint64 port = intOr(m_config, "mixed-port", 0);
-        if (!m_listener->listen(QHostAddress::LocalHost, quint16(port)) && !m_listener->listen(QHostAddress::LocalHost, 0)) {
-            m_listener.reset();
+        if (!m_proxy.listen(quint16(port)) && !m_proxy.listen(0))
             return false;
-        }
     }
     const Json connection = connectionJson(int(m_connections.size()) + 1);
     m_connections.push_back(connection);

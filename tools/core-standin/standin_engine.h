@@ -7,7 +7,7 @@
 
 #include "standin_core.h"
 
-#include <QTcpServer>
+#include "mixed_proxy.h"
 
 #include <map>
 #include <memory>
@@ -49,5 +49,5 @@ private:
     qint64 m_totalUp = 0;
     qint64 m_totalDown = 0;
     bool m_logging = false;
-    std::unique_ptr<QTcpServer> m_listener;
+    MixedProxy m_proxy;
 };

@@ -1,0 +1,440 @@
+#include "providers/actions/proxies_action.h"
+
+#include "common/global_state.h"
+#include "core/core_controller.h"
+#include "core/core_method.h"
+#include "foundation/logging.h"
+#include "foundation/timing.h"
+#include "foundation/utils.h"
+#include "l10n/l10n.h"
+#include "providers/actions/actions.h"
+#include "providers/database_cells.h"
+#include "providers/profile_cells.h"
+#include "providers/state_container.h"
+
+namespace {
+
+const QString kGlobal = QStringLiteral("GLOBAL");
+
+bool isTransportFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CoreMethodException &e) {
+        return e.code() == CoreErrorCode::transportDisconnected || e.code() == CoreErrorCode::transportError;
+    } catch (...) {
+        return false;
+    }
+}
+
+void logFailure(const QString &text, const std::exception_ptr &error)
+{
+    commonPrint().log(text + exceptionText(error), coreFailureLogLevel(error));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- pending keys
+
+void PendingDelayTests::acquire(const QSet<QString> &keys)
+{
+    bool added = false;
+    for (const QString &key : keys) {
+        int &count = m_counts[key];
+        added = added || count == 0;
+        ++count;
+    }
+    if (added)
+        publish();
+}
+
+void PendingDelayTests::release(const QList<QString> &keys)
+{
+    bool removed = false;
+    for (const QString &key : keys) {
+        const auto it = m_counts.find(key);
+        if (it == m_counts.end())
+            continue;
+        if (*it <= 1) {
+            m_counts.erase(it);
+            removed = true;
+        } else {
+            --*it;
+        }
+    }
+    if (removed)
+        publish();
+}
+
+void PendingDelayTests::clear()
+{
+    if (m_counts.isEmpty())
+        return;
+    m_counts.clear();
+    publish();
+}
+
+void PendingDelayTests::publish()
+{
+    QSet<QString> keys;
+    for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
+        keys.insert(it.key());
+    m_cell->set(cells::share(std::move(keys)));
+}
+
+// ---------------------------------------------------------------- the action
+
+ProxiesAction::ProxiesAction(ActionEnv &env, Actions &actions)
+    : m_env(env), m_actions(actions), m_pending(env.state->runtime.pendingDelayTests)
+{
+    m_coreStatusWatch = m_env.state->runtime.coreStatus->listen([this](CoreStatus status) {
+        if (status != CoreStatus::connected)
+            cancelDelayTests();
+    });
+}
+
+ProxiesAction::~ProxiesAction() = default;
+
+void ProxiesAction::dispose() { m_coreStatusWatch.cancel(); }
+
+std::optional<Group> ProxiesAction::findGroup(const QString &name) const
+{
+    return GroupsExt::getGroup(*m_env.state->runtime.groups->value(), name);
+}
+
+bool ProxiesAction::isSpecialProxy(const QString &name)
+{
+    return name == QLatin1String("DIRECT") || name == QLatin1String("REJECT");
+}
+
+std::optional<QString> ProxiesAction::findFirstAvailableProxy(const Group &group) const
+{
+    for (const Proxy &proxy : group.all)
+        if (!isSpecialProxy(proxy.name))
+            return proxy.name;
+    return std::nullopt;
+}
+
+QString ProxiesAction::currentSelectedName(const QString &groupName) const
+{
+    const std::optional<Profile> &profile = m_env.profileCells->currentProfile->value();
+    return profile ? profile->selectedMap.value(groupName) : QString();
+}
+
+// ---------------------------------------------------------------- groups
+
+QCoro::Task<QList<Group>> ProxiesAction::fetchGroups()
+{
+    try {
+        const ProxiesSortType sortType = m_env.state->settings.proxiesStyleSetting->value().sortType;
+        const DelayMap delays = *m_env.state->runtime.delayDataSource->value();
+        const QString testUrl = m_env.inputs.effectiveTestUrl();
+        const SelectedMap selected = m_env.inputs.selectedMap();
+        auto reading = m_env.core->getProxiesGroups(testUrl, delays, selected, sortType);
+        QList<Group> groups = co_await std::move(reading);
+        co_return groups;
+    } catch (...) {
+        logFailure(QStringLiteral("updateGroups error: "), std::current_exception());
+    }
+    co_return QList<Group>{};
+}
+
+QCoro::Task<> ProxiesAction::updateGroups(int maxAttempts)
+{
+    commonPrint().log(QStringLiteral("updateGroups"), LogLevel::info);
+    try {
+        auto fetch = [this]() { return fetchGroups(); };
+        auto isEmpty = [](const QList<Group> &groups) { return groups.isEmpty(); };
+        auto retrying = retry(std::move(fetch), std::move(isEmpty), maxAttempts, maxAttempts >= 2 ? kRetryDelayMs : 0);
+        QList<Group> groups = co_await std::move(retrying);
+        m_env.state->runtime.groups->set(cells::share(std::move(groups)));
+    } catch (...) {
+        logFailure(QStringLiteral("updateGroups failed: "), std::current_exception());
+    }
+}
+
+void ProxiesAction::updateGroupsDebounce(qint64 quietMs)
+{
+    debouncer().call(FunctionTag::updateGroups, [this]() { return updateGroups(); }, quietMs);
+}
+
+QString ProxiesAction::updateCurrentSelectedMap(const QString &groupName, const QString &proxyName)
+{
+    QString name = proxyName;
+    if (groupName == kGlobal && isSpecialProxy(proxyName))
+        if (const std::optional<Group> global = findGroup(kGlobal))
+            if (const std::optional<QString> first = findFirstAvailableProxy(*global))
+                name = *first;
+    const std::optional<Profile> profile = m_env.profileCells->currentProfile->value();
+    if (!profile)
+        return name;
+    if (const QString *stored = profile->selectedMap.find(groupName); stored && *stored == name)
+        return name;
+    Profile changed = *profile;
+    changed.selectedMap.insert(groupName, name);
+    m_env.profiles->put(changed);
+    return name;
+}
+
+void ProxiesAction::updateCurrentGroupName(const QString &groupName)
+{
+    const std::optional<Profile> profile = m_env.profileCells->currentProfile->value();
+    if (!profile || profile->currentGroupName == groupName)
+        return;
+    Profile changed = *profile;
+    changed.currentGroupName = groupName;
+    m_env.profiles->put(changed);
+}
+
+QCoro::Task<> ProxiesAction::changeProxy(QString groupName, QString proxyName, bool resetConnections,
+                                         std::optional<QString> rollbackName)
+{
+    QString restore;
+    if (m_pendingRollback.contains(groupName))
+        restore = m_pendingRollback.take(groupName);
+    else if (rollbackName)
+        restore = *rollbackName;
+    else
+        restore = currentSelectedName(groupName);
+    // The core gets the name that was stored (GLOBAL never keeps DIRECT or
+    // REJECT while it has another member).
+    const QString sent = updateCurrentSelectedMap(groupName, proxyName);
+    std::exception_ptr error;
+    try {
+        ChangeProxyParams params;
+        params.groupName = groupName;
+        params.proxyName = sent;
+        auto changing = m_env.core->changeProxy(params);
+        co_await std::move(changing);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const QString what = QStringLiteral("changeProxy(") + groupName + QStringLiteral(" -> ") + proxyName + QStringLiteral(") ");
+    if (error) {
+        logFailure(what + QStringLiteral("failed: "), error);
+        updateCurrentSelectedMap(groupName, restore);
+        globalState().showNotifier(appLocalizations().changeProxyFailedTip());
+        co_return;
+    }
+    if (resetConnections) {
+        try {
+            if (m_env.state->settings.appSetting->value().closeConnections) {
+                auto closing = m_env.core->closeConnections();
+                co_await std::move(closing);
+            } else {
+                auto resetting = m_env.core->resetConnections();
+                co_await std::move(resetting);
+            }
+        } catch (...) {
+            logFailure(what + QStringLiteral("connection reset failed: "), std::current_exception());
+        }
+    }
+    m_env.state->runtime.checkIpNum->add();
+}
+
+void ProxiesAction::changeProxyDebounce(const QString &groupName, const QString &proxyName, const QString &previousProxyName)
+{
+    if (!m_pendingRollback.contains(groupName))
+        m_pendingRollback.insert(groupName, previousProxyName);
+    updateCurrentSelectedMap(groupName, proxyName);
+    debouncer().call(TaskKey(FunctionTag::changeProxy, groupName), [this, groupName, proxyName]() -> QCoro::Task<> {
+        auto changing = changeProxy(groupName, proxyName, true);
+        co_await std::move(changing);
+        updateGroupsDebounce(kProxyChangeGroupsDelayMs);
+    });
+}
+
+QCoro::Task<> ProxiesAction::clearComputedGroupFixedSelection(QString groupName)
+{
+    const std::optional<Group> group = findGroup(groupName);
+    if (!group || !isComputedSelected(group->type))
+        co_return;
+    const std::optional<QString> pinned = m_env.inputs.proxyName(groupName);
+    if (!pinned || pinned->isEmpty())
+        co_return;
+    if (!m_pendingRollback.contains(groupName))
+        m_pendingRollback.insert(groupName, *pinned);
+    updateCurrentSelectedMap(groupName, QString());
+    auto changing = changeProxy(groupName, QString(), false);
+    co_await std::move(changing);
+}
+
+void ProxiesAction::syncRuleGroupProxyToGlobal(const QString &globalName)
+{
+    const std::optional<Profile> profile = m_env.profileCells->currentProfile->value();
+    if (!profile || !profile->currentGroupName)
+        return;
+    const QString shown = *profile->currentGroupName;
+    if (shown == globalName || shown == kGlobal)
+        return;
+    const std::optional<Group> global = findGroup(globalName);
+    if (!global)
+        return;
+    auto isMember = [&global](const QString &name) {
+        for (const Proxy &proxy : global->all)
+            if (proxy.name == name)
+                return true;
+        return false;
+    };
+    if (isMember(shown)) {
+        updateCurrentSelectedMap(globalName, shown);
+        return;
+    }
+    const std::optional<QString> selected = m_env.inputs.proxyName(shown);
+    if (!selected || selected->isEmpty() || isSpecialProxy(*selected))
+        return;
+    if (isMember(*selected))
+        updateCurrentSelectedMap(globalName, *selected);
+}
+
+std::optional<QString> ProxiesAction::fixGlobalGroupProxySelection()
+{
+    syncRuleGroupProxyToGlobal(kGlobal);
+    std::optional<QString> name = m_env.inputs.proxyName(kGlobal);
+    if (!name || name->isEmpty()) {
+        name.reset();
+        if (const std::optional<Group> global = findGroup(kGlobal))
+            if (const std::optional<QString> first = findFirstAvailableProxy(*global); first && !first->isEmpty())
+                name = first;
+    }
+    if (!name)
+        return std::nullopt;
+    return updateCurrentSelectedMap(kGlobal, *name);
+}
+
+// ---------------------------------------------------------------- delay tests
+
+QList<ProxiesAction::DelayTestTarget> ProxiesAction::resolveDelayTestTargets(const QList<Proxy> &proxies,
+                                                                             const QString &testUrl) const
+{
+    const QList<Group> &groups = *m_env.state->runtime.groups->value();
+    const SelectedMap selected = m_env.inputs.selectedMap();
+    const QString realUrl = m_env.inputs.realTestUrl(testUrl);
+    QList<DelayTestTarget> targets;
+    QSet<QString> seen;
+    for (const Proxy &proxy : proxies) {
+        SelectedProxyState start;
+        start.proxyName = proxy.name;
+        const SelectedProxyState state = getRealSelectedProxyState(start, groups, selected);
+        if (state.proxyName.isEmpty())
+            continue;
+        const QString url = state.testUrl && !state.testUrl->trimmed().isEmpty() ? state.testUrl->trimmed() : realUrl.trimmed();
+        const QString key = delayTestKey(url, state.proxyName);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        targets.append(DelayTestTarget{state.proxyName, url, key});
+    }
+    return targets;
+}
+
+QCoro::Task<bool> ProxiesAction::runDelayTests(QList<Proxy> proxies, QString testUrl)
+{
+    const QList<DelayTestTarget> targets = resolveDelayTestTargets(proxies, testUrl);
+    if (targets.isEmpty())
+        co_return true;
+    auto job = std::make_shared<DelayTestJob>();
+    for (const DelayTestTarget &target : targets)
+        job->keys.insert(target.key);
+    m_jobs.push_back(job);
+    m_pending.acquire(job->keys);
+
+    std::exception_ptr error;
+    try {
+        std::vector<QCoro::Task<>> tasks;
+        tasks.reserve(size_t(targets.size()));
+        for (const DelayTestTarget &target : targets)
+            tasks.push_back(m_delayTestPool.run([this, job, target]() { return runDelayTest(job, target); }));
+        for (auto &task : tasks) {
+            try {
+                co_await std::move(task);
+            } catch (...) {
+                if (!error)
+                    error = std::current_exception();
+            }
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_jobs.remove(job);
+    const QList<QString> left = job->keys.values();
+    job->keys.clear();
+    m_pending.release(left);
+    if (error)
+        std::rethrow_exception(error);
+    co_return !job->cancelled;
+}
+
+QCoro::Task<> ProxiesAction::runDelayTest(std::shared_ptr<DelayTestJob> job, DelayTestTarget target)
+{
+    if (job->cancelled)
+        co_return;
+    try {
+        auto measuring = m_env.core->getDelay(target.testUrl, target.proxyName);
+        const std::optional<Delay> delay = co_await std::move(measuring);
+        if (delay && !job->cancelled)
+            setDelay(*delay);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (isTransportFailure(error))
+            job->cancelled = true;
+        try {
+            logFailure(QStringLiteral("Delay test failed for ") + target.proxyName + QStringLiteral(": "), error);
+        } catch (...) {
+        }
+    }
+    if (job->keys.remove(target.key))
+        m_pending.release({target.key});
+}
+
+QCoro::Task<bool> ProxiesAction::delayTest(QList<Proxy> proxies, QString testUrl)
+{
+    auto running = runDelayTests(std::move(proxies), std::move(testUrl));
+    const bool result = co_await std::move(running);
+    auto &sortNum = *m_env.state->runtime.sortNum;
+    sortNum.set(sortNum.value() + 1);
+    co_return result;
+}
+
+QCoro::Task<bool> ProxiesAction::proxyDelayTest(Proxy proxy, QString testUrl)
+{
+    QList<Proxy> proxies{proxy};
+    auto running = runDelayTests(std::move(proxies), std::move(testUrl));
+    co_return co_await std::move(running);
+}
+
+void ProxiesAction::setDelay(const Delay &delay) { m_env.state->runtime.delayDataSource->setDelay(delay); }
+
+void ProxiesAction::onDelayEvent(const Delay &delay)
+{
+    setDelay(delay);
+    debouncer().call(FunctionTag::updateDelay, [this]() { updateGroupsDebounce(); }, kDelayEventsQuietMs);
+}
+
+void ProxiesAction::cancelDelayTests()
+{
+    for (const auto &job : m_jobs) {
+        job->cancelled = true;
+        job->keys.clear();
+    }
+    m_pending.clear();
+}
+
+void ProxiesAction::pruneStaleDelayCache()
+{
+    const DelayMap &delays = *m_env.state->runtime.delayDataSource->value();
+    if (delays.isEmpty())
+        return;
+    if (delays.size() == 1 && delays.firstKey() == m_env.inputs.effectiveTestUrl())
+        return;
+    onEffectiveTestUrlChanged();
+}
+
+void ProxiesAction::onEffectiveTestUrlChanged()
+{
+    commonPrint().log(QStringLiteral("effective test url changed, refreshing delay cache"), LogLevel::info);
+    m_env.state->runtime.delayDataSource->set(cells::share(DelayMap{}));
+    if (m_env.state->runtime.init->value())
+        fireAndForget(m_actions.setup.syncCoreTestUrl(), QStringLiteral("syncCoreTestUrl"));
+    updateGroupsDebounce(kTestUrlGroupsDelayMs);
+}

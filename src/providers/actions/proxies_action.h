@@ -1,0 +1,106 @@
+#pragma once
+// ProxiesAction: reads the proxy groups from the core, changes the proxy a
+// group uses (stored in the current profile, sent to the core, rolled back on
+// failure, with the rules of the "GLOBAL" group) and runs delay tests (at most
+// 16 measurements at once, deduplicated per run, pending keys shown through
+// pendingDelayTestsProvider, cancelled when the core connection breaks).
+
+#include "foundation/task_queue.h"
+#include "models/runtime.h"
+#include "providers/actions/action_env.h"
+#include "providers/cell.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <list>
+#include <memory>
+#include <optional>
+
+class Actions;
+
+// The pending delay-test keys with a count per key: a key stays pending while
+// any run holds it. The cell is told only when a key comes or goes.
+class PendingDelayTests {
+public:
+    explicit PendingDelayTests(std::shared_ptr<cells::Cell<cells::Shared<QSet<QString>>>> cell) : m_cell(std::move(cell)) {}
+    void acquire(const QSet<QString> &keys);
+    void release(const QList<QString> &keys);
+    void clear();
+    int count(const QString &key) const { return m_counts.value(key, 0); }
+
+private:
+    void publish();
+    std::shared_ptr<cells::Cell<cells::Shared<QSet<QString>>>> m_cell;
+    QHash<QString, int> m_counts;
+};
+
+class ProxiesAction {
+public:
+    static constexpr qint64 kRetryDelayMs = 200;
+    static constexpr qint64 kProxyChangeGroupsDelayMs = 120;
+    static constexpr qint64 kTestUrlGroupsDelayMs = 300;
+    static constexpr qint64 kDelayEventsQuietMs = 5000;
+
+    ProxiesAction(ActionEnv &env, Actions &actions);
+    ~ProxiesAction();
+    void dispose();
+
+    // ---- groups and selection ----
+    QCoro::Task<> updateGroups(int maxAttempts = 3);
+    void updateGroupsDebounce(qint64 quietMs = 600);
+    QCoro::Task<> changeProxy(QString groupName, QString proxyName, bool resetConnections = true,
+                              std::optional<QString> rollbackName = std::nullopt);
+    void changeProxyDebounce(const QString &groupName, const QString &proxyName, const QString &previousProxyName);
+    QCoro::Task<> clearComputedGroupFixedSelection(QString groupName);
+    QString updateCurrentSelectedMap(const QString &groupName, const QString &proxyName);
+    void updateCurrentGroupName(const QString &groupName);
+    std::optional<QString> fixGlobalGroupProxySelection();
+
+    // ---- delay tests ----
+    QCoro::Task<bool> delayTest(QList<Proxy> proxies, QString testUrl);
+    QCoro::Task<bool> proxyDelayTest(Proxy proxy, QString testUrl);
+    void setDelay(const Delay &delay);
+    // A delay the core reported as an event: stored, and the group list is
+    // rebuilt once a burst of them has ended.
+    void onDelayEvent(const Delay &delay);
+    void cancelDelayTests();
+    void pruneStaleDelayCache();
+    void onEffectiveTestUrlChanged();
+
+    PendingDelayTests &pendingDelayTests() { return m_pending; }
+    const TaskPool &delayTestPool() const { return m_delayTestPool; }
+    int runningDelayTestJobs() const { return int(m_jobs.size()); }
+
+private:
+    struct DelayTestTarget {
+        QString proxyName;
+        QString testUrl;
+        QString key;
+    };
+    struct DelayTestJob {
+        QSet<QString> keys;
+        bool cancelled = false;
+    };
+
+    std::optional<Group> findGroup(const QString &name) const;
+    static bool isSpecialProxy(const QString &name);
+    std::optional<QString> findFirstAvailableProxy(const Group &group) const;
+    QString currentSelectedName(const QString &groupName) const;
+    void syncRuleGroupProxyToGlobal(const QString &globalName);
+    QCoro::Task<QList<Group>> fetchGroups();
+
+    QList<DelayTestTarget> resolveDelayTestTargets(const QList<Proxy> &proxies, const QString &testUrl) const;
+    QCoro::Task<bool> runDelayTests(QList<Proxy> proxies, QString testUrl);
+    QCoro::Task<> runDelayTest(std::shared_ptr<DelayTestJob> job, DelayTestTarget target);
+
+    ActionEnv &m_env;
+    Actions &m_actions;
+    TaskPool m_delayTestPool{TaskPool::kDefaultLimit};
+    std::list<std::shared_ptr<DelayTestJob>> m_jobs;
+    QMap<QString, QString> m_pendingRollback;
+    PendingDelayTests m_pending;
+    cells::Subscription m_coreStatusWatch;
+};

@@ -1,0 +1,119 @@
+#pragma once
+// SetupAction: switches the proxy on and off (start-stop tokens, the start/stop
+// queue, the refresh timer), applies the current profile to the core (the
+// setup queue, the MD5 skip, the encrypted "config.yaml", "setupConfig" and
+// its reply rules, the TUN hand-off), assembles the profile for the final
+// build, and the setup entry points (launch status, full setup, live
+// updates, mode change, test-URL sync, IP check).
+
+#include "foundation/clock.h"
+#include "foundation/json.h"
+#include "foundation/task_queue.h"
+#include "providers/actions/action_env.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class Actions;
+
+// The outcome of one setup task.
+enum class SetupTaskResult { completed, failed, handoffToCoreRestart };
+
+// How a non-empty "setupConfig" reply is taken.
+enum class SetupReplyKind {
+    // Always an error.
+    fatal,
+    // An empty or missing configuration file: tolerated (warning) until the
+    // application is initialised, an error afterwards.
+    missingConfig,
+};
+SetupReplyKind classifySetupReply(const QString &reply);
+
+class SetupAction {
+public:
+    using Preload = std::function<QCoro::Task<>()>;
+
+    static constexpr qint64 kRefreshMs = 1000;
+    static constexpr qint64 kLowPowerRefreshMs = 5000;
+    static constexpr const char *kStartFailedText = "启动失败";
+
+    SetupAction(ActionEnv &env, Actions &actions);
+    ~SetupAction();
+    void dispose();
+
+    // ---- running state ----
+    QCoro::Task<> updateStatus(bool running);
+    QCoro::Task<bool> setRunning(bool running, bool initialize = false);
+    void markStopped();
+    QCoro::Task<> handleStop();
+    void resetCoreTraffic();
+    void setLowPowerUpdateMode(bool lowPower);
+    void resumeRunningUpdates();
+
+    // When the proxy began to count as running (ms since the epoch), or none.
+    std::optional<qint64> startTime() const { return m_startTime; }
+    bool lowPower() const { return m_lowPower; }
+    // The refresh timer's period while armed, else 0.
+    qint64 refreshPeriod() const;
+
+    // ---- applying a profile ----
+    void applyProfileDebounce(bool force = false);
+    QCoro::Task<bool> applyProfile(bool force, Preload preloadInvoke = {}, bool silence = false);
+    QCoro::Task<bool> needSetup();
+    // False when authorisation was just granted (the core must restart).
+    QCoro::Task<bool> requestAdmin(bool tunWanted);
+    std::optional<Profile> recoverMissingProfile();
+    QCoro::Task<bool> restartCoreAfterAuthorization();
+    bool effectiveTunEnable(bool wanted) const;
+    SetupParams setupParams() const;
+
+    // ---- assembling a profile ----
+    // (md5, yaml) of the final configuration for the patch and setup state;
+    // ("", "") without a profile.
+    QCoro::Task<std::pair<QString, QString>> getProfile(PatchClashConfig patch, SetupState state);
+
+    // ---- entry points ----
+    QCoro::Task<> initStatus();
+    QCoro::Task<bool> fullSetup();
+    void updateConfigDebounce();
+    QCoro::Task<> updateConfig();
+    void changeMode(Mode mode);
+    QCoro::Task<> syncCoreTestUrl();
+    void tryCheckIp();
+
+private:
+    struct RunRequest {
+        bool running;
+        bool initialize;
+        std::optional<qint64> previousStartTime;
+    };
+    using Token = std::shared_ptr<const RunRequest>;
+
+    bool isCurrent(const Token &token) const { return token && token == m_token; }
+    QCoro::Task<bool> start(Token token);
+    QCoro::Task<bool> stop(Token token);
+    QCoro::Task<> handleStart(Token token);
+    void rollbackRunning(const Token &token);
+    void setLocalRunning(bool on);
+    void refreshRunningState();
+    void updateRunTime();
+    void armRefreshTimer();
+
+    QCoro::Task<SetupTaskResult> runSetup(bool force, Preload preloadInvoke, bool silence);
+    QCoro::Task<SetupTaskResult> setupConfig(bool force);
+    QCoro::Task<> syncProviders();
+
+    ActionEnv &m_env;
+    Actions &m_actions;
+    std::unique_ptr<Timer> m_refreshTimer;
+    SerialTaskScheduler m_setupQueue;
+    SerialTaskScheduler m_startStopQueue;
+    Token m_token;
+    std::optional<qint64> m_startTime;
+    bool m_lowPower = false;
+    bool m_disposed = false;
+};

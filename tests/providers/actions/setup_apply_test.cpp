@@ -1,0 +1,302 @@
+// Connecting the core, restarting it, assembling and applying a profile.
+
+#include "actions_fixture.h"
+
+#include "common/config_encryption.h"
+#include "providers/actions/landing_proxy.h"
+
+#include <QFile>
+
+using namespace actions_test;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList groupNames(const QList<Group> &groups)
+{
+    QStringList names;
+    for (const Group &group : groups)
+        names.append(group.name);
+    return names;
+}
+
+QStringList memberNames(const Group &group)
+{
+    QStringList names;
+    for (const Proxy &proxy : group.all)
+        names.append(proxy.name);
+    return names;
+}
+
+} // namespace
+
+TEST_F(ActionsTest, ConcurrentCallersShareOneConnectAndOneInit)
+{
+    build();
+    ASSERT_FALSE(service->isConnected());
+    auto first = track(actions->core.ensureConnectedAndInitialized());
+    auto second = track(actions->core.ensureConnectedAndInitialized());
+    ASSERT_TRUE(waitFor([&] { return first->done && second->done; }));
+    EXPECT_FALSE(first->failed()) << first->errorText().toStdString();
+    EXPECT_FALSE(second->failed()) << second->errorText().toStdString();
+    EXPECT_TRUE(service->isConnected());
+    EXPECT_EQ(core->count(QStringLiteral("initClash")), 1);
+    EXPECT_EQ(statuses.count(CoreStatus::connecting), 1);
+    EXPECT_EQ(runtime().coreStatus->value(), CoreStatus::connected);
+
+    // Ready now: a third caller connects nothing.
+    auto third = finish(actions->core.ensureConnectedAndInitialized());
+    EXPECT_EQ(core->count(QStringLiteral("initClash")), 1);
+    EXPECT_EQ(statuses.count(CoreStatus::connecting), 1);
+}
+
+TEST_F(ActionsTest, RestartRequestsCoalesceIntoOneRestartAndOneFollowUp)
+{
+    build();
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    applyNow();
+    const int setupsBefore = core->count(QStringLiteral("setupConfig"));
+    statuses.clear();
+
+    auto a = track(actions->core.restartCore());
+    auto b = track(actions->core.restartCore());
+    auto c = track(actions->core.restartCore());
+    ASSERT_TRUE(waitFor([&] { return a->done && b->done && c->done; }, 20000));
+    for (const auto &outcome : {a, b, c}) {
+        ASSERT_FALSE(outcome->failed()) << outcome->errorText().toStdString();
+        EXPECT_TRUE(*outcome->value);
+    }
+    EXPECT_EQ(actions->core.restartRequests(), 3);
+    EXPECT_EQ(statuses.count(CoreStatus::connecting), 1);
+    // The proxy was stopped: one forced apply follows, not an initialising start.
+    EXPECT_EQ(core->count(QStringLiteral("setupConfig")) - setupsBefore, 1);
+    EXPECT_EQ(core->count(QStringLiteral("startListener")), 0);
+    EXPECT_FALSE(actions->core.isRestarting());
+}
+
+TEST_F(ActionsTest, TryStartCoreLaunchesOneRestartWithinFourSeconds)
+{
+    build();
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    runtime().init->set(true);
+    auto first = finish(actions->core.tryStartCore(), 20000);
+    ASSERT_FALSE(first->failed()) << first->errorText().toStdString();
+    EXPECT_TRUE(*first->value);
+    // Connected now, and anyway within the guard period.
+    auto second = finish(actions->core.tryStartCore());
+    EXPECT_FALSE(*second->value);
+    EXPECT_EQ(actions->core.restartRequests(), 1);
+}
+
+TEST_F(ActionsTest, UnchangedConfigurationSkipsTheWriteAndTheCore)
+{
+    build();
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    applyNow();
+    EXPECT_EQ(core->count(QStringLiteral("setupConfig")), 1);
+    const QString configPath = appPath().configFilePath();
+
+    // Not forced and nothing changed: nothing is built at all.
+    auto unforced = finish(actions->setup.applyProfile(false));
+    EXPECT_TRUE(*unforced->value);
+    EXPECT_EQ(core->count(QStringLiteral("setupConfig")), 1);
+
+    // A new update time asks for a build, whose MD5 is the one the core has.
+    QFile::remove(configPath);
+    Profile touched = *currentProfile();
+    touched.lastUpdateDate = DateTime::fromMillisecondsSinceEpoch(1'700'000'000'000LL);
+    profiles->put(touched);
+    auto again = finish(actions->setup.applyProfile(false));
+    EXPECT_TRUE(*again->value);
+    EXPECT_EQ(core->count(QStringLiteral("setupConfig")), 1);
+    EXPECT_FALSE(QFile::exists(configPath));
+
+    // Forced: written and sent again.
+    applyNow();
+    EXPECT_EQ(core->count(QStringLiteral("setupConfig")), 2);
+    EXPECT_TRUE(QFile::exists(configPath));
+}
+
+TEST_F(ActionsTest, NotInitializedReplyInitialisesAndRetriesExactlyOnce)
+{
+    build({{"methods", {{"setupConfig", {{"result", "not initialized"}}}}}});
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    auto applied = finish(actions->setup.applyProfile(true));
+    ASSERT_FALSE(applied->failed());
+    // The second answer is the same refusal: the setup fails after one retry.
+    EXPECT_FALSE(*applied->value);
+    EXPECT_EQ(core->count(QStringLiteral("setupConfig")), 2);
+    EXPECT_GE(core->count(QStringLiteral("getIsInit")), 2);
+    EXPECT_EQ(ui.toasts, QStringList{QStringLiteral("not initialized")});
+    EXPECT_FALSE(globalState().lastConfigMd5().has_value());
+}
+
+TEST_F(ActionsTest, MissingConfigReplyIsToleratedOnlyBeforeInitialisation)
+{
+    build({{"methods", {{"setupConfig", {{"result", "configuration file /tmp/x/config.yaml is empty"}}}}}});
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    auto early = finish(actions->setup.applyProfile(true));
+    EXPECT_TRUE(*early->value);
+    EXPECT_FALSE(globalState().lastConfigMd5().has_value());
+    EXPECT_TRUE(ui.toasts.isEmpty());
+
+    runtime().init->set(true);
+    auto late = finish(actions->setup.applyProfile(true));
+    EXPECT_FALSE(*late->value);
+    EXPECT_EQ(ui.toasts.size(), 1);
+}
+
+TEST(SetupReplyTest, ClassifiesRepliesInOrder)
+{
+    const std::vector<std::pair<const char *, SetupReplyKind>> rows = {
+        {"setupConfig timeout", SetupReplyKind::fatal},
+        {"decrypt failed: bad tag", SetupReplyKind::fatal},
+        {"yaml: control characters are not allowed", SetupReplyKind::fatal},
+        {"yaml: unmarshal errors: line 3", SetupReplyKind::fatal},
+        {"cannot unmarshal !!str into config.RawConfig", SetupReplyKind::fatal},
+        {"UnmarshalRawConfig error: x", SetupReplyKind::fatal},
+        {"Configuration file /a/config.yaml IS EMPTY", SetupReplyKind::missingConfig},
+        {"CreateFile C:\\x\\config.yaml: the system cannot find the file specified", SetupReplyKind::missingConfig},
+        {"stat /home/u/.config/mihomo/config.yaml: no such file or directory", SetupReplyKind::missingConfig},
+        {"stat /somewhere/else.yaml: no such file or directory", SetupReplyKind::fatal},
+        {"yaml: unmarshal: configuration file is empty", SetupReplyKind::fatal},
+        {"proxy group Pick: missing member", SetupReplyKind::fatal},
+    };
+    for (const auto &[reply, kind] : rows)
+        EXPECT_EQ(classifySetupReply(QString::fromUtf8(reply)), kind) << reply;
+}
+
+TEST_F(ActionsTest, ProfileWithGroupsRulesAndLandingProxyIsAppliedEncrypted)
+{
+    build();
+    const quint16 landingPort = freePort();
+    landingStore = QStringLiteral(R"({"activeId":"x","items":[{"id":"x","label":"L","ip":"127.0.0.1","port":"%1",
+        "username":"u","password":"secret-pass","protocol":"socks5"}]})")
+                       .arg(landingPort);
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    applyNow();
+
+    // The core reports the groups of the applied configuration.
+    const QList<Group> &groups = *runtime().groups->value();
+    EXPECT_EQ(groupNames(groups), (QStringList{"Pick", "Auto", "GLOBAL"}));
+    EXPECT_EQ(memberNames(groups[0]), (QStringList{"a → L", "b → L", "DIRECT"}));
+    EXPECT_EQ(memberNames(groups[1]), (QStringList{"a → L", "b → L"}));
+    EXPECT_EQ(memberNames(groups[2]), (QStringList{"a → L", "b → L", "DIRECT"}));
+
+    // "config.yaml" is at rest in the encrypted form and reads back as the build.
+    const QByteArray stored = readFile(appPath().configFilePath());
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_FALSE(stored.contains("proxies")) << "plain YAML on disk";
+    EXPECT_FALSE(stored.contains("secret-pass"));
+    const std::optional<QByteArray> plain = ConfigEncryption::decryptConfigFileBytes(stored);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_TRUE(plain->contains("dialer-proxy"));
+    EXPECT_TRUE(plain->contains("MATCH,Pick"));
+    EXPECT_TRUE(globalState().lastConfigMd5().has_value());
+    EXPECT_TRUE(QFileInfo(AppPath::profileProvidersDirPath(appPath().profilesPath(), 1)).isDir());
+}
+
+TEST_F(ActionsTest, BrokenLandingStoreFailsTheSetupAndKeepsTheCoreConfiguration)
+{
+    build();
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    applyNow();
+    const std::optional<QString> md5 = globalState().lastConfigMd5();
+    const QByteArray before = readFile(appPath().configFilePath());
+
+    landingStore = QStringLiteral(R"({"activeId":"x","items":[{"id":"x","label":7,"ip":"127.0.0.1"}]})");
+    auto applied = finish(actions->setup.applyProfile(true));
+    EXPECT_FALSE(*applied->value);
+    EXPECT_EQ(core->count(QStringLiteral("setupConfig")), 1);
+    EXPECT_EQ(readFile(appPath().configFilePath()), before);
+    EXPECT_EQ(globalState().lastConfigMd5(), md5);
+    ASSERT_EQ(ui.toasts.size(), 1);
+    EXPECT_TRUE(ui.toasts[0].contains(QStringLiteral("landing proxy"))) << ui.toasts[0].toStdString();
+}
+
+TEST_F(ActionsTest, MissingCurrentProfileFallsBackToTheFirst)
+{
+    build();
+    addProfile(4, sampleProfileYaml(freePort(), freePort()));
+    settings().currentProfileId->set(99);
+    applyNow();
+    EXPECT_EQ(settings().currentProfileId->value(), 4);
+    EXPECT_EQ(core->count(QStringLiteral("setupConfig")), 1);
+}
+
+TEST_F(ActionsTest, GrantedTunHandsOffToOneRestartWithoutASecondPrompt)
+{
+    build();
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    PatchClashConfig patch = settings().patchClashConfig->value();
+    patch.tun.enable = true;
+    settings().patchClashConfig->set(patch);
+    authorizeAnswer = AuthorizeCode::success;
+
+    auto applied = finish(actions->setup.applyProfile(true), 30000);
+    ASSERT_FALSE(applied->failed()) << applied->errorText().toStdString();
+    EXPECT_TRUE(*applied->value);
+    EXPECT_EQ(authorizePrompts, 1);
+    EXPECT_EQ(actions->core.restartRequests(), 1);
+    EXPECT_EQ(runtime().authorizedTunEnable->value(), TunAuthorizationState::authorized);
+    // The follow-up setup ran with TUN on.
+    const std::optional<QByteArray> plain = ConfigEncryption::readEncryptedConfigFile(appPath().configFilePath());
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_TRUE(plain->contains("enable: true")) << plain->toStdString();
+    EXPECT_EQ(core->count(QStringLiteral("setupConfig")), 1);
+}
+
+// ---------------------------------------------------------------- landing proxy injection
+
+namespace {
+
+Json sampleConfig()
+{
+    return Json::parse(R"({"proxies":[{"name":"A","type":"ss"},{"name":"B","type":"ss"}],
+        "proxy-groups":[{"name":"Sel","type":"select","proxies":["A","B","DIRECT","Other"]},
+                        {"name":"global","type":"select","proxies":["A","REJECT","Sel"]}]})");
+}
+
+QString store(const QString &item) { return QStringLiteral(R"({"activeId":"k","items":[%1]})").arg(item); }
+
+} // namespace
+
+TEST(LandingProxyTest, ChainsEveryProxyAndRewritesTheGroups)
+{
+    const Json config = sampleConfig();
+    const Json out = injectLandingProxy(config, store(R"({"id":"k","label":"L","ip":"10.0.0.1","port":2080,"protocol":"http"})"));
+    EXPECT_EQ(config, sampleConfig()) << "the input is never changed";
+    const Json &proxies = out["proxies"];
+    ASSERT_EQ(proxies.size(), 4u);
+    EXPECT_EQ(proxies[2], Json::parse(R"({"name":"A → L","type":"http","server":"10.0.0.1","port":2080,"dialer-proxy":"A"})"));
+    EXPECT_EQ(out["proxy-groups"][0]["proxies"], Json::parse(R"(["A → L","B → L","DIRECT","Other"])"));
+    EXPECT_EQ(out["proxy-groups"][1]["proxies"], Json::parse(R"(["A → L","B → L","DIRECT","REJECT"])"));
+}
+
+TEST(LandingProxyTest, DefaultsAndUnchangedCases)
+{
+    const Json config = sampleConfig();
+    // No GLOBAL group: one is added; the label, type and port defaults apply.
+    Json noGlobal = config;
+    noGlobal["proxy-groups"].erase(1);
+    const Json out = injectLandingProxy(noGlobal, store(R"({"id":"k","ip":"h","port":"x1","username":"u","password":""})"));
+    EXPECT_EQ(out["proxies"][2]["name"], "A → 落地代理");
+    EXPECT_EQ(out["proxies"][2]["type"], "socks5");
+    EXPECT_EQ(out["proxies"][2]["port"], 1080);
+    EXPECT_EQ(out["proxies"][2]["username"], "u");
+    EXPECT_FALSE(out["proxies"][2].contains("password"));
+    EXPECT_EQ(out["proxy-groups"].back(), Json::parse(R"({"name":"GLOBAL","type":"select","proxies":["A → 落地代理","B → 落地代理","DIRECT"]})"));
+    EXPECT_EQ(injectLandingProxy(config, store(R"({"id":"k","ip":"h","port":"2081"})"))["proxies"][2]["port"], 2081);
+
+    for (const QString &unchanged : {QStringLiteral(R"({"activeId":null,"items":[]})"), store(R"({"id":"other","ip":"h"})"),
+                                     store(R"({"id":"k","ip":""})")})
+        EXPECT_EQ(injectLandingProxy(config, unchanged), config) << unchanged.toStdString();
+    for (const QString &broken : {QStringLiteral("not json"), QStringLiteral("[1]"), store(R"({"id":"k","ip":"h","label":1})"),
+                                  store(R"({"id":"k","ip":"h","password":5})")})
+        EXPECT_THROW(injectLandingProxy(config, broken), MessageException) << broken.toStdString();
+}
