@@ -8,7 +8,9 @@
 #include "foundation/app_path.h"
 #include "foundation/logging.h"
 #include "models/props.h"
+#include "providers/core_event_container.h"
 #include "providers/database_cells.h"
+#include "providers/notifier.h"
 #include "providers/settings_migration.h"
 
 #include <QCoreApplication>
@@ -35,6 +37,7 @@ AppContext::AppContext(QObject *parent) : QObject(parent) {}
 
 AppContext::~AppContext()
 {
+    m_coreEvents.reset();
     m_databaseCells.reset();
     if (GlobalState::instance().container() == m_container)
         GlobalState::instance().setContainer(nullptr);
@@ -64,6 +67,18 @@ QCoro::Task<> AppContext::init()
     m_databaseCells->profiles->setAndReorder(std::move(list));
 }
 
+void AppContext::installCoreEvents()
+{
+    if (m_coreEvents)
+        return;
+    CoreEventContainerDeps deps;
+    std::shared_ptr<StateContainer> container = m_container;
+    deps.setDelay = [container](const Delay &delay) { container->runtime.delayDataSource->setDelay(delay); };
+    deps.showErrorToast = [](const QString &text) { showToast(MessageLevel::error, text); };
+    deps.showInfoToast = [](const QString &text) { GlobalState::instance().showNotifier(text); };
+    m_coreEvents = std::make_unique<CoreEventContainer>(m_container->runtime, std::move(deps), &coreEventManager());
+}
+
 void AppContext::installSeams()
 {
     setSettingsSecretCipher(SettingsSecretCipher{
@@ -77,6 +92,8 @@ void AppContext::installSeams()
             return plain;
         }});
 
+    installCoreEvents();
+
     QStringList missing;
     if (!settingsSecretCipher().encrypt || !settingsSecretCipher().decrypt)
         missing << QStringLiteral("settings secret cipher");
@@ -86,6 +103,8 @@ void AppContext::installSeams()
         missing << QStringLiteral("preferences");
     if (!m_databaseCells)
         missing << QStringLiteral("profile cells");
+    if (!m_coreEvents)
+        missing << QStringLiteral("core event listener");
     if (!m_database)
         missing << QStringLiteral("database");
     if (!missing.isEmpty())

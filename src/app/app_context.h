@@ -19,6 +19,7 @@
 
 class CoreService;
 struct DatabaseCells;
+class CoreEventContainer;
 class SystemDnsCoordinator;
 
 // A start-up step that cannot go on; its text is shown on the error screen.
@@ -72,11 +73,14 @@ signals:
 
 private:
     void onSignal();
+    // The one listener of the core event bus over the runtime cells.
+    void installCoreEvents();
 
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<Database> m_database;
     std::shared_ptr<StateContainer> m_container;
     std::unique_ptr<DatabaseCells> m_databaseCells;
+    std::unique_ptr<CoreEventContainer> m_coreEvents;
     Config m_config;
     SystemDnsCoordinator *m_dns = nullptr;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
