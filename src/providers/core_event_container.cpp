@@ -106,7 +106,8 @@ void CoreEventContainer::flush()
     for (const TrackerInfo &connection : batch) {
         if (requests->isDisposed())
             continue;
-        requests->set(requests->value().append(connection));
+        FixedList<TrackerInfo> list = requests->value();
+        requests->set(list.append(connection));
     }
 }
 
