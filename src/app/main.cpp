@@ -1,4 +1,5 @@
 // Entry point of the desktop client.
+#include "app/bootstrap.h"
 #include "l10n/l10n.h"
 #include "providers/color_cells.h"
 #include "providers/color_scheme_feed.h"
@@ -54,12 +55,16 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Bootstrap bootstrap;
+    if (!bootstrap.init(engine))
+        return app.exec();
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},
                                  {QStringLiteral("pageLabel"), options.page}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Widgets/GalleryWindow.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    bootstrap.attach(engine);
     if (!options.screenshot.isEmpty()) {
         auto window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         QTimer::singleShot(1500, &app, [window, path = options.screenshot]() {

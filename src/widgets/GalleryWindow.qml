@@ -12,7 +12,7 @@ ApplicationWindow {
 
     width: 1000
     height: 720
-    visible: true
+    visible: false // shown by the start-up once it is attached (or kept hidden on a silent launch)
     title: "Dravik"
     color: Theme.colors.surface
     Material.theme: Theme.dark ? Material.Dark : Material.Light

@@ -1,0 +1,52 @@
+#pragma once
+// The start of a run in two phases: the data phase before the first view
+// (a failure shows the start-up error screen instead of the application) and
+// the attach phase once the root view exists (show or keep hidden, the
+// corrupt-store question, the signal hooks).
+
+#include "app/app_context.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+// Hands a QML answer(bool) signal to a function.
+class AnswerRelay : public QObject {
+    Q_OBJECT
+public:
+    AnswerRelay(QObject *parent, std::function<void(bool)> fn) : QObject(parent), m_fn(std::move(fn)) {}
+public slots:
+    void relay(bool confirmed) { m_fn(confirmed); }
+
+private:
+    std::function<void(bool)> m_fn;
+};
+
+class Bootstrap {
+public:
+    Bootstrap();
+    ~Bootstrap();
+
+    // Runs the data phase and installs the seams. On failure the error screen
+    // is loaded into engine and false is returned: run the event loop, and
+    // load no root view.
+    bool init(QQmlApplicationEngine &engine);
+    // After the root view is loaded (its window created hidden).
+    void attach(QQmlApplicationEngine &engine);
+
+    AppContext &context() { return *m_context; }
+    // The text shown on the error screen, empty when start-up succeeded.
+    QString initError() const { return m_initError; }
+
+private:
+    void showInitError(QQmlApplicationEngine &engine, const QString &error, const QString &stack);
+    void handleFailedPreference(QQmlApplicationEngine &engine);
+    static void reportFirstFrame(QQuickWindow *window);
+
+    std::unique_ptr<AppContext> m_context;
+    QString m_initError;
+};
