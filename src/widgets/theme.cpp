@@ -103,8 +103,8 @@ QVariantMap Theme::card(int type, bool selected, bool error, bool active, ColorS
 bool Theme::textOverflows(const QString &text, const QFont &font, int maxLines, double width)
 {
     // The font comes already scaled from the theme's styles.
-    TextSpec spec{text, TextStyles::scaled(font, 1.0 / textScale()), maxLines};
-    return m_measure.computeTextIsOverflow(spec, width);
+    TextSpec textSpec{text, TextStyles::scaled(font, 1.0 / textScale()), maxLines};
+    return m_measure.computeTextIsOverflow(textSpec, width);
 }
 
 QString Theme::emojiText(const QString &text) const

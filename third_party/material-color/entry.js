@@ -24,16 +24,16 @@ const variants = {
 // found again and the roles behind the others (the surfaces, the containers)
 // are worked out over and over. The definitions are fixed, so each is made
 // once here; the answers stay the library's own.
-(function keepRoleDefinitions(spec) {
+(function keepRoleDefinitions(roleTable) {
   const seen = new Set();
-  for (let proto = Object.getPrototypeOf(spec); proto && proto !== Object.prototype;
+  for (let proto = Object.getPrototypeOf(roleTable); proto && proto !== Object.prototype;
        proto = Object.getPrototypeOf(proto)) {
     for (const name of Object.getOwnPropertyNames(proto)) {
-      const make = spec[name];
+      const make = roleTable[name];
       if (name === 'constructor' || seen.has(name) || typeof make !== 'function' || make.length !== 0) continue;
       seen.add(name);
       let made;
-      spec[name] = function () {
+      roleTable[name] = function () {
         if (made === undefined) made = make.call(this);
         return made;
       };
