@@ -12,6 +12,7 @@
 #include "l10n/l10n.h"
 #include "panel_sim.h"
 #include "support/fake_clock.h"
+#include "support/task_result.h"
 #include "support/test_util.h"
 
 #include <QTemporaryDir>
@@ -26,52 +27,10 @@ namespace {
 
 Json j(const char *text) { return Json::parse(text); }
 
-template <typename T>
-struct Result {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    QString errorText() const
-    {
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const std::exception &e) {
-            return exceptionText(e);
-        }
-        return {};
-    }
-};
+using testutil::Result;
+using testutil::run;
+using testutil::runVoid;
 
-template <typename T>
-std::shared_ptr<Result<T>> run(QCoro::Task<T> task)
-{
-    auto out = std::make_shared<Result<T>>();
-    [](QCoro::Task<T> t, std::shared_ptr<Result<T>> r) -> QCoro::Task<> {
-        try {
-            r->value.emplace(co_await std::move(t));
-        } catch (...) {
-            r->error = std::current_exception();
-        }
-        r->done = true;
-    }(std::move(task), out);
-    return out;
-}
-
-std::shared_ptr<Result<bool>> runVoid(QCoro::Task<> task)
-{
-    auto out = std::make_shared<Result<bool>>();
-    [](QCoro::Task<> t, std::shared_ptr<Result<bool>> r) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-            r->value.emplace(true);
-        } catch (...) {
-            r->error = std::current_exception();
-        }
-        r->done = true;
-    }(std::move(task), out);
-    return out;
-}
 
 template <typename T>
 auto await(QCoro::Task<T> task)

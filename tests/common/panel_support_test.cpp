@@ -10,6 +10,7 @@
 #include "l10n/l10n.h"
 #include "panel_sim.h"
 #include "support/fake_clock.h"
+#include "support/task_result.h"
 #include "support/test_util.h"
 
 #include <QDateTime>
@@ -24,52 +25,15 @@ using panelsim::Reply;
 
 namespace {
 
-template <typename T>
-struct Result {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    QString errorText() const
-    {
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const std::exception &e) {
-            return exceptionText(e);
-        }
-        return {};
-    }
-};
+using testutil::Result;
 
 template <typename T>
 std::shared_ptr<Result<T>> start(QCoro::Task<T> task)
 {
-    auto out = std::make_shared<Result<T>>();
-    [](QCoro::Task<T> t, std::shared_ptr<Result<T>> r) -> QCoro::Task<> {
-        try {
-            r->value.emplace(co_await std::move(t));
-        } catch (...) {
-            r->error = std::current_exception();
-        }
-        r->done = true;
-    }(std::move(task), out);
-    return out;
+    return testutil::run(std::move(task));
 }
 
-std::shared_ptr<Result<bool>> start(QCoro::Task<> task)
-{
-    auto out = std::make_shared<Result<bool>>();
-    [](QCoro::Task<> t, std::shared_ptr<Result<bool>> r) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-            r->value.emplace(true);
-        } catch (...) {
-            r->error = std::current_exception();
-        }
-        r->done = true;
-    }(std::move(task), out);
-    return out;
-}
+std::shared_ptr<Result<bool>> start(QCoro::Task<> task) { return testutil::runVoid(std::move(task)); }
 
 // Runs the call to its end; the value, or the failure text in error.
 template <typename T>
