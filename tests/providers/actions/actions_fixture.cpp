@@ -179,7 +179,7 @@ void ActionsTest::build(const Json &switches)
     m_state->runtime.coreStatus->set(CoreStatus::disconnected);
     statusWatch = m_state->runtime.coreStatus->listen([this](CoreStatus status) { statuses.append(status); });
     store = std::make_shared<MemoryProfilesStore>();
-    profiles = std::make_shared<Profiles>(store);
+    profiles = std::make_shared<Profiles>(profilesStoreOverride ? profilesStoreOverride : std::shared_ptr<ProfilesStore>(store));
     m_profileCells = std::make_unique<ProfileCells>(profiles, m_state->settings.currentProfileId, &remote);
 
     // The delay tests' address stays on this machine.

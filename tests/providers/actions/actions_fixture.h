@@ -113,6 +113,8 @@ protected:
     std::unique_ptr<CountingController> core;
     std::unique_ptr<StateContainer> m_state;
     std::shared_ptr<MemoryProfilesStore> store;
+    // When set before build(), the profiles live there instead of in store.
+    std::shared_ptr<ProfilesStore> profilesStoreOverride;
     std::shared_ptr<Profiles> profiles;
     RemoteConfigHolder remote;
     std::unique_ptr<ProfileCells> m_profileCells;
