@@ -86,7 +86,7 @@ protected:
         deps.stopRunning = [] {};
         profilesAction = std::make_unique<ProfilesAction>(deps);
 
-        SubscriptionSyncEnv sync;
+        SubscriptionSyncEnv &sync = syncEnv;
         sync.state = &state();
         sync.profiles = profiles;
         sync.profileCells = m_profileCells.get();
@@ -100,7 +100,7 @@ protected:
             ++loginRoutes;
             co_return;
         };
-        SubscriptionProfileSync::install(std::move(sync));
+        SubscriptionProfileSync::install(sync);
     }
 
     void TearDown() override
@@ -132,12 +132,17 @@ protected:
     }
 
     // Signs in through the panel and connects the core as start-up does.
-    void signInAndConnect()
+    void signInAndConnect(bool throughLogin = true)
     {
         auto checking = finish(config->checkAvailability(true));
         ASSERT_TRUE(checking->value && *checking->value);
-        auto login = finish(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("secret123")));
-        ASSERT_FALSE(login->failed()) << login->errorText().toStdString();
+        if (throughLogin) {
+            auto login = finish(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("secret123")));
+            ASSERT_FALSE(login->failed()) << login->errorText().toStdString();
+        } else {
+            auto saving = finish(api->saveToken(QStringLiteral("tok-1")));
+            ASSERT_FALSE(saving->failed()) << saving->errorText().toStdString();
+        }
         ASSERT_TRUE(api->isLoggedIn());
         auto connecting = finish(actions->core.ensureConnectedAndInitialized(), 20000);
         ASSERT_FALSE(connecting->failed()) << connecting->errorText().toStdString();
@@ -187,6 +192,7 @@ protected:
     std::unique_ptr<Database> database;
     std::unique_ptr<ProfilesAction> profilesAction;
     std::unique_ptr<HomeSubscriptionLoader> loader;
+    SubscriptionSyncEnv syncEnv;
     bool pageValid = true;
     QList<bool> overlay;
     int loginRoutes = 0;
@@ -495,4 +501,57 @@ TEST_F(SubscriptionSyncTest, PanelRefreshSignalsAndTheDelayTestHelpers)
     const QList<Proxy> selectable = selectableDelayTestProxies(pick.all);
     ASSERT_EQ(selectable.size(), 1);
     EXPECT_EQ(selectable.first().name, QStringLiteral("a"));
+}
+
+TEST_F(SubscriptionSyncTest, FailureToCacheTheSubscriptionInfoKeepsTheProfile)
+{
+    // The secure store cannot encrypt: every cached copy fails to be stored.
+    PrefsCipher lockedCipher([]() -> QByteArray { throw std::runtime_error("keychain locked"); });
+    SecurePreferences lockedSecure(&prefs, &lockedCipher);
+    PanelStateDeps deps;
+    deps.api = api.get();
+    deps.config = config.get();
+    deps.prefs = &prefs;
+    deps.secure = &lockedSecure;
+    auto lockedPanel = std::make_unique<PanelState>(deps);
+    syncEnv.panel = lockedPanel.get();
+    SubscriptionProfileSync::install(syncEnv);
+
+    signInAndConnect();
+    makeLoader();
+    runCheck(true);
+    ASSERT_TRUE(storedSubscription().has_value());
+    runCheck(true);
+    EXPECT_TRUE(storedSubscription().has_value());
+    EXPECT_TRUE(lockedPanel->subscriptionStatus->value().valid);
+    ASSERT_TRUE(lockedPanel->subscribeInfo->value().has_value());
+    EXPECT_EQ(lockedPanel->subscribeInfo->value()->plan.id, 1);
+    EXPECT_EQ(sim.countOf(QStringLiteral("/sub/main")), 2);
+    loader.reset();
+}
+
+TEST_F(SubscriptionSyncTest, SecondDialectTriesItsOwnCandidatesAndNeverTheApiHostSwap)
+{
+    sim.fixture()["oss"]["main"]["config"]["type"] = "ppanel";
+    // The first subscription domain refuses connections; the second is the simulator over TLS.
+    const std::string domains = "127.0.0.1:" + std::to_string(freePort()) + ",127.0.0.1:" + std::to_string(sim.httpsPort());
+    sim.fixture()["siteConfig"] = Json{{"subscribe", Json{{"subscribe_domain", domains}, {"subscribe_path", "sub/main"}}}};
+    sim.fixture()["users"][0]["subscribeRows"] =
+        Json{{"list", Json::array({Json{{"id", 2}, {"token", "t1"}, {"traffic", 100}, {"expire_time", 0},
+                                        {"subscribe", Json{{"id", 8}, {"name", "Basic"}, {"unit_price", 990}}}}})}};
+    signInAndConnect(false);
+    ASSERT_TRUE(config->apiUsesPpanelRoutes());
+    EXPECT_FALSE(SubscriptionProfileSync::shouldTryApiDomainSubscribeFallback(SubscriptionProfileSync::ref(),
+                                                                               QStringLiteral("https://elsewhere.test/sub")));
+
+    auto result = finish(SubscriptionProfileSync::importOrUpdateNodesWithFallback(SubscriptionProfileSync::ref()), 30000);
+    ASSERT_FALSE(result->failed()) << result->errorText().toStdString();
+    ASSERT_TRUE(result->value->profile.has_value()) << result->value->errorMessage.value_or(QString()).toStdString();
+    const QString expected = QStringLiteral("https://127.0.0.1:%1/sub/main?token=t1&type=clash").arg(sim.httpsPort());
+    EXPECT_EQ(result->value->profile->url, expected);
+    const auto downloads = sim.requestsTo(QStringLiteral("/sub/main"));
+    ASSERT_EQ(downloads.size(), 1);
+    EXPECT_TRUE(downloads.first().request.tls);
+    ASSERT_TRUE(storedSubscription().has_value());
+    EXPECT_EQ(storedSubscription()->url, expected);
 }
