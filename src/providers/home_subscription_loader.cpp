@@ -215,9 +215,9 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::checkAndLoad(Self self, bool force)
         } catch (...) {
         }
         if (timedOut)
-            commonPrint().log(QStringLiteral("[订阅更新] 静默加载超时: ") + text + QStringLiteral("\n"), LogLevel::error);
+            commonPrint().log(QStringLiteral("[订阅更新] 静默加载超时: ") + text, LogLevel::error);
         else
-            commonPrint().log(QStringLiteral("[订阅更新] 检查订阅状态失败: ") + text + QStringLiteral("\n"), LogLevel::error);
+            commonPrint().log(QStringLiteral("[订阅更新] 检查订阅状态失败: ") + text, LogLevel::error);
         self->notifyLoadFailure(appLocalizations().updateProfileFailed(Sync::formatUpdateError(error)));
     }
 

@@ -31,13 +31,13 @@ SubscriptionRef &installedSubscriptionRef()
 
 QString syncErrorText(const std::exception_ptr &error) { return exceptionText(error); }
 
-bool groupsLoadedIn(const SubscriptionSyncEnv &env)
+bool syncGroupsLoaded(const SubscriptionSyncEnv &env)
 {
     const auto &groups = env.state->runtime.groups->value();
     return groups && !groups->isEmpty();
 }
 
-QString withHttpsScheme(const QString &text)
+QString syncWithHttps(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://")))
@@ -45,14 +45,14 @@ QString withHttpsScheme(const QString &text)
     return QStringLiteral("https://") + t;
 }
 
-QString hostOf(const QString &address)
+QString syncHostOf(const QString &address)
 {
-    const QUrl url(withHttpsScheme(address));
+    const QUrl url(syncWithHttps(address));
     return url.isValid() ? url.host() : QString();
 }
 
 // Applies and waits at most the apply limit; the result is not used.
-QCoro::Task<> applyBounded(SubscriptionRef ref, bool force)
+QCoro::Task<> syncApplyBounded(SubscriptionRef ref, bool force)
 {
     Actions *actions = ref->actions;
     auto applying = actions->setup.applyProfile(force, SetupAction::Preload{}, true);
@@ -60,7 +60,7 @@ QCoro::Task<> applyBounded(SubscriptionRef ref, bool force)
     co_await std::move(bounded);
 }
 
-QCoro::Task<Profile> importBody(SubscriptionRef ref)
+QCoro::Task<Profile> syncImportBody(SubscriptionRef ref)
 {
     const SubscriptionSyncEnv &env = *ref;
     if (!env.api->isLoggedIn())
@@ -89,7 +89,7 @@ QCoro::Task<Profile> importBody(SubscriptionRef ref)
     co_return co_await std::move(storing);
 }
 
-QCoro::Task<> reloadGroupsOnce(SubscriptionRef ref)
+QCoro::Task<> syncReloadGroups(SubscriptionRef ref)
 {
     auto updating = ref->actions->proxies.updateGroups();
     co_await std::move(updating);
@@ -201,8 +201,8 @@ bool SubscriptionProfileSync::shouldTryApiDomainSubscribeFallback(const Subscrip
     const QString base = currentApiBaseUrl().value_or(QString()).trimmed();
     if (address.trimmed().isEmpty() || base.isEmpty())
         return false;
-    const QUrl a(withHttpsScheme(address), QUrl::StrictMode);
-    const QUrl b(withHttpsScheme(base), QUrl::StrictMode);
+    const QUrl a(syncWithHttps(address), QUrl::StrictMode);
+    const QUrl b(syncWithHttps(base), QUrl::StrictMode);
     if (!a.isValid() || !b.isValid())
         return false;
     return !a.host().isEmpty() && !b.host().isEmpty() && a.host() != b.host();
@@ -298,7 +298,7 @@ QCoro::Task<SubscribeResponse> SubscriptionProfileSync::fetchSubscribeInfo(Subsc
 
 QCoro::Task<> SubscriptionProfileSync::applyCurrentProfile(SubscriptionRef ref, bool force)
 {
-    auto applying = applyBounded(ref, force);
+    auto applying = syncApplyBounded(ref, force);
     co_await std::move(applying);
 }
 
@@ -310,7 +310,7 @@ QCoro::Task<Profile> SubscriptionProfileSync::persistAndApply(SubscriptionRef re
         auto repairing = ref->profilesAction->repairCustomProxyGroupsAfterUpdate(profile.id);
         co_await std::move(repairing);
     }
-    auto applying = applyBounded(ref, true);
+    auto applying = syncApplyBounded(ref, true);
     co_await std::move(applying);
     co_return profile;
 }
@@ -377,7 +377,7 @@ QCoro::Task<Profile> SubscriptionProfileSync::fetchProfileYaml(SubscriptionRef r
     const QString other = replaceSubscribeUrlDomain(address);
     if (other.isEmpty() || other == address)
         std::rethrow_exception(first);
-    commonPrint().log(QStringLiteral("订阅 URL 拉取失败，尝试 API 域回退: ") + hostOf(address) + QStringLiteral(" -> ") + hostOf(other));
+    commonPrint().log(QStringLiteral("订阅 URL 拉取失败，尝试 API 域回退: ") + syncHostOf(address) + QStringLiteral(" -> ") + syncHostOf(other));
     auto again = fetchOne(other);
     co_return co_await std::move(again);
 }
@@ -386,7 +386,7 @@ QCoro::Task<Profile> SubscriptionProfileSync::fetchProfileYaml(SubscriptionRef r
 
 QCoro::Task<Profile> SubscriptionProfileSync::importOrUpdateNodes(SubscriptionRef ref)
 {
-    auto bounded = withTimeout(importBody(ref), kImportLimitMs, QStringLiteral("importOrUpdateNodes"));
+    auto bounded = withTimeout(syncImportBody(ref), kImportLimitMs, QStringLiteral("importOrUpdateNodes"));
     co_return co_await std::move(bounded);
 }
 
@@ -433,11 +433,11 @@ QCoro::Task<SubscriptionImportResult> SubscriptionProfileSync::importOrUpdateNod
         co_return failed;
     }
     try {
-        auto reloading = withTimeout(reloadGroupsOnce(ref), kGroupReloadLimitMs, QStringLiteral("updateGroups"));
+        auto reloading = withTimeout(syncReloadGroups(ref), kGroupReloadLimitMs, QStringLiteral("updateGroups"));
         co_await std::move(reloading);
     } catch (...) {
     }
-    if (groupsLoadedIn(*ref)) {
+    if (syncGroupsLoaded(*ref)) {
         SubscriptionImportResult kept;
         kept.profile = readSubscriptionProfile(ref);
         kept.usedLocalFallback = true;
