@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Layouts
+import Dravik.Widgets
+
+// A row of a grouped list: a filled card whose corners round (24) only at
+// the group's ends, with a divider under every row but the last. As the
+// copy of a dragged row it is a plain rectangle without a tap or divider.
+CommonCard {
+    id: root
+
+    property string title: ""
+    property string subtitle: ""
+    // ItemPosition of the row in its group; None outside any group.
+    property int position: ItemPosition.None
+    property bool isDragProxy: false
+    property real horizontalPadding: 16
+    property real minVerticalPadding: 6
+    property real horizontalTitleGap: 16
+    property Component trailing: null
+    signal tapped()
+
+    readonly property bool firstRow: position === ItemPosition.Start || position === ItemPosition.StartAndEnd
+    readonly property bool lastRow: position === ItemPosition.End || position === ItemPosition.StartAndEnd
+    readonly property bool hasDivider: !isError && !isDragProxy && !lastRow
+
+    type: CardType.Filled
+    interactive: !isDragProxy
+    onClicked: root.tapped()
+    radius: 0
+    background: AppShape {
+        radius: 0
+        topLeftRadius: root.isDragProxy ? 0 : root.firstRow ? 24 : 0
+        topRightRadius: topLeftRadius
+        bottomLeftRadius: root.isDragProxy ? 0 : root.lastRow ? 24 : 0
+        bottomRightRadius: bottomLeftRadius
+        color: root.look.background
+        borderColor: root.look.border
+        borderWidth: root.look.borderWidth
+    }
+
+    Item {
+        width: root.width
+        implicitHeight: Math.max(54, tile.implicitHeight + 2 * root.minVerticalPadding)
+        height: implicitHeight
+        RowLayout {
+            id: tile
+            x: root.horizontalPadding
+            width: parent.width - 2 * root.horizontalPadding
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: root.horizontalTitleGap
+            Column {
+                Layout.fillWidth: true
+                Text {
+                    width: parent.width
+                    text: root.title
+                    font: Theme.bodyLarge
+                    color: root.isError ? root.colors.error : root.colors.onSurface
+                    elide: Text.ElideRight
+                }
+                Text {
+                    visible: root.subtitle.length > 0
+                    width: parent.width
+                    text: root.subtitle
+                    font: Theme.bodyMedium
+                    color: root.colors.onSurfaceVariant
+                    elide: Text.ElideRight
+                }
+            }
+            Loader {
+                active: root.trailing !== null
+                sourceComponent: root.trailing
+            }
+        }
+        Rectangle {
+            objectName: "divider"
+            visible: root.hasDivider
+            x: 14
+            width: parent.width - 28
+            height: 1
+            anchors.bottom: parent.bottom
+            color: root.colors.outlineVariant
+        }
+    }
+}

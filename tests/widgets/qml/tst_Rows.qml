@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Dravik.Widgets
+
+Item {
+    id: root
+    width: 600
+    height: 500
+
+    Component { id: row; DecorationListItem { width: 300; title: "Title" } }
+    Component { id: selectable; SelectedDecorationListItem { width: 300; title: "Row" } }
+    Component { id: packageIcon; PackageIcon {} }
+    Component { id: cached; ImageCacheWidget { width: 40; height: 40; fallback: Component { Rectangle { objectName: "fallback" } } } }
+    Component {
+        id: minIcons
+        CommonMinIconButtonTheme {
+            ToolButton { objectName: "tool"; icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/close.svg" }
+        }
+    }
+    Component {
+        id: minFilled
+        CommonMinFilledButtonTheme {
+            Button { objectName: "filled"; text: "OK" }
+        }
+    }
+    Component { id: plainButton; Button { text: "OK" } }
+    Component {
+        id: modelList
+        ListView {
+            width: 300
+            height: 400
+            model: DecorationListModel { id: rows }
+            delegate: DecorationListItem {
+                required title
+                required position
+                width: 300
+            }
+        }
+    }
+
+    TestCase {
+        name: "Rows"
+        when: windowShown
+
+        function test_corners_and_divider_by_position() {
+            const alone = createTemporaryObject(row, root, { position: ItemPosition.StartAndEnd })
+            compare(alone.background.topLeftRadius, 24)
+            compare(alone.background.bottomRightRadius, 24)
+            verify(!findChild(alone, "divider").visible)
+            const middle = createTemporaryObject(row, root, { position: ItemPosition.Middle })
+            compare(middle.background.topLeftRadius, 0)
+            compare(middle.background.bottomLeftRadius, 0)
+            verify(findChild(middle, "divider").visible)
+            const none = createTemporaryObject(row, root)
+            compare(none.background.topLeftRadius, 0)
+            verify(findChild(none, "divider").visible)
+            const first = createTemporaryObject(row, root, { position: ItemPosition.Start })
+            compare(first.background.topLeftRadius, 24)
+            compare(first.background.bottomLeftRadius, 0)
+            const last = createTemporaryObject(row, root, { position: ItemPosition.End })
+            verify(!findChild(last, "divider").visible)
+            const error = createTemporaryObject(row, root, { position: ItemPosition.Middle, isError: true })
+            verify(!findChild(error, "divider").visible)
+            const proxy = createTemporaryObject(row, root, { position: ItemPosition.StartAndEnd, isDragProxy: true })
+            compare(proxy.background.topLeftRadius, 0)
+            verify(!proxy.enabled)
+            verify(!findChild(proxy, "divider").visible)
+            verify(alone.height >= 54)
+        }
+
+        function test_selectable_row_taps_toggle_while_selecting() {
+            const item = createTemporaryObject(selectable, root)
+            const toggled = createTemporaryObject(signalSpyComponent, root, { target: item, signalName: "selectToggled" })
+            const opened = createTemporaryObject(signalSpyComponent, root, { target: item, signalName: "opened" })
+            mouseClick(item, 40, item.height / 2)
+            compare(opened.count, 1)
+            item.isSelecting = true
+            mouseClick(item, 40, item.height / 2)
+            compare(toggled.count, 1)
+            compare(opened.count, 1)
+            verify(findChild(item, "roundCheck") !== null)
+        }
+
+        function test_package_icon_is_an_empty_box() {
+            const icon = createTemporaryObject(packageIcon, root, { packageName: "com.example" })
+            compare(icon.width, 44)
+            compare(icon.height, 44)
+            const loads = icon.loads
+            icon.packageName = "org.other"
+            compare(icon.loads, loads + 1)
+            compare(icon.icon, null)
+        }
+
+        function test_image_without_address_shows_the_fallback() {
+            const image = createTemporaryObject(cached, root)
+            verify(!image.showsImage)
+            verify(findChild(image, "fallback") !== null)
+        }
+
+        function test_compact_button_themes() {
+            const plain = createTemporaryObject(plainButton, root)
+            const icons = createTemporaryObject(minIcons, root)
+            const tool = findChild(icons, "tool")
+            compare(tool.leftPadding, 4)
+            compare(tool.rightPadding, 4)
+            compare(tool.icon.width, 20 * Theme.textScale)
+            const filled = findChild(createTemporaryObject(minFilled, root), "filled")
+            compare(filled.leftPadding, 8)
+            compare(filled.rightPadding, 8)
+            verify(filled.implicitHeight < plain.implicitHeight)
+        }
+
+        function test_rows_from_the_model() {
+            const view = createTemporaryObject(modelList, root)
+            view.model.setItems([{ key: "a", title: "A" }, { key: "b", title: "B" }, { key: "c", title: "C" }])
+            compare(view.count, 3)
+            view.forceLayout()
+            compare(view.itemAtIndex(0).position, ItemPosition.Start)
+            compare(view.itemAtIndex(1).position, ItemPosition.Middle)
+            view.model.setItems([{ key: "a", title: "A" }, { key: "b", title: "B" }])
+            view.forceLayout()
+            compare(view.itemAtIndex(1).position, ItemPosition.End)
+        }
+    }
+
+    Component { id: signalSpyComponent; SignalSpy {} }
+}
