@@ -11,16 +11,17 @@ CommonCard {
     property string title: ""
     property string subtitle: ""
     // ItemPosition of the row in its group; None outside any group.
-    property int position: ItemPosition.None
+    property int itemPosition: ItemPosition.None
     property bool isDragProxy: false
-    property real horizontalPadding: 16
+    property real leftContentPadding: 16
+    property real rightContentPadding: 16
     property real minVerticalPadding: 6
     property real horizontalTitleGap: 16
     property Component trailing: null
     signal tapped()
 
-    readonly property bool firstRow: position === ItemPosition.Start || position === ItemPosition.StartAndEnd
-    readonly property bool lastRow: position === ItemPosition.End || position === ItemPosition.StartAndEnd
+    readonly property bool firstRow: itemPosition === ItemPosition.Start || itemPosition === ItemPosition.StartAndEnd
+    readonly property bool lastRow: itemPosition === ItemPosition.End || itemPosition === ItemPosition.StartAndEnd
     readonly property bool hasDivider: !isError && !isDragProxy && !lastRow
 
     type: CardType.Filled
@@ -44,8 +45,8 @@ CommonCard {
         height: implicitHeight
         RowLayout {
             id: tile
-            x: root.horizontalPadding
-            width: parent.width - 2 * root.horizontalPadding
+            x: root.leftContentPadding
+            width: parent.width - root.leftContentPadding - root.rightContentPadding
             anchors.verticalCenter: parent.verticalCenter
             spacing: root.horizontalTitleGap
             Column {

@@ -170,14 +170,14 @@ Flickable {
                     delegate: DecorationListItem {
                         required title
                         required subtitle
-                        required position
+                        required itemPosition
                         width: ListView.view.width
                         trailing: Component { CommonExpandIcon {} }
                     }
                 }
                 SelectedDecorationListItem {
                     width: parent.width
-                    position: ItemPosition.StartAndEnd
+                    itemPosition: ItemPosition.StartAndEnd
                     title: L10n.settings
                     isSelected: true
                     isSelecting: true

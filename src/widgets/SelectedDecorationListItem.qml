@@ -10,7 +10,9 @@ DecorationListItem {
     signal selectToggled()
     signal opened()
 
-    horizontalPadding: 16
+    // 16 on the left only; the round check brings its own room.
+    leftContentPadding: 16
+    rightContentPadding: 12
     onTapped: isSelecting ? root.selectToggled() : root.opened()
     trailing: Component {
         Rectangle {

@@ -39,7 +39,7 @@ QVariant DecorationListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DecorationListModel::roleNames() const
 {
-    return {{Key, "key"}, {Title, "title"}, {Subtitle, "subtitle"}, {Position, "position"}, {Selected, "selected"}};
+    return {{Key, "key"}, {Title, "title"}, {Subtitle, "subtitle"}, {Position, "itemPosition"}, {Selected, "selected"}};
 }
 
 QStringList DecorationListModel::selectedKeys() const

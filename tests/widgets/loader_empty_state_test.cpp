@@ -107,18 +107,30 @@ TEST(CircleLoading, LoopsOnTheClockAndStopsUnderReducedMotion)
     clock.advance(200);
     EXPECT_GT(loading->progress(), 0);
     EXPECT_EQ(loading->shapeIndex(), 0);
-    // A step is the spring's run (about a second), never less than 650 ms.
-    clock.advance(400);
-    EXPECT_EQ(loading->shapeIndex(), 0);
-    clock.advance(1400);
+    // A step lasts as long as the spring runs, and never less than 650 ms.
+    const LoaderMotion::Spring spring;
+    int springMs = 0;
+    while (!spring.isDone(springMs / 1000.0))
+        ++springMs;
+    const qint64 stepMs = std::max(springMs, LoaderMotion::kStepMs);
+    const auto runStep = [&]() {
+        const int before = loading->shapeIndex();
+        qint64 elapsed = 0;
+        while (loading->shapeIndex() == before && elapsed < 5000) {
+            clock.advance(CircleLoading::kFrameMs);
+            elapsed += CircleLoading::kFrameMs;
+        }
+        return elapsed;
+    };
+    const qint64 first = 200 + runStep();
+    EXPECT_GE(first, stepMs);
+    EXPECT_LE(first, stepMs + 2 * CircleLoading::kFrameMs);
     EXPECT_EQ(loading->shapeIndex(), 1);
     EXPECT_DOUBLE_EQ(loading->rotationOffset(), 180);
-    // Seven steps later the soft burst is back.
-    for (int i = 0; i < 6; ++i) {
-        const int before = loading->shapeIndex();
-        for (int guard = 0; guard < 300 && loading->shapeIndex() == before; ++guard)
-            clock.advance(CircleLoading::kFrameMs);
-    }
+    EXPECT_DOUBLE_EQ(loading->progress(), 0);
+    // Six steps later the soft burst is back, the offset wrapped to 0.
+    for (int i = 0; i < 6; ++i)
+        runStep();
     EXPECT_EQ(loading->shapeIndex(), 0);
     EXPECT_DOUBLE_EQ(loading->rotationOffset(), 0);
 

@@ -33,7 +33,7 @@ Item {
             model: DecorationListModel { id: rows }
             delegate: DecorationListItem {
                 required title
-                required position
+                required itemPosition
                 width: 300
             }
         }
@@ -44,25 +44,25 @@ Item {
         when: windowShown
 
         function test_corners_and_divider_by_position() {
-            const alone = createTemporaryObject(row, root, { position: ItemPosition.StartAndEnd })
+            const alone = createTemporaryObject(row, root, { itemPosition: ItemPosition.StartAndEnd })
             compare(alone.background.topLeftRadius, 24)
             compare(alone.background.bottomRightRadius, 24)
             verify(!findChild(alone, "divider").visible)
-            const middle = createTemporaryObject(row, root, { position: ItemPosition.Middle })
+            const middle = createTemporaryObject(row, root, { itemPosition: ItemPosition.Middle })
             compare(middle.background.topLeftRadius, 0)
             compare(middle.background.bottomLeftRadius, 0)
             verify(findChild(middle, "divider").visible)
             const none = createTemporaryObject(row, root)
             compare(none.background.topLeftRadius, 0)
             verify(findChild(none, "divider").visible)
-            const first = createTemporaryObject(row, root, { position: ItemPosition.Start })
+            const first = createTemporaryObject(row, root, { itemPosition: ItemPosition.Start })
             compare(first.background.topLeftRadius, 24)
             compare(first.background.bottomLeftRadius, 0)
-            const last = createTemporaryObject(row, root, { position: ItemPosition.End })
+            const last = createTemporaryObject(row, root, { itemPosition: ItemPosition.End })
             verify(!findChild(last, "divider").visible)
-            const error = createTemporaryObject(row, root, { position: ItemPosition.Middle, isError: true })
+            const error = createTemporaryObject(row, root, { itemPosition: ItemPosition.Middle, isError: true })
             verify(!findChild(error, "divider").visible)
-            const proxy = createTemporaryObject(row, root, { position: ItemPosition.StartAndEnd, isDragProxy: true })
+            const proxy = createTemporaryObject(row, root, { itemPosition: ItemPosition.StartAndEnd, isDragProxy: true })
             compare(proxy.background.topLeftRadius, 0)
             verify(!proxy.enabled)
             verify(!findChild(proxy, "divider").visible)
@@ -116,11 +116,11 @@ Item {
             view.model.setItems([{ key: "a", title: "A" }, { key: "b", title: "B" }, { key: "c", title: "C" }])
             compare(view.count, 3)
             view.forceLayout()
-            compare(view.itemAtIndex(0).position, ItemPosition.Start)
-            compare(view.itemAtIndex(1).position, ItemPosition.Middle)
+            compare(view.itemAtIndex(0).itemPosition, ItemPosition.Start)
+            compare(view.itemAtIndex(1).itemPosition, ItemPosition.Middle)
             view.model.setItems([{ key: "a", title: "A" }, { key: "b", title: "B" }])
             view.forceLayout()
-            compare(view.itemAtIndex(1).position, ItemPosition.End)
+            compare(view.itemAtIndex(1).itemPosition, ItemPosition.End)
         }
     }
 
