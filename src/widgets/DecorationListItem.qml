@@ -22,6 +22,8 @@ CommonCard {
 
     readonly property bool firstRow: itemPosition === ItemPosition.Start || itemPosition === ItemPosition.StartAndEnd
     readonly property bool lastRow: itemPosition === ItemPosition.End || itemPosition === ItemPosition.StartAndEnd
+    readonly property real topRadius: isDragProxy ? 0 : firstRow ? 24 : 0
+    readonly property real bottomRadius: isDragProxy ? 0 : lastRow ? 24 : 0
     readonly property bool hasDivider: !isError && !isDragProxy && !lastRow
 
     type: CardType.Filled
@@ -30,10 +32,10 @@ CommonCard {
     radius: 0
     background: AppShape {
         radius: 0
-        topLeftRadius: root.isDragProxy ? 0 : root.firstRow ? 24 : 0
-        topRightRadius: topLeftRadius
-        bottomLeftRadius: root.isDragProxy ? 0 : root.lastRow ? 24 : 0
-        bottomRightRadius: bottomLeftRadius
+        topLeftRadius: root.topRadius
+        topRightRadius: root.topRadius
+        bottomLeftRadius: root.bottomRadius
+        bottomRightRadius: root.bottomRadius
         color: root.look.background
         borderColor: root.look.border
         borderWidth: root.look.borderWidth

@@ -137,6 +137,7 @@ Flickable {
 
         // Loader, empty state, grouped rows and scrolling pieces.
         Text {
+            id: statesSection
             text: L10n.loading + " · " + L10n.noData
             font: Theme.titleMedium
             color: Theme.colors.onSurface
@@ -184,7 +185,7 @@ Flickable {
                 }
                 SettingTextCard {
                     width: parent.width
-                    text: L10n.systemProxy
+                    label: L10n.systemProxy
                     isSelected: true
                 }
             }
@@ -201,4 +202,13 @@ Flickable {
             }
         }
     }
+
+    // "--page=gallery-states" opens the gallery at the loader and the empty state.
+    readonly property string galleryPage: Window.window && Window.window.pageLabel !== undefined ? Window.window.pageLabel : ""
+    function showStates() {
+        if (galleryPage === "gallery-states")
+            contentY = Math.max(0, Math.min(statesSection.y + body.y - 16, contentHeight - height))
+    }
+    onContentHeightChanged: showStates()
+    onGalleryPageChanged: showStates()
 }

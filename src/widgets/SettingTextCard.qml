@@ -5,7 +5,7 @@ import Dravik.Widgets
 CommonCard {
     id: root
 
-    property string text: ""
+    property string label: ""
 
     type: CardType.Plain
 
@@ -14,7 +14,7 @@ CommonCard {
         width: root.width - 24
         topPadding: 12
         bottomPadding: 12
-        text: root.text
+        text: root.label
         font: Theme.bodyMedium
         color: root.look.foreground
         wrapMode: Text.Wrap

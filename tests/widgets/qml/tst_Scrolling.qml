@@ -39,6 +39,7 @@ Item {
             }
         }
     }
+    Component { id: textCard; SettingTextCard { width: 200; label: "Text" } }
     Component {
         id: scrollBar
         CommonScrollBar {}
@@ -123,10 +124,20 @@ Item {
             compare(box.flickable.contentY, 10)
         }
 
+        function test_setting_text_card() {
+            const card = createTemporaryObject(textCard, root, { isSelected: true })
+            const clicks = createTemporaryObject(spy, root, { target: card, signalName: "clicked" })
+            mouseClick(card)
+            compare(clicks.count, 1)
+            compare(card.type, CardType.Plain)
+            compare(card.look.background, Theme.colors.secondaryContainer)
+        }
+
         function test_reduced_motion_zero_durations() {
             verify(Theme.reducedMotion)
             compare(Theme.duration(ScrollRules.followDuration), 0)
             compare(ScrollRules.hideDelay, 500)
         }
     }
+    Component { id: spy; SignalSpy {} }
 }
