@@ -48,10 +48,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: root.label
-                font.family: Theme.titleMedium.family
-                font.pixelSize: Theme.titleMedium.pixelSize
-                font.weight: Font.Bold
-                color: Theme.alpha(root.colors.onSurface, 0.8)
+                font: TextStyle.toBold(Theme.titleMedium)
+                color: TextStyle.toLight(root.colors.onSurface)
             }
         }
     }

@@ -25,6 +25,8 @@ Item {
         }
     }
     Component { id: plainButton; Button { text: "OK" } }
+    Component { id: ink; TvInkTarget { width: 80; height: 40 } }
+    Component { id: passThrough; TvInputScope { Rectangle { objectName: "inner"; width: 30; height: 20 } } }
     Component {
         id: modelList
         ListView {
@@ -109,6 +111,16 @@ Item {
             compare(filled.leftPadding, 8)
             compare(filled.rightPadding, 8)
             verify(filled.implicitHeight < plain.implicitHeight)
+        }
+
+        function test_tv_pieces() {
+            const target = createTemporaryObject(ink, root)
+            const taps = createTemporaryObject(signalSpyComponent, root, { target: target, signalName: "tapped" })
+            mouseClick(target)
+            compare(taps.count, 1)
+            const scope = createTemporaryObject(passThrough, root)
+            compare(scope.implicitWidth, 30)
+            verify(findChild(scope, "inner") !== null)
         }
 
         function test_rows_from_the_model() {
