@@ -28,19 +28,6 @@ std::vector<ShapeVertex> shapePolygon(int n, double rounding, double start = -kS
     return out;
 }
 
-// A star of n points alternating between radius 1 and inner.
-std::vector<ShapeVertex> shapeStar(int n, double inner, double outerRounding, double innerRounding,
-                                   double start = -kShapePi / 2)
-{
-    std::vector<ShapeVertex> out;
-    for (int i = 0; i < 2 * n; ++i) {
-        const double a = start + kShapePi * i / n;
-        const double r = i % 2 == 0 ? 1.0 : inner;
-        out.push_back({QPointF(r * std::cos(a), r * std::sin(a)), i % 2 == 0 ? outerRounding : innerRounding});
-    }
-    return out;
-}
-
 // The outline through the vertices with each corner cut back and replaced by
 // a curve that eases into both sides.
 QPainterPath shapeRoundedPath(const std::vector<ShapeVertex> &vertices)
@@ -69,8 +56,9 @@ QPainterPath shapeRoundedPath(const std::vector<ShapeVertex> &vertices)
 // Radius of the outline along each sample angle, scaled so the farthest point is 0.5.
 PolarShape shapeSample(const QPainterPath &outline)
 {
-    const QPolygonF polygon = outline.toFillPolygon();
-    const QPointF centre = outline.boundingRect().center();
+    // Flattened at a large scale, so curves keep their shape.
+    const QPolygonF polygon = outline.toFillPolygon(QTransform::fromScale(200, 200));
+    const QPointF centre = polygon.boundingRect().center();
     PolarShape shape;
     double farthest = 0;
     for (int k = 0; k < PolarShape::kSamples; ++k) {
@@ -98,13 +86,73 @@ PolarShape shapeSample(const QPainterPath &outline)
     return shape;
 }
 
+// A wavy star as a radius function: n lobes between inner and 1; the
+// exponent shapes them (1: an even wave, above 1: pointed tips and round
+// valleys, below 1: round petals and narrow valleys). The first tip points up.
+PolarShape shapeWave(int n, double inner, double exponent)
+{
+    PolarShape shape;
+    for (int k = 0; k < PolarShape::kSamples; ++k) {
+        const double a = 2 * kShapePi * k / PolarShape::kSamples;
+        const double wave = (1 + std::cos(n * (a + kShapePi / 2))) / 2;
+        shape.radii[k] = 0.5 * (inner + (1 - inner) * std::pow(wave, exponent));
+    }
+    return shape;
+}
+
+bool shapeIsWave(MaterialShape shape)
+{
+    switch (shape) {
+    case MaterialShape::softBurst:
+    case MaterialShape::cookie9:
+    case MaterialShape::sunny:
+    case MaterialShape::cookie4:
+    case MaterialShape::cookie12:
+    case MaterialShape::cookie6:
+    case MaterialShape::flower:
+    case MaterialShape::puffyDiamond:
+        return true;
+    default:
+        return false;
+    }
+}
+
+PolarShape shapeWaveOf(MaterialShape shape)
+{
+    switch (shape) {
+    case MaterialShape::softBurst:
+        return shapeWave(10, 0.74, 1.8);
+    case MaterialShape::cookie9:
+        return shapeWave(9, 0.86, 1.0);
+    case MaterialShape::sunny:
+        return shapeWave(8, 0.88, 1.4);
+    case MaterialShape::cookie4:
+        return shapeWave(4, 0.76, 0.9);
+    case MaterialShape::cookie12:
+        return shapeWave(12, 0.9, 1.0);
+    case MaterialShape::cookie6:
+        return shapeWave(6, 0.84, 1.0);
+    case MaterialShape::flower:
+        return shapeWave(8, 0.6, 0.45);
+    case MaterialShape::puffyDiamond:
+        return shapeWave(4, 0.68, 1.6);
+    default:
+        return {};
+    }
+}
+
 QPainterPath shapeOutline(MaterialShape shape)
 {
     switch (shape) {
     case MaterialShape::softBurst:
-        return shapeRoundedPath(shapeStar(10, 0.72, 0.09, 0.09));
     case MaterialShape::cookie9:
-        return shapeRoundedPath(shapeStar(9, 0.8, 0.5, 0.5));
+    case MaterialShape::sunny:
+    case MaterialShape::cookie4:
+    case MaterialShape::cookie12:
+    case MaterialShape::cookie6:
+    case MaterialShape::flower:
+    case MaterialShape::puffyDiamond:
+        return {}; // radius functions (shapeWaveOf)
     case MaterialShape::pentagon:
         return shapeRoundedPath(shapePolygon(5, 0.3));
     case MaterialShape::pill: {
@@ -112,10 +160,6 @@ QPainterPath shapeOutline(MaterialShape shape)
         stadium.addRoundedRect(QRectF(-1, -0.55, 2, 1.1), 0.55, 0.55);
         return QTransform().rotate(-45).map(stadium);
     }
-    case MaterialShape::sunny:
-        return shapeRoundedPath(shapeStar(8, 0.8, 0.15, 0.15));
-    case MaterialShape::cookie4:
-        return shapeRoundedPath(shapeStar(4, 0.6, 0.7, 0.3, -kShapePi / 4));
     case MaterialShape::oval: {
         QPainterPath ellipse;
         ellipse.addEllipse(QPointF(0, 0), 1, 0.64);
@@ -123,14 +167,6 @@ QPainterPath shapeOutline(MaterialShape shape)
     }
     case MaterialShape::square:
         return shapeRoundedPath(shapePolygon(4, 0.42, -kShapePi / 4));
-    case MaterialShape::cookie12:
-        return shapeRoundedPath(shapeStar(12, 0.82, 0.3, 0.3));
-    case MaterialShape::cookie6:
-        return shapeRoundedPath(shapeStar(6, 0.78, 0.55, 0.5));
-    case MaterialShape::flower:
-        return shapeRoundedPath(shapeStar(8, 0.62, 0.6, 0.08));
-    case MaterialShape::puffyDiamond:
-        return shapeRoundedPath(shapeStar(4, 0.72, 0.32, 0.45, -kShapePi / 2));
     case MaterialShape::clamShell: {
         std::vector<ShapeVertex> v = shapePolygon(8, 0.22, -kShapePi / 8);
         for (ShapeVertex &vertex : v)
@@ -150,7 +186,7 @@ const PolarShape &polar(MaterialShape shape)
     static std::map<MaterialShape, PolarShape> made;
     auto it = made.find(shape);
     if (it == made.end())
-        it = made.emplace(shape, shapeSample(shapeOutline(shape))).first;
+        it = made.emplace(shape, shapeIsWave(shape) ? shapeWaveOf(shape) : shapeSample(shapeOutline(shape))).first;
     return it->second;
 }
 
