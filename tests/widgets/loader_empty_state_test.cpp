@@ -1,4 +1,5 @@
 #include "widgets/circle_loading.h"
+#include "widgets/empty_illustration.h"
 #include "widgets/empty_state.h"
 #include "widgets/loader_motion.h"
 #include "widgets/material_shapes.h"
@@ -183,4 +184,24 @@ TEST(EmptyState, IllustrationsAndPaletteMapping)
     EXPECT_EQ(mapIllustrationPalette(svg, scheme),
               QByteArray(R"(<path fill="#112233" stroke="#445566"/><rect fill="#778899" stroke="#AABBCC"/>)"
                          R"(<circle fill="#123456"/><g fill="#6750A4AA"/>)"));
+}
+
+TEST(EmptyState, EveryDrawingIsThereAndFollowsTheScheme)
+{
+    EmptyIllustration picture;
+    const SchemeColors &scheme = Theme::instance()->colors()->colors();
+    const QString primary = QColor(scheme[ColorRole::primary]).name().toUpper();
+    for (int value = NullStatusIllustration::Data; value <= NullStatusIllustration::Wifi; ++value) {
+        picture.setIllustration(value);
+        const QByteArray drawing = picture.mappedDrawing();
+        EXPECT_TRUE(QSvgRenderer(drawing).isValid()) << value;
+        EXPECT_TRUE(drawing.contains(primary.toUtf8())) << value;
+        EXPECT_FALSE(drawing.toUpper().contains("#6750A4")) << value;
+    }
+    // Another scheme re-maps it.
+    SchemeColors other = scheme;
+    other[ColorRole::primary] = qRgb(0x12, 0x34, 0x56);
+    ColorScheme colors(other);
+    picture.setColors(&colors);
+    EXPECT_TRUE(picture.mappedDrawing().contains("#123456"));
 }

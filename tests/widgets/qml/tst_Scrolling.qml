@@ -39,6 +39,16 @@ Item {
             }
         }
     }
+    Component {
+        id: clamped
+        Flickable {
+            id: list
+            width: 200
+            height: 100
+            contentHeight: 400
+            property NextClampingScrollPhysics physics: NextClampingScrollPhysics { target: list }
+        }
+    }
     Component { id: textCard; SettingTextCard { width: 200; label: "Text" } }
     Component {
         id: scrollBar
@@ -122,6 +132,41 @@ Item {
             box.dataSource = [9, 9, 9, 9, 9, 9, 9, 8]
             wait(50)
             compare(box.flickable.contentY, 10)
+        }
+
+        function test_drag_shows_the_pill() {
+            const bar = createTemporaryObject(floating, root)
+            verify(!bar.shown)
+            mousePress(bar.flickable, 200, 250)
+            for (let y = 240; y >= 100; y -= 10)
+                mouseMove(bar.flickable, 200, y)
+            tryVerify(() => bar.shown)
+            mouseRelease(bar.flickable, 200, 100)
+            tryVerify(() => !bar.shown, 3000)
+        }
+
+        function test_follow_jumps_when_the_list_grew_meanwhile() {
+            const box = createTemporaryObject(follower, root)
+            Theme.reducedMotion = false
+            box.dataSource = [1, 2, 3, 4, 5, 6, 7, 8]
+            wait(30) // the 200 ms follow has started
+            box.dataSource = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]
+            tryCompare(box.flickable, "contentY", 140, 2000)
+            Theme.reducedMotion = true
+        }
+
+        function test_clamping_puts_an_overscrolled_list_back_at_once() {
+            const list = createTemporaryObject(clamped, root)
+            compare(list.boundsBehavior, Flickable.StopAtBounds)
+            list.contentY = 380 // beyond the end (300)
+            list.physics.settle()
+            compare(list.contentY, 300)
+            list.contentY = -40
+            list.physics.settle()
+            compare(list.contentY, 0)
+            list.contentY = 120 // in range: left alone
+            list.physics.settle()
+            compare(list.contentY, 120)
         }
 
         function test_setting_text_card() {
