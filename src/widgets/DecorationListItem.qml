@@ -10,9 +10,13 @@ CommonCard {
 
     property string title: ""
     property string subtitle: ""
-    // ItemPosition of the row in its group; None outside any group.
+    // ItemPosition of the row in its group; None: the nearest
+    // ItemPositionProvider's, none outside any group.
     property int itemPosition: ItemPosition.None
+    // The lifted copy of a dragged row (inside a DragProxyDecorator).
     property bool isDragProxy: false
+    property int providedPosition: ItemPosition.None
+    readonly property int effectivePosition: itemPosition !== ItemPosition.None ? itemPosition : providedPosition
     property real leftContentPadding: 16
     property real rightContentPadding: 16
     property real minVerticalPadding: 6
@@ -20,11 +24,25 @@ CommonCard {
     property Component trailing: null
     signal tapped()
 
-    readonly property bool firstRow: itemPosition === ItemPosition.Start || itemPosition === ItemPosition.StartAndEnd
-    readonly property bool lastRow: itemPosition === ItemPosition.End || itemPosition === ItemPosition.StartAndEnd
+    readonly property bool firstRow: effectivePosition === ItemPosition.Start || effectivePosition === ItemPosition.StartAndEnd
+    readonly property bool lastRow: effectivePosition === ItemPosition.End || effectivePosition === ItemPosition.StartAndEnd
     readonly property real topRadius: isDragProxy ? 0 : firstRow ? 24 : 0
     readonly property real bottomRadius: isDragProxy ? 0 : lastRow ? 24 : 0
     readonly property bool hasDivider: !isError && !isDragProxy && !lastRow
+
+    function findSurroundings() {
+        let provided = false
+        for (let item = parent; item; item = item.parent) {
+            if (item.dragProxyDecorator === true)
+                isDragProxy = true
+            if (item.itemPositionProvider === true && !provided) {
+                const provider = item
+                providedPosition = Qt.binding(() => provider.position)
+                provided = true
+            }
+        }
+    }
+    Component.onCompleted: findSurroundings()
 
     type: CardType.Filled
     interactive: !isDragProxy

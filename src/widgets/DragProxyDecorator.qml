@@ -7,7 +7,7 @@ Item {
     id: root
 
     property real progress: 0
-    readonly property bool isDragProxy: true
+    readonly property bool dragProxyDecorator: true
     default property alias content: box.data
 
     implicitWidth: box.childrenRect.width

@@ -11,6 +11,8 @@ Item {
     property string label: ""
     property int illustration: NullStatusIllustration.Data
     property Component content
+    // The page is still in its own transition: show without the entrance.
+    property bool skipEntrance: false
 
     readonly property Item contentItem: contentSlot.item
     readonly property Item nullStatus: emptySlot.item
@@ -45,6 +47,7 @@ Item {
         sourceComponent: NullStatus {
             label: root.label
             illustration: root.illustration
+            skipEntrance: root.skipEntrance
         }
     }
 }

@@ -25,6 +25,20 @@ Item {
         }
     }
     Component { id: plainButton; Button { text: "OK" } }
+    Component {
+        id: provided
+        ItemPositionProvider {
+            position: ItemPosition.End
+            DecorationListItem { objectName: "providedRow"; width: 300; title: "Provided" }
+        }
+    }
+    Component {
+        id: lifted
+        DragProxyDecorator {
+            progress: 1
+            DecorationListItem { objectName: "liftedRow"; width: 300; title: "Lifted"; itemPosition: ItemPosition.StartAndEnd }
+        }
+    }
     Component { id: ink; TvInkTarget { width: 80; height: 40 } }
     Component { id: passThrough; TvInputScope { Rectangle { objectName: "inner"; width: 30; height: 20 } } }
     Component {
@@ -69,6 +83,24 @@ Item {
             verify(!proxy.enabled)
             verify(!findChild(proxy, "divider").visible)
             verify(alone.height >= 54)
+        }
+
+        function test_position_provider_and_drag_proxy() {
+            const group = createTemporaryObject(provided, root)
+            const row = findChild(group, "providedRow")
+            compare(row.background.bottomLeftRadius, 24)
+            compare(row.background.topLeftRadius, 0)
+            verify(!findChild(row, "divider").visible)
+            group.position = ItemPosition.Middle
+            compare(row.background.bottomLeftRadius, 0)
+            verify(findChild(row, "divider").visible)
+
+            const proxy = createTemporaryObject(lifted, root)
+            const copy = findChild(proxy, "liftedRow")
+            verify(copy.isDragProxy)
+            compare(copy.background.topLeftRadius, 0)
+            verify(!copy.enabled)
+            compare(copy.parent.scale, 1.02)
         }
 
         function test_selectable_row_taps_toggle_while_selecting() {
