@@ -1,6 +1,7 @@
 #include "widgets/decoration_list_model.h"
 
 #include <algorithm>
+#include <utility>
 
 ItemPosition itemPositionOf(int row, int count)
 {

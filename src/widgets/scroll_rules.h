@@ -5,6 +5,7 @@
 // where a drag that ended beyond an edge settles.
 
 #include <QList>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
