@@ -12,6 +12,9 @@
 #include "providers/database_cells.h"
 #include "providers/notifier.h"
 #include "providers/settings_migration.h"
+#include "database/icon_records_dao.h"
+#include "foundation/async.h"
+#include "widgets/image_cache.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -37,6 +40,7 @@ AppContext::AppContext(QObject *parent) : QObject(parent) {}
 
 AppContext::~AppContext()
 {
+    CachedImage::setIconRecorder({});
     m_coreEvents.reset();
     m_databaseCells.reset();
     if (GlobalState::instance().container() == m_container)
@@ -93,6 +97,13 @@ void AppContext::installSeams()
         }});
 
     installCoreEvents();
+
+    // Cached images record each first download in the icon index.
+    Database *database = m_database.get();
+    CachedImage::setIconRecorder([database](const QString &url) {
+        if (database)
+            fireAndForget(database->iconRecordsDao().putIfAbsent(url), QStringLiteral("icon record"));
+    });
 
     QStringList missing;
     if (!settingsSecretCipher().encrypt || !settingsSecretCipher().decrypt)

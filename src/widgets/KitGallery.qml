@@ -134,5 +134,81 @@ Flickable {
             color: Theme.colors.onSurfaceVariant
             maximumLineCount: 1
         }
+
+        // Loader, empty state, grouped rows and scrolling pieces.
+        Text {
+            id: statesSection
+            text: L10n.loading + " · " + L10n.noData
+            font: Theme.titleMedium
+            color: Theme.colors.onSurface
+        }
+        Flow {
+            width: parent.width
+            spacing: 12
+            Column {
+                spacing: 12
+                width: Math.min(parent.width, 320)
+                Row {
+                    spacing: 16
+                    CommonCircleLoading {}
+                    CommonCircleLoading { width: 24; height: 24; anchors.verticalCenter: parent.verticalCenter }
+                    ImageCacheWidget {
+                        width: 48
+                        height: 48
+                        fallback: Component { AppShape { radius: 12; color: Theme.colors.surfaceContainerHighest } }
+                    }
+                    PackageIcon {}
+                }
+                ListView {
+                    width: parent.width
+                    height: contentHeight
+                    interactive: false
+                    model: DecorationListModel {
+                        Component.onCompleted: setItems([{ key: "1", title: L10n.proxies, subtitle: L10n.profiles },
+                                                         { key: "2", title: L10n.connections, subtitle: L10n.resources },
+                                                         { key: "3", title: L10n.logs }])
+                    }
+                    delegate: DecorationListItem {
+                        required title
+                        required subtitle
+                        required itemPosition
+                        width: ListView.view.width
+                        trailing: Component { CommonExpandIcon {} }
+                    }
+                }
+                SelectedDecorationListItem {
+                    width: parent.width
+                    itemPosition: ItemPosition.StartAndEnd
+                    title: L10n.settings
+                    isSelected: true
+                    isSelecting: true
+                }
+                SettingTextCard {
+                    width: parent.width
+                    label: L10n.systemProxy
+                    isSelected: true
+                }
+            }
+            AppShape {
+                width: Math.min(root.width - 32, 360)
+                height: 320
+                radius: Theme.cardRadius
+                color: Theme.colors.surfaceContainerLow
+                NullStatus {
+                    anchors.fill: parent
+                    label: L10n.noData
+                    illustration: NullStatusIllustration.Logs
+                }
+            }
+        }
     }
+
+    // "--page=gallery-states" opens the gallery at the loader and the empty state.
+    readonly property string galleryPage: Window.window && Window.window.pageLabel !== undefined ? Window.window.pageLabel : ""
+    function showStates() {
+        if (galleryPage === "gallery-states")
+            contentY = Math.max(0, Math.min(statesSection.y + body.y - 16, contentHeight - height))
+    }
+    onContentHeightChanged: showStates()
+    onGalleryPageChanged: showStates()
 }

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import Dravik.Widgets
+
+// The kit's thin scroll bar: 6 thick, corners of 3, draggable, shown while
+// scrolling. The behaviour's rule decides whether it is there at all (never
+// on a horizontal scrollable); insets keep its track clear of bars above or
+// below the list.
+ScrollBar {
+    id: root
+
+    property int rule: ScrollBarRule.Base
+    property real insetTop: 0
+    property real insetBottom: 0
+    property ColorScheme colors: Theme.colors
+
+    visible: ScrollRules.addsScrollBar(rule, orientation === Qt.Horizontal)
+    interactive: true
+    policy: ScrollBar.AsNeeded
+    topPadding: 2 + insetTop
+    bottomPadding: 2 + insetBottom
+    leftPadding: 2
+    rightPadding: 2
+
+    contentItem: Rectangle {
+        implicitWidth: 6
+        implicitHeight: 6
+        radius: 3
+        color: root.pressed ? root.colors.onSurfaceVariant : root.colors.outline
+        opacity: root.policy === ScrollBar.AlwaysOn || (root.active && root.size < 1.0) ? 0.75 : 0
+        Behavior on opacity { NumberAnimation { duration: Theme.duration(200) } }
+    }
+}

@@ -1,0 +1,81 @@
+import QtQuick
+import Dravik.Widgets
+
+// Keeps a growing list scrolled to its end while following is on: new data
+// (another list whose length or last entry differs) scrolls to the end over
+// 200 ms, and jumps the rest when the list grew meanwhile. A user scroll
+// away from the end calls scrolledTowardStart (the log view then stops
+// following).
+Item {
+    id: root
+
+    property Flickable flickable
+    property var dataSource: []
+    property bool followEnd: true
+    default property alias content: body.data
+    signal scrolledTowardStart()
+
+    readonly property real endY: flickable ? flickable.originY + Math.max(0, flickable.contentHeight - flickable.height) : 0
+    property var previousSource: []
+    property bool wasFollowing: followEnd
+    property real lastContentY: 0
+
+    function atEnd() { return !flickable || ScrollRules.isAtEnd(flickable.contentY, endY) }
+
+    function scheduleScrollToEnd() { Qt.callLater(root.scrollToEnd) }
+
+    function scrollToEnd() {
+        if (!flickable || atEnd())
+            return
+        follow.stop()
+        follow.to = endY
+        follow.duration = Theme.duration(ScrollRules.followDuration)
+        if (follow.duration === 0)
+            finishFollow()
+        else
+            follow.start()
+    }
+
+    function finishFollow() {
+        if (flickable && followEnd && !atEnd())
+            flickable.contentY = endY
+    }
+
+    onDataSourceChanged: {
+        const previous = previousSource
+        previousSource = dataSource
+        if (!followEnd)
+            return
+        if (ScrollRules.listChanged(previous === dataSource, previous, dataSource))
+            scheduleScrollToEnd()
+    }
+    onFollowEndChanged: {
+        if (followEnd && !wasFollowing)
+            scheduleScrollToEnd()
+        wasFollowing = followEnd
+    }
+
+    Item {
+        id: body
+        anchors.fill: parent
+    }
+
+    NumberAnimation {
+        id: follow
+        target: root.flickable
+        property: "contentY"
+        easing.type: Easing.Bezier
+        easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
+        onFinished: root.finishFollow()
+    }
+
+    Connections {
+        target: root.flickable
+        function onContentYChanged() {
+            const y = root.flickable.contentY
+            if (root.flickable.moving && !follow.running && y < root.lastContentY)
+                root.scrolledTowardStart()
+            root.lastContentY = y
+        }
+    }
+}
