@@ -288,7 +288,7 @@ class OverlayHost : public QQuickItem, public GlobalUi {
     Q_PROPERTY(bool mobileView READ isMobileView NOTIFY viewWidthChanged)
     Q_PROPERTY(QAbstractListModel *entries READ entryModel CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    Q_PROPERTY(OverlayEntry *top READ top NOTIFY countChanged)
+    Q_PROPERTY(OverlayEntry *topEntry READ top NOTIFY countChanged)
     Q_PROPERTY(PageRoute *baseRoute READ baseRoute CONSTANT)
 public:
     explicit OverlayHost(QQuickItem *parent = nullptr);
