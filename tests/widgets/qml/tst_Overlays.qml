@@ -1,0 +1,240 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Dravik.Widgets
+
+// Navigators drawn: dialogs and sheets closed without a value give none and
+// leave the caller's data alone; the sheet surface follows the width; back
+// removes the search layer before the pop scope is asked; a list page edits
+// duplicates; reduced motion gives zero durations.
+Item {
+    id: root
+    width: 1000
+    height: 700
+
+    Item { id: backdrop; anchors.fill: parent }
+    Navigator {
+        id: nav
+        anchors.fill: parent
+        root: true
+        backdrop: backdrop
+    }
+
+    Component {
+        id: sheetBody
+        AdaptiveSheetScaffold {
+            title: "Sheet"
+            Rectangle { objectName: "sheetBody"; width: parent.width; height: 200; color: "transparent" }
+        }
+    }
+    Component {
+        id: searchPage
+        CommonScaffold {
+            title: "Logs"
+            searchEnabled: true
+            property int asked: 0
+            property bool answer: false
+            CommonPopScope { onBlockedPop: function() { parent.parent.asked += 1; return parent.parent.answer } }
+        }
+    }
+
+    TestCase {
+        name: "Overlays"
+        when: windowShown
+
+        function findNamed(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findNamed(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function listen(entry) {
+            const record = { done: false, result: undefined, hasResult: false }
+            entry.finished.connect(function(result, hasResult) {
+                record.done = true; record.result = result; record.hasResult = hasResult
+            })
+            return record
+        }
+        function cleanup() {
+            while (nav.topEntry)
+                nav.topEntry.dismiss(true)
+            nav.viewWidth = undefined
+            tryCompare(nav, "count", 0)
+        }
+
+        function test_reduced_motion_zero_durations() {
+            verify(Theme.reducedMotion)
+            compare(Theme.duration(300), 0)
+            const entry = nav.openSheet(sheetBody, {})
+            const surface = entry.surface
+            verify(surface !== null)
+            compare(surface.enterMs, 0)
+            compare(surface.exitMs, 0)
+            compare(surface.progress, 1)
+        }
+
+        function test_dismissed_dialog_gives_none() {
+            let data = "initial"
+            const entry = Overlays.showMessage(root, "Reset?")
+            const record = listen(entry)
+            entry.finished.connect(function(result, hasResult) { if (hasResult && result === true) data = "changed" })
+            waitForRendering(root)
+            const dialog = entry.surface
+            verify(dialog.blurred)
+            compare(dialog.barrierOpacity, 0.38)
+            mouseClick(root, 5, 5) // the barrier
+            tryVerify(function() { return record.done })
+            verify(!record.hasResult)
+            compare(data, "initial")
+            tryCompare(nav, "count", 0)
+
+            const again = listen(Overlays.showMessage(root, "Reset?"))
+            const confirm = findNamed(nav.topEntry.surface, "messageAction1")
+            mouseClick(confirm)
+            tryVerify(function() { return again.done })
+            verify(again.hasResult)
+            compare(again.result, true)
+        }
+
+        function test_dialog_content_box() {
+            nav.viewWidth = 1000
+            const entry = nav.openDialog("qrc:/qt/qml/Dravik/Widgets/InputDialog.qml", { title: "T", value: "a" })
+            const dialog = entry.surface.content
+            compare(dialog.contentWidth, 300)
+            compare(dialog.contentMaxHeight, Math.min(root.height - 40, 500))
+        }
+
+        function test_input_dialog_buttons() {
+            const same = nav.openDialog("qrc:/qt/qml/Dravik/Widgets/InputDialog.qml",
+                                        { title: "Port", value: "7890", resetValue: "7890" })
+            verify(findNamed(same.surface, "cancelButton") !== null)
+            same.dismiss()
+            const other = nav.openDialog("qrc:/qt/qml/Dravik/Widgets/InputDialog.qml",
+                                         { title: "Port", value: "1234", resetValue: "7890" })
+            const record = listen(other)
+            mouseClick(findNamed(other.surface, "resetButton"))
+            tryVerify(function() { return record.done })
+            compare(record.result, "7890")
+        }
+
+        function test_sheet_bottom_at_600_side_above() {
+            nav.viewWidth = 600
+            root.width = 600
+            const bottom = nav.openSheet(sheetBody, {})
+            compare(bottom.kind, OverlayKind.BottomSheet)
+            waitForRendering(root)
+            const bottomFrame = bottom.surface.frame
+            compare(bottomFrame.width, 600)
+            verify(bottomFrame.y > 0)
+            compare(bottom.surface.content.sheetType, SheetType.BottomSheet)
+            const record = listen(bottom)
+            mouseClick(findNamed(bottom.surface, "sheetCloseButton"))
+            tryVerify(function() { return record.done })
+            verify(!record.hasResult)
+
+            root.width = 1000
+            nav.viewWidth = 1000
+            const side = nav.openSheet(sheetBody, {})
+            compare(side.kind, OverlayKind.SideSheet)
+            waitForRendering(root)
+            const frame = side.surface.frame
+            verify(frame.width <= 360)
+            compare(frame.x + frame.width, 1000)
+            compare(side.surface.content.sheetType, SheetType.SideSheet)
+            const sideRecord = listen(side)
+            mouseClick(root, 10, 10) // barrier
+            tryVerify(function() { return sideRecord.done })
+            verify(!sideRecord.hasResult)
+        }
+
+        function test_back_removes_search_then_asks_scope() {
+            const entry = nav.push(searchPage, {})
+            const page = entry.surface.content
+            waitForRendering(root)
+            page.controller.startSearch()
+            page.controller.setSearchText("abc")
+            wait(0) // the layer attaches after the frame
+            tryCompare(entry.route, "layerCount", 1)
+            nav.back()
+            verify(!page.searching)
+            compare(page.controller.searchText, "")
+            compare(page.asked, 0)
+            compare(entry.closing, false)
+            nav.back()
+            compare(page.asked, 1)
+            compare(entry.closing, false)
+            page.answer = true
+            nav.back()
+            tryCompare(entry, "closing", true)
+        }
+
+        function test_list_page_with_duplicates() {
+            nav.viewWidth = 1000
+            const given = ["a", "b", "a"]
+            const entry = nav.push("qrc:/qt/qml/Dravik/Widgets/ListInputPage.qml",
+                                   { title: "List", items: given, maxLength: 512 })
+            const record = listen(entry)
+            const page = entry.surface.content
+            const rows = page.rows
+            compare(rows.count, 3)
+
+            // add through the dialog
+            page.add()
+            const add = nav.topEntry
+            const valueField = findNamed(add.surface, "valueField")
+            valueField.text = " c, b "
+            mouseClick(findNamed(add.surface, "confirmButton"))
+            compare(add.closing, false) // "b" exists
+            valueField.text = " c ，d,c "
+            mouseClick(findNamed(add.surface, "confirmButton"))
+            tryCompare(rows, "count", 5)
+            compare(rows.result(), ["a", "b", "a", "c", "d"])
+
+            // edit the second "a" only
+            const secondA = rows.data(rows.index(2, 0), 256)
+            page.edit(secondA)
+            const edit = nav.topEntry
+            findNamed(edit.surface, "valueField").text = "e"
+            mouseClick(findNamed(edit.surface, "confirmButton"))
+            tryCompare(nav, "count", 1)
+            compare(rows.result(), ["a", "b", "e", "c", "d"])
+
+            // reorder, select the first "a" and delete
+            rows.move(4, 0)
+            compare(rows.result(), ["d", "a", "b", "e", "c"])
+            rows.toggleSelected(rows.data(rows.index(1, 0), 256))
+            verify(rows.selectMode)
+            nav.back() // clears the selection
+            verify(!rows.selectMode)
+            compare(entry.closing, false)
+            rows.toggleSelected(rows.data(rows.index(1, 0), 256))
+            waitForRendering(page)
+            const del = findNamed(page, "deleteButton")
+            verify(del.visible)
+            mouseClick(del)
+            compare(rows.result(), ["d", "b", "e", "c"])
+
+            nav.back() // closes with a new list
+            tryVerify(function() { return record.done })
+            verify(record.hasResult)
+            compare(record.result, ["d", "b", "e", "c"])
+            compare(given, ["a", "b", "a"])
+        }
+
+        function test_dismissed_list_page_changes_nothing() {
+            const entry = nav.push("qrc:/qt/qml/Dravik/Widgets/ListInputPage.qml", { title: "List", items: ["x"] })
+            const page = entry.surface.content
+            page.rows.add("y")
+            const record = listen(entry)
+            entry.dismiss() // a navigator removing it
+            tryVerify(function() { return record.done })
+            verify(!record.hasResult)
+        }
+    }
+}
