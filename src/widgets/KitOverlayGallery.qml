@@ -76,7 +76,19 @@ Item {
             isLoading: true
             searchEnabled: true
             floatingActionButton: Component {
-                RoundButton { icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/add.svg"; highlighted: true; width: 56; height: 56 }
+                AppShape {
+                    width: 56
+                    height: 56
+                    radius: Theme.floatingButtonRadius
+                    color: Theme.colors.primaryContainer
+                    SvgIcon {
+                        anchors.centerIn: parent
+                        width: 24
+                        height: 24
+                        source: "add"
+                        color: Theme.colors.onPrimaryContainer
+                    }
+                }
             }
             actions: [
                 ToolButton { icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/delete.svg" }

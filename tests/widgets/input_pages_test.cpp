@@ -205,3 +205,32 @@ TEST(CommonScaffoldState, KeywordsAndFloatingButton)
     state.userScrolled(false);
     EXPECT_TRUE(state.fabExtended());
 }
+
+#include "widgets/config_cell_binding.h"
+
+TEST(ConfigCellBinding, WritesChoicesAndIgnoresDismissals)
+{
+    auto enabled = std::make_shared<cells::Cell<bool>>(QStringLiteral("tunEnabled"), false);
+    QObject owner;
+    int writes = 0;
+    ConfigCellBinding *toggle = bindConfigCell<bool>(
+        enabled, [&](const bool &on) { ++writes; enabled->set(on); }, &owner);
+    QSignalSpy shown(toggle, &ConfigCellBinding::valueChanged);
+    toggle->write(QVariant(true));
+    EXPECT_TRUE(enabled->value());
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(toggle->value(), QVariant(true));
+    toggle->write(QVariant()); // dismissed
+    EXPECT_EQ(writes, 1);
+
+    auto address = std::make_shared<cells::Cell<QString>>(QStringLiteral("address"), QStringLiteral("a"));
+    ConfigCellBinding *text = bindConfigCell<QString>(address, [&](const QString &v) { address->set(v); }, &owner);
+    text->setNormaliser([](const QString &t) -> std::optional<QString> {
+        const QString trimmed = t.trimmed();
+        return trimmed.isEmpty() && !t.isEmpty() ? std::optional<QString>(QString()) : std::optional<QString>(trimmed);
+    });
+    EXPECT_EQ(text->emptyError(QStringLiteral("   "), QStringLiteral("Host")), QStringLiteral("Host cannot be empty"));
+    EXPECT_EQ(text->emptyError(QStringLiteral(" b "), QStringLiteral("Host")), QString());
+    text->write(QVariant(QStringLiteral(" b ")));
+    EXPECT_EQ(address->value(), QStringLiteral("b"));
+}

@@ -38,6 +38,52 @@ Item {
         }
     }
 
+    Component {
+        id: layerScope
+        BackLayerScope {
+            property int removed: 0
+            onLayerRemoved: removed += 1
+        }
+    }
+    Component {
+        id: rowsPage
+        Column {
+            property bool on: false
+            property int toggles: 0
+            property var picked: "none"
+            property var grown: "none"
+            width: 400
+            ListItem {
+                objectName: "toggleRow"
+                width: parent.width
+                kind: "toggle"
+                text: "TUN"
+                isOn: parent.on
+                onToggled: function(v) { parent.toggles += 1; parent.on = v }
+            }
+            ListItem {
+                objectName: "optionsRow"
+                width: parent.width
+                kind: "options"
+                text: "Mode"
+                options: ["o0", "o1", "o2", "o3", "o4", "o5", "o6", "o7", "o8", "o9", "o10", "o11", "o12", "o13", "o14"]
+                value: "o13"
+                onChosen: function(v) { parent.picked = v }
+            }
+            ListItem {
+                objectName: "openRow"
+                width: parent.width
+                kind: "open"
+                text: "Hosts"
+                maxWidth: 400
+                blur: false
+                page: "qrc:/qt/qml/Dravik/Widgets/ListInputPage.qml"
+                pageProperties: ({ title: "Hosts", items: ["h"] })
+                onClosed: function(r) { parent.grown = r }
+            }
+        }
+    }
+
     TestCase {
         name: "Overlays"
         when: windowShown
@@ -235,6 +281,68 @@ Item {
             entry.dismiss() // a navigator removing it
             tryVerify(function() { return record.done })
             verify(!record.hasResult)
+        }
+    
+        function test_rows_toggle_options_and_open() {
+            const page = createTemporaryObject(rowsPage, backdrop)
+            waitForRendering(page)
+            mouseClick(findNamed(page, "toggleRow"), 20, 20) // outside the switch
+            compare(page.toggles, 1)
+            compare(page.on, true)
+
+            mouseClick(findNamed(page, "optionsRow"))
+            const options = nav.topEntry
+            compare(options.kind, OverlayKind.Dialog)
+            const list = findNamed(options.surface, "optionsList")
+            waitForRendering(list)
+            // opened scrolled so the current choice is visible
+            const current = list.itemAtIndex(13)
+            verify(current !== null)
+            verify(current.y + current.height > list.contentY && current.y < list.contentY + list.height)
+            mouseClick(current) // the chosen one again: none
+            tryCompare(page, "picked", undefined)
+            mouseClick(findNamed(page, "optionsRow"))
+            const again = nav.topEntry
+            const listAgain = findNamed(again.surface, "optionsList")
+            waitForRendering(listAgain)
+            mouseClick(listAgain.itemAtIndex(12))
+            tryCompare(page, "picked", "o12")
+
+            // wide: a side sheet of the row's width on the root navigator
+            nav.viewWidth = 1000
+            mouseClick(findNamed(page, "openRow"))
+            const side = nav.topEntry
+            compare(side.kind, OverlayKind.SideSheet)
+            compare(side.maxWidth, 400)
+            verify(!side.blur)
+            nav.back() // the list page closes with its list
+            tryCompare(page, "grown", ["h"])
+
+            // mobile: the row grows into a page (fade container transform)
+            nav.viewWidth = 500
+            page.grown = "none"
+            const row = findNamed(page, "openRow")
+            mouseClick(row)
+            const grown = nav.topEntry
+            compare(grown.kind, OverlayKind.ContainerPage)
+            const origin = row.mapToItem(nav, 0, 0, row.width, row.height)
+            compare(grown.origin, origin)
+            grown.surface.content.rows.add("i")
+            nav.back()
+            tryCompare(page, "grown", ["h", "i"])
+        }
+
+        function test_layer_of_inactive_page_is_removed() {
+            const scope = createTemporaryObject(layerScope, backdrop)
+            tryCompare(nav.baseRoute, "layerCount", 1)
+            scope.pageActive = false
+            compare(nav.baseRoute.layerCount, 0)
+            tryCompare(scope, "removed", 1)
+            scope.pageActive = true
+            tryCompare(nav.baseRoute, "layerCount", 1)
+            nav.back()
+            compare(scope.removed, 2)
+            compare(nav.baseRoute.layerCount, 0)
         }
     }
 }
