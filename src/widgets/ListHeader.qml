@@ -10,7 +10,7 @@ Item {
     property string subtitle: ""
     property alias actions: actionRow.data
     property bool isFirst: false
-    readonly property real paddingFactor: Math.min(1, (Theme.textScale - 1) * 0.5 + 1)
+    readonly property real paddingFactor: Overlays.listHeaderPaddingFactor(Theme.textScale)
 
     implicitHeight: Math.max(texts.implicitHeight, actionRow.implicitHeight) + (isFirst ? 8 : 24) * paddingFactor + 8 * paddingFactor
     implicitWidth: 200

@@ -19,6 +19,8 @@ ItemDelegate {
     property string leadingIcon: ""
     property Component trailingItem: null
     property real minTileHeight: 56
+    // In a grouped section: where the row sits (ItemPosition), -1 when plain.
+    property int itemPosition: -1
     // toggle / radio
     property bool isOn: false
     property bool selected: false
@@ -88,6 +90,13 @@ ItemDelegate {
         onClosed: function(result, hasResult) { root.closed(hasResult ? result : undefined) }
     }
 
+    AppShape {
+        z: -1
+        anchors.fill: parent
+        visible: root.itemPosition >= 0
+        radius: root.itemPosition === ItemPosition.Middle ? 4 : 16
+        color: Theme.colors.surfaceContainer
+    }
     contentItem: Item {
         implicitHeight: column.implicitHeight
         Row {

@@ -144,6 +144,24 @@ Item {
         scale: root.isDialog ? 0.8 + 0.2 * root.progress : 1
         // Pages and sheets stop clicks reaching what lies below.
         MouseArea { anchors.fill: parent; enabled: !root.isDialog; acceptedButtons: Qt.AllButtons }
+        // A bottom sheet follows a downward drag; let go past a quarter of
+        // its height, it closes without a value.
+        property real dragOffset: 0
+        transform: Translate { y: frame.dragOffset }
+        DragHandler {
+            enabled: root.kind === OverlayKind.BottomSheet && !root.entry.closing
+            target: null
+            yAxis.enabled: true
+            xAxis.enabled: false
+            onTranslationChanged: frame.dragOffset = Math.max(0, translation.y)
+            onActiveChanged: {
+                if (active)
+                    return
+                if (frame.dragOffset > frame.height / 4)
+                    root.entry.dismiss()
+                frame.dragOffset = 0
+            }
+        }
         Rectangle {
             anchors.fill: parent
             visible: !root.isDialog

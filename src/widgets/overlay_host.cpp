@@ -587,3 +587,9 @@ OverlayEntry *Overlays::showMessage(QObject *item, const QString &message, const
     view.actions.append({texts.confirm(), QVariant(true)});
     return host->open(OverlayHost::messageOptions(view, true));
 }
+
+double Overlays::listHeaderPaddingFactor(double textScale) const
+{
+    static const double factor = std::min(1.0, (textScale - 1) * 0.5 + 1);
+    return factor;
+}

@@ -391,6 +391,9 @@ public:
     // no value (dismissed).
     Q_INVOKABLE OverlayEntry *showMessage(QObject *item, const QString &message, const QString &title = QString(),
                                           bool cancelable = true);
+    // The factor of the list headers' padding: min(1, (scale - 1) * 0.5 + 1)
+    // of the text scale at its first use, kept for the process's life.
+    Q_INVOKABLE double listHeaderPaddingFactor(double textScale) const;
     Q_INVOKABLE double dialogContentWidth(double viewWidth) const { return OverlayMetrics::dialogContentWidth(viewWidth); }
     Q_INVOKABLE double dialogContentMaxHeight(double viewHeight) const
     {

@@ -39,6 +39,23 @@ Item {
     }
 
     Component {
+        id: sections
+        Column {
+            property alias empty: emptySection
+            property alias grouped: groupedSection
+            width: 400
+            SettingsSection { id: emptySection; title: "Empty" }
+            SettingsSection {
+                id: groupedSection
+                title: "Grouped"
+                style: "cards"
+                ListItem { text: "a" }
+                ListItem { text: "b" }
+                ListItem { text: "c" }
+            }
+        }
+    }
+    Component {
         id: layerScope
         BackLayerScope {
             property int removed: 0
@@ -343,6 +360,21 @@ Item {
             nav.back()
             compare(scope.removed, 2)
             compare(nav.baseRoute.layerCount, 0)
+        }
+    
+        function test_sections() {
+            const page = createTemporaryObject(sections, backdrop)
+            waitForRendering(page)
+            compare(page.empty.rowCount, 0)
+            compare(page.empty.height, 0) // no header without rows
+            const rows = page.grouped.rows
+            tryCompare(rows[0], "itemPosition", ItemPosition.Start)
+            compare(rows[1].itemPosition, ItemPosition.Middle)
+            compare(rows[2].itemPosition, ItemPosition.End)
+            rows[1].visible = false
+            rows[2].visible = false
+            page.grouped.place()
+            compare(rows[0].itemPosition, ItemPosition.StartAndEnd)
         }
     }
 }
