@@ -29,7 +29,14 @@ Item {
     // The room floating controls need under the content: 72 for a floating
     // button plus what an enclosing scaffold asks.
     readonly property real bottomInset: (floatingActionButton ? 72 : 0) + enclosingInset
+    // The inset of the scaffold around this one (0 when none).
     property real enclosingInset: 0
+    Component.onCompleted: {
+        const outer = Scaffolds.of(root.parent)
+        if (outer && outer.scaffold)
+            root.enclosingInset = Qt.binding(function() { return outer.scaffold.bottomInset })
+        Qt.callLater(function() { root.keywordsReported(scaffoldState.keywords) })
+    }
     default property alias body: bodyArea.data
 
     readonly property CommonScaffoldState controller: scaffoldState
@@ -44,7 +51,6 @@ Item {
         onSearch: function(text) { root.search(text) }
         onKeywordsChanged: Qt.callLater(function() { root.keywordsReported(scaffoldState.keywords) })
     }
-    Component.onCompleted: Qt.callLater(function() { root.keywordsReported(scaffoldState.keywords) })
 
     // One back action in search mode ends it instead of leaving the page.
     BackLayerScope {

@@ -38,10 +38,6 @@ Item {
         root: true
         backdrop: content
     }
-    Shortcut {
-        sequence: "Esc"
-        onActivated: nav.back()
-    }
     Component.onCompleted: Qt.callLater(function() {
         if (root.page === "dialog")
             nav.openDialog("qrc:/qt/qml/Dravik/Widgets/InputDialog.qml",

@@ -9,6 +9,13 @@ OverlayHost {
 
     property Item backdrop: null
 
+    // The root navigator takes Escape and the back key as one back action.
+    Shortcut {
+        enabled: root.root
+        sequences: [StandardKey.Cancel, "Back"]
+        onActivated: root.back()
+    }
+
     Repeater {
         model: root.entries
         OverlaySurface {

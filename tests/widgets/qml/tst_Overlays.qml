@@ -56,6 +56,20 @@ Item {
         }
     }
     Component {
+        id: nestedScaffolds
+        CommonScaffold {
+            property alias inner: innerScaffold
+            width: 400
+            height: 400
+            floatingActionButton: Component { Item { width: 56; height: 56 } }
+            CommonScaffold {
+                id: innerScaffold
+                anchors.fill: parent
+                floatingActionButton: Component { Item { objectName: "innerFab"; width: 56; height: 56 } }
+            }
+        }
+    }
+    Component {
         id: layerScope
         BackLayerScope {
             property int removed: 0
@@ -375,6 +389,21 @@ Item {
             rows[2].visible = false
             page.grouped.place()
             compare(rows[0].itemPosition, ItemPosition.StartAndEnd)
+        }
+    
+        function test_bottom_inset_chain() {
+            const outer = createTemporaryObject(nestedScaffolds, backdrop)
+            compare(outer.bottomInset, 72)
+            tryCompare(outer.inner, "enclosingInset", 72)
+            compare(outer.inner.bottomInset, 144)
+        }
+
+        function test_escape_is_a_back_action() {
+            const entry = nav.openDialog("qrc:/qt/qml/Dravik/Widgets/InputDialog.qml", { title: "T", value: "a" })
+            const record = listen(entry)
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return record.done })
+            verify(!record.hasResult)
         }
     }
 }
