@@ -24,6 +24,9 @@ Item {
     signal search(string text)
     // The keyword list after each change (and the empty list at first).
     signal keywordsReported(var keywords)
+    // Whether the page is the active page of its pager; a page that stops
+    // being active leaves search mode after the frame.
+    property bool pageActive: true
     // A flickable of the body whose user scrolls drive the floating button.
     property Flickable scrollTarget: null
     // The room floating controls need under the content: 72 for a floating
@@ -55,6 +58,7 @@ Item {
     // One back action in search mode ends it instead of leaving the page.
     BackLayerScope {
         active: scaffoldState.searching
+        pageActive: root.pageActive
         onLayerRemoved: scaffoldState.handleExitSearching()
     }
     function back() {

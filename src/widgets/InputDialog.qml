@@ -31,6 +31,12 @@ CommonDialog {
     Column {
         width: parent.width
         spacing: 4
+        Text {
+            visible: root.labelText !== ""
+            text: root.labelText
+            font: Theme.bodySmall
+            color: Theme.colors.onSurfaceVariant
+        }
         TextField {
             id: field
             objectName: "inputField"

@@ -63,14 +63,14 @@ ListView {
                     elide: Text.ElideRight
                 }
             }
-            CheckBox {
+            CommonCheckBox {
                 objectName: "check" + row.index
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !root.readOnly
-                checked: row.selected
-                onClicked: { checked = Qt.binding(function() { return row.selected }); root.model.toggleSelected(row.rowId) }
+                value: row.selected
+                onChanged: root.model.toggleSelected(row.rowId)
             }
             MouseArea {
                 anchors.fill: parent

@@ -251,6 +251,16 @@ Item {
             tryCompare(entry, "closing", true)
         }
 
+        function test_inactive_page_leaves_search() {
+            const entry = nav.push(searchPage, {})
+            const page = entry.surface.content
+            page.controller.startSearch()
+            tryCompare(entry.route, "layerCount", 1)
+            page.pageActive = false
+            tryCompare(page, "searching", false)
+            compare(entry.route.layerCount, 0)
+        }
+
         function test_list_page_with_duplicates() {
             nav.viewWidth = 1000
             const given = ["a", "b", "a"]
@@ -281,6 +291,13 @@ Item {
             mouseClick(findNamed(edit.surface, "confirmButton"))
             tryCompare(nav, "count", 1)
             compare(rows.result(), ["a", "b", "e", "c", "d"])
+
+            // the check box selects at any time
+            waitForRendering(page)
+            mouseClick(findNamed(page, "check0"))
+            verify(rows.selectMode)
+            mouseClick(findNamed(page, "check0"))
+            verify(!rows.selectMode)
 
             // reorder, select the first "a" and delete
             rows.move(4, 0)
