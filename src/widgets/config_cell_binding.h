@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ConfigCellBinding : public QObject {
     Q_OBJECT

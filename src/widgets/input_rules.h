@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace InputRules {
 
 // Splits at every "," or "，", trims each part, drops empty parts and keeps

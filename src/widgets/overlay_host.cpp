@@ -274,6 +274,15 @@ void OverlayEntryModel::append(OverlayEntry *entry)
     endInsertRows();
 }
 
+void OverlayEntryModel::clear()
+{
+    if (m_entries.isEmpty())
+        return;
+    beginResetModel();
+    m_entries.clear();
+    endResetModel();
+}
+
 void OverlayEntryModel::remove(OverlayEntry *entry)
 {
     const int row = int(m_entries.indexOf(entry));
@@ -298,12 +307,12 @@ OverlayHost::~OverlayHost()
         if (globalState().ui() == this)
             globalState().setUi(nullptr);
     }
-    // Whoever still waits hears none.
+    // Whoever still waits hears none; the drawn surfaces go before their entries.
     const QList<OverlayEntry *> open = m_model.entries();
-    for (OverlayEntry *entry : open) {
+    for (OverlayEntry *entry : open)
         entry->dismiss(true);
-        delete entry;
-    }
+    m_model.clear();
+    qDeleteAll(open);
 }
 
 OverlayHost *OverlayHost::rootHost()

@@ -270,6 +270,7 @@ public:
 
     void append(OverlayEntry *entry);
     void remove(OverlayEntry *entry);
+    void clear();
     const QList<OverlayEntry *> &entries() const { return m_entries; }
 
 private:

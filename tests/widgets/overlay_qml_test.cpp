@@ -104,3 +104,15 @@ TEST_F(DrawnNavigatorFixture, SheetFromCoroutineIsASideSheetOfAtMost360)
     ASSERT_TRUE(testutil::finish(result));
     EXPECT_EQ(*result->value, std::nullopt);
 }
+
+TEST_F(DrawnNavigatorFixture, DestroyedWhileOpenAnswersNone)
+{
+    auto pending = testutil::run(Dialogs::showMessage(QStringLiteral("Quit?")));
+    ASSERT_EQ(host->count(), 1);
+    ASSERT_NE(host->top()->surface(), nullptr);
+    item.reset();
+    host = nullptr;
+    EXPECT_EQ(globalState().ui(), nullptr);
+    ASSERT_TRUE(testutil::finish(pending));
+    EXPECT_EQ(*pending->value, std::nullopt);
+}
