@@ -422,5 +422,54 @@ Item {
             tryVerify(function() { return record.done })
             verify(!record.hasResult)
         }
+    
+        function test_long_press_reorders() {
+            const entry = nav.push("qrc:/qt/qml/Dravik/Widgets/ListInputPage.qml", { title: "List", items: ["a", "b", "c"] })
+            const page = entry.surface.content
+            waitForRendering(page)
+            const first = findNamed(page, "row0")
+            const step = first.height + 2
+            mousePress(first, 20, first.height / 2)
+            wait(1000) // long press
+            mouseMove(first, 20, first.height / 2 + step)
+            mouseMove(first, 20, first.height / 2 + 2 * step)
+            mouseRelease(first, 20, first.height / 2 + 2 * step)
+            compare(page.rows.result(), ["b", "c", "a"])
+            verify(page.rows.changed)
+        }
+    
+        function test_map_page() {
+            const entry = nav.push("qrc:/qt/qml/Dravik/Widgets/MapInputPage.qml",
+                                   { title: "Hosts", entries: [["k1", "v1"], ["k2", "v2"]] })
+            const record = listen(entry)
+            const page = entry.surface.content
+            waitForRendering(page)
+            page.openEditor(0)
+            const add = nav.topEntry
+            findNamed(add.surface, "keyField").text = "k2"
+            findNamed(add.surface, "valueField").text = "x"
+            mouseClick(findNamed(add.surface, "confirmButton"))
+            compare(add.closing, false)
+            compare(findNamed(add.surface, "keyError").text, L10n.fmt.existsTip(L10n.key))
+            findNamed(add.surface, "keyField").text = "k3"
+            findNamed(add.surface, "valueField").text = ""
+            mouseClick(findNamed(add.surface, "confirmButton"))
+            compare(findNamed(add.surface, "valueError").text, L10n.fmt.emptyTip(L10n.value))
+            findNamed(add.surface, "valueField").text = "v3"
+            mouseClick(findNamed(add.surface, "confirmButton"))
+            tryCompare(page.rows, "count", 3)
+            nav.back()
+            tryVerify(function() { return record.done })
+            compare(record.result, [["k1", "v1"], ["k2", "v2"], ["k3", "v3"]])
+
+            const readOnly = nav.push("qrc:/qt/qml/Dravik/Widgets/MapInputPage.qml",
+                                      { title: "Hosts", entries: [["k1", "v1"]], readOnly: true })
+            const view = readOnly.surface.content
+            waitForRendering(view)
+            verify(!findNamed(view, "addButton").visible)
+            mouseClick(findNamed(view, "row0"))
+            compare(nav.topEntry, readOnly) // no editor
+            verify(!view.rows.selectMode)
+        }
     }
 }
