@@ -86,7 +86,7 @@ Item {
                 model: root.actions
                 RoundButton {
                     required property var modelData
-                    anchors.verticalCenter: parent.verticalCenter
+                    y: parent ? (parent.height - height) / 2 : 0
                     flat: !root.inBottomSheet
                     icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/" + modelData.icon + ".svg"
                     ToolTip.text: modelData.label
@@ -113,6 +113,12 @@ Item {
         height: parent.height - y
         clip: true
     }
-    // A transparent bar turns translucent once the body scrolled past 6.
+    // A transparent bar turns translucent once the body (scrollTarget)
+    // scrolled past 6, and opaque again at 6 or less.
+    property Flickable scrollTarget: null
     function reportScroll(offset) { isScrolled = offset > 6 }
+    Connections {
+        target: root.scrollTarget
+        function onContentYChanged() { root.reportScroll(root.scrollTarget.contentY - root.scrollTarget.originY) }
+    }
 }

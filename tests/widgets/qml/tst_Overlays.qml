@@ -70,6 +70,20 @@ Item {
         }
     }
     Component {
+        id: transparentSheet
+        AdaptiveSheetScaffold {
+            title: "Connection"
+            sheetTransparentToolBar: true
+            scrollTarget: flick
+            Flickable {
+                id: flick
+                width: parent.width
+                height: 200
+                contentHeight: 2000
+            }
+        }
+    }
+    Component {
         id: layerScope
         BackLayerScope {
             property int removed: 0
@@ -470,6 +484,30 @@ Item {
             mouseClick(findNamed(view, "row0"))
             compare(nav.topEntry, readOnly) // no editor
             verify(!view.rows.selectMode)
+        }
+    
+        function test_transparent_tool_bar_follows_scroll() {
+            nav.viewWidth = 500
+            const entry = nav.openSheet(transparentSheet, {})
+            const sheet = entry.surface.content
+            compare(sheet.inBottomSheet, true)
+            sheet.scrollTarget.contentY = 6
+            verify(!sheet.isScrolled)
+            sheet.scrollTarget.contentY = 7
+            verify(sheet.isScrolled)
+            sheet.scrollTarget.contentY = 3
+            verify(!sheet.isScrolled)
+        }
+
+        function test_sheet_actions_move_close_to_leading() {
+            nav.viewWidth = 1000
+            const plain = nav.openSheet(sheetBody, {})
+            verify(findNamed(plain.surface, "trailingClose").item !== null)
+            verify(findNamed(plain.surface, "leadingClose").item === null)
+            const withAction = nav.openSheet(sheetBody, {})
+            withAction.surface.content.actions = [{ icon: "search", label: "Search", action: function() {} }]
+            verify(findNamed(withAction.surface, "leadingClose").item !== null)
+            verify(findNamed(withAction.surface, "trailingClose").item === null)
         }
     }
 }
