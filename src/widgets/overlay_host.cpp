@@ -297,6 +297,8 @@ void OverlayEntryModel::remove(OverlayEntry *entry)
 
 OverlayHost::OverlayHost(QQuickItem *parent) : QQuickItem(parent), m_model(this), m_baseRoute(this)
 {
+    // The base content asks to go (its pop scope said yes): the owner of
+    // the navigator decides (pop its page, hide or leave the window).
     connect(&m_baseRoute, &PageRoute::leaveRequested, this, [this]() { emit backUnhandled(); });
 }
 
@@ -437,16 +439,43 @@ QCoro::Task<std::optional<QVariant>> OverlayHost::openAndWait(OverlayEntry::Opti
 
 bool OverlayHost::back()
 {
+    if (handleBack())
+        return true;
+    emit backUnhandled();
+    return false;
+}
+
+bool OverlayHost::handleBack()
+{
     if (OverlayEntry *entry = top()) {
         if (entry->route()->back() == PageRoute::BackStep::Leave)
             entry->dismiss();
         return true;
     }
-    if (m_baseRoute.back() == PageRoute::BackStep::Leave) {
-        emit backUnhandled();
-        return false;
-    }
-    return true;
+    // A navigator shown inside the area this one covers (the current page's
+    // own) goes first.
+    if (OverlayHost *inner = visibleNestedHost(); inner && inner->handleBack())
+        return true;
+    return m_baseRoute.back() != PageRoute::BackStep::Leave;
+}
+
+OverlayHost *OverlayHost::visibleNestedHost() const
+{
+    QQuickItem *area = parentItem();
+    if (!area)
+        return nullptr;
+    std::function<OverlayHost *(QQuickItem *)> search = [&](QQuickItem *item) -> OverlayHost * {
+        for (QQuickItem *child : item->childItems()) {
+            if (child == this || !child->isVisible())
+                continue;
+            if (auto host = qobject_cast<OverlayHost *>(child))
+                return host;
+            if (OverlayHost *found = search(child))
+                return found;
+        }
+        return nullptr;
+    };
+    return search(area);
 }
 
 QmlView OverlayHost::viewOf(const QVariant &content, const QVariantMap &properties)

@@ -324,9 +324,10 @@ public:
     // Opens and waits for the value (none when dismissed).
     QCoro::Task<std::optional<QVariant>> openAndWait(OverlayEntry::Options options);
 
-    // One back action on this navigator: the top entry's route rule, else the
-    // base route's. False when nothing here handled it (the shell then hides
-    // or leaves the window).
+    // One back action on this navigator: the top entry's route rule, else a
+    // visible navigator nested in its area, else the base route's. False
+    // (and backUnhandled) when nothing handled it: the shell then pops its
+    // page, hides or leaves the window.
     Q_INVOKABLE bool back();
 
     // QML openers; the caller listens to the entry's finished().
@@ -361,6 +362,8 @@ protected:
 
 private:
     void forget(OverlayEntry *entry);
+    bool handleBack();
+    OverlayHost *visibleNestedHost() const;
     static QmlView viewOf(const QVariant &content, const QVariantMap &properties);
 
     OverlayEntryModel m_model;

@@ -274,3 +274,31 @@ TEST(SurfaceCurves, ContainerTransformSequences)
     EXPECT_NEAR(SurfaceCurves::standardDecelerate(1), 1, 1e-9);
     EXPECT_GT(SurfaceCurves::standardDecelerate(0.2), 0.5); // decelerates: most of the way early
 }
+
+TEST_F(OverlayFixture, RootBackReachesTheVisibleNestedNavigatorFirst)
+{
+    auto page = testutil::run(pushPage(row, QmlView(QUrl(QStringLiteral("qrc:/x.qml")))));
+    ASSERT_EQ(nested->count(), 1);
+    EXPECT_TRUE(root->back()); // the page pushed in the page area goes
+    ASSERT_TRUE(testutil::finish(page));
+    EXPECT_EQ(nested->count(), 0);
+
+    int removed = 0;
+    nested->baseRoute()->addLayer([&removed] { ++removed; });
+    EXPECT_TRUE(root->back()); // the page's search layer
+    EXPECT_EQ(removed, 1);
+
+    bool rootUnhandled = false;
+    bool nestedUnhandled = false;
+    QObject::connect(root, &OverlayHost::backUnhandled, [&] { rootUnhandled = true; });
+    QObject::connect(nested, &OverlayHost::backUnhandled, [&] { nestedUnhandled = true; });
+    EXPECT_FALSE(root->back());
+    EXPECT_TRUE(rootUnhandled);
+    EXPECT_FALSE(nestedUnhandled);
+
+    // A hidden page area is not asked.
+    pageArea->setVisible(false);
+    nested->baseRoute()->addLayer([&removed] { ++removed; });
+    EXPECT_FALSE(root->back());
+    EXPECT_EQ(removed, 1);
+}
