@@ -30,6 +30,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QQmlComponent;
 class OverlayHost;
