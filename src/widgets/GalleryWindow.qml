@@ -23,5 +23,12 @@ ApplicationWindow {
 
     KitGallery {
         anchors.fill: parent
+        visible: !overlayPages.handles
+    }
+    // The navigator pages, and the window's root navigator.
+    KitOverlayGallery {
+        id: overlayPages
+        anchors.fill: parent
+        page: root.pageLabel
     }
 }
