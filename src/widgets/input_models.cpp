@@ -19,14 +19,7 @@ QHash<int, QByteArray> InputRowsModel::roleNames() const
 
 int InputRowsModel::positionOf(int row) const
 {
-    const int n = int(m_ids.size());
-    if (n == 1)
-        return ItemPositions::StartAndEnd;
-    if (row == 0)
-        return ItemPositions::Start;
-    if (row == n - 1)
-        return ItemPositions::End;
-    return ItemPositions::Middle;
+    return int(itemPositionOf(row, int(m_ids.size())));
 }
 
 void InputRowsModel::notifyChanged()

@@ -8,19 +8,14 @@
 // A map entry edited through the dialog is a new pair: the page counts as
 // changed until its pairs are again the initial ones in their order.
 
+#include "widgets/decoration_list_model.h"
+
 #include <QAbstractListModel>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-// Where a row sits in its group (the grouped row shapes).
-namespace ItemPositions {
-Q_NAMESPACE
-QML_NAMED_ELEMENT(ItemPosition)
-enum Value { StartAndEnd, Start, Middle, End };
-Q_ENUM_NS(Value)
-} // namespace ItemPositions
 
 // Shared part: ids, selection, moves, reset, back.
 class InputRowsModel : public QAbstractListModel {

@@ -117,9 +117,9 @@ TEST(ListInputModel, ReorderShowsResetAndResetRestores)
     EXPECT_FALSE(model.isChanged());
     EXPECT_EQ(inputTexts(model), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(model.data(model.index(0), InputRowsModel::PositionRole).toInt(), ItemPositions::Start);
-    EXPECT_EQ(model.data(model.index(1), InputRowsModel::PositionRole).toInt(), ItemPositions::Middle);
-    EXPECT_EQ(model.data(model.index(2), InputRowsModel::PositionRole).toInt(), ItemPositions::End);
+    EXPECT_EQ(model.data(model.index(0), InputRowsModel::PositionRole).toInt(), ItemPositionValues::Start);
+    EXPECT_EQ(model.data(model.index(1), InputRowsModel::PositionRole).toInt(), ItemPositionValues::Middle);
+    EXPECT_EQ(model.data(model.index(2), InputRowsModel::PositionRole).toInt(), ItemPositionValues::End);
 }
 
 TEST(ListInputModel, BackClearsSelectionFirstAndSelectAllToggles)
