@@ -1,8 +1,9 @@
 #pragma once
 // The start of a run in two phases: the data phase before the first view
 // (a failure shows the start-up error screen instead of the application) and
-// the attach phase once the root view exists (show or keep hidden, the
-// corrupt-store question, the signal hooks).
+// the attach phase once the root view exists (signal hooks, the window's
+// close request, show or keep hidden, the corrupt-store question, the core,
+// the initial setup).
 
 #include "app/app_context.h"
 
@@ -26,6 +27,20 @@ private:
     std::function<void(bool)> m_fn;
 };
 
+// Turns the root window's close request into the system action's close
+// (hide with minimizeOnExit, else the orderly exit).
+class CloseRequestFilter : public QObject {
+    Q_OBJECT
+public:
+    CloseRequestFilter(QObject *parent, std::function<void()> onClose) : QObject(parent), m_onClose(std::move(onClose)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_onClose;
+};
+
 class Bootstrap {
 public:
     Bootstrap();
@@ -35,7 +50,8 @@ public:
     // is loaded into engine and false is returned: run the event loop, and
     // load no root view.
     bool init(QQmlApplicationEngine &engine);
-    // After the root view is loaded (its window created hidden).
+    // After the root view is loaded (its window created hidden): hooks the
+    // window and starts the attach phase on the event loop.
     void attach(QQmlApplicationEngine &engine);
 
     AppContext &context() { return *m_context; }
@@ -44,7 +60,7 @@ public:
 
 private:
     void showInitError(QQmlApplicationEngine &engine, const QString &error, const QString &stack);
-    void handleFailedPreference(QQmlApplicationEngine &engine);
+    QCoro::Task<bool> askClearStore(QQmlApplicationEngine *engine);
     static void reportFirstFrame(QQuickWindow *window);
 
     std::unique_ptr<AppContext> m_context;

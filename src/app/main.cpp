@@ -1,5 +1,6 @@
 // Entry point of the desktop client.
 #include "app/bootstrap.h"
+#include "app/root_view.h"
 #include "l10n/l10n.h"
 #include "providers/color_cells.h"
 #include "providers/color_scheme_feed.h"
@@ -58,11 +59,7 @@ int main(int argc, char *argv[])
     Bootstrap bootstrap;
     if (!bootstrap.init(engine))
         return app.exec();
-    engine.setInitialProperties({{QStringLiteral("width"), options.width},
-                                 {QStringLiteral("height"), options.height},
-                                 {QStringLiteral("pageLabel"), options.page}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Widgets/GalleryWindow.qml")));
-    if (engine.rootObjects().isEmpty())
+    if (!loadRootView(engine, options))
         return 1;
     bootstrap.attach(engine);
     if (!options.screenshot.isEmpty()) {
