@@ -39,12 +39,12 @@ QQuickWindow *bootstrapLastWindow(QQmlApplicationEngine &engine)
 
 } // namespace
 
-bool CloseRequestFilter::eventFilter(QObject *watched, QEvent *event)
+bool RequestFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Close) {
+    if (event->type() == m_type) {
         event->ignore();
-        if (m_onClose)
-            m_onClose();
+        if (m_onRequest)
+            m_onRequest();
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -52,7 +52,10 @@ bool CloseRequestFilter::eventFilter(QObject *watched, QEvent *event)
 
 Bootstrap::Bootstrap() : m_context(std::make_unique<AppContext>()) {}
 
-Bootstrap::~Bootstrap() = default;
+Bootstrap::~Bootstrap()
+{
+    delete m_quitFilter.data();
+}
 
 bool Bootstrap::init(QQmlApplicationEngine &engine)
 {
@@ -85,9 +88,14 @@ void Bootstrap::attach(QQmlApplicationEngine &engine)
     if (window) {
         reportFirstFrame(window);
         context->setRootWindow(window);
-        window->installEventFilter(new CloseRequestFilter(window, [context]() {
+        window->installEventFilter(new RequestFilter(window, QEvent::Close, [context]() {
             fireAndForget(context->systemAction().handleClose(), QStringLiteral("window close"));
         }));
+    }
+    // The system's quit command runs the orderly exit.
+    if (!m_quitFilter) {
+        m_quitFilter = new RequestFilter(qApp, QEvent::Quit, [context]() { context->handleExit(); });
+        qApp->installEventFilter(m_quitFilter);
     }
     QQmlApplicationEngine *enginePtr = &engine;
     context->setCorruptStoreQuestion([this, enginePtr]() { return askClearStore(enginePtr); });

@@ -7,7 +7,9 @@
 
 #include "app/app_context.h"
 
+#include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -27,18 +29,23 @@ private:
     std::function<void(bool)> m_fn;
 };
 
-// Turns the root window's close request into the system action's close
-// (hide with minimizeOnExit, else the orderly exit).
-class CloseRequestFilter : public QObject {
+// Takes one kind of event (the root window's close request, the
+// application's quit request) away from Qt and hands it to a function: the
+// system action decides (hide with minimizeOnExit, else the orderly exit).
+class RequestFilter : public QObject {
     Q_OBJECT
 public:
-    CloseRequestFilter(QObject *parent, std::function<void()> onClose) : QObject(parent), m_onClose(std::move(onClose)) {}
+    RequestFilter(QObject *parent, QEvent::Type type, std::function<void()> onRequest)
+        : QObject(parent), m_type(type), m_onRequest(std::move(onRequest))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    std::function<void()> m_onClose;
+    QEvent::Type m_type;
+    std::function<void()> m_onRequest;
 };
 
 class Bootstrap {
@@ -65,4 +72,5 @@ private:
 
     std::unique_ptr<AppContext> m_context;
     QString m_initError;
+    QPointer<QObject> m_quitFilter;
 };

@@ -59,6 +59,16 @@ int main(int argc, char *argv[])
     Bootstrap bootstrap;
     if (!bootstrap.init(engine))
         return app.exec();
+    // From here on the colours follow the stored theme settings (a theme
+    // given on the command line still wins).
+    const auto storedTheme = bootstrap.context().container().settings.themeSetting;
+    auto applyTheme = [themeSetting, forced = options.theme](ThemeProps props) {
+        if (forced)
+            props.themeMode = *forced;
+        themeSetting->set(props);
+    };
+    applyTheme(storedTheme->value());
+    cells::Subscription themeWatch = storedTheme->listen([applyTheme](const ThemeProps &props) { applyTheme(props); });
     if (!loadRootView(engine, options))
         return 1;
     bootstrap.attach(engine);
@@ -67,7 +77,9 @@ int main(int argc, char *argv[])
         QTimer::singleShot(1500, &app, [window, path = options.screenshot]() {
             if (!window->grabWindow().save(path))
                 qWarning("Could not save %s", qPrintable(path));
-            QCoreApplication::quit();
+            // A check run leaves the event loop directly, without the exit
+            // sequence.
+            QCoreApplication::exit(0);
         });
     }
     const int code = app.exec();

@@ -3,6 +3,7 @@
 
 #include "app/bootstrap.h"
 #include "foundation/app_path.h"
+#include "providers/state_container.h"
 #include "support/log_capture.h"
 #include "support/test_util.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -132,3 +134,41 @@ TEST(StartupInProcess, EverySeamIsInstalledAndTheShellsPiecesWait)
     EXPECT_TRUE(missingRequired.isEmpty()) << missingRequired.join(", ").toStdString();
     EXPECT_EQ(waiting, (QStringList{"GlobalState UI", "desktop shell (tray)", "update dialogs"}));
 }
+
+// Closing the root window goes through the system action: with
+// minimizeOnExit (the default) it only hides the window, without it the
+// orderly exit runs, once.
+static void startupRunWindowClose(bool minimize)
+{
+    InProcessRun run;
+    QQmlApplicationEngine engine;
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    AppContext &context = bootstrap.context();
+    run.countExits(context);
+    AppSettingProps app = context.container().settings.appSetting->value();
+    app.minimizeOnExit = minimize;
+    context.container().settings.appSetting->set(app);
+    engine.loadData("import QtQuick\nWindow { width: 200; height: 120; visible: false }");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+    ASSERT_NE(window, nullptr);
+    bootstrap.attach(engine);
+    ASSERT_TRUE(testutil::waitUntil([&]() { return window->isVisible(); }, 20000));
+
+    window->close();
+    if (minimize) {
+        ASSERT_TRUE(testutil::waitUntil([&]() { return !window->isVisible(); }, 5000));
+        testutil::waitUntil([]() { return false; }, 300);
+        EXPECT_FALSE(context.isExiting());
+        EXPECT_EQ(run.exits, 0);
+    } else {
+        ASSERT_TRUE(testutil::waitUntil([&]() { return run.exits > 0; }, 20000));
+        EXPECT_TRUE(context.isExiting());
+        EXPECT_EQ(run.exits, 1);
+    }
+}
+
+TEST(StartupInProcess, ClosingTheWindowWithMinimizeOnExitHidesIt) { startupRunWindowClose(true); }
+
+TEST(StartupInProcess, ClosingTheWindowWithoutMinimizeOnExitRunsTheExit) { startupRunWindowClose(false); }
