@@ -47,8 +47,13 @@ struct Launch {
     }
     ~Launch()
     {
-        process.kill();
-        process.waitForFinished(5000);
+        // The orderly exit (SIGTERM), so nothing it started still writes
+        // into the folder when it goes.
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
     }
     // Milliseconds from start() to the first-frame line, or -1.
     qint64 startAndWait(const char *marker, int limitMs = 30000)
