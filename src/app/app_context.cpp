@@ -214,6 +214,11 @@ QCoro::Task<> AppContext::init()
     QList<Profile> list = co_await std::move(readProfiles);
     m_databaseCells->profiles->setAndReorder(std::move(list));
 
+    if (m_campusRestore) {
+        QCoro::Task<> campus = m_campusRestore();
+        co_await std::move(campus);
+    }
+
     // The texts of the chosen language, else the platform's; a language
     // given on the command line stays.
     if (!AppLocalizations::current()) {
@@ -286,6 +291,8 @@ QList<SeamCheck> AppContext::seamChecks() const
     add("GlobalState UI", global.ui() != nullptr, false);
     add("desktop shell (tray)", m_shell->hasInstalled(), false);
     add("update dialogs", m_updateUi->hasInstalled(), false);
+    // The dashboard's campus-mode restore; the dashboard is not built yet.
+    add("campus-mode restore", bool(m_campusRestore), false);
     return checks;
 }
 

@@ -92,6 +92,9 @@ public:
     void setGlobalUi(GlobalUi *ui);
     // The update dialogs; until one is set a found update is only logged.
     void setUpdateUi(UpdateUi *ui);
+    // The campus-mode restore of the dashboard, awaited in the data phase
+    // after the profiles (set before init; none until the dashboard exists).
+    void setCampusRestore(std::function<QCoro::Task<>()> restore) { m_campusRestore = std::move(restore); }
     // The root window the interim shell hides, shows and closes.
     void setRootWindow(QQuickWindow *window);
 
@@ -175,6 +178,7 @@ private:
     SystemDnsCoordinator *m_dns = nullptr;
     Config m_config;
     std::function<QCoro::Task<bool>()> m_askClearStore;
+    std::function<QCoro::Task<>()> m_campusRestore;
     std::function<void()> m_processExit;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
 };

@@ -132,7 +132,7 @@ TEST(StartupInProcess, EverySeamIsInstalledAndTheShellsPiecesWait)
             waiting << check.name;
     }
     EXPECT_TRUE(missingRequired.isEmpty()) << missingRequired.join(", ").toStdString();
-    EXPECT_EQ(waiting, (QStringList{"GlobalState UI", "desktop shell (tray)", "update dialogs"}));
+    EXPECT_EQ(waiting, (QStringList{"GlobalState UI", "desktop shell (tray)", "update dialogs", "campus-mode restore"}));
 }
 
 // Closing the root window goes through the system action: with
