@@ -3,6 +3,7 @@
 
 #include "app/bootstrap.h"
 #include "foundation/app_path.h"
+#include "local_secrets.h"
 #include "providers/state_container.h"
 #include "support/log_capture.h"
 #include "support/test_util.h"
@@ -32,6 +33,8 @@ public:
         qputenv("DRAVIK_CACHE_DIR", QFile::encodeName(path("cache")));
         qputenv("DRAVIK_HOST_STATE", QFile::encodeName(path("host-state.json")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("xdg")));
+        if (writeLocalSecretsFile(path("secrets.json")))
+            qputenv("DRAVIK_SECRETS_FILE", QFile::encodeName(path("secrets.json")));
         AppPath::reload();
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }

@@ -6,6 +6,7 @@
 #include "database/profiles_dao.h"
 #include "foundation/app_path.h"
 #include "foundation/json.h"
+#include "local_secrets.h"
 #include "models/profile.h"
 
 #include <qcoro/qcorotask.h>
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,20 +65,6 @@ public:
         qunsetenv("DRAVIK_SUPPORT_DIR");
         AppPath::reload();
     }
-    // Every outside address of the shipped settings file points at a closed
-    // local port, so the run never leaves this machine.
-    void writeLocalSecrets()
-    {
-        QFile in(QStringLiteral(DRAVIK_SOURCE_DIR "/resources/secrets.json"));
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(in.readAll());
-        text.replace(QRegularExpression(QStringLiteral("https?://[^/\" ]+")), QStringLiteral("http://127.0.0.1:9"));
-        text.replace(QRegularExpression(QStringLiteral("\"[a-z0-9.-]+\\.example\"")), QStringLiteral("\"127.0.0.1\""));
-        QFile out(path("secrets.json"));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text.toUtf8());
-        m_secrets = out.fileName();
-    }
     void writeHostState(const Json &state)
     {
         QFile f(path("host-state.json"));
@@ -102,8 +88,9 @@ public:
         env.insert("DRAVIK_CACHE_DIR", path("cache"));
         env.insert("DRAVIK_HOST_STATE", path("host-state.json"));
         env.insert("XDG_CONFIG_HOME", path("xdg"));
-        if (!m_secrets.isEmpty())
-            env.insert("DRAVIK_SECRETS_FILE", m_secrets);
+        // Every outside address points at a closed local port.
+        ASSERT_TRUE(writeLocalSecretsFile(path("secrets.json")));
+        env.insert("DRAVIK_SECRETS_FILE", path("secrets.json"));
         env.insert("DRAVIK_HOST_TOOLS_DIR", QStringLiteral(DRAVIK_BINARY_DIR "/host-standins"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -126,7 +113,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QString m_secrets;
     QProcess m_process;
     QString m_output;
 };
@@ -204,7 +190,6 @@ TEST(Startup, SigtermClearsTheSystemProxyAndExitsZero)
 TEST(Startup, SigtermWhileConnectedClearsTheProxyAndDnsAndExitsZero)
 {
     AppRun run;
-    run.writeLocalSecrets();
     run.writeProfile(1, "proxies:\n  - {name: a, type: socks5, server: 127.0.0.1, port: 9}\n"
                         "proxy-groups:\n  - {name: Pick, type: select, proxies: [a, DIRECT]}\n"
                         "rules:\n  - MATCH,Pick\n");
