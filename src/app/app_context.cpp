@@ -138,6 +138,8 @@ AppContext::AppContext(QObject *parent)
 
 AppContext::~AppContext()
 {
+    if (GlobalState::instance().isAttached())
+        commonPrint().setStampedSink(nullptr);
     m_watches.clear();
     if (m_coreEvents)
         m_coreEvents->dispose();

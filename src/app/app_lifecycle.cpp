@@ -25,6 +25,7 @@
 #include "providers/config_cells.h"
 #include "providers/core_event_container.h"
 #include "providers/derived_cells.h"
+#include "providers/logs.h"
 #include "providers/panel_state.h"
 #include "wifi_ssid/permissions.h"
 
@@ -242,6 +243,18 @@ QCoro::Task<> AppContext::attach()
     QCoro::Task<> running = runAttach();
     co_await std::move(running);
     GlobalState::instance().setAttached();
+    // From now on the application's own lines also reach the in-app log list.
+    std::weak_ptr<StateContainer> weakState = m_container;
+    commonPrint().setStampedSink([weakState](LogLevel level, const QString &line, const QString &dateTime) {
+        auto s = weakState.lock();
+        if (!s || s->isDisposed())
+            return;
+        Log log;
+        log.logLevel = level;
+        log.payload = line;
+        log.dateTime = dateTime;
+        s->runtime.logs->addLog(log);
+    });
 }
 
 QCoro::Task<> AppContext::runAttach()
