@@ -140,6 +140,11 @@ AppContext::~AppContext()
 {
     if (GlobalState::instance().isAttached())
         commonPrint().setStampedSink(nullptr);
+    // Requests after this run go direct, as before start-up.
+    if (m_derived) {
+        TervaneHttpOverrides::install({});
+        Request::instance().setStateReader({});
+    }
     m_watches.clear();
     if (m_coreEvents)
         m_coreEvents->dispose();
@@ -149,7 +154,8 @@ AppContext::~AppContext()
     m_updateFlow.reset();
     m_systemAction.reset();
     m_proxyManager.reset();
-    embeddedProxyService().setEnvironment(nullptr);
+    if (m_embeddedEnvironment)
+        embeddedProxyService().setEnvironment(nullptr);
     m_embeddedEnvironment.reset();
     m_geo.reset();
     m_updating.reset();
@@ -166,12 +172,14 @@ AppContext::~AppContext()
         m_databaseCells->dispose();
     m_databaseCells.reset();
     m_persistence.reset();
-    if (GlobalState::instance().ui() && !m_shell->hasInstalled())
+    if (m_ui && GlobalState::instance().ui() == m_ui)
         GlobalState::instance().setUi(nullptr);
     if (StateContainer::current() == m_container.get())
         StateContainer::setCurrent(nullptr);
     if (GlobalState::instance().container() == m_container)
         GlobalState::instance().setContainer(nullptr);
+    if (m_preferences)
+        Preferences::setInstance(nullptr);
 }
 
 // ---------------------------------------------------------------- data phase
@@ -426,7 +434,7 @@ void AppContext::installProfileSeams()
 void AppContext::installHttpOverride()
 {
     std::weak_ptr<StateContainer> weakState = m_container;
-    AppContext *self = this;
+    QPointer<AppContext> self(this);
     const HttpStateReader reader = [weakState, self]() {
         HttpRoutingState routing;
         auto s = weakState.lock();
@@ -438,7 +446,7 @@ void AppContext::installHttpOverride()
         routing.username = network.authentication.username;
         routing.password = network.authentication.password;
         routing.allowInsecureCertificate = s->settings.appSetting->value().allowInsecureCertificate;
-        if (self->m_derived) {
+        if (self && self->m_derived) {
             routing.isStart = self->m_derived->isStart->value();
             routing.suspend = self->m_derived->suspend->value();
         }

@@ -176,6 +176,7 @@ private:
     std::unique_ptr<UpdateFlow> m_updateFlow;
     std::vector<cells::Subscription> m_watches;
     SystemDnsCoordinator *m_dns = nullptr;
+    GlobalUi *m_ui = nullptr;
     Config m_config;
     std::function<QCoro::Task<bool>()> m_askClearStore;
     std::function<QCoro::Task<>()> m_campusRestore;

@@ -113,7 +113,11 @@ void AppContext::installSystemPieces()
 
 void AppContext::setDesktopShell(std::shared_ptr<DesktopShell> shell) { m_shell->install(std::move(shell)); }
 
-void AppContext::setGlobalUi(GlobalUi *ui) { GlobalState::instance().setUi(ui); }
+void AppContext::setGlobalUi(GlobalUi *ui)
+{
+    m_ui = ui;
+    GlobalState::instance().setUi(ui);
+}
 
 void AppContext::setUpdateUi(UpdateUi *ui) { m_updateUi->install(ui); }
 
