@@ -175,3 +175,23 @@ static void startupRunWindowClose(bool minimize)
 TEST(StartupInProcess, ClosingTheWindowWithMinimizeOnExitHidesIt) { startupRunWindowClose(true); }
 
 TEST(StartupInProcess, ClosingTheWindowWithoutMinimizeOnExitRunsTheExit) { startupRunWindowClose(false); }
+
+// A second attach (the root view made again) runs none of the attach steps:
+// with the core initialised it does nothing at all.
+TEST(StartupInProcess, ASecondAttachOnlyChecksTheCore)
+{
+    InProcessRun run;
+    QQmlApplicationEngine engine;
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    LogCapture logs;
+    bootstrap.attach(engine);
+    ASSERT_TRUE(testutil::waitUntil([&]() { return inProcessCount(logs, "attached") == 1; }, 20000));
+    EXPECT_TRUE(bootstrap.context().container().runtime.init->value());
+    const qsizetype statusRuns = inProcessCount(logs, "init status");
+
+    bootstrap.attach(engine);
+    testutil::waitUntil([]() { return false; }, 500);
+    EXPECT_EQ(inProcessCount(logs, "attached"), 1);
+    EXPECT_EQ(inProcessCount(logs, "init status"), statusRuns);
+}
