@@ -31,7 +31,8 @@ struct Launch {
         if (silent) {
             QFile f(dir.filePath("support/shared_preferences.json"));
             f.open(QIODevice::WriteOnly);
-            f.write(R"({"version":1,"config":{"appSettingProps":{"silentLaunch":true}}})");
+            // "config" holds the settings record as JSON text.
+            f.write(R"({"version":1,"config":"{\"appSettingProps\":{\"silentLaunch\":true}}"})");
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", env.value("QT_QPA_PLATFORM", "offscreen"));
@@ -39,13 +40,20 @@ struct Launch {
         env.insert("DRAVIK_TEMP_DIR", dir.path());
         env.insert("DRAVIK_CACHE_DIR", dir.path());
         env.insert("DRAVIK_HOST_STATE", dir.filePath("host-state.json"));
+        env.insert("DRAVIK_HOST_TOOLS_DIR", QCoreApplication::applicationDirPath() + "/../host-standins");
+        env.insert("XDG_CONFIG_HOME", dir.filePath("xdg"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
     }
     ~Launch()
     {
-        process.kill();
-        process.waitForFinished(5000);
+        // The orderly exit (SIGTERM), so nothing it started still writes
+        // into the folder when it goes.
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
     }
     // Milliseconds from start() to the first-frame line, or -1.
     qint64 startAndWait(const char *marker, int limitMs = 30000)

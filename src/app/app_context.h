@@ -1,31 +1,68 @@
 #pragma once
 // The composition root: owns the preferences, the database, the state
-// container and the signal hooks of one run, and installs what the lower
-// libraries wait for. Views get their objects from here.
+// container, the derived cells, the actions, the panel state and the system
+// pieces of one run, and installs what the lower libraries wait for. Views
+// get their objects from here.
 
 #include "common/preferences.h"
 #include "database/database.h"
+#include "foundation/async.h"
 #include "models/config.h"
+#include "providers/cell.h"
 #include "providers/state_container.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
-class CoreService;
-struct DatabaseCells;
+class Actions;
+class ConfigPersistence;
 class CoreEventContainer;
+class DesktopShell;
+class GeoResourceAction;
+class GlobalUi;
+class PanelEmbeddedProxyEnvironment;
+class PanelState;
+class ProfilesAction;
+class ProxyManager;
+class QQuickWindow;
+class SupportApi;
+class SystemAction;
 class SystemDnsCoordinator;
+class UpdateFlow;
+class UpdateUi;
+class UpdatingAction;
+class UpdatingKeys;
+struct DatabaseCells;
+struct DerivedCells;
+struct ProfileCells;
+
+namespace app_detail {
+class ShellSlot;
+class UpdateUiSlot;
+} // namespace app_detail
 
 // A start-up step that cannot go on; its text is shown on the error screen.
 class StartupError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// One seam of the lower libraries and whether start-up can go on without it.
+struct SeamCheck {
+    QString name;
+    bool installed = false;
+    // Pieces that the desktop shell supplies with its root view are not
+    // required until that view is the one loaded.
+    bool required = true;
 };
 
 class AppContext : public QObject {
@@ -36,54 +73,113 @@ public:
 
     // The data phase: preferences, the settings record through the data
     // version migration (the database is opened and upgraded on the way),
-    // the state container with its seeds and the profiles. Fails with the
-    // step's error (e.g. "Local data version 2 is newer than 1.").
+    // the state container with its seeds, the profiles and the language.
+    // Fails with the step's error (e.g. "Local data version 2 is newer than 1.").
     QCoro::Task<> init();
 
-    // Installs every seam the lower libraries wait for, then checks that each
-    // is in place; a missing one fails start-up with a StartupError naming it.
+    // Builds the services over the container and installs every seam the
+    // lower libraries wait for, then checks them; a missing required one
+    // fails start-up with a StartupError naming each.
     void installSeams();
+    // The state of every seam, in installation order (also for tests).
+    QList<SeamCheck> seamChecks() const;
+
+    // ---- pieces the desktop shell supplies (one hook each) ----
+    // The window and tray side of the system action (the tray is the shell's);
+    // until one is set, an interim shell drives the root window only.
+    void setDesktopShell(std::shared_ptr<DesktopShell> shell);
+    // The UI of GlobalState (toasts and dialogs over the root view).
+    void setGlobalUi(GlobalUi *ui);
+    // The update dialogs; until one is set a found update is only logged.
+    void setUpdateUi(UpdateUi *ui);
+    // The campus-mode restore of the dashboard, awaited in the data phase
+    // after the profiles (set before init; none until the dashboard exists).
+    void setCampusRestore(std::function<QCoro::Task<>()> restore) { m_campusRestore = std::move(restore); }
+    // The root window the interim shell hides, shows and closes.
+    void setRootWindow(QQuickWindow *window);
+
+    // ---- the attach phase (after the root view exists) ----
+    // The first call runs the attach steps and then sets the attached flag;
+    // later calls only make sure the core is connected and initialised.
+    // With an unreadable preference store the attach stops at the
+    // corrupt-store question, whose answer ends in the exit.
+    QCoro::Task<> attach();
+    QCoro::Task<> ensureCoreInitialized();
+    // Asks whether to delete the unreadable store; the shell's dialog.
+    void setCorruptStoreQuestion(std::function<QCoro::Task<bool>()> ask) { m_askClearStore = std::move(ask); }
 
     Preferences &preferences() { return *m_preferences; }
     Database &database() { return *m_database; }
     StateContainer &container() { return *m_container; }
     DatabaseCells &databaseCells() { return *m_databaseCells; }
+    DerivedCells &derived() { return *m_derived; }
+    Actions &actions() { return *m_actions; }
+    ProfilesAction &profilesAction() { return *m_profilesAction; }
+    PanelState &panel() { return *m_panel; }
+    SupportApi &support() { return *m_support; }
+    SystemAction &systemAction() { return *m_systemAction; }
     const Config &config() const { return m_config; }
-    bool silentLaunch() const { return m_config.appSettingProps.silentLaunch; }
+    // The setting as it is now (the stored one until something changes it).
+    bool silentLaunch() const;
     // False when the preference store could not be opened even after its
     // one recovery: start-up asks to clear it and exits.
     bool preferencesReadable() const { return m_preferences && m_preferences->isInit(); }
 
-    // Optional parts that the composition root fills when they exist: the
-    // system DNS coordinator (macOS) and the core service.
-    void setSystemDnsCoordinator(SystemDnsCoordinator *dns) { m_dns = dns; }
-
+    // ---- shutdown ----
     // SIGTERM and SIGINT become calls of onSignal on the event loop.
     void registerShutdownSignalHandlers();
     // Clears the system proxy with a DNS cache flush, restores the system
-    // DNS and ends the process unless an exit is already running. Each step
+    // DNS and runs the orderly exit unless one is already running. Each step
     // is guarded: a failing one is logged and the next one still runs.
     QCoro::Task<> shutdownCleanup();
-    // The orderly exit, once: later calls join the running one.
-    void handleExit(int code = 0);
-    bool isExiting() const { return m_exiting; }
+    // The orderly exit through the system action's exit coordinator: one
+    // sequence per process, later calls join it. Ends the process with 0.
+    Promise<> handleExit();
+    bool isExiting() const;
+    // Replaces how the process finally ends (tests of the exit path).
+    void setProcessExit(std::function<void()> exit) { m_processExit = std::move(exit); }
 
 signals:
     void exitStarted();
 
 private:
     void onSignal();
-    // The one listener of the core event bus over the runtime cells.
+    void buildServices();
     void installCoreEvents();
+    void installProfileSeams();
+    void installHttpOverride();
+    void installPanelSeams();
+    void installSystemPieces();
+    void finalExit();
+    QCoro::Task<> runAttach();
 
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<Database> m_database;
     std::shared_ptr<StateContainer> m_container;
+    std::unique_ptr<ConfigPersistence> m_persistence;
     std::unique_ptr<DatabaseCells> m_databaseCells;
+    std::unique_ptr<ProfileCells> m_profileCells;
+    std::unique_ptr<DerivedCells> m_derived;
+    std::unique_ptr<Actions> m_actions;
+    std::unique_ptr<ProfilesAction> m_profilesAction;
+    std::shared_ptr<UpdatingKeys> m_updatingKeys;
+    std::shared_ptr<UpdatingAction> m_updating;
+    std::unique_ptr<GeoResourceAction> m_geo;
+    std::unique_ptr<PanelState> m_panel;
+    std::unique_ptr<SupportApi> m_support;
+    std::unique_ptr<PanelEmbeddedProxyEnvironment> m_embeddedEnvironment;
     std::unique_ptr<CoreEventContainer> m_coreEvents;
-    Config m_config;
+    std::unique_ptr<ProxyManager> m_proxyManager;
+    std::unique_ptr<SystemAction> m_systemAction;
+    std::shared_ptr<app_detail::ShellSlot> m_shell;
+    std::unique_ptr<app_detail::UpdateUiSlot> m_updateUi;
+    std::unique_ptr<UpdateFlow> m_updateFlow;
+    std::vector<cells::Subscription> m_watches;
     SystemDnsCoordinator *m_dns = nullptr;
+    GlobalUi *m_ui = nullptr;
+    Config m_config;
+    std::function<QCoro::Task<bool>()> m_askClearStore;
+    std::function<QCoro::Task<>()> m_campusRestore;
+    std::function<void()> m_processExit;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    bool m_exiting = false;
-    bool m_cleaning = false;
 };

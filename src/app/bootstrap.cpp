@@ -1,12 +1,13 @@
 #include "app/bootstrap.h"
 
-#include "foundation/app_path.h"
+#include "foundation/async.h"
 #include "foundation/logging.h"
 #include "l10n/l10n.h"
+#include "providers/actions/system_action.h"
 
 #include <qcoro/qcorotask.h>
 
-#include <QFile>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -30,7 +31,7 @@ QCoro::Task<QString> runGuarded(AppContext *context)
     co_return QString();
 }
 
-QQuickWindow *lastWindow(QQmlApplicationEngine &engine)
+QQuickWindow *bootstrapLastWindow(QQmlApplicationEngine &engine)
 {
     const auto roots = engine.rootObjects();
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.last());
@@ -38,9 +39,23 @@ QQuickWindow *lastWindow(QQmlApplicationEngine &engine)
 
 } // namespace
 
+bool RequestFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == m_type) {
+        event->ignore();
+        if (m_onRequest)
+            m_onRequest();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 Bootstrap::Bootstrap() : m_context(std::make_unique<AppContext>()) {}
 
-Bootstrap::~Bootstrap() = default;
+Bootstrap::~Bootstrap()
+{
+    delete m_quitFilter.data();
+}
 
 bool Bootstrap::init(QQmlApplicationEngine &engine)
 {
@@ -59,7 +74,7 @@ void Bootstrap::showInitError(QQmlApplicationEngine &engine, const QString &erro
     engine.setInitialProperties({{QStringLiteral("errorText"), error}, {QStringLiteral("stackText"), stack}});
     engine.load(QUrl(QStringLiteral("qrc:/app/qml/InitErrorScreen.qml")));
     engine.setInitialProperties({});
-    if (QQuickWindow *window = lastWindow(engine)) {
+    if (QQuickWindow *window = bootstrapLastWindow(engine)) {
         reportFirstFrame(window);
         window->show();
     }
@@ -67,41 +82,43 @@ void Bootstrap::showInitError(QQmlApplicationEngine &engine, const QString &erro
 
 void Bootstrap::attach(QQmlApplicationEngine &engine)
 {
-    m_context->registerShutdownSignalHandlers();
-    QQuickWindow *window = lastWindow(engine);
+    AppContext *context = m_context.get();
+    context->registerShutdownSignalHandlers();
+    QQuickWindow *window = bootstrapLastWindow(engine);
     if (window) {
         reportFirstFrame(window);
-        if (m_context->silentLaunch()) {
-            window->hide();
-            commonPrint().log(QStringLiteral("silent launch: window stays hidden"), LogLevel::info);
-        } else {
-            window->show();
-        }
+        context->setRootWindow(window);
+        window->installEventFilter(new RequestFilter(window, QEvent::Close, [context]() {
+            fireAndForget(context->systemAction().handleClose(), QStringLiteral("window close"));
+        }));
     }
-    handleFailedPreference(engine);
+    // The system's quit command runs the orderly exit.
+    if (!m_quitFilter) {
+        m_quitFilter = new RequestFilter(qApp, QEvent::Quit, [context]() { context->handleExit(); });
+        qApp->installEventFilter(m_quitFilter);
+    }
+    QQmlApplicationEngine *enginePtr = &engine;
+    context->setCorruptStoreQuestion([this, enginePtr]() { return askClearStore(enginePtr); });
+    fireAndForget(context->attach(), QStringLiteral("attach"));
 }
 
-void Bootstrap::handleFailedPreference(QQmlApplicationEngine &engine)
+QCoro::Task<bool> Bootstrap::askClearStore(QQmlApplicationEngine *engine)
 {
-    if (m_context->preferencesReadable())
-        return;
-    commonPrint().log(QStringLiteral("preference store unreadable; asking to clear it"), LogLevel::warning);
-    engine.setInitialProperties({{QStringLiteral("titleText"), appLocalizations().tip()},
-                                 {QStringLiteral("messageText"), appLocalizations().cacheCorrupt()}});
-    engine.load(QUrl(QStringLiteral("qrc:/app/qml/CorruptStoreDialog.qml")));
-    engine.setInitialProperties({});
-    QObject *dialog = engine.rootObjects().isEmpty() ? nullptr : engine.rootObjects().last();
-    AppContext *context = m_context.get();
-    auto answer = [context](bool confirmed) {
-        if (confirmed)
-            QFile::remove(appPath().sharedPreferencesPath()); // errors ignored
-        context->handleExit(0);
-    };
-    if (!dialog) {
-        answer(false);
-        return;
-    }
-    QObject::connect(dialog, SIGNAL(answered(bool)), new AnswerRelay(dialog, answer), SLOT(relay(bool)));
+    engine->setInitialProperties({{QStringLiteral("titleText"), appLocalizations().tip()},
+                                  {QStringLiteral("messageText"), appLocalizations().cacheCorrupt()}});
+    engine->load(QUrl(QStringLiteral("qrc:/app/qml/CorruptStoreDialog.qml")));
+    engine->setInitialProperties({});
+    QObject *dialog = engine->rootObjects().isEmpty() ? nullptr : engine->rootObjects().last();
+    if (!dialog || dialog->metaObject()->indexOfSignal("answered(bool)") < 0)
+        co_return false;
+    if (auto *window = qobject_cast<QQuickWindow *>(dialog))
+        reportFirstFrame(window);
+    Promise<bool> answer;
+    QObject::connect(dialog, SIGNAL(answered(bool)), new AnswerRelay(dialog, [answer](bool confirmed) { answer.complete(confirmed); }),
+                     SLOT(relay(bool)));
+    commonPrint().log(QStringLiteral("corrupt-store dialog shown"), LogLevel::info);
+    const bool confirmed = co_await answer;
+    co_return confirmed;
 }
 
 void Bootstrap::reportFirstFrame(QQuickWindow *window)

@@ -1,12 +1,15 @@
 #pragma once
 // The start of a run in two phases: the data phase before the first view
 // (a failure shows the start-up error screen instead of the application) and
-// the attach phase once the root view exists (show or keep hidden, the
-// corrupt-store question, the signal hooks).
+// the attach phase once the root view exists (signal hooks, the window's
+// close request, show or keep hidden, the corrupt-store question, the core,
+// the initial setup).
 
 #include "app/app_context.h"
 
+#include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -26,6 +29,25 @@ private:
     std::function<void(bool)> m_fn;
 };
 
+// Takes one kind of event (the root window's close request, the
+// application's quit request) away from Qt and hands it to a function: the
+// system action decides (hide with minimizeOnExit, else the orderly exit).
+class RequestFilter : public QObject {
+    Q_OBJECT
+public:
+    RequestFilter(QObject *parent, QEvent::Type type, std::function<void()> onRequest)
+        : QObject(parent), m_type(type), m_onRequest(std::move(onRequest))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_onRequest;
+};
+
 class Bootstrap {
 public:
     Bootstrap();
@@ -35,7 +57,8 @@ public:
     // is loaded into engine and false is returned: run the event loop, and
     // load no root view.
     bool init(QQmlApplicationEngine &engine);
-    // After the root view is loaded (its window created hidden).
+    // After the root view is loaded (its window created hidden): hooks the
+    // window and starts the attach phase on the event loop.
     void attach(QQmlApplicationEngine &engine);
 
     AppContext &context() { return *m_context; }
@@ -44,9 +67,10 @@ public:
 
 private:
     void showInitError(QQmlApplicationEngine &engine, const QString &error, const QString &stack);
-    void handleFailedPreference(QQmlApplicationEngine &engine);
+    QCoro::Task<bool> askClearStore(QQmlApplicationEngine *engine);
     static void reportFirstFrame(QQuickWindow *window);
 
     std::unique_ptr<AppContext> m_context;
     QString m_initError;
+    QPointer<QObject> m_quitFilter;
 };

@@ -1,5 +1,6 @@
 // Entry point of the desktop client.
 #include "app/bootstrap.h"
+#include "app/root_view.h"
 #include "l10n/l10n.h"
 #include "providers/color_cells.h"
 #include "providers/color_scheme_feed.h"
@@ -58,11 +59,17 @@ int main(int argc, char *argv[])
     Bootstrap bootstrap;
     if (!bootstrap.init(engine))
         return app.exec();
-    engine.setInitialProperties({{QStringLiteral("width"), options.width},
-                                 {QStringLiteral("height"), options.height},
-                                 {QStringLiteral("pageLabel"), options.page}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Widgets/GalleryWindow.qml")));
-    if (engine.rootObjects().isEmpty())
+    // From here on the colours follow the stored theme settings (a theme
+    // given on the command line still wins).
+    const auto storedTheme = bootstrap.context().container().settings.themeSetting;
+    auto applyTheme = [themeSetting, forced = options.theme](ThemeProps props) {
+        if (forced)
+            props.themeMode = *forced;
+        themeSetting->set(props);
+    };
+    applyTheme(storedTheme->value());
+    cells::Subscription themeWatch = storedTheme->listen([applyTheme](const ThemeProps &props) { applyTheme(props); });
+    if (!loadRootView(engine, options))
         return 1;
     bootstrap.attach(engine);
     if (!options.screenshot.isEmpty()) {
@@ -70,7 +77,9 @@ int main(int argc, char *argv[])
         QTimer::singleShot(1500, &app, [window, path = options.screenshot]() {
             if (!window->grabWindow().save(path))
                 qWarning("Could not save %s", qPrintable(path));
-            QCoreApplication::quit();
+            // A check run leaves the event loop directly, without the exit
+            // sequence.
+            QCoreApplication::exit(0);
         });
     }
     const int code = app.exec();

@@ -2,6 +2,8 @@
 
 #include "common/config_service.h"
 #include "common/request.h"
+#include "foundation/masking.h"
+#include "foundation/logging.h"
 
 bool RequestProfileDownloadService::hasSubscribeUserAgent() const
 {
@@ -9,10 +11,17 @@ bool RequestProfileDownloadService::hasSubscribeUserAgent() const
     return config && !config->subscribeUa.trimmed().isEmpty();
 }
 
+// A remote configuration that cannot be loaded leaves the default
+// User-Agent: the download still runs.
 QCoro::Task<> RequestProfileDownloadService::ensureOssConfigLoaded()
 {
-    auto loading = m_config.ensureOssConfigLoaded();
-    co_await std::move(loading);
+    try {
+        auto loading = m_config.ensureOssConfigLoaded();
+        co_await std::move(loading);
+    } catch (...) {
+        commonPrint().log(QStringLiteral("ensureOssConfigLoaded failed: ") + compactError(std::current_exception()),
+                          LogLevel::warning);
+    }
 }
 
 QCoro::Task<FileResponse> RequestProfileDownloadService::getFileResponseForUrl(QString url)

@@ -118,6 +118,10 @@ void setProfileDownloadService(std::shared_ptr<ProfileDownloadService> service) 
 
 void setProfileConfigStore(std::shared_ptr<ProfileConfigStore> store) { storeSlot() = std::move(store); }
 
+bool hasProfileDownloadService() { return downloadSlot() != nullptr; }
+
+bool hasProfileConfigStore() { return storeSlot() != nullptr; }
+
 // ---- operations on one profile ----
 
 QString ProfileExtension::getFile(const Profile &profile, bool create)

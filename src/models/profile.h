@@ -154,6 +154,9 @@ public:
 
 void setProfileDownloadService(std::shared_ptr<ProfileDownloadService> service);
 void setProfileConfigStore(std::shared_ptr<ProfileConfigStore> store);
+// Whether start-up has installed them.
+bool hasProfileDownloadService();
+bool hasProfileConfigStore();
 
 // Checks configuration bytes: empty text when acceptable, else the reason.
 using ConfigValidator = std::function<QCoro::Task<QString>(QByteArray)>;

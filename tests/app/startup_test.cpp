@@ -1,7 +1,15 @@
 // The executable from launch to its first frame and through its signal exit,
 // in a temporary support folder with the host-command stand-ins.
 
-#include <nlohmann/json.hpp>
+#include "common/config_encryption.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
+#include "foundation/app_path.h"
+#include "foundation/json.h"
+#include "local_secrets.h"
+#include "models/profile.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +23,7 @@
 
 namespace {
 
-using Json = nlohmann::json;
+
 
 class AppRun {
 public:
@@ -39,6 +47,24 @@ public:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray::fromStdString(prefs.dump()));
     }
+    // A stored profile with its configuration, written the way the app
+    // stores them (database row, encrypted file in the support folder).
+    void writeProfile(qint64 id, const QByteArray &yaml)
+    {
+        qputenv("DRAVIK_SUPPORT_DIR", QFile::encodeName(path("support")));
+        AppPath::reload();
+        ConfigEncryption::writeEncryptedConfigFile(appPath().getProfilePathForId(id), QString::fromUtf8(yaml));
+        {
+            Database database(path("support"));
+            Profile profile;
+            profile.id = id;
+            profile.label = QStringLiteral("Local");
+            profile.autoUpdate = false;
+            QCoro::waitFor(ProfilesDao(&database).put(profile));
+        }
+        qunsetenv("DRAVIK_SUPPORT_DIR");
+        AppPath::reload();
+    }
     void writeHostState(const Json &state)
     {
         QFile f(path("host-state.json"));
@@ -61,6 +87,10 @@ public:
         env.insert("DRAVIK_TEMP_DIR", path("tmp"));
         env.insert("DRAVIK_CACHE_DIR", path("cache"));
         env.insert("DRAVIK_HOST_STATE", path("host-state.json"));
+        env.insert("XDG_CONFIG_HOME", path("xdg"));
+        // Every outside address points at a closed local port.
+        ASSERT_TRUE(writeLocalSecretsFile(path("secrets.json")));
+        env.insert("DRAVIK_SECRETS_FILE", path("secrets.json"));
         env.insert("DRAVIK_HOST_TOOLS_DIR", QStringLiteral(DRAVIK_BINARY_DIR "/host-standins"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -97,6 +127,13 @@ Json proxiedHostState()
                 {"adminPrompts", 0}, {"calls", Json::array()}};
 }
 
+// The store keeps "config" as the settings record's JSON text (a string
+// value), as the settings save writes it.
+Json startupStoredSettings(const Json &config)
+{
+    return Json{{"version", 1}, {"config", config.dump()}};
+}
+
 } // namespace
 
 TEST(Startup, NewerDataVersionShowsTheErrorScreen)
@@ -112,13 +149,13 @@ TEST(Startup, NewerDataVersionShowsTheErrorScreen)
     EXPECT_EQ(Json::parse(f.readAll().toStdString())["version"], 2);
 }
 
-// Disabled: the stored silent-launch setting is not yet read back by the start-up in this form (the window is shown); to be fixed with the start-up wiring.
-TEST(Startup, DISABLED_SilentLaunchKeepsTheWindowHidden)
+TEST(Startup, SilentLaunchKeepsTheWindowHidden)
 {
     AppRun run;
-    run.writePreferences({{"version", 1}, {"config", {{"appSettingProps", {{"silentLaunch", true}}}}}});
+    run.writePreferences(startupStoredSettings({{"appSettingProps", {{"silentLaunch", true}}}}));
     run.start();
     EXPECT_TRUE(run.waitFor("silent launch: window stays hidden")) << run.output().toStdString();
+    EXPECT_TRUE(run.waitFor("attached")) << run.output().toStdString();
     EXPECT_FALSE(run.output().contains("first frame"));
 }
 
@@ -143,4 +180,50 @@ TEST(Startup, SigtermClearsTheSystemProxyAndExitsZero)
         EXPECT_FALSE(wifi["secureweb"]["enabled"].get<bool>());
         EXPECT_FALSE(wifi["socks"]["enabled"].get<bool>());
     }
+}
+
+// autoRun starts the proxy at start-up with the stand-in core beside the app,
+// in TUN mode with a core the host reports as privileged: the system proxy
+// is set on the stand-in services and the public resolver is added to the
+// default service's DNS. SIGTERM clears the proxy, restores the DNS and the
+// process ends with 0.
+TEST(Startup, SigtermWhileConnectedClearsTheProxyAndDnsAndExitsZero)
+{
+    AppRun run;
+    run.writeProfile(1, "proxies:\n  - {name: a, type: socks5, server: 127.0.0.1, port: 9}\n"
+                        "proxy-groups:\n  - {name: Pick, type: select, proxies: [a, DIRECT]}\n"
+                        "rules:\n  - MATCH,Pick\n");
+    Json state = proxiedHostState();
+    for (const char *kind : {"web", "secureweb", "socks"})
+        state["services"][0][kind]["enabled"] = false;
+    state["services"][0]["dns"] = Json::array({"192.0.2.53"});
+    state["stat"][DRAVIK_BINARY_DIR "/bin/dravikCore"] = "root:admin -rwsr-xr-x";
+    run.writeHostState(state);
+    run.writePreferences(startupStoredSettings(
+        {{"currentProfileId", 1},
+         {"appSettingProps", {{"autoRun", true}, {"autoCheckUpdate", false}, {"testUrl", "http://127.0.0.1:9/generate_204"}}},
+         {"patchClashConfig", {{"tun", {{"enable", true}}}}}}));
+    run.start();
+    ASSERT_TRUE(run.waitFor("attached")) << run.output().toStdString();
+    const bool applied = QTest::qWaitFor(
+        [&]() {
+            const Json s = run.hostState();
+            return s.is_object() && s["services"][0]["web"]["enabled"] == true &&
+                   s["services"][0]["dns"] == Json::array({"192.0.2.53", "223.5.5.5"});
+        },
+        30000);
+    ASSERT_TRUE(applied) << run.output().toStdString() << run.hostState().dump();
+    EXPECT_EQ(run.hostState()["services"][0]["web"]["server"], "127.0.0.1");
+
+    ::kill(static_cast<pid_t>(run.process().processId()), SIGTERM);
+    ASSERT_TRUE(run.process().waitForFinished(20000));
+    run.waitFor("exit", 1000);
+    EXPECT_EQ(run.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process().exitCode(), 0);
+    EXPECT_TRUE(run.output().contains("received SIGTERM, cleaning up...")) << run.output().toStdString();
+    const Json wifi = run.hostState()["services"][0];
+    EXPECT_FALSE(wifi["web"]["enabled"].get<bool>());
+    EXPECT_FALSE(wifi["secureweb"]["enabled"].get<bool>());
+    EXPECT_FALSE(wifi["socks"]["enabled"].get<bool>());
+    EXPECT_EQ(wifi["dns"], Json::array({"192.0.2.53"}));
 }

@@ -25,6 +25,8 @@ ThemeAction::ThemeAction(RuntimeCells *runtime, std::function<Brightness()> brig
 
 void ThemeAction::setAfterNextFrame(std::function<void(std::function<void()>)> hook) { afterNextFrame() = std::move(hook); }
 
+void ThemeAction::afterNextFrameRun(std::function<void()> fn) { runAfterNextFrame(std::move(fn)); }
+
 void ThemeAction::updateBrightness()
 {
     std::weak_ptr<bool> alive = m_alive;

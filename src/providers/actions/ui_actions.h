@@ -19,6 +19,8 @@ public:
     // Runs fn after the next frame; the shell installs its window's frame
     // hook, the default is the next turn of the event loop.
     static void setAfterNextFrame(std::function<void(std::function<void()>)> hook);
+    // Runs fn through that hook.
+    static void afterNextFrameRun(std::function<void()> fn);
 
 private:
     RuntimeCells *m_runtime;

@@ -1,0 +1,197 @@
+// The composition root in process: the corrupt-store question and a second
+// signal during a running exit, with the process exit replaced by a counter.
+
+#include "app/bootstrap.h"
+#include "foundation/app_path.h"
+#include "local_secrets.h"
+#include "providers/state_container.h"
+#include "support/log_capture.h"
+#include "support/test_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A support folder of its own for one run of the composition root.
+class InProcessRun {
+public:
+    InProcessRun()
+    {
+        for (const char *sub : {"support", "tmp", "cache"})
+            QDir(m_dir.path()).mkpath(QString::fromUtf8(sub));
+        qputenv("DRAVIK_SUPPORT_DIR", QFile::encodeName(path("support")));
+        qputenv("DRAVIK_TEMP_DIR", QFile::encodeName(path("tmp")));
+        qputenv("DRAVIK_CACHE_DIR", QFile::encodeName(path("cache")));
+        qputenv("DRAVIK_HOST_STATE", QFile::encodeName(path("host-state.json")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("xdg")));
+        if (writeLocalSecretsFile(path("secrets.json")))
+            qputenv("DRAVIK_SECRETS_FILE", QFile::encodeName(path("secrets.json")));
+        AppPath::reload();
+    }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Counts the process exits the exit sequence asks for.
+    int exits = 0;
+    void countExits(AppContext &context)
+    {
+        context.setProcessExit([this]() { ++exits; });
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+qsizetype inProcessCount(const LogCapture &logs, const QString &text)
+{
+    qsizetype n = 0;
+    for (const auto &line : logs.lines)
+        if (line.second.contains(text))
+            ++n;
+    return n;
+}
+
+// The store's file is a link to a folder: it exists but cannot be read, and
+// deleting it removes the link only.
+void runCorruptStore(bool confirm)
+{
+    InProcessRun run;
+    QDir().mkpath(run.path("elsewhere"));
+    const QString store = run.path("support/shared_preferences.json");
+    ASSERT_TRUE(QFile::link(run.path("elsewhere"), store));
+
+    QQmlApplicationEngine engine;
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    ASSERT_FALSE(bootstrap.context().preferencesReadable());
+    run.countExits(bootstrap.context());
+    bootstrap.attach(engine);
+
+    QObject *dialog = nullptr;
+    ASSERT_TRUE(testutil::waitUntil(
+        [&]() {
+            for (QObject *root : engine.rootObjects())
+                if (QObject *found = root->findChild<QObject *>(QStringLiteral("corruptStoreDialog")))
+                    dialog = found;
+            return dialog != nullptr;
+        },
+        20000));
+    EXPECT_EQ(run.exits, 0) << "the exit waits for the answer";
+    QMetaObject::invokeMethod(dialog, confirm ? "accept" : "reject");
+    ASSERT_TRUE(testutil::waitUntil([&]() { return run.exits > 0; }, 20000));
+    EXPECT_EQ(run.exits, 1);
+    EXPECT_EQ(QFileInfo(store).isSymLink(), !confirm);
+    EXPECT_TRUE(QFileInfo(run.path("elsewhere")).isDir());
+}
+
+} // namespace
+
+TEST(StartupInProcess, ConfirmingTheCorruptStoreDialogDeletesTheFileAndExits) { runCorruptStore(true); }
+
+TEST(StartupInProcess, CancellingTheCorruptStoreDialogKeepsTheFileAndExits) { runCorruptStore(false); }
+
+TEST(StartupInProcess, SigintDuringAnExitStartsNoSecondOne)
+{
+    InProcessRun run;
+    QQmlApplicationEngine engine;
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    AppContext &context = bootstrap.context();
+    run.countExits(context);
+    LogCapture logs;
+    context.registerShutdownSignalHandlers();
+
+    ::raise(SIGINT);
+    ASSERT_TRUE(testutil::waitUntil([&]() { return context.isExiting(); }, 10000));
+    ::raise(SIGINT);
+    ASSERT_TRUE(testutil::waitUntil([&]() { return inProcessCount(logs, "exit already running") > 0; }, 20000));
+    ASSERT_TRUE(testutil::waitUntil([&]() { return run.exits > 0; }, 20000));
+    // Both signals cleared the proxy; one exit ran and ended the process once.
+    EXPECT_EQ(inProcessCount(logs, "received SIGINT, cleaning up..."), 2);
+    EXPECT_EQ(inProcessCount(logs, "exit started"), 1);
+    EXPECT_EQ(run.exits, 1);
+}
+
+TEST(StartupInProcess, EverySeamIsInstalledAndTheShellsPiecesWait)
+{
+    InProcessRun run;
+    QQmlApplicationEngine engine;
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    QStringList missingRequired;
+    QStringList waiting;
+    for (const SeamCheck &check : bootstrap.context().seamChecks()) {
+        if (check.required && !check.installed)
+            missingRequired << check.name;
+        if (!check.required && !check.installed)
+            waiting << check.name;
+    }
+    EXPECT_TRUE(missingRequired.isEmpty()) << missingRequired.join(", ").toStdString();
+    EXPECT_EQ(waiting, (QStringList{"GlobalState UI", "desktop shell (tray)", "update dialogs", "campus-mode restore"}));
+}
+
+// Closing the root window goes through the system action: with
+// minimizeOnExit (the default) it only hides the window, without it the
+// orderly exit runs, once.
+static void startupRunWindowClose(bool minimize)
+{
+    InProcessRun run;
+    QQmlApplicationEngine engine;
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    AppContext &context = bootstrap.context();
+    run.countExits(context);
+    AppSettingProps app = context.container().settings.appSetting->value();
+    app.minimizeOnExit = minimize;
+    context.container().settings.appSetting->set(app);
+    engine.loadData("import QtQuick\nWindow { width: 200; height: 120; visible: false }");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+    ASSERT_NE(window, nullptr);
+    bootstrap.attach(engine);
+    ASSERT_TRUE(testutil::waitUntil([&]() { return window->isVisible(); }, 20000));
+
+    window->close();
+    if (minimize) {
+        ASSERT_TRUE(testutil::waitUntil([&]() { return !window->isVisible(); }, 5000));
+        testutil::waitUntil([]() { return false; }, 300);
+        EXPECT_FALSE(context.isExiting());
+        EXPECT_EQ(run.exits, 0);
+    } else {
+        ASSERT_TRUE(testutil::waitUntil([&]() { return run.exits > 0; }, 20000));
+        EXPECT_TRUE(context.isExiting());
+        EXPECT_EQ(run.exits, 1);
+    }
+}
+
+TEST(StartupInProcess, ClosingTheWindowWithMinimizeOnExitHidesIt) { startupRunWindowClose(true); }
+
+TEST(StartupInProcess, ClosingTheWindowWithoutMinimizeOnExitRunsTheExit) { startupRunWindowClose(false); }
+
+// A second attach (the root view made again) runs none of the attach steps:
+// with the core initialised it does nothing at all.
+TEST(StartupInProcess, ASecondAttachOnlyChecksTheCore)
+{
+    InProcessRun run;
+    QQmlApplicationEngine engine;
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    LogCapture logs;
+    bootstrap.attach(engine);
+    ASSERT_TRUE(testutil::waitUntil([&]() { return inProcessCount(logs, "attached") == 1; }, 20000));
+    EXPECT_TRUE(bootstrap.context().container().runtime.init->value());
+    const qsizetype statusRuns = inProcessCount(logs, "init status");
+
+    bootstrap.attach(engine);
+    testutil::waitUntil([]() { return false; }, 500);
+    EXPECT_EQ(inProcessCount(logs, "attached"), 1);
+    EXPECT_EQ(inProcessCount(logs, "init status"), statusRuns);
+}
