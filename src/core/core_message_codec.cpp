@@ -137,7 +137,7 @@ DecodedCoreMessage decodeValue(J &&value)
     CoreMethodCall call = CoreMethodCall::fromJson(std::forward<J>(value));
     DecodedCoreCall decoded{call.method, {}};
     if (call.method == CoreMethod::message)
-        decoded.events = coreEventsFromData(call.arguments);
+        decoded.events = coreEventsFromData(std::move(call.arguments));
     return decoded;
 }
 
