@@ -22,11 +22,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,12 +95,21 @@ struct FloodCounter {
     }
 };
 
-// Events per second of each path, by (path, event count, event bytes), for
-// the comparison printed at the end.
-std::map<std::tuple<std::string, qint64, qint64>, double> &floodRates()
+// Events per second of each run of each path, by (path, event count, event
+// bytes), for the comparison printed at the end.
+std::map<std::tuple<std::string, qint64, qint64>, std::vector<double>> &floodRates()
 {
-    static std::map<std::tuple<std::string, qint64, qint64>, double> rates;
+    static std::map<std::tuple<std::string, qint64, qint64>, std::vector<double>> rates;
     return rates;
+}
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Runs one flood per iteration through `request` and reports the rates.
@@ -127,7 +138,7 @@ void measureFloods(benchmark::State &state, FloodCounter &counter, const std::fu
         totalBytes += counter.bytes;
     }
     if (seconds > 0)
-        floodRates()[{path, count, payload}] = double(totalMessages) / seconds;
+        floodRates()[{path, count, payload}].push_back(double(totalMessages) / seconds);
     state.counters["msgs_per_s"] = benchmark::Counter(double(totalMessages), benchmark::Counter::kIsRate);
     state.counters["bytes_per_s"] = benchmark::Counter(double(totalBytes), benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
 }
@@ -238,21 +249,27 @@ BENCHMARK(BM_RawSocketFlood)->Args({20'000, 64})->Args({5'000, 4096})->UseManual
 
 namespace {
 
-// The whole event path and the transport against the raw socket, per size.
+// The whole event path and the transport against the raw socket, per size:
+// medians of the runs (interleaved, so a change of the machine's load hits
+// every path alike).
 void printFloodComparison()
 {
     const auto &rates = floodRates();
-    std::printf("\nEvents per second against the raw socket (aim for the whole event path: within 3x):\n");
-    for (const auto &[key, raw] : rates) {
+    std::printf("\nEvents per second against the raw socket, medians of the runs (aim for the whole event path: within 3x):\n");
+    for (const auto &[key, rawRuns] : rates) {
         const auto &[path, count, bytes] = key;
         if (path != "raw")
             continue;
+        const double raw = medianOf(rawRuns);
         for (const char *other : {"transport", "event path"}) {
             const auto found = rates.find({other, count, bytes});
-            if (found == rates.end() || found->second <= 0)
+            if (found == rates.end())
                 continue;
-            std::printf("  %-10s %5lld-byte events: %9.0f/s, raw socket %9.0f/s, raw/%s = %.2fx\n", other, static_cast<long long>(bytes),
-                        found->second, raw, other, raw / found->second);
+            const double rate = medianOf(found->second);
+            if (rate <= 0)
+                continue;
+            std::printf("  %-10s %5lld-byte events: %9.0f/s, raw socket %9.0f/s, raw/%s = %.2fx (%zu runs)\n", other,
+                        static_cast<long long>(bytes), rate, raw, other, raw / rate, found->second.size());
         }
     }
     std::fflush(stdout);
@@ -264,6 +281,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     NativeBridge::shared().initApp();
+    // Five interleaved runs of each unless the command line says otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, interleaving, aggregates});
+    argc = int(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

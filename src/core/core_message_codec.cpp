@@ -14,6 +14,7 @@ namespace {
 // Builds the value of a message from the parser's events, one open list or
 // object per level, so nothing recurses. Texts are moved out of the parser;
 // an object's members are gathered first and moved into it when it closes.
+// Levels are kept once made, so their member lists are reused.
 class ValueBuilder {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -33,7 +34,7 @@ public:
     bool start_array(std::size_t) { return open(false); }
     bool key(string_t &key)
     {
-        m_levels.back().key = std::move(key);
+        m_levels[m_depth - 1].key = std::move(key);
         return true;
     }
     bool end_object() { return close(); }
@@ -58,32 +59,40 @@ private:
 
     bool open(bool isObject)
     {
-        if (m_levels.size() >= std::size_t(kMaxCoreMessageDepth)) {
+        if (m_depth >= std::size_t(kMaxCoreMessageDepth)) {
             m_tooDeep = true;
             return false;
         }
-        Level level;
+        if (m_depth == m_levels.size())
+            m_levels.emplace_back();
+        Level &level = m_levels[m_depth++];
         level.isObject = isObject;
         if (!isObject)
             level.list = Json::array();
-        m_levels.push_back(std::move(level));
         return true;
     }
 
     bool close()
     {
-        Level level = std::move(m_levels.back());
-        m_levels.pop_back();
-        return put(level.isObject ? objectOf(std::move(level.members)) : std::move(level.list));
+        Level &level = m_levels[--m_depth];
+        Json value;
+        if (level.isObject) {
+            value = objectOf(level.members);
+            level.members.clear();
+        } else {
+            value = std::move(level.list);
+            level.list = Json();
+        }
+        return put(std::move(value));
     }
 
     bool put(Json &&value)
     {
-        if (m_levels.empty()) {
+        if (m_depth == 0) {
             m_root = std::move(value);
             return true;
         }
-        Level &level = m_levels.back();
+        Level &level = m_levels[m_depth - 1];
         if (level.isObject)
             level.members.emplace_back(std::move(level.key), std::move(value));
         else
@@ -93,7 +102,7 @@ private:
 
     // A repeated key keeps its first place and its last value, as the
     // library's own reader does.
-    static Json objectOf(std::vector<std::pair<std::string, Json>> &&members)
+    static Json objectOf(std::vector<std::pair<std::string, Json>> &members)
     {
         Json object = Json::object();
         auto &map = object.get_ref<Json::object_t &>();
@@ -127,6 +136,7 @@ private:
 
     Json m_root;
     std::vector<Level> m_levels;
+    std::size_t m_depth = 0;
     bool m_tooDeep = false;
     std::size_t m_errorPosition = 0;
 };
