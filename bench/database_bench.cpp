@@ -2,7 +2,9 @@
 // The work runs on the database thread, so times are wall-clock times.
 // Beside each, the floor: plain sqlite3 running the same statements over the
 // same rows (prepared once, values already in plain C++ form) on a database
-// file the app created, so the figures read as ratios.
+// file the app created, so the figures read as ratios. Each benchmark runs
+// five times, interleaved with the others; the end prints the medians of the
+// app against sqlite3.
 
 #include "database/database.h"
 #include "database/indexing.h"
@@ -16,7 +18,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
 
 #include <optional>
 #include <string>
@@ -26,6 +33,36 @@
 namespace {
 
 constexpr int kRules = 50000;
+
+// Seconds per iteration of every run, by benchmark, for the comparison.
+std::map<std::string, std::vector<double>> &runSeconds()
+{
+    static std::map<std::string, std::vector<double>> seconds;
+    return seconds;
+}
+
+// Times the timed parts of one benchmark run (wall clock, pauses left out).
+class RunClock {
+public:
+    explicit RunClock(const char *name) : m_name(name) {}
+    ~RunClock()
+    {
+        if (m_iterations > 0)
+            runSeconds()[m_name].push_back(double(m_total) / 1e9 / double(m_iterations));
+    }
+    void start() { m_timer.start(); }
+    void stop()
+    {
+        m_total += m_timer.nsecsElapsed();
+        ++m_iterations;
+    }
+
+private:
+    const char *m_name;
+    QElapsedTimer m_timer;
+    qint64 m_total = 0;
+    int m_iterations = 0;
+};
 
 template <typename T>
 T blockOn(QCoro::Task<T> task)
@@ -83,13 +120,16 @@ void BM_InsertRulesWithLinks(benchmark::State &state)
 {
     const QList<Rule> rules = makeRules();
     const QList<ProfileRuleLink> links = globalLinks(rules);
+    RunClock clock("insert app");
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
         Database database(dir.path());
         blockOn(database.rulesDao().query().get()); // open and create first
         state.ResumeTiming();
+        clock.start();
         blockOn(database.batch([rules, links](SqlSession &session) { RulesDao::restoreWithBatch(session, rules, links); }));
+        clock.stop();
     }
     state.SetItemsProcessed(state.iterations() * kRules);
 }
@@ -102,9 +142,16 @@ void BM_ListRulesWithLinks(benchmark::State &state)
     const QList<Rule> rules = makeRules();
     const QList<ProfileRuleLink> links = globalLinks(rules);
     blockOn(database.batch([rules, links](SqlSession &session) { RulesDao::restoreWithBatch(session, rules, links); }));
+    RunClock clock("list app");
     for (auto _ : state) {
-        const QList<Rule> listed = blockOn(database.rulesDao().query().get());
-        if (listed.size() != kRules)
+        clock.start();
+        qsizetype count = 0;
+        {
+            const QList<Rule> listed = blockOn(database.rulesDao().query().get());
+            count = listed.size();
+        } // freeing the list is part of the work
+        clock.stop();
+        if (count != kRules)
             state.SkipWithError("wrong number of rules");
     }
     state.SetItemsProcessed(state.iterations() * kRules);
@@ -220,6 +267,7 @@ void BM_Sqlite3InsertRulesWithLinks(benchmark::State &state)
 {
     const QList<Rule> rules = makeRules();
     const PlainRestore plain = plainRestore(rules, globalLinks(rules));
+    RunClock clock("insert sqlite3");
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -227,12 +275,14 @@ void BM_Sqlite3InsertRulesWithLinks(benchmark::State &state)
         blockOn(database.rulesDao().query().get()); // the app creates the file and its tables
         sqlite3 *db = openPlain(database.path());
         state.ResumeTiming();
+        clock.start();
         exec(db, "BEGIN IMMEDIATE");
         runPlain(db, plain.ruleUpsert, plain.rules);
         deletePlain(db, plain.ruleDelete, plain.ruleIds);
         runPlain(db, plain.linkUpsert, plain.links);
         deletePlain(db, plain.linkDelete, plain.linkIds);
         exec(db, "COMMIT");
+        clock.stop();
         state.PauseTiming();
         sqlite3_close(db);
         state.ResumeTiming();
@@ -272,23 +322,30 @@ void BM_Sqlite3ListRulesWithLinks(benchmark::State &state)
                                 .toStdString();
     sqlite3_stmt *stmt = nullptr;
     check(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), db);
+    RunClock clock("list sqlite3");
     for (auto _ : state) {
-        std::vector<PlainRule> listed;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            PlainRule rule;
-            rule.id = sqlite3_column_int64(stmt, 0);
-            rule.action = textAt(stmt, 1).value_or(std::string());
-            rule.content = textAt(stmt, 2);
-            rule.target = textAt(stmt, 3);
-            rule.provider = textAt(stmt, 4);
-            rule.subRule = textAt(stmt, 5);
-            rule.noResolve = sqlite3_column_int(stmt, 6) != 0;
-            rule.src = sqlite3_column_int(stmt, 7) != 0;
-            rule.order = textAt(stmt, 8);
-            listed.push_back(std::move(rule));
-        }
-        sqlite3_reset(stmt);
-        if (listed.size() != kRules)
+        clock.start();
+        std::size_t count = 0;
+        {
+            std::vector<PlainRule> listed;
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                PlainRule rule;
+                rule.id = sqlite3_column_int64(stmt, 0);
+                rule.action = textAt(stmt, 1).value_or(std::string());
+                rule.content = textAt(stmt, 2);
+                rule.target = textAt(stmt, 3);
+                rule.provider = textAt(stmt, 4);
+                rule.subRule = textAt(stmt, 5);
+                rule.noResolve = sqlite3_column_int(stmt, 6) != 0;
+                rule.src = sqlite3_column_int(stmt, 7) != 0;
+                rule.order = textAt(stmt, 8);
+                listed.push_back(std::move(rule));
+            }
+            sqlite3_reset(stmt);
+            count = listed.size();
+        } // freeing the list is part of the work
+        clock.stop();
+        if (count != kRules)
             state.SkipWithError("wrong number of rules");
     }
     sqlite3_finalize(stmt);
@@ -297,13 +354,47 @@ void BM_Sqlite3ListRulesWithLinks(benchmark::State &state)
 }
 BENCHMARK(BM_Sqlite3ListRulesWithLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+double medianSeconds(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void printDatabaseComparison()
+{
+    std::printf("\nDatabase against plain sqlite3, medians of the runs (aim: within 1.5x):\n");
+    for (const char *what : {"insert", "list"}) {
+        const auto app = runSeconds().find(std::string(what) + " app");
+        const auto plain = runSeconds().find(std::string(what) + " sqlite3");
+        if (app == runSeconds().end() || plain == runSeconds().end())
+            continue;
+        const double appMs = medianSeconds(app->second) * 1e3;
+        const double plainMs = medianSeconds(plain->second) * 1e3;
+        std::printf("  %-6s %d rules with links: app %7.1f ms, sqlite3 %7.1f ms, app/sqlite3 = %.2fx (%zu runs)\n", what, kRules,
+                    appMs, plainMs, plainMs > 0 ? appMs / plainMs : 0.0, app->second.size());
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Five interleaved runs of each unless the command line says otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, interleaving, aggregates});
+    argc = int(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    printDatabaseComparison();
     benchmark::Shutdown();
     return 0;
 }

@@ -72,16 +72,48 @@ void deliver(CoreEventListener *listener, const CoreEvent &event)
 
 QList<CoreEvent> coreEventsFromData(const Json &data)
 {
-    QList<CoreEvent> events;
-    const Json list = data.is_array() ? data : Json::array({data});
-    for (const Json &element : list) {
-        if (!element.is_object())
-            continue;
+    return coreEventsFromData(Json(data));
+}
+
+namespace {
+
+// Reads one event, moving its data out of the element: the rest of the
+// element is read as it is, the data is taken over as it was sent.
+void appendCoreEvent(QList<CoreEvent> &events, Json &element)
+{
+    if (!element.is_object())
+        return;
+    const auto dataAt = element.find("data");
+    Json data;
+    if (dataAt != element.end())
+        data = std::move(*dataAt); // leaves null behind
+    try {
+        CoreEvent event = CoreEvent::fromJson(element);
+        event.data = std::move(data);
+        events.append(std::move(event));
+    } catch (const std::exception &) {
+        // Read again with the data in place, so the message is the same.
+        if (dataAt != element.end())
+            *dataAt = std::move(data);
         try {
             events.append(CoreEvent::fromJson(element));
         } catch (const std::exception &e) {
             commonPrint().log(QStringLiteral("Unable to parse Core event: ") + errorText(e), LogLevel::error);
         }
+    }
+}
+
+} // namespace
+
+QList<CoreEvent> coreEventsFromData(Json &&data)
+{
+    QList<CoreEvent> events;
+    if (data.is_array()) {
+        events.reserve(qsizetype(data.size()));
+        for (Json &element : data)
+            appendCoreEvent(events, element);
+    } else {
+        appendCoreEvent(events, data);
     }
     return events;
 }
@@ -94,7 +126,14 @@ void CoreEventManager::sendEvent(const CoreEvent &event)
 {
     if (m_state->closed)
         return;
-    m_state->queue.push_back(event);
+    sendEvent(CoreEvent(event));
+}
+
+void CoreEventManager::sendEvent(CoreEvent &&event)
+{
+    if (m_state->closed)
+        return;
+    m_state->queue.push_back(std::move(event));
     if (m_state->drainScheduled)
         return;
     m_state->drainScheduled = true;
@@ -105,7 +144,7 @@ void CoreEventManager::drain(const std::shared_ptr<State> &state)
 {
     state->drainScheduled = false;
     while (!state->closed && !state->queue.empty()) {
-        const CoreEvent event = state->queue.front();
+        const CoreEvent event = std::move(state->queue.front());
         state->queue.pop_front();
         dispatch(state, event);
     }

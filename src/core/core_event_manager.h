@@ -41,6 +41,8 @@ private:
 // or a list of them; elements that are not objects are skipped, unreadable
 // ones are logged ("Unable to parse Core event: ...") and skipped.
 QList<CoreEvent> coreEventsFromData(const Json &data);
+// The same, taking the events' data out of the arguments instead of copying it.
+QList<CoreEvent> coreEventsFromData(Json &&data);
 
 class CoreEventManager {
 public:
@@ -51,6 +53,7 @@ public:
 
     // Dropped once the bus is closed.
     void sendEvent(const CoreEvent &event);
+    void sendEvent(CoreEvent &&event);
     void addListener(CoreEventListener *listener);
     void removeListener(CoreEventListener *listener);
     // Closes the bus for good; later calls do nothing.

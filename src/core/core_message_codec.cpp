@@ -1,5 +1,9 @@
 #include "core/core_message_codec.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -10,6 +14,7 @@ namespace {
 // Builds the value of a message from the parser's events, one open list or
 // object per level, so nothing recurses. Texts are moved out of the parser;
 // an object's members are gathered first and moved into it when it closes.
+// Levels are kept once made, so their member lists are reused.
 class ValueBuilder {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -29,7 +34,7 @@ public:
     bool start_array(std::size_t) { return open(false); }
     bool key(string_t &key)
     {
-        m_levels.back().key = std::move(key);
+        m_levels[m_depth - 1].key = std::move(key);
         return true;
     }
     bool end_object() { return close(); }
@@ -54,32 +59,40 @@ private:
 
     bool open(bool isObject)
     {
-        if (m_levels.size() >= std::size_t(kMaxCoreMessageDepth)) {
+        if (m_depth >= std::size_t(kMaxCoreMessageDepth)) {
             m_tooDeep = true;
             return false;
         }
-        Level level;
+        if (m_depth == m_levels.size())
+            m_levels.emplace_back();
+        Level &level = m_levels[m_depth++];
         level.isObject = isObject;
         if (!isObject)
             level.list = Json::array();
-        m_levels.push_back(std::move(level));
         return true;
     }
 
     bool close()
     {
-        Level level = std::move(m_levels.back());
-        m_levels.pop_back();
-        return put(level.isObject ? objectOf(std::move(level.members)) : std::move(level.list));
+        Level &level = m_levels[--m_depth];
+        Json value;
+        if (level.isObject) {
+            value = objectOf(level.members);
+            level.members.clear();
+        } else {
+            value = std::move(level.list);
+            level.list = Json();
+        }
+        return put(std::move(value));
     }
 
     bool put(Json &&value)
     {
-        if (m_levels.empty()) {
+        if (m_depth == 0) {
             m_root = std::move(value);
             return true;
         }
-        Level &level = m_levels.back();
+        Level &level = m_levels[m_depth - 1];
         if (level.isObject)
             level.members.emplace_back(std::move(level.key), std::move(value));
         else
@@ -89,7 +102,7 @@ private:
 
     // A repeated key keeps its first place and its last value, as the
     // library's own reader does.
-    static Json objectOf(std::vector<std::pair<std::string, Json>> &&members)
+    static Json objectOf(std::vector<std::pair<std::string, Json>> &members)
     {
         Json object = Json::object();
         auto &map = object.get_ref<Json::object_t &>();
@@ -123,8 +136,358 @@ private:
 
     Json m_root;
     std::vector<Level> m_levels;
+    std::size_t m_depth = 0;
     bool m_tooDeep = false;
     std::size_t m_errorPosition = 0;
+};
+
+// A reader for the messages the core sends, which hands the same events to
+// the value builder as the library's reader does, only faster: texts are
+// scanned eight bytes at a time and copied in runs instead of byte by byte.
+// Whatever it is not sure of (any error, a byte-order mark, a number the
+// library would read as a float because it does not fit, a float that
+// under- or overflows) makes it give up, and the library's reader reads the
+// message again: the value and every error stay the library's own.
+class FastCoreMessageReader {
+public:
+    FastCoreMessageReader(QByteArrayView bytes, ValueBuilder &builder)
+        : m_at(bytes.data()), m_end(bytes.data() + bytes.size()), m_builder(builder)
+    {
+    }
+
+    bool read()
+    {
+        bool needValue = true;
+        while (true) {
+            if (needValue) {
+                skipBlanks();
+                if (m_at == m_end)
+                    return false;
+                const char c = *m_at;
+                if (c == '{' || c == '[') {
+                    ++m_at;
+                    const bool isObject = c == '{';
+                    if (!(isObject ? m_builder.start_object(std::size_t(-1)) : m_builder.start_array(std::size_t(-1))))
+                        return false;
+                    m_open.push_back(isObject);
+                    skipBlanks();
+                    if (m_at < m_end && *m_at == (isObject ? '}' : ']')) {
+                        ++m_at;
+                        if (!closeLevel())
+                            return false;
+                        needValue = false;
+                    } else if (isObject && !readKey()) {
+                        return false;
+                    }
+                    continue;
+                }
+                if (!readScalar())
+                    return false;
+                needValue = false;
+                continue;
+            }
+            skipBlanks();
+            if (m_open.empty())
+                return m_at == m_end;
+            if (m_at == m_end)
+                return false;
+            const char c = *m_at++;
+            const bool inObject = m_open.back();
+            if (c == ',') {
+                if (inObject) {
+                    skipBlanks();
+                    if (!readKey())
+                        return false;
+                }
+                needValue = true;
+            } else if (c == (inObject ? '}' : ']')) {
+                if (!closeLevel())
+                    return false;
+            } else {
+                return false;
+            }
+        }
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    bool closeLevel()
+    {
+        const bool isObject = m_open.back();
+        m_open.pop_back();
+        return isObject ? m_builder.end_object() : m_builder.end_array();
+    }
+
+    bool readKey()
+    {
+        if (m_at == m_end || *m_at != '"' || !readText())
+            return false;
+        if (!m_builder.key(m_text))
+            return false;
+        skipBlanks();
+        if (m_at == m_end || *m_at != ':')
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    bool literal(std::string_view word)
+    {
+        if (std::size_t(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0)
+            return false;
+        m_at += word.size();
+        return true;
+    }
+
+    bool readScalar()
+    {
+        switch (*m_at) {
+        case '"':
+            return readText() && m_builder.string(m_text);
+        case 't':
+            return literal("true") && m_builder.boolean(true);
+        case 'f':
+            return literal("false") && m_builder.boolean(false);
+        case 'n':
+            return literal("null") && m_builder.null();
+        default:
+            return readNumber();
+        }
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    bool readNumber()
+    {
+        const char *start = m_at;
+        if (m_at < m_end && *m_at == '-')
+            ++m_at;
+        if (m_at == m_end)
+            return false;
+        if (*m_at == '0') {
+            ++m_at;
+        } else if (*m_at >= '1' && *m_at <= '9') {
+            while (m_at < m_end && isDigit(*m_at))
+                ++m_at;
+        } else {
+            return false;
+        }
+        bool isFloat = false;
+        if (m_at < m_end && *m_at == '.') {
+            ++m_at;
+            if (m_at == m_end || !isDigit(*m_at))
+                return false;
+            while (m_at < m_end && isDigit(*m_at))
+                ++m_at;
+            isFloat = true;
+        }
+        if (m_at < m_end && (*m_at == 'e' || *m_at == 'E')) {
+            ++m_at;
+            if (m_at < m_end && (*m_at == '+' || *m_at == '-'))
+                ++m_at;
+            if (m_at == m_end || !isDigit(*m_at))
+                return false;
+            while (m_at < m_end && isDigit(*m_at))
+                ++m_at;
+            isFloat = true;
+        }
+        if (isFloat) {
+            double value = 0;
+            const auto [end, error] = std::from_chars(start, m_at, value);
+            if (error != std::errc() || end != m_at || !std::isfinite(value))
+                return false;
+            static const std::string noText;
+            return m_builder.number_float(value, noText);
+        }
+        if (*start == '-') {
+            std::int64_t value = 0;
+            const auto [end, error] = std::from_chars(start, m_at, value);
+            return error == std::errc() && end == m_at && m_builder.number_integer(value);
+        }
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(start, m_at, value);
+        return error == std::errc() && end == m_at && m_builder.number_unsigned(value);
+    }
+
+    // Whether none of the eight bytes ends a plain run: a quote, a backslash,
+    // a control character or a byte of a multi-byte character.
+    static bool plainEight(const char *at)
+    {
+        std::uint64_t x;
+        std::memcpy(&x, at, sizeof x);
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t highs = 0x8080808080808080ULL;
+        const std::uint64_t quote = x ^ (ones * std::uint64_t('"'));
+        const std::uint64_t backslash = x ^ (ones * std::uint64_t('\\'));
+        const std::uint64_t special = (x & highs) | ((x - ones * 0x20) & ~x & highs) | ((quote - ones) & ~quote & highs)
+            | ((backslash - ones) & ~backslash & highs);
+        return special == 0;
+    }
+
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // Four hex digits after "\u".
+    bool readUnit(std::uint32_t &unit)
+    {
+        if (m_end - m_at < 4)
+            return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexDigit(m_at[i]);
+            if (digit < 0)
+                return false;
+            unit = unit * 16 + std::uint32_t(digit);
+        }
+        m_at += 4;
+        return true;
+    }
+
+    void appendUtf8(std::uint32_t code)
+    {
+        if (code < 0x80) {
+            m_text.push_back(char(code));
+        } else if (code < 0x800) {
+            m_text.push_back(char(0xC0 | (code >> 6)));
+            m_text.push_back(char(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            m_text.push_back(char(0xE0 | (code >> 12)));
+            m_text.push_back(char(0x80 | ((code >> 6) & 0x3F)));
+            m_text.push_back(char(0x80 | (code & 0x3F)));
+        } else {
+            m_text.push_back(char(0xF0 | (code >> 18)));
+            m_text.push_back(char(0x80 | ((code >> 12) & 0x3F)));
+            m_text.push_back(char(0x80 | ((code >> 6) & 0x3F)));
+            m_text.push_back(char(0x80 | (code & 0x3F)));
+        }
+    }
+
+    bool readEscape()
+    {
+        if (m_at == m_end)
+            return false;
+        const char c = *m_at++;
+        switch (c) {
+        case '"': m_text.push_back('"'); return true;
+        case '\\': m_text.push_back('\\'); return true;
+        case '/': m_text.push_back('/'); return true;
+        case 'b': m_text.push_back('\b'); return true;
+        case 'f': m_text.push_back('\f'); return true;
+        case 'n': m_text.push_back('\n'); return true;
+        case 'r': m_text.push_back('\r'); return true;
+        case 't': m_text.push_back('\t'); return true;
+        case 'u': {
+            std::uint32_t unit = 0;
+            if (!readUnit(unit))
+                return false;
+            if (unit >= 0xDC00 && unit <= 0xDFFF)
+                return false;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                std::uint32_t low = 0;
+                if (m_end - m_at < 2 || m_at[0] != '\\' || m_at[1] != 'u')
+                    return false;
+                m_at += 2;
+                if (!readUnit(low) || low < 0xDC00 || low > 0xDFFF)
+                    return false;
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            }
+            appendUtf8(unit);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // One well-formed multi-byte character (RFC 3629), copied as it is.
+    bool readCharacter()
+    {
+        const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(m_at[i]); };
+        const unsigned char lead = byte(0);
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (m_end - m_at < length)
+            return false;
+        if (byte(1) < low || byte(1) > high)
+            return false;
+        for (int i = 2; i < length; ++i)
+            if (byte(i) < 0x80 || byte(i) > 0xBF)
+                return false;
+        m_text.append(m_at, std::size_t(length));
+        m_at += length;
+        return true;
+    }
+
+    // A quoted text into m_text; m_at is on the opening quote.
+    bool readText()
+    {
+        ++m_at;
+        m_text.clear();
+        while (true) {
+            const char *run = m_at;
+            while (m_end - m_at >= 8 && plainEight(m_at))
+                m_at += 8;
+            while (m_at < m_end) {
+                const auto c = static_cast<unsigned char>(*m_at);
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
+                    break;
+                ++m_at;
+            }
+            m_text.append(run, std::size_t(m_at - run));
+            if (m_at == m_end)
+                return false;
+            const auto c = static_cast<unsigned char>(*m_at);
+            if (c == '"') {
+                ++m_at;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                ++m_at;
+                if (!readEscape())
+                    return false;
+            } else if (!readCharacter()) {
+                return false;
+            }
+        }
+    }
+
+    const char *m_at;
+    const char *m_end;
+    ValueBuilder &m_builder;
+    std::vector<bool> m_open; // per open level: an object (else a list)
+    std::string m_text;
 };
 
 template <typename J>
@@ -137,7 +500,7 @@ DecodedCoreMessage decodeValue(J &&value)
     CoreMethodCall call = CoreMethodCall::fromJson(std::forward<J>(value));
     DecodedCoreCall decoded{call.method, {}};
     if (call.method == CoreMethod::message)
-        decoded.events = coreEventsFromData(call.arguments);
+        decoded.events = coreEventsFromData(std::move(call.arguments));
     return decoded;
 }
 
@@ -145,6 +508,11 @@ DecodedCoreMessage decodeValue(J &&value)
 
 Json parseCoreMessage(QByteArrayView bytes)
 {
+    {
+        ValueBuilder fast;
+        if (FastCoreMessageReader(bytes, fast).read())
+            return fast.take();
+    }
     ValueBuilder builder;
     const bool parsed = Json::sax_parse(bytes.begin(), bytes.end(), &builder);
     if (parsed)

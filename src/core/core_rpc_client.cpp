@@ -277,7 +277,7 @@ void CoreRpcClient::handleReceived()
         else if (auto *response = std::get_if<CoreMethodResponse>(&*received->message))
             handleResponse(std::move(*response));
         else
-            handleMethodCall(std::get<DecodedCoreCall>(*received->message));
+            handleMethodCall(std::move(std::get<DecodedCoreCall>(*received->message)));
     }
     m_handlingReceived = false;
 }
@@ -300,16 +300,16 @@ void CoreRpcClient::handleResponse(CoreMethodResponse &&response)
         slot.complete(std::move(response.result));
 }
 
-void CoreRpcClient::handleMethodCall(const DecodedCoreCall &call)
+void CoreRpcClient::handleMethodCall(DecodedCoreCall &&call)
 {
     if (call.method != CoreMethod::message) {
         commonPrint().log(QStringLiteral("Unknown core callback method: ") + coreMethodName(call.method), LogLevel::warning);
         return;
     }
-    for (const CoreEvent &event : call.events) {
+    for (CoreEvent &event : call.events) {
         if (!m_bus || m_bus->isClosed())
             return;
-        m_bus->sendEvent(event);
+        m_bus->sendEvent(std::move(event));
     }
 }
 

@@ -57,7 +57,7 @@ private:
     static void decodeInto(Received &received, QByteArrayView bytes);
     void handleReceived();
     void handleResponse(CoreMethodResponse &&response);
-    void handleMethodCall(const DecodedCoreCall &call);
+    void handleMethodCall(DecodedCoreCall &&call);
     void handleTransportEvent(const DesktopTransportEvent &event);
     void failPending(const CoreMethodException &error);
     void removeSlot(const QString &id);

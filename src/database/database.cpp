@@ -53,7 +53,7 @@ public:
     {
         if (!m_session)
             return;
-        m_session->connection().close();
+        m_session->close();
         m_session.reset();
         QSqlDatabase::removeDatabase(m_connectionName);
     }

@@ -1,22 +1,63 @@
 #include "database/sql_session.h"
 
+#include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
+#include <QTime>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <vector>
+
+// One prepared statement of the cache, with the UTF-8 texts bound to it (SQLite
+// reads them in place until the statement is reset).
+struct SqlSession::Statement {
+    sqlite3_stmt *stmt = nullptr;
+    int parameters = 0;
+    int columns = 0;
+    std::vector<QByteArray> texts;
+
+    Statement() = default;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement() { sqlite3_finalize(stmt); }
+
+    // Ends a run: the statement can run again and holds no bound text.
+    void finish()
+    {
+        if (!stmt)
+            return;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        texts.clear();
+    }
+};
 
 struct SqlSession::Cache {
-    QHash<QString, std::shared_ptr<QSqlQuery>> queries;
+    sqlite3 *db = nullptr;
+    QHash<QString, std::shared_ptr<Statement>> statements;
 };
 
 namespace {
 
-[[noreturn]] void throwError(const QSqlError &error, const QString &sql)
+[[noreturn]] void throwSessionError(const QSqlError &error, const QString &sql)
 {
     QString text = error.databaseText();
     if (text.isEmpty())
         text = error.driverText();
     if (text.isEmpty())
         text = QStringLiteral("SQLite error");
+    throw DatabaseException(text + QStringLiteral(" (statement: ") + sql + QLatin1Char(')'));
+}
+
+[[noreturn]] void throwSqliteError(sqlite3 *db, const QString &fallback, const QString &sql)
+{
+    const char *message = db ? sqlite3_errmsg(db) : nullptr;
+    QString text = message ? QString::fromUtf8(message) : QString();
+    if (text.isEmpty())
+        text = fallback;
     throw DatabaseException(text + QStringLiteral(" (statement: ") + sql + QLatin1Char(')'));
 }
 
@@ -30,65 +71,190 @@ const QHash<QString, QStringList> &cascadeChildren()
     return children;
 }
 
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QSqlDriver *driver = db.driver();
+    if (!driver)
+        return nullptr;
+    const QVariant handle = driver->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// The values Qt's driver binds as NULL.
+bool sessionValueIsNull(const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(value.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(value.constData())->isNull();
+    case QMetaType::QDateTime:
+        return static_cast<const QDateTime *>(value.constData())->isNull();
+    case QMetaType::QDate:
+        return static_cast<const QDate *>(value.constData())->isNull();
+    case QMetaType::QTime:
+        return static_cast<const QTime *>(value.constData())->isNull();
+    case QMetaType::QUuid:
+        return static_cast<const QUuid *>(value.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+// Binds one value the way Qt's driver does: integers and flags as integers,
+// doubles as reals, byte arrays as blobs, dates in ISO form and everything
+// else as its text.
+int bindSessionValue(sqlite3_stmt *stmt, int at, const QVariant &value, std::vector<QByteArray> &texts)
+{
+    if (sessionValueIsNull(value))
+        return sqlite3_bind_null(stmt, at);
+    auto bindText = [&](QByteArray bytes) {
+        texts.push_back(std::move(bytes));
+        const QByteArray &kept = texts.back();
+        return sqlite3_bind_text(stmt, at, kept.constData(), int(kept.size()), SQLITE_STATIC);
+    };
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        texts.push_back(*static_cast<const QByteArray *>(value.constData()));
+        const QByteArray &kept = texts.back();
+        return sqlite3_bind_blob(stmt, at, kept.constData(), int(kept.size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, at, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, at, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, at, value.toLongLong());
+    case QMetaType::QDateTime:
+        return bindText(value.toDateTime().toString(Qt::ISODateWithMs).toUtf8());
+    case QMetaType::QTime:
+        return bindText(value.toTime().toString(u"hh:mm:ss.zzz").toUtf8());
+    case QMetaType::QString:
+        return bindText(static_cast<const QString *>(value.constData())->toUtf8());
+    default:
+        return bindText(value.toString().toUtf8());
+    }
+}
+
+// One column of the current row in the form Qt's driver gives it.
+QVariant sessionColumn(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const void *data = sqlite3_column_blob(stmt, column);
+        const int size = sqlite3_column_bytes(stmt, column);
+        return QVariant(QByteArray(static_cast<const char *>(data), size));
+    }
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        const int size = sqlite3_column_bytes(stmt, column);
+        return QVariant(QString::fromUtf8(text, size));
+    }
+    }
+}
+
 } // namespace
 
-SqlSession::SqlSession(QSqlDatabase database) : m_db(std::move(database)), m_cache(std::make_unique<Cache>()) {}
+SqlSession::SqlSession(QSqlDatabase database) : m_db(std::move(database)), m_cache(std::make_unique<Cache>())
+{
+    m_cache->db = sqliteHandle(m_db);
+}
 
 SqlSession::~SqlSession() = default;
 
-static QSqlQuery &prepared(QHash<QString, std::shared_ptr<QSqlQuery>> &cache, QSqlDatabase &db, const QString &sql)
+void SqlSession::close()
 {
-    auto it = cache.find(sql);
-    if (it == cache.end()) {
-        auto query = std::make_shared<QSqlQuery>(db);
-        query->setForwardOnly(true);
-        if (!query->prepare(sql))
-            throwError(query->lastError(), sql);
-        it = cache.insert(sql, query);
-    }
-    return **it;
+    m_cache->statements.clear();
+    m_cache->db = nullptr;
+    m_db.close();
 }
 
-static void bindAll(QSqlQuery &query, const QVariantList &binds)
+// The cached statement for sql, bound and stepped once; a failed run is
+// finished and thrown. The caller reads the rows and finishes it.
+SqlSession::Statement &SqlSession::executed(const QString &sql, const QVariantList &binds)
 {
-    for (int i = 0; i < binds.size(); ++i)
-        query.bindValue(i, binds.at(i));
-}
-
-// The cached statement for sql, bound and run; a failed run is finished and thrown.
-QSqlQuery &SqlSession::executed(const QString &sql, const QVariantList &binds)
-{
-    QSqlQuery &query = prepared(m_cache->queries, m_db, sql);
-    bindAll(query, binds);
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        query.finish();
-        throwError(error, sql);
+    sqlite3 *db = m_cache->db;
+    if (!db)
+        throw DatabaseException(QStringLiteral("Driver not loaded (statement: ") + sql + QLatin1Char(')'));
+    auto it = m_cache->statements.find(sql);
+    if (it == m_cache->statements.end()) {
+        auto statement = std::make_shared<Statement>();
+        const QByteArray text = sql.toUtf8();
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v3(db, text.constData(), int(text.size()) + 1, SQLITE_PREPARE_PERSISTENT, &statement->stmt, &tail) != SQLITE_OK)
+            throwSqliteError(db, QStringLiteral("Unable to execute statement"), sql);
+        if (tail && !QByteArrayView(tail).trimmed().isEmpty())
+            throwSqliteError(nullptr, QStringLiteral("Unable to execute multiple statements at a time"), sql);
+        if (statement->stmt) {
+            statement->parameters = sqlite3_bind_parameter_count(statement->stmt);
+            statement->columns = sqlite3_column_count(statement->stmt);
+        }
+        it = m_cache->statements.insert(sql, std::move(statement));
     }
-    return query;
+    Statement &statement = **it;
+    if (!statement.stmt)
+        return statement; // only white space or a comment: nothing to run
+    if (binds.size() != statement.parameters)
+        throwSqliteError(nullptr, QStringLiteral("Parameter count mismatch"), sql);
+    statement.texts.reserve(std::size_t(statement.parameters));
+    for (int i = 0; i < statement.parameters; ++i) {
+        if (bindSessionValue(statement.stmt, i + 1, binds.at(i), statement.texts) != SQLITE_OK) {
+            statement.finish();
+            throwSqliteError(db, QStringLiteral("Unable to bind parameters"), sql);
+        }
+    }
+    return statement;
 }
 
 QList<SqlRow> SqlSession::select(const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery &query = executed(sql, binds);
+    Statement &statement = executed(sql, binds);
     QList<SqlRow> rows;
-    const int columns = query.record().count();
-    while (query.next()) {
+    if (!statement.stmt)
+        return rows;
+    const int columns = statement.columns;
+    int rc;
+    while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {
         SqlRow row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i)
-            row.append(query.value(i));
+            row.append(sessionColumn(statement.stmt, i));
         rows.append(std::move(row));
     }
-    query.finish();
+    if (rc != SQLITE_DONE) {
+        statement.finish(); // sets the detailed message
+        throwSqliteError(m_cache->db, QStringLiteral("Unable to fetch row"), sql);
+    }
+    statement.finish();
     return rows;
 }
 
 qint64 SqlSession::execute(const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery &query = executed(sql, binds);
-    const qint64 changed = query.numRowsAffected();
-    query.finish();
+    Statement &statement = executed(sql, binds);
+    if (!statement.stmt)
+        return 0;
+    int rc;
+    while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        statement.finish();
+        throwSqliteError(m_cache->db, QStringLiteral("Unable to fetch row"), sql);
+    }
+    const qint64 changed = sqlite3_changes64(m_cache->db);
+    statement.finish();
     return changed;
 }
 
@@ -102,10 +268,10 @@ void SqlSession::executeOnce(const QString &sql)
 {
     // Schema changes invalidate cached statements; drop them first so none
     // holds a table open.
-    m_cache->queries.clear();
+    m_cache->statements.clear();
     QSqlQuery query(m_db);
     if (!query.exec(sql))
-        throwError(query.lastError(), sql);
+        throwSessionError(query.lastError(), sql);
     query.finish();
 }
 

@@ -2,6 +2,13 @@
 // The statements of one database connection, run on the thread that owns it.
 // Prepared statements are cached per SQL text; writes note the tables they
 // touch so that watched queries can be run again after the commit.
+//
+// Qt's driver opens and closes the connection; the statements themselves run
+// on its SQLite handle directly: Qt's layer formats a parameter name for every
+// bound value and converts every text to UTF-16 and back, which made writing
+// and listing rows about twice as slow as SQLite itself. Values keep the forms
+// Qt's driver gives them (integers as qlonglong, texts as QString, NULL as a
+// null QString variant), so stored and read values are unchanged.
 
 #include "foundation/errors.h"
 
@@ -78,13 +85,16 @@ public:
     }
 
     QSqlDatabase &connection() { return m_db; }
+    // Finalises the cached statements and closes the connection.
+    void close();
 
 private:
     struct Cache;
+    struct Statement;
     void begin();
     void commit();
     void rollback();
-    QSqlQuery &executed(const QString &sql, const QVariantList &binds);
+    Statement &executed(const QString &sql, const QVariantList &binds);
 
     QSqlDatabase m_db;
     std::unique_ptr<Cache> m_cache;

@@ -3,6 +3,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "foundation/local_stamp.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -148,6 +149,10 @@ QString show(const DateTime &value)
 
 QString showFull(const DateTime &value)
 {
+    if (!value.isUtc()) {
+        const qint64 us = value.microsecondsSinceEpoch();
+        return localStampText(us / 1000 - (us % 1000 < 0 ? 1 : 0));
+    }
     return value.toString().left(19);
 }
 

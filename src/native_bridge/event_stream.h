@@ -78,6 +78,13 @@ public:
     {
         if (m_state->closed)
             return;
+        // The usual case, one listener, without copying the list.
+        if (m_state->listeners.size() == 1) {
+            const std::shared_ptr<Listener> l = m_state->listeners.front();
+            if (l->active && l->onData)
+                l->onData(item);
+            return;
+        }
         for (const auto &l : snapshot())
             if (l->active && l->onData)
                 l->onData(item);

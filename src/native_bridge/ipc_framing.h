@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QtEndian>
 
 #include <optional>
@@ -41,6 +42,28 @@ public:
         } else {
             m_buffer.append(bytes);
         }
+    }
+
+    // Reads what the device holds straight into the kept buffer. The buffer
+    // is reused from read to read (only a message that does not fit makes it
+    // grow), so a stream of small messages costs no allocation per read.
+    void readFrom(QIODevice &device)
+    {
+        const qint64 available = device.bytesAvailable();
+        if (available <= 0)
+            return;
+        if (m_failed) {
+            device.skip(available);
+            return;
+        }
+        if (m_offset == m_buffer.size()) {
+            m_buffer.resize(0);
+            m_offset = 0;
+        }
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + qsizetype(available));
+        const qint64 got = device.read(m_buffer.data() + had, available);
+        m_buffer.resize(had + qsizetype(qMax<qint64>(got, 0)));
     }
 
     // The next complete message, or none when more bytes are needed or the
@@ -81,7 +104,8 @@ public:
             m_offset = end;
         }
         if (m_offset == m_buffer.size()) {
-            m_buffer.clear();
+            // Emptied, but its memory is kept for the next read.
+            m_buffer.resize(0);
             m_offset = 0;
         }
         return message;

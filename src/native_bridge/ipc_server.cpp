@@ -201,7 +201,7 @@ void IpcServer::onReadyRead()
     QLocalSocket *socket = m_peer;
     if (!socket || m_stopped)
         return;
-    m_decoder.append(socket->readAll());
+    m_decoder.readFrom(*socket);
     // The message comes with a spare byte in front for the frame kind, so a
     // large one reaches the stream without a copy.
     while (auto frame = m_decoder.next(1)) {

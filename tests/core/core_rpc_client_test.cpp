@@ -5,6 +5,7 @@
 #include "core/core_message_codec.h"
 #include "core_calls_support.h"
 
+#include <cmath>
 #include <csignal>
 
 namespace {
@@ -273,6 +274,85 @@ TEST(CoreMessageReading, RepeatedKeysKeepTheirFirstPlaceAndTheirLastValue)
         EXPECT_EQ(value, Json::parse(text.toStdString())) << text.toStdString();
     }
     EXPECT_EQ(parseCoreMessage(QByteArray(R"([1,-2,3.5,"t",null,true,{"x":[]}])")), Json::parse(R"([1,-2,3.5,"t",null,true,{"x":[]}])"));
+}
+
+namespace {
+
+// Equal values of the same kinds all the way down (1 and 1u and 1.0 compare
+// equal as values, but are written differently).
+bool sameCoreJson(const Json &a, const Json &b)
+{
+    if (a.type() != b.type())
+        return false;
+    if (a.is_object()) {
+        if (a.size() != b.size())
+            return false;
+        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+            if (i.key() != j.key() || !sameCoreJson(i.value(), j.value()))
+                return false;
+        return true;
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!sameCoreJson(a[i], b[i]))
+                return false;
+        return true;
+    }
+    if (a.is_number_float())
+        return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) && a == b;
+    return a == b;
+}
+
+} // namespace
+
+// Every message reads as the library's own reader reads it: the same value
+// with the same kinds of numbers, or the same error.
+TEST(CoreMessageReading, SameValuesAndErrorsAsTheLibrarysReader)
+{
+    const std::string longText(5000, 'x');
+    const QList<QByteArray> texts = {
+        R"({"method":"message","arguments":{"type":"log","data":{"LogLevel":"info","Payload":"hello"}}})",
+        QByteArray::fromStdString(R"({"text":")" + longText + R"(\n)" + longText + R"("})"),
+        " \t\r\n[ 1 , -2 , 0 , -0 , 3.5 , -0.0 , 1e3 , 1E+3 , 2.5e-3 , 18446744073709551615 , -9223372036854775808 ] \n",
+        R"([18446744073709551616, -9223372036854775809, 1e400, 1e-400, 123456789012345678901234567890])",
+        R"(["\"\\\/\b\f\n\r\t", "\u0000\u00e9\u20AC\ud83d\ude00", "é€😀 mixed ascii", "\u007f\u0080"])",
+        R"({"a":1,"b":2,"a":{"c":[true,false,null]}})",
+        R"({"":"","k":[],"o":{},"n":[[[[]]]]})",
+        // Left to the library: nearly all of them errors, which must be the library's.
+        "", " ", "{", "[1,]", "{\"a\":1,}", "[01]", "[1.]", "[.5]", "[-]", "[1e]", "[+1]", "tru", "nul", "[true false]",
+        "{\"a\" 1}", "{1:2}", "[\"a\"]x", "[\"\\x\"]", "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\ud800\\u0041\"]", "[\"\\u12g4\"]",
+        "[\"tab\there\"]", "[\"open", "\xEF\xBB\xBF[1]", "[\"\xC0\xAF\"]", "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]",
+        "[\"\xE2\x82\"]", "[\"\x80\"]", "[\"\xFF\"]", "[1]]", "{\"a\":1}}",
+    };
+    for (const QByteArray &text : texts) {
+        const std::string bytes = text.toStdString();
+        Json expected;
+        bool libraryReads = true;
+        try {
+            expected = Json::parse(bytes);
+        } catch (const Json::exception &) {
+            libraryReads = false;
+        }
+        if (libraryReads) {
+            Json value;
+            ASSERT_NO_THROW(value = parseCoreMessage(text)) << bytes.substr(0, 80);
+            EXPECT_TRUE(sameCoreJson(value, expected)) << bytes.substr(0, 80) << " read as " << value.dump().substr(0, 80);
+        } else {
+            EXPECT_THROW(parseCoreMessage(text), CoreMessageFormatError) << bytes.substr(0, 80);
+        }
+    }
+    // Nesting past the limit is refused with its own message.
+    const QByteArray deep = QByteArray(kMaxCoreMessageDepth + 1, '[') + QByteArray(kMaxCoreMessageDepth + 1, ']');
+    try {
+        parseCoreMessage(deep);
+        ADD_FAILURE() << "a message nested too deep was read";
+    } catch (const CoreMessageFormatError &e) {
+        EXPECT_TRUE(exceptionText(e).contains(QStringLiteral("deeper than"))) << exceptionText(e).toStdString();
+    }
+    const QByteArray deepest = QByteArray(kMaxCoreMessageDepth, '[') + QByteArray(kMaxCoreMessageDepth, ']');
+    EXPECT_NO_THROW(parseCoreMessage(deepest));
 }
 
 // Against the stand-in core as a child process.

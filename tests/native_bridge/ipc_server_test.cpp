@@ -4,6 +4,7 @@
 #include "support/fake_clock.h"
 #include "support/test_util.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -28,19 +29,30 @@ TEST(IpcFraming, MessagesSurviveAnySplitOfTheByteStream)
         wire += ipc::encodeMessage(m);
 
     // With room for a frame kind in front, and chunks that end inside, at
-    // or after the large message (which is then taken over, not copied).
+    // or after the large message (which is then taken over, not copied);
+    // handed over as byte arrays or read from a device into the decoder's
+    // reused buffer (messages already taken must stay intact).
+    for (bool fromDevice : {false, true})
     for (int headroom : {0, 1})
         for (int chunk : {1, 3, 4, 5, 4096, 70'004, 70'020, int(wire.size())}) {
             ipc::MessageDecoder decoder;
             QList<QByteArray> got;
             for (qsizetype at = 0; at < wire.size(); at += chunk) {
-                decoder.append(wire.mid(at, chunk));
+                if (fromDevice) {
+                    QByteArray bytes = wire.mid(at, chunk);
+                    QBuffer device(&bytes);
+                    device.open(QIODevice::ReadOnly);
+                    decoder.readFrom(device);
+                    EXPECT_EQ(device.bytesAvailable(), 0);
+                } else {
+                    decoder.append(wire.mid(at, chunk));
+                }
                 while (auto m = decoder.next(headroom)) {
                     EXPECT_EQ(m->size(), headroom + (got.size() < messages.size() ? messages[got.size()].size() : 0));
                     got.append(m->mid(headroom));
                 }
             }
-            EXPECT_EQ(got, messages) << "chunk " << chunk << " headroom " << headroom;
+            EXPECT_EQ(got, messages) << "chunk " << chunk << " headroom " << headroom << " from device " << fromDevice;
             EXPECT_EQ(decoder.pendingBytes(), 0);
             EXPECT_FALSE(decoder.failed());
         }

@@ -257,7 +257,8 @@ void StandinCore::sendRaw(const QByteArray &bytes)
 // them, then answers the call with the count.
 void StandinCore::flood(const Json &id, qint64 count, qint64 bytes)
 {
-    Json event = {{"type", "log"}, {"data", {{"type", "info"}, {"payload", std::string(size_t(qMax<qint64>(0, bytes)), 'x')}}}};
+    // The keys of the core's log lines, so the app reads each as a log record.
+    Json event = {{"type", "log"}, {"data", {{"LogLevel", "info"}, {"Payload", std::string(size_t(qMax<qint64>(0, bytes)), 'x')}}}};
     Json callback = Json::object();
     callback["method"] = "message";
     callback["arguments"] = event;
