@@ -3,6 +3,7 @@
 #include "l10n/l10n.h"
 #include "providers/color_cells.h"
 #include "providers/color_scheme_feed.h"
+#include "views/dashboard/dashboard_demo.h"
 #include "widgets/theme.h"
 #include "widgets/view_options.h"
 
@@ -15,6 +16,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
 
 namespace {
 
@@ -61,7 +63,16 @@ int main(int argc, char *argv[])
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},
                                  {QStringLiteral("pageLabel"), options.page}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Widgets/GalleryWindow.qml")));
+    // "dashboard", "dashboard-signed-out", "dashboard-signed-in", "dashboard-connected":
+    // the dashboard over demonstration cells until the shell hosts it.
+    std::unique_ptr<DashboardDemo> dashboardDemo;
+    if (options.page.startsWith(QLatin1String("dashboard"))) {
+        dashboardDemo = makeDashboardDemo(options.page.mid(QStringLiteral("dashboard-").size()));
+        DashboardModel::setInstance(dashboardDemo->model.get());
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Dashboard/DashboardDemoWindow.qml")));
+    } else {
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Widgets/GalleryWindow.qml")));
+    }
     if (engine.rootObjects().isEmpty())
         return 1;
     bootstrap.attach(engine);
