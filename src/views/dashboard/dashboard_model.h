@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-class ColorScheme;
+#include "color/color_scheme.h"
 class QQmlEngine;
 class QJSEngine;
 

@@ -3,6 +3,8 @@
 // FakeClock with recording fakes.
 
 #include "native_bridge/bridge_test_support.h"
+#include "foundation/async.h"
+#include "foundation/errors.h"
 #include "support/fake_clock.h"
 #include "support/test_util.h"
 #include "views/dashboard/dashboard_popups.h"
@@ -37,7 +39,8 @@ protected:
         };
         d.clientNotices = [this]() -> QCoro::Task<QList<Json>> {
             ++noticeReads;
-            co_return notices;
+            QList<Json> copy = notices; // co_return of a member would move it out
+            co_return copy;
         };
         d.showNoticeDialog = [this](QString title, QString content) -> QCoro::Task<> {
             shownNotices << title + QLatin1Char('|') + content;

@@ -6,6 +6,7 @@
 
 #include "core/system/network_cleanup.h"
 #include "core/system/proxy_manager.h"
+#include "foundation/host_command_runner.h"
 #include "foundation/timing.h"
 #include "l10n/error_texts.h"
 #include "l10n/l10n.h"
@@ -24,6 +25,9 @@ protected:
     void SetUp() override
     {
         ActionsTest::SetUp();
+        // The host commands run for real (the stand-ins), not the fixture's fake.
+        HostCommandRunner::setInstance(nullptr);
+        qputenv("DRAVIK_HOST_TOOLS_DIR", QByteArray(DRAVIK_BINARY_DIR "/host-standins"));
         qputenv("DRAVIK_HOST_STATE", QFile::encodeName(hostDir.filePath(QStringLiteral("host.json"))));
     }
     void TearDown() override
@@ -112,7 +116,7 @@ TEST_F(DashboardRoadTest, AStartSwitchesTheSystemProxyOnAndTheHostFollows)
     ASSERT_FALSE(stopped->failed());
     EXPECT_FALSE(runtime().runTime->value().has_value());
     EXPECT_TRUE(settings().networkSetting->value().systemProxy);
-    EXPECT_TRUE(waitFor([&] { return !hostState()["services"][0]["web"].value("enabled", true); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return !webProxyOn(); }, 20000));
 }
 
 // A refusal the setup reports itself (a false answer) and one that fails the
@@ -128,7 +132,7 @@ TEST_F(DashboardRoadTest, ARefusedStartShowsExactlyOneToast)
 
 TEST_F(DashboardRoadTest, AFailedStartShowsItsErrorAsOneToast)
 {
-    prepareCore({{"methods", {{"startListener", {{"error", {{"code", 7}, {"message", "mixed port taken"}}}}}}}});
+    prepareCore({{"methods", {{"startListener", {{"error", {{"code", "7"}, {"message", "mixed port taken"}}}}}}}});
     auto tapped = finish(road->quickConnectTap(false));
     ASSERT_FALSE(tapped->failed()) << tapped->errorText().toStdString();
     EXPECT_FALSE(runtime().runTime->value().has_value());
