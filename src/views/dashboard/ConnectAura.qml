@@ -1,4 +1,5 @@
 import QtQuick
+import Dravik.Dashboard
 
 // The aura around the connect button: a glow, a breathing ring while
 // stopped, ripples and three orbiting arcs while running. t runs 0 → 1 over

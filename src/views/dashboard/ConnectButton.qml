@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // The round connect button: aura, gradient disk with icon and label, and the
 // reason printed under it while connecting is blocked. Flags, sizes, texts
@@ -90,8 +91,9 @@ Item {
             }
         }
         Column {
+            // Scaled down (never up) to stay 12 from the sides and 8 from top and bottom.
             anchors.centerIn: parent
-            width: root.d - 24
+            scale: Math.min(1, (root.d - 24) / Math.max(1, implicitWidth), (root.d - 16) / Math.max(1, implicitHeight))
             spacing: 5
             readonly property color ink: root.enabledLook ? Qt.rgba(1, 1, 1, root.dark ? 0.96 : 1) : Theme.alpha(Theme.colors.onSurfaceVariant, 0.5)
             SvgIcon {
@@ -104,8 +106,7 @@ Item {
             }
             Text {
                 visible: text.length > 0
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
+                anchors.horizontalCenter: parent.horizontalCenter
                 text: Dashboard.innerLabel
                 elide: Text.ElideRight
                 font.pixelSize: Dashboard.labelFontSize

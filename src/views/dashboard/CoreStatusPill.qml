@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // The core status pill: a mark and text by status, then the version; a tap
 // asks to restart the core (nothing while it connects).

@@ -1,5 +1,6 @@
 import QtQuick
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // The floating card at the foot of the dashboard: the subscription card,
 // the proxy selector and the mode strip (hidden while connecting is

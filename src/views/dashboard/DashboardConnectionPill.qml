@@ -1,5 +1,6 @@
 import QtQuick
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // Run time and the current rates while the proxy runs; nothing otherwise.
 DashboardPillFrame {

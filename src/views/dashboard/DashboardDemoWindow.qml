@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // The dashboard over demonstration cells, for pictures until the shell hosts
 // the page. The subscription card and the proxy selector are stand-ins.
@@ -10,6 +11,8 @@ ApplicationWindow {
 
     property string pageLabel: "dashboard"
     readonly property bool signedIn: pageLabel !== "dashboard-signed-out"
+    // "dashboard-features": the feature sheet opened over the page.
+    Component.onCompleted: if (pageLabel === "dashboard-features") page.openFeatures()
 
     width: 1000
     height: 720
@@ -23,6 +26,7 @@ ApplicationWindow {
     Material.foreground: Theme.colors.onSurface
 
     DashboardPage {
+        id: page
         anchors.fill: parent
         subscriptionCard: Component {
             Column {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // The dashboard: the top row (core status, connection, notice centre,
 // features), the notice bar, the connect button in the space left over and

@@ -1,5 +1,6 @@
 import QtQuick
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // The frame of the top row's pills and round buttons: 40 high, radius 20,
 // a faint outline-variant border and a soft shadow.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // The feature sheet's body: the offered cards (Dashboard.featureWidgets, in
 // declaration order) on an 8-column masonry grid, each taking 4 columns.
@@ -39,8 +40,8 @@ Flickable {
             GridItem.crossAxisCellCount: 4
             infoLabel: L10n.tun
             infoIcon: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_chart.svg"
-            checked: Dashboard.tunEnabled
-            onToggled: on => Dashboard.setTunEnabled(on)
+            value: Dashboard.tunEnabled
+            onValueToggled: on => Dashboard.setTunEnabled(on)
             onOptionsRequested: root.switchOptionsRequested("tun")
         }
         QuickSwitchCard {
@@ -48,8 +49,8 @@ Flickable {
             GridItem.crossAxisCellCount: 4
             infoLabel: "VPN"
             infoIcon: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_chart.svg"
-            checked: Dashboard.vpnEnabled
-            onToggled: on => Dashboard.setVpnEnabled(on)
+            value: Dashboard.vpnEnabled
+            onValueToggled: on => Dashboard.setVpnEnabled(on)
             onOptionsRequested: root.switchOptionsRequested("vpn")
         }
         QuickSwitchCard {
@@ -57,8 +58,8 @@ Flickable {
             GridItem.crossAxisCellCount: 4
             infoLabel: L10n.systemProxy
             infoIcon: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_shuffle.svg"
-            checked: Dashboard.systemProxyEnabled
-            onToggled: on => Dashboard.setSystemProxyEnabled(on)
+            value: Dashboard.systemProxyEnabled
+            onValueToggled: on => Dashboard.setSystemProxyEnabled(on)
             onOptionsRequested: root.switchOptionsRequested("systemProxy")
         }
         IntranetIpCard {

@@ -1,5 +1,6 @@
 import QtQuick
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // The machine's local address; a spinner while it is read again, "No
 // network" without one.

@@ -1,5 +1,6 @@
 import QtQuick
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // The Smart/Global strip: a track, a thumb that slides (240 ms) under the
 // current mode, and two halves that apply their mode when it differs.

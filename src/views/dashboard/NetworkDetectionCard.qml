@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // The public address with the country's flag; a spinner while a check runs,
 // "Timeout" in red when it gave up.

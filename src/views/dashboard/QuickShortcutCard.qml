@@ -1,5 +1,6 @@
 import QtQuick
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // A shortcut card: header and a right-pointing chevron; a tap opens its view.
 CommonCard {

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // A switch card: header, "Options" and a switch; the switch changes the
 // setting at once, a tap beside it opens the card's options sheet.
 CommonCard {
     id: root
 
-    property bool checked: false
-    signal toggled(bool on)
+    property bool value: false
+    signal valueToggled(bool on)
     signal optionsRequested()
 
     type: CardType.Plain
@@ -34,8 +35,8 @@ CommonCard {
             Switch {
                 id: toggle
                 anchors.verticalCenter: parent.verticalCenter
-                checked: root.checked
-                onToggled: root.toggled(checked)
+                checked: root.value
+                onToggled: root.valueToggled(checked)
             }
         }
     }

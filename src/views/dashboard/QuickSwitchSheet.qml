@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
+import Dravik.Dashboard
 
 // The options sheet of a switch card: its title and the related settings
 // rows. Until the settings rows land, each row is its label with the
