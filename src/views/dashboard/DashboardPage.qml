@@ -17,7 +17,6 @@ Item {
     property Component campusCard: null
     signal noticeCenterRequested()
     signal shortcutRequested(string name)
-    signal detectionTipRequested()
 
     readonly property bool wide: Dashboard.wide
     readonly property real spacing: 8 * Theme.textScale
@@ -27,6 +26,7 @@ Item {
     readonly property real dividerSpacing: Math.max(8, Math.min(10, spacing))
 
     function openFeatures() { sheet.open() }
+    function closeFeatures() { sheet.close() }
 
     onWidthChanged: Dashboard.contentWidth = width
     Component.onCompleted: Dashboard.contentWidth = width
@@ -147,7 +147,7 @@ Item {
                 campusCard: root.campusCard
                 onShortcutRequested: name => root.shortcutRequested(name)
                 onSwitchOptionsRequested: kind => { switchSheet.kind = kind; switchSheet.open() }
-                onDetectionTipRequested: root.detectionTipRequested()
+                onDetectionTipRequested: Dashboard.showDetectionTip()
             }
         }
     }

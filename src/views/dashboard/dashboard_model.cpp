@@ -1,6 +1,8 @@
 #include "views/dashboard/dashboard_model.h"
 
 #include "color/color_scheme.h"
+#include "common/global_state.h"
+#include "foundation/async.h"
 #include "foundation/utils.h"
 #include "l10n/l10n.h"
 #include "views/dashboard/dashboard_widgets.h"
@@ -43,6 +45,8 @@ DashboardModel::DashboardModel(DashboardCells cells, DashboardRoadDeps road, QOb
     dashboardWatch(m_watches, m_cells.vpnSetting, this);
     dashboardWatch(m_watches, m_cells.networkDetection, this);
     dashboardWatch(m_watches, m_cells.localIp, this);
+    if (m_cells.checkIp && m_cells.startCheck)
+        m_checkTrigger = std::make_unique<NetworkCheckTrigger>(m_cells.checkIp, m_cells.startCheck);
 }
 
 DashboardModel::~DashboardModel()
@@ -203,4 +207,12 @@ void DashboardModel::setVpnEnabled(bool on)
         next.enable = on;
         return next;
     });
+}
+
+void DashboardModel::showDetectionTip()
+{
+    MessageOptions options;
+    options.title = appLocalizations().tip();
+    options.cancelable = false;
+    fireAndForget(globalState().showMessage(appLocalizations().detectionTip(), options), QStringLiteral("detection tip"));
 }

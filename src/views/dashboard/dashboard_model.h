@@ -14,6 +14,7 @@
 #include "providers/cell.h"
 #include "views/dashboard/connect_button_rules.h"
 #include "views/dashboard/connect_road.h"
+#include "views/dashboard/network_card_rules.h"
 
 #include <QObject>
 #include <QStringList>
@@ -42,6 +43,10 @@ struct DashboardCells {
     std::shared_ptr<cells::Cell<VpnProps>> vpnSetting;
     std::shared_ptr<cells::Cell<NetworkDetectionState>> networkDetection;
     std::shared_ptr<cells::Cell<std::optional<QString>>> localIp;
+    // checkIpProvider and NetworkDetection::startCheck: while both are set,
+    // the model runs the public-address check as the card list asks.
+    std::shared_ptr<cells::Cell<VM3<bool, int, bool>>> checkIp;
+    std::function<void()> startCheck;
     // SetupAction::changeMode.
     std::function<void(Mode)> changeMode;
     // The application's version ("1.2.0").
@@ -165,6 +170,8 @@ public:
     Q_INVOKABLE void setTunEnabled(bool on);
     Q_INVOKABLE void setSystemProxyEnabled(bool on);
     Q_INVOKABLE void setVpnEnabled(bool on);
+    // The network card's note: "tip" / detectionTip, without a cancel button.
+    Q_INVOKABLE void showDetectionTip();
 
 signals:
     void changed();
@@ -174,4 +181,5 @@ private:
     DashboardRoad m_road;
     double m_contentWidth = 0;
     std::vector<cells::Subscription> m_watches;
+    std::unique_ptr<NetworkCheckTrigger> m_checkTrigger;
 };

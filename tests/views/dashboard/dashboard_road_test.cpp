@@ -12,6 +12,7 @@
 #include "l10n/l10n.h"
 #include "providers/network_detection.h"
 #include "views/dashboard/connect_road.h"
+#include "views/dashboard/dashboard_wiring.h"
 #include "views/dashboard/network_card_rules.h"
 
 #include <QFile>
@@ -263,4 +264,33 @@ TEST_F(DashboardRoadTest, ThePublicAddressCheckRunsOnlyWhileTheCardIsListed)
     FakeClock::flush();
     EXPECT_EQ(lookups, 1);
     detection->dispose();
+}
+
+// The model over the real cells: without nodes the button is blocked with
+// the derived reason; once the groups hold a proxy it can be tapped.
+TEST_F(DashboardRoadTest, TheModelFollowsTheRunsCells)
+{
+    build();
+    runtime().init->set(true);
+    runtime().coreStatus->set(CoreStatus::connected);
+    DashboardModel model(dashboardCellsFrom(state(), *derived, *actions, nullptr, QStringLiteral("2.0.1")),
+                         dashboardRoadDepsFrom(state(), *derived, *actions));
+    EXPECT_FALSE(model.canConnect());
+    EXPECT_FALSE(model.tappable());
+    EXPECT_EQ(model.blockedText(), appLocalizations().clickToUpdateNodes());
+    EXPECT_EQ(model.versionText(), QStringLiteral("V2.0.1"));
+    int changes = 0;
+    QObject::connect(&model, &DashboardModel::changed, [&changes]() { ++changes; });
+    Group group;
+    group.name = QStringLiteral("Pick");
+    group.all = {Proxy{}};
+    runtime().groups->set(cells::share(QList<Group>{group}));
+    EXPECT_GT(changes, 0);
+    EXPECT_TRUE(model.tappable());
+    EXPECT_TRUE(model.blockedText().isEmpty());
+    EXPECT_EQ(model.innerLabel(), appLocalizations().openConnect());
+    // A tap on the segment of the current mode changes nothing.
+    const PatchClashConfig before = settings().patchClashConfig->value();
+    model.applyMode(int(before.mode));
+    EXPECT_EQ(settings().patchClashConfig->value(), before);
 }
