@@ -2,7 +2,7 @@
 # Saves pictures of the app's pages as PNG files: every page in light and
 # dark at the three layout widths (500: mobile, 700: laptop, 1000: desktop).
 #
-#   scripts/screens.sh [OUT_DIR] [PAGE...]      (default: build/screens, every kit page)
+#   scripts/screens.sh [OUT_DIR] [PAGE...]      (default: build/screens, every kit page and the dashboard states)
 #
 # Runs the app offscreen with the software renderer and reduced motion, so
 # pictures are the same from run to run. LANG_NAME=zh_CN shows the Chinese
@@ -16,6 +16,9 @@ default_pages=(gallery gallery-states)
 # The kit's navigator pages: page scaffold, settings rows, a dialog, a sheet
 # (a bottom sheet at 500, a side sheet at 700 and 1000).
 default_pages+=(scaffold settings dialog sheet)
+# The dashboard over demonstration cells: signed out, signed in, connected,
+# and the feature sheet.
+default_pages+=(dashboard-signed-out dashboard-signed-in dashboard-connected dashboard-features)
 [ ${#pages[@]} -eq 0 ] && pages=("${default_pages[@]}")
 app=${APP:-build/bin/Dravik}
 [ -x "$app" ] || { echo "No app at $app: build first (scripts/build.sh)" >&2; exit 1; }

@@ -16,6 +16,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
 
 namespace {
 

@@ -1,0 +1,40 @@
+import QtQuick
+import Dravik.Widgets
+import Dravik.Dashboard
+
+// The frame of the top row's pills and round buttons: 40 high, radius 20,
+// a faint outline-variant border and a soft shadow.
+Item {
+    id: root
+
+    property color fill: Theme.colors.surfaceContainerHighest
+    property real horizontalPadding: 6
+    property bool circle: false
+    default property alias content: body.data
+
+    implicitHeight: 40
+    implicitWidth: circle ? 40 : body.childrenRect.width + 2 * horizontalPadding
+
+    Rectangle {
+        // The shadow: a blurred copy is too costly per pill; a soft offset
+        // layer below reads the same at this size.
+        anchors.fill: parent
+        anchors.topMargin: 2
+        anchors.bottomMargin: -2
+        radius: 20
+        color: Theme.alpha(Theme.colors.shadow, Theme.dark ? 0.22 : 0.06)
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 20
+        color: Theme.alpha(root.fill, Theme.dark ? 0.9 : 0.95)
+        border.width: 1
+        border.color: Theme.alpha(Theme.colors.outlineVariant, 0.18)
+    }
+    Item {
+        id: body
+        x: root.circle ? 0 : root.horizontalPadding
+        width: root.circle ? parent.width : parent.width - 2 * root.horizontalPadding
+        height: parent.height
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+// A dashboard over cells of its own, for pictures and view tests until the
+// shell hosts the page: "signed-out" (no nodes: connecting is blocked),
+// "signed-in" (nodes, stopped) or "connected" (running with traffic).
+
+#include "views/dashboard/dashboard_model.h"
+
+#include <memory>
+
+struct DashboardDemo {
+    DashboardCells cells;
+    std::unique_ptr<DashboardModel> model;
+};
+
+std::unique_ptr<DashboardDemo> makeDashboardDemo(const QString &state);

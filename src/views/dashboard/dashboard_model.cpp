@@ -1,0 +1,218 @@
+#include "views/dashboard/dashboard_model.h"
+
+#include "color/color_scheme.h"
+#include "common/global_state.h"
+#include "foundation/async.h"
+#include "foundation/utils.h"
+#include "l10n/l10n.h"
+#include "views/dashboard/dashboard_widgets.h"
+#include "views/dashboard/network_card_rules.h"
+
+#include <QQmlEngine>
+
+#include <algorithm>
+
+namespace {
+
+DashboardModel *g_dashboardModel = nullptr;
+
+template <typename T>
+void dashboardWatch(std::vector<cells::Subscription> &watches, const std::shared_ptr<cells::Cell<T>> &cell, DashboardModel *model)
+{
+    if (cell)
+        watches.push_back(cell->listen([model]() { emit model->changed(); }));
+}
+
+} // namespace
+
+QString dashboardRateText(double bytesPerSecond)
+{
+    return TrafficShowExt::show(NumExt::traffic(std::max(0.0, bytesPerSecond))) + QStringLiteral("/s");
+}
+
+DashboardModel::DashboardModel(DashboardCells cells, DashboardRoadDeps road, QObject *parent)
+    : QObject(parent), m_cells(std::move(cells)), m_road(std::move(road))
+{
+    dashboardWatch(m_watches, m_cells.coreStatus, this);
+    dashboardWatch(m_watches, m_cells.runTime, this);
+    dashboardWatch(m_watches, m_cells.traffics, this);
+    dashboardWatch(m_watches, m_cells.init, this);
+    dashboardWatch(m_watches, m_cells.canConnect, this);
+    dashboardWatch(m_watches, m_cells.blockedMessage, this);
+    dashboardWatch(m_watches, m_cells.uiActive, this);
+    dashboardWatch(m_watches, m_cells.patchClashConfig, this);
+    dashboardWatch(m_watches, m_cells.networkSetting, this);
+    dashboardWatch(m_watches, m_cells.vpnSetting, this);
+    dashboardWatch(m_watches, m_cells.networkDetection, this);
+    dashboardWatch(m_watches, m_cells.localIp, this);
+    if (m_cells.checkIp && m_cells.startCheck)
+        m_checkTrigger = std::make_unique<NetworkCheckTrigger>(m_cells.checkIp, m_cells.startCheck);
+}
+
+DashboardModel::~DashboardModel()
+{
+    if (g_dashboardModel == this)
+        g_dashboardModel = nullptr;
+}
+
+void DashboardModel::setInstance(DashboardModel *model) { g_dashboardModel = model; }
+
+DashboardModel *DashboardModel::instance() { return g_dashboardModel; }
+
+DashboardModel *DashboardModel::create(QQmlEngine *, QJSEngine *)
+{
+    if (g_dashboardModel)
+        QQmlEngine::setObjectOwnership(g_dashboardModel, QQmlEngine::CppOwnership);
+    return g_dashboardModel;
+}
+
+int DashboardModel::coreStatus() const { return int(m_cells.coreStatus->value()); }
+
+QString DashboardModel::versionText() const { return QStringLiteral("V") + m_cells.version; }
+
+bool DashboardModel::running() const { return m_cells.runTime->value().has_value(); }
+
+QString DashboardModel::runTimeText() const { return Utils::getTimeText(m_cells.runTime->value().value_or(0)); }
+
+// The core answers getTraffic with the bytes carried since the previous read,
+// once a second: the newest sample is the rate per second.
+QString DashboardModel::upRateText() const
+{
+    const FixedList<Traffic> &list = m_cells.traffics->value();
+    return dashboardRateText(list.isEmpty() ? 0 : list.at(list.size() - 1).up);
+}
+
+QString DashboardModel::downRateText() const
+{
+    const FixedList<Traffic> &list = m_cells.traffics->value();
+    return dashboardRateText(list.isEmpty() ? 0 : list.at(list.size() - 1).down);
+}
+
+bool DashboardModel::initialised() const { return m_cells.init->value(); }
+bool DashboardModel::canConnect() const { return m_cells.canConnect->value(); }
+bool DashboardModel::uiActive() const { return m_cells.uiActive->value(); }
+
+void DashboardModel::setContentWidth(double width)
+{
+    if (width == m_contentWidth)
+        return;
+    m_contentWidth = width;
+    emit changed();
+}
+
+bool DashboardModel::wide() const { return dashboardWidth(m_contentWidth, 0) > kDashboardWideWidth; }
+
+ConnectButtonLook DashboardModel::look() const
+{
+    ConnectButtonInputs in;
+    in.initialised = m_cells.init->value();
+    in.running = running();
+    in.coreConnected = m_cells.coreStatus->value() == CoreStatus::connected;
+    in.canConnect = m_cells.canConnect->value();
+    in.uiActive = m_cells.uiActive->value();
+    in.wide = wide();
+    in.blockedMessage = m_cells.blockedMessage->value();
+    return connectButtonLook(in, appLocalizations());
+}
+
+int DashboardModel::mode() const { return int(m_cells.patchClashConfig->value().mode); }
+bool DashboardModel::tunEnabled() const { return m_cells.patchClashConfig->value().tun.enable; }
+bool DashboardModel::systemProxyEnabled() const { return m_cells.networkSetting->value().systemProxy; }
+bool DashboardModel::vpnEnabled() const { return m_cells.vpnSetting->value().enable; }
+bool DashboardModel::ipLoading() const { return m_cells.networkDetection->value().isLoading; }
+bool DashboardModel::hasIpInfo() const { return m_cells.networkDetection->value().ipInfo.has_value(); }
+
+QString DashboardModel::ipText() const
+{
+    const auto &info = m_cells.networkDetection->value().ipInfo;
+    return info ? info->ip : QString();
+}
+
+QString DashboardModel::flagText() const
+{
+    const auto &info = m_cells.networkDetection->value().ipInfo;
+    return info ? countryCodeToEmoji(info->countryCode) : QString();
+}
+
+bool DashboardModel::localIpLoading() const { return !m_cells.localIp->value().has_value(); }
+
+QString DashboardModel::localIpText() const
+{
+    const std::optional<QString> &ip = m_cells.localIp->value();
+    if (!ip)
+        return {};
+    return ip->isEmpty() ? appLocalizations().noNetwork() : *ip;
+}
+
+QStringList DashboardModel::featureWidgets() const
+{
+    QStringList names;
+    for (const DashboardWidgetEntry &entry : featureSheetWidgets())
+        names.append(dashboardWidgetName(entry.widget));
+    return names;
+}
+
+QVariantMap DashboardModel::palette(ColorScheme *colors, int, bool, bool) const
+{
+    if (!colors)
+        return {};
+    const ConnectButtonLook l = look();
+    ConnectSchemeRoles roles{colors->primary(),  colors->primaryContainer(),     colors->tertiary(),
+                             colors->outline(), colors->surfaceContainerHigh(), colors->surfaceContainerHighest()};
+    const ConnectPalette p = connectPalette(colors->dark(), running(), l.enabled, roles);
+    return {{QStringLiteral("accent"), p.accent},       {QStringLiteral("first"), p.first},
+            {QStringLiteral("second"), p.second},       {QStringLiteral("glowBase"), p.glowBase},
+            {QStringLiteral("glowPulse"), p.glowPulse}, {QStringLiteral("ripple"), p.ripple}};
+}
+
+void DashboardModel::tapConnect()
+{
+    if (!look().tappable)
+        return;
+    m_road.onQuickConnectTap(running());
+}
+
+void DashboardModel::tapCoreStatus() { m_road.onCoreStatusTap(); }
+
+void DashboardModel::applyMode(int mode)
+{
+    const Mode wanted = static_cast<Mode>(mode);
+    if (wanted == m_cells.patchClashConfig->value().mode || !m_cells.changeMode)
+        return;
+    m_cells.changeMode(wanted);
+}
+
+void DashboardModel::setTunEnabled(bool on)
+{
+    m_cells.patchClashConfig->update([on](const PatchClashConfig &patch) -> std::optional<PatchClashConfig> {
+        PatchClashConfig next = patch;
+        next.tun.enable = on;
+        return next;
+    });
+}
+
+void DashboardModel::setSystemProxyEnabled(bool on)
+{
+    m_cells.networkSetting->update([on](const NetworkProps &props) -> std::optional<NetworkProps> {
+        NetworkProps next = props;
+        next.systemProxy = on;
+        return next;
+    });
+}
+
+void DashboardModel::setVpnEnabled(bool on)
+{
+    m_cells.vpnSetting->update([on](const VpnProps &props) -> std::optional<VpnProps> {
+        VpnProps next = props;
+        next.enable = on;
+        return next;
+    });
+}
+
+void DashboardModel::showDetectionTip()
+{
+    MessageOptions options;
+    options.title = appLocalizations().tip();
+    options.cancelable = false;
+    fireAndForget(globalState().showMessage(appLocalizations().detectionTip(), options), QStringLiteral("detection tip"));
+}

@@ -1,0 +1,30 @@
+// Qt Quick tests of the dashboard: the page over demonstration cells (signed
+// in, stopped, rule mode), offscreen, reduced motion.
+#include "views/dashboard/dashboard_demo.h"
+#include "widgets/theme.h"
+
+#include <QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
+
+class DashboardQmlSetup : public QObject {
+    Q_OBJECT
+public slots:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        Theme::instance()->setReducedMotion(true);
+        m_demo = makeDashboardDemo(QStringLiteral("signed-in"));
+        DashboardModel::setInstance(m_demo->model.get());
+    }
+
+private:
+    std::unique_ptr<DashboardDemo> m_demo;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(dashboard_qml, DashboardQmlSetup)
+
+#include "dashboard_qml_test_main.moc"
