@@ -2,6 +2,7 @@
 // the panel client in both dialects. The writes that create or pay an order
 // are never replayed.
 #include "common/api_service.h"
+#include "common/panel_route.h"
 #include "common/plan_renew_gate.h"
 #include "common/ppanel_adapters.h"
 #include "foundation/errors.h"
@@ -12,38 +13,8 @@
 
 #include <stdexcept>
 
-namespace {
-
-[[noreturn]] void fail(const QString &text) { throw MessageException(text); }
-[[noreturn]] void failThrough(const std::exception_ptr &error, const QString &fallback) { fail(ApiService::_handleError(error, fallback)); }
-
-const Json &at(const Json &o, const char *k) { return json::at(o, k); }
-
-// The shared judgement of the primary dialect's order routes; gives "data".
-Json judge(const HttpResponse &r, bool alsoOnStatus, const QString &serverError, bool localize = false)
-{
-    if (!r.data.is_object())
-        fail(serverError);
-    const Json &message = at(r.data, "message");
-    const Json &data = at(r.data, "data");
-    if (!message.is_null() && (data.is_null() || (alsoOnStatus && r.statusCode != 200))) {
-        const QString text = paneljson::textForm(message);
-        fail(localize ? localizePanelOrderMessage(text) : text);
-    }
-    if (r.statusCode == 200 && !data.is_null())
-        return data;
-    fail(serverError);
-}
-
-RequestOptions formPost(const QString &path, const QList<std::pair<QString, QString>> &fields)
-{
-    RequestOptions o = RequestOptions::post(path);
-    o.setFormBody(fields);
-    o.acceptAllStatuses();
-    return o;
-}
-
-} // namespace
+using json::at;
+using panelroute::fail;
 
 // ---- plans and coupons ----
 
@@ -104,30 +75,26 @@ QCoro::Task<PlanDetail> ApiService::fetchPlanDetail(qint64 planId)
 QCoro::Task<Json> ApiService::checkCoupon(QString code, qint64 planId)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     Json out;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
             fail(l10n.notLoggedInCannotCheckCoupon());
         if (_isPpanel()) {
             auto call = ppanelHttp().checkCoupon(code, planId);
             out = co_await std::move(call);
         } else {
-            auto send = m_http->send(formPost(QStringLiteral("/user/coupon/check"), {{QStringLiteral("code"), code},
+            auto send = m_http->send(panelroute::formPost(QStringLiteral("/user/coupon/check"), {{QStringLiteral("code"), code},
                                                                                     {QStringLiteral("plan_id"), QString::number(planId)}}));
             const HttpResponse r = co_await std::move(send);
             if (!r.data.is_null() && !r.data.is_object())
                 fail(l10n.checkCouponFailedServerError());
-            const Json data = judge(r, false, l10n.checkCouponFailedServerError());
+            const Json data = panelroute::judgeWrite(r, false, l10n.checkCouponFailedServerError());
             if (!data.is_object())
                 fail(l10n.checkCouponFailedServerError());
             out = data;
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.checkCouponFailed());
+    };
+    co_await panelroute::guarded(l10n.checkCouponFailed(), route);
     co_return out;
 }
 
@@ -136,27 +103,25 @@ QCoro::Task<Json> ApiService::checkCoupon(QString code, qint64 planId)
 QCoro::Task<QString> ApiService::createOrder(qint64 planId, QString period, std::optional<QString> couponCode)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     QString tradeNo;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
             fail(l10n.notLoggedInCannotCreateOrder());
         if (_isPpanel()) {
             auto call = ppanelHttp().createOrder(planId, period, couponCode);
             tradeNo = co_await std::move(call);
         } else {
-            RequestOptions o = formPost(QStringLiteral("/user/order/save"), {{QStringLiteral("period"), period},
+            RequestOptions o = panelroute::formPost(QStringLiteral("/user/order/save"), {{QStringLiteral("period"), period},
                                                                             {QStringLiteral("plan_id"), QString::number(planId)},
                                                                             {QStringLiteral("coupon_code"), couponCode.value_or(QString())}});
             o.extra["noRetry"] = true;
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
-            tradeNo = paneljson::textForm(judge(r, true, l10n.createOrderFailedServerError(), true));
+            tradeNo = paneljson::textForm(panelroute::judgeWrite(r, true, l10n.createOrderFailedServerError(), localizePanelOrderMessage));
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed) {
+    };
+    // A transport failure speaks of the network, or gives the panel's message.
+    auto transport = [&l10n](const std::exception_ptr &failed) {
         try {
             std::rethrow_exception(failed);
         } catch (const PanelHttpError &e) {
@@ -165,37 +130,33 @@ QCoro::Task<QString> ApiService::createOrder(qint64 planId, QString period, std:
                 fail(localizePanelOrderMessage(paneljson::textForm(m)));
             fail(l10n.createOrderFailedNetwork());
         } catch (...) {
-            failThrough(failed, l10n.createOrderFailed());
         }
-    }
+    };
+    co_await panelroute::guarded(l10n.createOrderFailed(), route, transport);
     co_return tradeNo;
 }
 
 QCoro::Task<QString> ApiService::createBalanceRechargeOrder(qint64 amount, qint64 paymentMethodId)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     QString tradeNo;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
             fail(l10n.notLoggedInCannotCreateOrder());
         if (_isPpanel()) {
             auto call = ppanelHttp().createBalanceRechargeOrder(amount, paymentMethodId);
             tradeNo = (co_await std::move(call)).orderNo;
         } else {
-            RequestOptions o = formPost(QStringLiteral("/user/order/save"), {{QStringLiteral("period"), QStringLiteral("deposit")},
+            RequestOptions o = panelroute::formPost(QStringLiteral("/user/order/save"), {{QStringLiteral("period"), QStringLiteral("deposit")},
                                                                             {QStringLiteral("deposit_amount"), QString::number(amount)},
                                                                             {QStringLiteral("plan_id"), QStringLiteral("0")}});
             o.extra["noRetry"] = true;
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
-            tradeNo = paneljson::textForm(judge(r, true, l10n.createOrderFailedServerError()));
+            tradeNo = paneljson::textForm(panelroute::judgeWrite(r, true, l10n.createOrderFailedServerError()));
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.createOrderFailed());
+    };
+    co_await panelroute::guarded(l10n.createOrderFailed(), route);
     co_return tradeNo;
 }
 
@@ -219,7 +180,7 @@ QCoro::Task<PpanelOrderCreation> ApiService::createPpanelPlanOrderWithPayment(st
 QCoro::Task<PpanelOrderPre> ApiService::previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId)
 {
     if (!_isPpanel())
-        throw std::logic_error("previewPpanelOrder is only for PPanel");
+        throwError(std::logic_error("previewPpanelOrder is only for PPanel"));
     auto call = ppanelHttp().previewOrder(couponCode, quantity, planId);
     co_return co_await std::move(call);
 }
@@ -229,9 +190,8 @@ QCoro::Task<PpanelOrderPre> ApiService::previewPpanelOrder(std::optional<QString
 QCoro::Task<OrderResponse> ApiService::fetchOrders()
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     OrderResponse out;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
             fail(l10n.notLoggedInCannotGetOrder());
         if (_isPpanel()) {
@@ -240,23 +200,19 @@ QCoro::Task<OrderResponse> ApiService::fetchOrders()
         } else {
             auto send = m_http->send(RequestOptions::get(QStringLiteral("/user/order/fetch")));
             const HttpResponse r = co_await std::move(send);
-            judge(r, false, l10n.getOrderDataFailedServerError());
+            panelroute::judgeWrite(r, false, l10n.getOrderDataFailedServerError());
             out = OrderResponse::fromJson(r.data, l10n.unknownPlanName());
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.getOrderDataFailed());
+    };
+    co_await panelroute::guarded(l10n.getOrderDataFailed(), route);
     co_return out;
 }
 
 QCoro::Task<OrderDetail> ApiService::fetchOrderDetail(QString tradeNo)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     OrderDetail out;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
             fail(l10n.notLoggedInCannotGetOrderDetail());
         if (_isPpanel()) {
@@ -268,25 +224,21 @@ QCoro::Task<OrderDetail> ApiService::fetchOrderDetail(QString tradeNo)
             o.acceptAllStatuses();
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
-            const Json data = judge(r, true, l10n.getOrderDetailFailedServerError());
+            const Json data = panelroute::judgeWrite(r, true, l10n.getOrderDetailFailedServerError());
             if (!data.is_object())
                 fail(l10n.getOrderDetailFailedServerError());
             out = OrderDetail::fromJson(data);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.getOrderDetailFailed());
+    };
+    co_await panelroute::guarded(l10n.getOrderDetailFailed(), route);
     co_return out;
 }
 
 QCoro::Task<qint64> ApiService::checkOrderStatus(QString tradeNo)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     qint64 out = 0;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
             fail(l10n.notLoggedInCannotCheckOrderStatus());
         if (_isPpanel()) {
@@ -297,56 +249,43 @@ QCoro::Task<qint64> ApiService::checkOrderStatus(QString tradeNo)
             o.query = {{QStringLiteral("trade_no"), tradeNo}};
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
-            const Json data = judge(r, false, l10n.checkOrderStatusFailedServerError());
+            const Json data = panelroute::judgeWrite(r, false, l10n.checkOrderStatusFailedServerError());
             if (data.is_number_integer())
                 out = data.get<qint64>();
             else
                 out = paneljson::textForm(data).toLongLong();
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.checkOrderStatusFailed());
+    };
+    co_await panelroute::guarded(l10n.checkOrderStatusFailed(), route);
     co_return out;
 }
 
 QCoro::Task<bool> ApiService::cancelOrder(QString tradeNo)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     bool out = false;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
             fail(l10n.notLoggedInCannotCancelOrder());
         if (_isPpanel()) {
             auto call = ppanelHttp().cancelOrder(tradeNo);
             out = co_await std::move(call);
         } else {
-            auto send = m_http->send(formPost(QStringLiteral("/user/order/cancel"), {{QStringLiteral("trade_no"), tradeNo}}));
+            auto send = m_http->send(panelroute::formPost(QStringLiteral("/user/order/cancel"), {{QStringLiteral("trade_no"), tradeNo}}));
             const HttpResponse r = co_await std::move(send);
-            const Json data = judge(r, false, l10n.cancelOrderFailed());
-            if (data.is_boolean())
-                out = data.get<bool>();
-            else if (data.is_string())
-                out = QString::fromStdString(data.get<std::string>()).toLower() == QLatin1String("true");
-            else if (data.is_number_integer())
-                out = data.get<qint64>() != 0;
+            const Json data = panelroute::judgeWrite(r, false, l10n.cancelOrderFailed());
+            out = panelroute::dataAsBool(data);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.cancelOrderFailed());
+    };
+    co_await panelroute::guarded(l10n.cancelOrderFailed(), route);
     co_return out;
 }
 
 QCoro::Task<QList<PaymentMethod>> ApiService::fetchPaymentMethods()
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     QList<PaymentMethod> out;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
             fail(l10n.notLoggedInCannotGetPaymentMethod());
         if (_isPpanel()) {
@@ -358,20 +297,17 @@ QCoro::Task<QList<PaymentMethod>> ApiService::fetchPaymentMethods()
             o.acceptAllStatuses();
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
-            const Json data = judge(r, true, l10n.getPaymentMethodFailedServerError());
+            const Json data = panelroute::judgeWrite(r, true, l10n.getPaymentMethodFailedServerError());
             if (!data.is_array())
                 fail(l10n.getPaymentMethodFailedServerError());
             for (const Json &row : data) {
                 if (!row.is_object())
-                    throw std::invalid_argument("payment method: not an object");
+                    throwError(std::invalid_argument("payment method: not an object"));
                 out.push_back(PaymentMethod::fromJson(row));
             }
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.getPaymentMethodFailed());
+    };
+    co_await panelroute::guarded(l10n.getPaymentMethodFailed(), route);
     co_return out;
 }
 
@@ -394,9 +330,8 @@ HeaderList ApiService::_checkoutContextHeaders() const
 QCoro::Task<Json> ApiService::submitPayment(QString tradeNo, qint64 paymentMethodId)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     Json out;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
             fail(l10n.notLoggedInCannotSubmitPayment());
         if (_isPpanel()) {
@@ -404,7 +339,7 @@ QCoro::Task<Json> ApiService::submitPayment(QString tradeNo, qint64 paymentMetho
             auto call = ppanelHttp().submitPayment(tradeNo, *m_token, returnUrl);
             out = co_await std::move(call);
         } else {
-            RequestOptions o = formPost(QStringLiteral("/user/order/checkout"), {{QStringLiteral("trade_no"), tradeNo},
+            RequestOptions o = panelroute::formPost(QStringLiteral("/user/order/checkout"), {{QStringLiteral("trade_no"), tradeNo},
                                                                                 {QStringLiteral("method"), QString::number(paymentMethodId)}});
             o.setHeader("Authorization", m_token->toUtf8());
             for (const auto &[name, value] : _checkoutContextHeaders())
@@ -412,7 +347,7 @@ QCoro::Task<Json> ApiService::submitPayment(QString tradeNo, qint64 paymentMetho
             o.extra["noRetry"] = true;
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
-            const Json data = judge(r, true, l10n.submitPaymentFailedServerError());
+            const Json data = panelroute::judgeWrite(r, true, l10n.submitPaymentFailedServerError());
             const Json &type = at(r.data, "type");
             qint64 kind = 1;
             if (type.is_number_integer()) {
@@ -424,19 +359,15 @@ QCoro::Task<Json> ApiService::submitPayment(QString tradeNo, qint64 paymentMetho
             }
             out = Json{{"type", kind}, {"data", paneljson::textForm(data)}};
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.submitPaymentFailed());
+    };
+    co_await panelroute::guarded(l10n.submitPaymentFailed(), route);
     co_return out;
 }
 
 QCoro::Task<> ApiService::startNextSubscriptionPeriod()
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
             fail(l10n.notLoggedInCannotGetSubscribe());
         if (_isPpanel()) {
@@ -456,9 +387,6 @@ QCoro::Task<> ApiService::startNextSubscriptionPeriod()
             if (!ok)
                 fail(text.isEmpty() ? l10n.advanceNextPeriodFailed() : text);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.advanceNextPeriodFailed());
+    };
+    co_await panelroute::guarded(l10n.advanceNextPeriodFailed(), route);
 }

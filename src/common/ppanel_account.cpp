@@ -1,5 +1,6 @@
 #include "common/ppanel_account.h"
 
+#include "common/panel_route.h"
 #include "common/ppanel_adapters.h"
 #include "common/ppanel_http.h"
 #include "l10n/l10n.h"
@@ -308,37 +309,15 @@ Json announcementRowsFromEnvelope(const Json &body)
 
 // ---- routes ----
 
-namespace {
-
-// The message rule: a non-empty "message" (else "msg") with "data" absent,
-// null or false is the failure text.
-std::optional<QString> messageFailure(const Json &body)
-{
-    if (!body.is_object())
-        return std::nullopt;
-    Json m = json::at(body, "message");
-    if (m.is_null())
-        m = json::at(body, "msg");
-    if (m.is_null())
-        return std::nullopt;
-    const QString text = paneljson::textForm(m);
-    const Json &data = json::at(body, "data");
-    if (!text.isEmpty() && (data.is_null() || (data.is_boolean() && !data.get<bool>())))
-        return text;
-    return std::nullopt;
-}
-
-} // namespace
-
 QCoro::Task<UserInfoResponse> PpanelHttp::fetchUserInfo()
 {
     auto send = m_client.send(readOptions(QStringLiteral("GET"), QStringLiteral("public/user/info")));
     const HttpResponse r = co_await std::move(send);
-    if (const auto m = messageFailure(r.data))
-        throw MessageException(*m);
+    if (const auto m = panelroute::messageFailure(r.data))
+        panelroute::fail(*m);
     if (r.statusCode == 200 && r.data.is_object())
         co_return pa::userToUserInfoResponse(r.data);
-    throw MessageException(appLocalizations().getUserInfoFailedServerError());
+    panelroute::fail(appLocalizations().getUserInfoFailedServerError());
 }
 
 QCoro::Task<Json> PpanelHttp::_fetchUserRawMap()
@@ -348,7 +327,7 @@ QCoro::Task<Json> PpanelHttp::_fetchUserRawMap()
     if (r.statusCode == 200)
         if (auto m = pa::mapFromEnvelope(r.data))
             co_return std::move(*m);
-    throw MessageException(appLocalizations().getUserInfoFailedServerError());
+    panelroute::fail(appLocalizations().getUserInfoFailedServerError());
 }
 
 QCoro::Task<SubscribeResponse> PpanelHttp::fetchSubscribeInfo(std::optional<Json> siteData)
@@ -364,10 +343,10 @@ QCoro::Task<SubscribeResponse> PpanelHttp::fetchSubscribeInfo(std::optional<Json
     }
     auto send = m_client.send(readOptions(QStringLiteral("GET"), QStringLiteral("public/user/subscribe")));
     const HttpResponse r = co_await std::move(send);
-    if (const auto m = messageFailure(r.data))
-        throw MessageException(*m);
+    if (const auto m = panelroute::messageFailure(r.data))
+        panelroute::fail(*m);
     if (r.statusCode != 200 || !r.data.is_object())
-        throw MessageException(appLocalizations().getSubscribeInfoFailedServerError());
+        panelroute::fail(appLocalizations().getSubscribeInfoFailedServerError());
     const QString base = pa::normalizePpanelApiBase(m_client.options().baseUrl);
     SubscribeResponse first = pa::userSubscribeListToSubscribeResponse(r.data, base, siteData);
     if ((!first.data.subscribeUrl || first.data.subscribeUrl->isEmpty()) && !hadSite && !siteData) {
@@ -395,8 +374,8 @@ QCoro::Task<Json> PpanelHttp::fetchNotices()
         co_return rows;
     }
     if (const auto m = pa::failureMessage(r.data))
-        throw MessageException(*m);
-    throw MessageException(appLocalizations().getNoticeFailedServerError() + QStringLiteral(": HTTP ") + QString::number(r.statusCode));
+        panelroute::fail(*m);
+    panelroute::fail(appLocalizations().getNoticeFailedServerError() + QStringLiteral(": HTTP ") + QString::number(r.statusCode));
 }
 
 QCoro::Task<std::optional<QList<qint64>>> PpanelHttp::fetchUserStat()
@@ -406,7 +385,7 @@ QCoro::Task<std::optional<QList<qint64>>> PpanelHttp::fetchUserStat()
     if (r.data.is_null())
         co_return std::nullopt;
     if (!r.data.is_object())
-        throw MessageException(QStringLiteral("getStat: unexpected body"));
+        panelroute::fail(QStringLiteral("getStat: unexpected body"));
     const Json &data = json::at(r.data, "data");
     if (!data.is_array() || data.size() < 3)
         co_return std::nullopt;

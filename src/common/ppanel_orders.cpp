@@ -1,6 +1,7 @@
 // The second dialect's plan catalogue, orders, checkout, payment methods and
 // coupon check: requests below its API root, answers judged through the
 // envelope and turned into the primary dialect's records.
+#include "common/panel_route.h"
 #include "common/ppanel_adapters.h"
 #include "common/ppanel_http.h"
 #include "common/plan_renew_gate.h"
@@ -10,9 +11,9 @@
 
 namespace pa = PpanelAdapters;
 
-namespace {
+using panelroute::fail;
 
-[[noreturn]] void fail(const QString &text) { throw MessageException(text); }
+namespace {
 
 const Json &at(const Json &o, const char *k) { return json::at(o, k); }
 

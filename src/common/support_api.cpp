@@ -1,5 +1,6 @@
 #include "common/support_api.h"
 
+#include "common/panel_route.h"
 #include "common/ppanel_adapters.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
@@ -13,17 +14,11 @@
 
 namespace pa = PpanelAdapters;
 
+using json::at;
+using panelroute::fail;
+
 namespace {
 
-[[noreturn]] void throwText(const QString &text) { throw MessageException(text); }
-
-// Every failure leaves as the operation's text.
-[[noreturn]] void throwRouteFailure(const std::exception_ptr &error, const QString &fallback)
-{
-    throwText(ApiService::_handleError(error, fallback));
-}
-
-const Json &at(const Json &object, const char *key) { return json::at(object, key); }
 bool present(const Json &object, const char *key) { return object.is_object() && !at(object, key).is_null(); }
 QString text(const Json &value) { return paneljson::textForm(value); }
 bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>(); }
@@ -35,7 +30,7 @@ auto readRecord(const QString &fallback, F &&read)
     try {
         return read();
     } catch (const std::exception &e) {
-        throwText(fallback + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        fail(fallback + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -49,33 +44,12 @@ RequestOptions primaryGet(const QString &path, bool statusTest)
     return o;
 }
 
-RequestOptions primaryForm(const QString &path, const QList<std::pair<QString, QString>> &fields)
-{
-    RequestOptions o = RequestOptions::post(path);
-    o.setFormBody(fields);
-    o.acceptAllStatuses();
-    return o;
-}
-
 RequestOptions ppanelJson(const char *method, const QString &path, const Json &body, bool noRetry)
 {
     RequestOptions o = noRetry ? PpanelHttp::mutatingJsonOptions(QString::fromLatin1(method), path)
                                : PpanelHttp::jsonOptions(QString::fromLatin1(method), path);
     o.setJsonBody(body);
     return o;
-}
-
-// The "data" of a legacy write read as a boolean: a boolean as it is, a text
-// true when it reads "true", an integer when not 0, anything else false.
-bool dataAsBool(const Json &data)
-{
-    if (data.is_boolean())
-        return data.get<bool>();
-    if (data.is_string())
-        return QString::fromStdString(data.get<std::string>()).toLower() == QLatin1String("true");
-    if (data.is_number_integer())
-        return data.get<qint64>() != 0;
-    return false;
 }
 
 // Ticket writes: a boolean as it is; a number equal to zero false; else true.
@@ -93,7 +67,7 @@ void requirePpanelOk(const HttpResponse &r, const QString &fallback)
 {
     if (r.statusCode == 200 && r.data.is_object() && pa::isOkEnvelope(r.data))
         return;
-    throwText(pa::failureMessage(r.data).value_or(fallback));
+    fail(pa::failureMessage(r.data).value_or(fallback));
 }
 
 } // namespace
@@ -111,7 +85,7 @@ QCoro::Task<Json> SupportApi::ppanelUserInfo()
     const HttpResponse r = co_await std::move(s);
     const auto data = (r.statusCode == 200 && r.data.is_object()) ? pa::mapFromEnvelope(r.data) : std::nullopt;
     if (!data)
-        throwText(appLocalizations().getUserInfoFailedServerError());
+        fail(appLocalizations().getUserInfoFailedServerError());
     Json out = *data;
     co_return out;
 }
@@ -122,10 +96,9 @@ QCoro::Task<InviteCodeResponse> SupportApi::fetchInviteCodes()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotGetInviteCode());
+        fail(l10n.notLoggedInCannotGetInviteCode());
     std::optional<InviteCodeResponse> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             auto u = ppanelUserInfo();
             const Json user = co_await std::move(u);
@@ -135,7 +108,7 @@ QCoro::Task<InviteCodeResponse> SupportApi::fetchInviteCodes()
             if (ar.statusCode == 200) {
                 affiliate = pa::mapFromEnvelope(ar.data).value_or(Json());
             } else if (const auto msg = pa::failureMessage(ar.data)) {
-                throwText(*msg);
+                fail(*msg);
             }
             Json site;
             try {
@@ -149,27 +122,23 @@ QCoro::Task<InviteCodeResponse> SupportApi::fetchInviteCodes()
             auto s = send(primaryGet(QStringLiteral("/user/invite/fetch"), false));
             const HttpResponse r = co_await std::move(s);
             if (r.statusCode != 200)
-                throwText(httpSuffix(l10n.getInviteCodeFailed(), r.statusCode));
+                fail(httpSuffix(l10n.getInviteCodeFailed(), r.statusCode));
             if (r.data.is_null())
-                throwText(l10n.getInviteCodeFailedEmptyResponse());
+                fail(l10n.getInviteCodeFailedEmptyResponse());
             if (!r.data.is_object())
-                throwText(l10n.getInviteCodeFailedFormatError());
+                fail(l10n.getInviteCodeFailedFormatError());
             const Json &data = at(r.data, "data");
-            if (present(r.data, "message") && data.is_null())
-                throwText(text(at(r.data, "message")));
+            panelroute::failOnBareMessage(r.data);
             if (data.is_null())
-                throwText(l10n.getInviteCodeFailedEmptyData());
+                fail(l10n.getInviteCodeFailedEmptyData());
             if (!data.is_object())
-                throwText(l10n.getInviteCodeFailedFormatError());
+                fail(l10n.getInviteCodeFailedFormatError());
             if (!data.contains("codes") || !data.contains("stat"))
-                throwText(l10n.getInviteCodeFailedMissingFields());
+                fail(l10n.getInviteCodeFailedMissingFields());
             result = readRecord(l10n.getInviteCodeFailed(), [&] { return InviteCodeResponse::fromJson(data); });
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getInviteCodeFailed());
+    };
+    co_await panelroute::guarded(l10n.getInviteCodeFailed(), route);
     co_return *result;
 }
 
@@ -177,16 +146,15 @@ QCoro::Task<> SupportApi::createInviteCode()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotCreateInviteCode());
-    std::exception_ptr failed;
-    try {
+        fail(l10n.notLoggedInCannotCreateInviteCode());
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             // One fixed code per user: nothing is created, the code is looked up.
             auto u = ppanelUserInfo();
             const Json user = co_await std::move(u);
             const Json &code = at(user, "refer_code");
             if (code.is_null() || text(code).trimmed().isEmpty())
-                throwText(l10n.createInviteCodeFailed());
+                fail(l10n.createInviteCodeFailed());
         } else {
             RequestOptions o = primaryGet(QStringLiteral("/user/invite/save"), false);
             o.extra["noRetry"] = true;
@@ -194,30 +162,26 @@ QCoro::Task<> SupportApi::createInviteCode()
             const HttpResponse r = co_await std::move(s);
             const bool hasMessage = present(r.data, "message");
             if (r.statusCode != 200)
-                throwText(hasMessage ? text(at(r.data, "message")) : l10n.serverErrorWithStatus(r.statusCode));
+                fail(hasMessage ? text(at(r.data, "message")) : l10n.serverErrorWithStatus(r.statusCode));
             if (!r.data.is_object())
-                throwText(l10n.createInviteCodeFailedEmptyResponse());
+                fail(l10n.createInviteCodeFailedEmptyResponse());
             const Json &data = at(r.data, "data");
             if (data.is_null())
-                throwText(hasMessage ? text(at(r.data, "message")) : l10n.createInviteCodeFailedInvalidResponse());
+                fail(hasMessage ? text(at(r.data, "message")) : l10n.createInviteCodeFailedInvalidResponse());
             if (!isTrue(data))
-                throwText(hasMessage ? text(at(r.data, "message")) : l10n.createInviteCodeFailed());
+                fail(hasMessage ? text(at(r.data, "message")) : l10n.createInviteCodeFailed());
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.createInviteCodeFailed());
+    };
+    co_await panelroute::guarded(l10n.createInviteCodeFailed(), route);
 }
 
 QCoro::Task<CommissionRecordsResponse> SupportApi::fetchCommissionDetails()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotGetCommission());
+        fail(l10n.notLoggedInCannotGetCommission());
     std::optional<CommissionRecordsResponse> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         const bool ppanel = m_api._isPpanel();
         RequestOptions o = ppanel ? PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/user/commission_log"))
                                   : primaryGet(QStringLiteral("/user/invite/details"), false);
@@ -226,20 +190,16 @@ QCoro::Task<CommissionRecordsResponse> SupportApi::fetchCommissionDetails()
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
         if (r.statusCode != 200)
-            throwText(httpSuffix(l10n.getCommissionFailed(), r.statusCode));
+            fail(httpSuffix(l10n.getCommissionFailed(), r.statusCode));
         if (r.data.is_null())
-            throwText(l10n.getCommissionFailedEmptyResponse());
+            fail(l10n.getCommissionFailedEmptyResponse());
         if (!r.data.is_object())
-            throwText(l10n.getCommissionFailed());
-        if (present(r.data, "message") && at(r.data, "data").is_null())
-            throwText(text(at(r.data, "message")));
+            fail(l10n.getCommissionFailed());
+        panelroute::failOnBareMessage(r.data);
         const Json body = ppanel ? PpanelSupportAdapters::commissionJson(r.data) : r.data;
         result = readRecord(l10n.getCommissionFailed(), [&] { return CommissionRecordsResponse::fromJson(body); });
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getCommissionFailed());
+    };
+    co_await panelroute::guarded(l10n.getCommissionFailed(), route);
     co_return *result;
 }
 
@@ -247,10 +207,9 @@ QCoro::Task<Json> SupportApi::fetchWithdrawConfig()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotGetWithdrawConfig());
+        fail(l10n.notLoggedInCannotGetWithdrawConfig());
     Json result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             auto s = m_api.ppanelHttp().loadSiteConfigForWithdraw();
             const Json site = co_await std::move(s);
@@ -261,21 +220,17 @@ QCoro::Task<Json> SupportApi::fetchWithdrawConfig()
             auto s = send(o);
             const HttpResponse r = co_await std::move(s);
             const Json &data = at(r.data, "data");
-            if (r.data.is_object() && present(r.data, "message") && data.is_null())
-                throwText(text(at(r.data, "message")));
+            panelroute::failOnBareMessage(r.data);
             if (r.statusCode == 200 && r.data.is_object() && !data.is_null()) {
                 if (!data.is_object())
-                    throwText(l10n.getWithdrawConfigFailedFormatError());
+                    fail(l10n.getWithdrawConfigFailedFormatError());
                 result = data;
             } else {
-                throwText(l10n.getWithdrawConfigFailedServerError());
+                fail(l10n.getWithdrawConfigFailedServerError());
             }
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getWithdrawConfigFailed());
+    };
+    co_await panelroute::guarded(l10n.getWithdrawConfigFailed(), route);
     co_return result;
 }
 
@@ -283,10 +238,9 @@ QCoro::Task<bool> SupportApi::submitWithdraw(QString account, QString method)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotSubmitWithdraw());
+        fail(l10n.notLoggedInCannotSubmitWithdraw());
     bool result = false;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             auto u = ppanelUserInfo();
             const Json user = co_await std::move(u);
@@ -295,37 +249,35 @@ QCoro::Task<bool> SupportApi::submitWithdraw(QString account, QString method)
                 amountValue = at(user, "commission_balance");
             const qint64 amount = pa::ni(amountValue).value_or(0);
             if (amount < 1)
-                throwText(l10n.withdrawFailed());
+                fail(l10n.withdrawFailed());
             auto s = send(ppanelJson("POST", QStringLiteral("public/user/commission_withdraw"),
                                      Json{{"amount", amount}, {"content", (method + QStringLiteral(": ") + account).toStdString()}}, true));
             const HttpResponse r = co_await std::move(s);
             requirePpanelOk(r, l10n.submitWithdrawFailedServerError());
             result = true;
         } else {
-            auto s = send(primaryForm(QStringLiteral("/user/ticket/withdraw"),
+            auto s = send(panelroute::formPost(QStringLiteral("/user/ticket/withdraw"),
                                       {{QStringLiteral("withdraw_account"), account}, {QStringLiteral("withdraw_method"), method}}));
             const HttpResponse r = co_await std::move(s);
             if (!r.data.is_object())
-                throwText(l10n.submitWithdrawFailedServerError());
+                fail(l10n.submitWithdrawFailedServerError());
             const Json &data = at(r.data, "data");
-            if (present(r.data, "message") && data.is_null())
-                throwText(text(at(r.data, "message")));
+            panelroute::failOnBareMessage(r.data);
             if (r.statusCode != 200 || data.is_null())
-                throwText(l10n.submitWithdrawFailedServerError());
-            result = dataAsBool(data);
+                fail(l10n.submitWithdrawFailedServerError());
+            result = panelroute::dataAsBool(data);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed) {
+    };
+    // Any transport failure is the plain request failure.
+    auto transport = [&l10n](const std::exception_ptr &failed) {
         try {
             std::rethrow_exception(failed);
         } catch (const PanelHttpError &) {
-            throwText(l10n.getApiRequestFailed());
+            fail(l10n.getApiRequestFailed());
         } catch (...) {
         }
-        throwRouteFailure(failed, l10n.submitWithdrawFailed());
-    }
+    };
+    co_await panelroute::guarded(l10n.submitWithdrawFailed(), route, transport);
     co_return result;
 }
 
@@ -333,10 +285,9 @@ QCoro::Task<bool> SupportApi::transferCommission(qint64 amountCents)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotTransfer());
+        fail(l10n.notLoggedInCannotTransfer());
     bool result = false;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             if (amountCents >= 1) {
                 auto s = send(ppanelJson("POST", QStringLiteral("public/user/commission_withdraw"),
@@ -346,24 +297,20 @@ QCoro::Task<bool> SupportApi::transferCommission(qint64 amountCents)
                 result = true;
             }
         } else {
-            auto s = send(primaryForm(QStringLiteral("/user/transfer"), {{QStringLiteral("transfer_amount"), QString::number(amountCents)}}));
+            auto s = send(panelroute::formPost(QStringLiteral("/user/transfer"), {{QStringLiteral("transfer_amount"), QString::number(amountCents)}}));
             const HttpResponse r = co_await std::move(s);
             if (!r.data.is_object())
-                throwText(l10n.transferCommissionFailedServerError());
+                fail(l10n.transferCommissionFailedServerError());
             const Json &data = at(r.data, "data");
-            if (present(r.data, "message") && data.is_null())
-                throwText(text(at(r.data, "message")));
+            panelroute::failOnBareMessage(r.data);
             if (r.statusCode != 200 || data.is_null())
-                throwText(l10n.transferCommissionFailedServerError());
-            result = dataAsBool(data);
+                fail(l10n.transferCommissionFailedServerError());
+            result = panelroute::dataAsBool(data);
             if (result)
                 commonPrint().log(QStringLiteral("划转佣金成功"));
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.transferCommissionFailed());
+    };
+    co_await panelroute::guarded(l10n.transferCommissionFailed(), route);
     co_return result;
 }
 
@@ -395,10 +342,9 @@ QCoro::Task<QList<Ticket>> SupportApi::fetchTickets()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotGetTicketList());
+        fail(l10n.notLoggedInCannotGetTicketList());
     QList<Ticket> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         const bool ppanel = m_api._isPpanel();
         RequestOptions o = ppanel ? PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/ticket/list"))
                                   : primaryGet(QStringLiteral("/user/ticket/fetch"), true);
@@ -408,23 +354,20 @@ QCoro::Task<QList<Ticket>> SupportApi::fetchTickets()
         const HttpResponse r = co_await std::move(s);
         const auto error = ppanel ? pa::failureMessage(r.data) : ApiService::_apiErrorFromBody(r.data);
         if (error && at(r.data, "data").is_null())
-            throwText(*error);
+            fail(*error);
         std::optional<Json> list;
         if (r.statusCode == 200 && r.data.is_object())
             list = ppanel ? pa::listFromEnvelope(r.data) : (at(r.data, "data").is_array() ? std::optional<Json>(at(r.data, "data")) : std::nullopt);
         if (!list || !list->is_array())
-            throwText(l10n.getTicketListFailedServerError());
+            fail(l10n.getTicketListFailedServerError());
         readRecord(l10n.getTicketListFailed(), [&] {
             for (const Json &item : *list)
                 if (item.is_object())
                     result.push_back(Ticket::fromJson(ppanel ? PpanelSupportAdapters::ticketRowToLegacyJson(item) : item));
             return 0;
         });
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getTicketListFailed());
+    };
+    co_await panelroute::guarded(l10n.getTicketListFailed(), route);
     co_return result;
 }
 
@@ -432,10 +375,9 @@ QCoro::Task<Ticket> SupportApi::fetchTicketDetail(qint64 id)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotGetTicketDetail());
+        fail(l10n.notLoggedInCannotGetTicketDetail());
     std::optional<Ticket> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         const bool ppanel = m_api._isPpanel();
         RequestOptions o = ppanel ? PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/ticket/detail"))
                                   : primaryGet(QStringLiteral("/user/ticket/fetch"), true);
@@ -444,19 +386,16 @@ QCoro::Task<Ticket> SupportApi::fetchTicketDetail(qint64 id)
         const HttpResponse r = co_await std::move(s);
         const auto error = ppanel ? pa::failureMessage(r.data) : ApiService::_apiErrorFromBody(r.data);
         if (error && at(r.data, "data").is_null())
-            throwText(*error);
+            fail(*error);
         std::optional<Json> row;
         if (r.statusCode == 200 && r.data.is_object())
             row = ppanel ? pa::mapFromEnvelope(r.data) : (at(r.data, "data").is_object() ? std::optional<Json>(at(r.data, "data")) : std::nullopt);
         if (!row || !row->is_object())
-            throwText(l10n.getTicketDetailFailedServerError());
+            fail(l10n.getTicketDetailFailedServerError());
         result = readRecord(l10n.getTicketDetailFailed(),
                             [&] { return Ticket::fromJson(ppanel ? PpanelSupportAdapters::ticketRowToLegacyJson(*row) : *row); });
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getTicketDetailFailed());
+    };
+    co_await panelroute::guarded(l10n.getTicketDetailFailed(), route);
     co_return *result;
 }
 
@@ -466,14 +405,7 @@ namespace {
 // the status is not 200 even with "data" present (create, reply).
 bool judgeTicketWrite(const HttpResponse &r, const QString &serverError, bool strictMessage)
 {
-    if (!r.data.is_object())
-        throwText(serverError);
-    const Json &data = at(r.data, "data");
-    if (present(r.data, "message") && (data.is_null() || (strictMessage && r.statusCode != 200)))
-        throwText(text(at(r.data, "message")));
-    if (r.statusCode == 200 && !data.is_null())
-        return ticketDataAsBool(data);
-    throwText(serverError);
+    return ticketDataAsBool(panelroute::judgeWrite(r, strictMessage, serverError));
 }
 
 } // namespace
@@ -482,10 +414,9 @@ QCoro::Task<bool> SupportApi::createTicket(QString subject, qint64 level, QStrin
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotCreateTicket());
+        fail(l10n.notLoggedInCannotCreateTicket());
     bool result = false;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             auto s = send(ppanelJson("POST", QStringLiteral("public/ticket/"),
                                      Json{{"title", subject.toStdString()}, {"description", message.toStdString()}}, true));
@@ -493,17 +424,14 @@ QCoro::Task<bool> SupportApi::createTicket(QString subject, qint64 level, QStrin
             requirePpanelOk(r, l10n.createTicketFailedServerError());
             result = true;
         } else {
-            auto s = send(primaryForm(QStringLiteral("/user/ticket/save"), {{QStringLiteral("subject"), subject},
+            auto s = send(panelroute::formPost(QStringLiteral("/user/ticket/save"), {{QStringLiteral("subject"), subject},
                                                                             {QStringLiteral("level"), QString::number(level)},
                                                                             {QStringLiteral("message"), message}}));
             const HttpResponse r = co_await std::move(s);
             result = judgeTicketWrite(r, l10n.createTicketFailedServerError(), true);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.createTicketFailed());
+    };
+    co_await panelroute::guarded(l10n.createTicketFailed(), route);
     co_return result;
 }
 
@@ -511,10 +439,9 @@ QCoro::Task<bool> SupportApi::replyTicket(qint64 id, QString message)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotReplyTicket());
+        fail(l10n.notLoggedInCannotReplyTicket());
     bool result = false;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             auto s = send(ppanelJson("POST", QStringLiteral("public/ticket/follow"),
                                      Json{{"ticket_id", id}, {"from", "user"}, {"type", 0}, {"content", message.toStdString()}}, true));
@@ -522,15 +449,12 @@ QCoro::Task<bool> SupportApi::replyTicket(qint64 id, QString message)
             requirePpanelOk(r, l10n.replyTicketFailedServerError());
             result = true;
         } else {
-            auto s = send(primaryForm(QStringLiteral("/user/ticket/reply"), {{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("message"), message}}));
+            auto s = send(panelroute::formPost(QStringLiteral("/user/ticket/reply"), {{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("message"), message}}));
             const HttpResponse r = co_await std::move(s);
             result = judgeTicketWrite(r, l10n.replyTicketFailedServerError(), true);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.replyTicketFailed());
+    };
+    co_await panelroute::guarded(l10n.replyTicketFailed(), route);
     co_return result;
 }
 
@@ -538,10 +462,9 @@ QCoro::Task<bool> SupportApi::closeTicket(qint64 id)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotCloseTicket());
+        fail(l10n.notLoggedInCannotCloseTicket());
     bool result = false;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             // 4 is the server's closed state.
             auto s = send(ppanelJson("PUT", QStringLiteral("public/ticket/"), Json{{"id", id}, {"status", 4}}, true));
@@ -549,15 +472,12 @@ QCoro::Task<bool> SupportApi::closeTicket(qint64 id)
             requirePpanelOk(r, l10n.closeTicketFailedServerError());
             result = true;
         } else {
-            auto s = send(primaryForm(QStringLiteral("/user/ticket/close"), {{QStringLiteral("id"), QString::number(id)}}));
+            auto s = send(panelroute::formPost(QStringLiteral("/user/ticket/close"), {{QStringLiteral("id"), QString::number(id)}}));
             const HttpResponse r = co_await std::move(s);
             result = judgeTicketWrite(r, l10n.closeTicketFailedServerError(), false);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.closeTicketFailed());
+    };
+    co_await panelroute::guarded(l10n.closeTicketFailed(), route);
     co_return result;
 }
 
@@ -567,49 +487,44 @@ QCoro::Task<KnowledgeListResponse> SupportApi::fetchKnowledgeList(QString langua
 {
     const auto &l10n = appLocalizations();
     std::optional<KnowledgeListResponse> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             auto s = send(PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/document/list")));
             const HttpResponse r = co_await std::move(s);
             if (r.statusCode != 200)
-                throwText(httpSuffix(l10n.getKnowledgeListFailed(), r.statusCode));
+                fail(httpSuffix(l10n.getKnowledgeListFailed(), r.statusCode));
             if (r.data.is_null())
-                throwText(l10n.getKnowledgeListFailedEmptyResponse());
+                fail(l10n.getKnowledgeListFailedEmptyResponse());
             if (r.data.is_object() && !pa::mapFromEnvelope(r.data))
                 if (const auto msg = pa::failureMessage(r.data))
-                    throwText(*msg);
+                    fail(*msg);
             const Json data = PpanelSupportAdapters::documentsEnvelopeToLegacyKnowledgeData(r.data);
             result = readRecord(l10n.getKnowledgeListFailed(), [&] { return KnowledgeListResponse::fromJson(Json{{"data", data}}); });
         } else {
             if (!m_api._getToken())
-                throwText(l10n.notLoggedInCannotGetKnowledgeList());
+                fail(l10n.notLoggedInCannotGetKnowledgeList());
             RequestOptions o = primaryGet(QStringLiteral("/user/knowledge/fetch"), false);
             o.query = {{QStringLiteral("language"), language}};
             auto s = send(o);
             const HttpResponse r = co_await std::move(s);
             if (r.statusCode != 200)
-                throwText(httpSuffix(l10n.getKnowledgeListFailed(), r.statusCode));
+                fail(httpSuffix(l10n.getKnowledgeListFailed(), r.statusCode));
             if (r.data.is_null())
-                throwText(l10n.getKnowledgeListFailedEmptyResponse());
+                fail(l10n.getKnowledgeListFailedEmptyResponse());
             if (!r.data.is_object())
-                throwText(l10n.getKnowledgeListFailedFormatError());
+                fail(l10n.getKnowledgeListFailedFormatError());
             Json data = at(r.data, "data");
-            if (present(r.data, "message") && data.is_null())
-                throwText(text(at(r.data, "message")));
+            panelroute::failOnBareMessage(r.data);
             if (data.is_null())
-                throwText(l10n.getKnowledgeListFailedEmptyData());
+                fail(l10n.getKnowledgeListFailedEmptyData());
             if (data.is_array())
                 data = Json::object();
             if (!data.is_object())
-                throwText(l10n.getKnowledgeListFailedFormatError());
+                fail(l10n.getKnowledgeListFailedFormatError());
             result = readRecord(l10n.getKnowledgeListFailed(), [&] { return KnowledgeListResponse::fromJson(Json{{"data", data}}); });
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getKnowledgeListFailed());
+    };
+    co_await panelroute::guarded(l10n.getKnowledgeListFailed(), route);
     co_return *result;
 }
 
@@ -617,53 +532,48 @@ QCoro::Task<KnowledgeDetailResponse> SupportApi::fetchKnowledgeDetail(qint64 id,
 {
     const auto &l10n = appLocalizations();
     std::optional<KnowledgeDetailResponse> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             if (id < 1)
-                throwText(l10n.getKnowledgeDetailFailedEmptyData());
+                fail(l10n.getKnowledgeDetailFailedEmptyData());
             RequestOptions o = PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/document/detail"));
             o.query = {{QStringLiteral("id"), QString::number(id)}};
             auto s = send(o);
             const HttpResponse r = co_await std::move(s);
             if (r.statusCode != 200)
-                throwText(httpSuffix(l10n.getKnowledgeDetailFailed(), r.statusCode));
+                fail(httpSuffix(l10n.getKnowledgeDetailFailed(), r.statusCode));
             if (r.data.is_null())
-                throwText(l10n.getKnowledgeDetailFailedEmptyResponse());
+                fail(l10n.getKnowledgeDetailFailedEmptyResponse());
             if (!r.data.is_object())
-                throwText(l10n.getKnowledgeDetailFailedFormatError());
+                fail(l10n.getKnowledgeDetailFailedFormatError());
             const auto doc = pa::mapFromEnvelope(r.data);
             if (!doc || (doc->contains("show") && !pa::truthy(at(*doc, "show"))))
-                throwText(pa::failureMessage(r.data).value_or(l10n.getKnowledgeDetailFailedEmptyData()));
+                fail(pa::failureMessage(r.data).value_or(l10n.getKnowledgeDetailFailedEmptyData()));
             const Json legacy = PpanelSupportAdapters::documentToLegacyKnowledgeDetail(*doc, language);
             result = readRecord(l10n.getKnowledgeDetailFailed(), [&] { return KnowledgeDetailResponse::fromJson(Json{{"data", legacy}}); });
         } else {
             if (!m_api._getToken())
-                throwText(l10n.notLoggedInCannotGetKnowledgeDetail());
+                fail(l10n.notLoggedInCannotGetKnowledgeDetail());
             RequestOptions o = primaryGet(QStringLiteral("/user/knowledge/fetch"), false);
             o.query = {{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("language"), language}};
             auto s = send(o);
             const HttpResponse r = co_await std::move(s);
             if (r.statusCode != 200)
-                throwText(httpSuffix(l10n.getKnowledgeDetailFailed(), r.statusCode));
+                fail(httpSuffix(l10n.getKnowledgeDetailFailed(), r.statusCode));
             if (r.data.is_null())
-                throwText(l10n.getKnowledgeDetailFailedEmptyResponse());
+                fail(l10n.getKnowledgeDetailFailedEmptyResponse());
             if (!r.data.is_object())
-                throwText(l10n.getKnowledgeDetailFailedFormatError());
+                fail(l10n.getKnowledgeDetailFailedFormatError());
             const Json &data = at(r.data, "data");
-            if (present(r.data, "message") && data.is_null())
-                throwText(text(at(r.data, "message")));
+            panelroute::failOnBareMessage(r.data);
             if (data.is_null())
-                throwText(l10n.getKnowledgeDetailFailedEmptyData());
+                fail(l10n.getKnowledgeDetailFailedEmptyData());
             if (!data.is_object())
-                throwText(l10n.getKnowledgeDetailFailedFormatError());
+                fail(l10n.getKnowledgeDetailFailedFormatError());
             result = readRecord(l10n.getKnowledgeDetailFailed(), [&] { return KnowledgeDetailResponse::fromJson(Json{{"data", data}}); });
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getKnowledgeDetailFailed());
+    };
+    co_await panelroute::guarded(l10n.getKnowledgeDetailFailed(), route);
     co_return *result;
 }
 
@@ -673,9 +583,8 @@ QCoro::Task<bool> SupportApi::redeemGiftCard(QString code)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotRedeemGiftCard());
-    std::exception_ptr failed;
-    try {
+        fail(l10n.notLoggedInCannotRedeemGiftCard());
+    auto route = [&]() -> QCoro::Task<> {
         const bool ppanel = m_api._isPpanel();
         RequestOptions o = ppanel ? ppanelJson("POST", QStringLiteral("public/user/redeemgiftcard"), Json{{"giftcard", code.toStdString()}}, true)
                                   : RequestOptions::post(QStringLiteral("/user/redeemgiftcard"));
@@ -684,14 +593,11 @@ QCoro::Task<bool> SupportApi::redeemGiftCard(QString code)
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
         if (!r.data.is_object())
-            throwText(l10n.redeemGiftCardFailed());
+            fail(l10n.redeemGiftCardFailed());
         if (!isTrue(at(r.data, "data")))
-            throwText(present(r.data, "message") ? text(at(r.data, "message")) : l10n.redeemGiftCardFailed());
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.redeemGiftCardFailed());
+            fail(present(r.data, "message") ? text(at(r.data, "message")) : l10n.redeemGiftCardFailed());
+    };
+    co_await panelroute::guarded(l10n.redeemGiftCardFailed(), route);
     co_return true;
 }
 
@@ -699,9 +605,8 @@ QCoro::Task<bool> SupportApi::redeemXboardGiftCard(QString code)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotRedeemGiftCard());
-    std::exception_ptr failed;
-    try {
+        fail(l10n.notLoggedInCannotRedeemGiftCard());
+    auto route = [&]() -> QCoro::Task<> {
         const bool ppanel = m_api._isPpanel();
         RequestOptions o = ppanel ? ppanelJson("POST", QStringLiteral("public/user/gift-card/redeem"), Json{{"code", code.toStdString()}}, true)
                                   : RequestOptions::post(QStringLiteral("/user/gift-card/redeem"));
@@ -710,15 +615,12 @@ QCoro::Task<bool> SupportApi::redeemXboardGiftCard(QString code)
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
         if (!r.data.is_object())
-            throwText(l10n.redeemGiftCardFailed());
+            fail(l10n.redeemGiftCardFailed());
         const Json &status = at(r.data, "status");
         if (!(r.statusCode == 200 && status.is_string() && status.get<std::string>() == "success"))
-            throwText(present(r.data, "message") ? text(at(r.data, "message")) : l10n.redeemGiftCardFailed());
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.redeemGiftCardFailed());
+            fail(present(r.data, "message") ? text(at(r.data, "message")) : l10n.redeemGiftCardFailed());
+    };
+    co_await panelroute::guarded(l10n.redeemGiftCardFailed(), route);
     co_return true;
 }
 
@@ -726,10 +628,9 @@ QCoro::Task<QString> SupportApi::checkIn()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.pleaseLogin());
+        fail(l10n.pleaseLogin());
     QString result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         const bool ppanel = m_api._isPpanel();
         RequestOptions o = ppanel ? PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/user/checkin"))
                                   : primaryGet(QStringLiteral("/user/checkin"), true);
@@ -738,21 +639,18 @@ QCoro::Task<QString> SupportApi::checkIn()
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
         if (!r.data.is_object())
-            throwText(l10n.checkinFailed());
+            fail(l10n.checkinFailed());
         const Json &message = at(r.data, "message");
         if (!message.is_null() && !message.is_string())
-            throwText(l10n.checkinFailed() + QStringLiteral(": \"message\" is not a text"));
+            fail(l10n.checkinFailed() + QStringLiteral(": \"message\" is not a text"));
         if (message.is_string() && !message.get<std::string>().empty())
             result = text(message);
         else if (isTrue(at(r.data, "data")))
             result = l10n.checkinSuccess();
         else
-            throwText(l10n.checkinFailed());
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.checkinFailed());
+            fail(l10n.checkinFailed());
+    };
+    co_await panelroute::guarded(l10n.checkinFailed(), route);
     co_return result;
 }
 
@@ -802,13 +700,12 @@ QCoro::Task<QList<Json>> SupportApi::performFetchNotices()
 {
     const auto &l10n = appLocalizations();
     QList<Json> list;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_api._getToken())
-            throwText(l10n.notLoggedInCannotGetNotice());
+            fail(l10n.notLoggedInCannotGetNotice());
         if (m_api._isPpanel()) {
             if (!m_ppanelNotices)
-                throwText(l10n.getNoticeFailed());
+                fail(l10n.getNoticeFailed());
             auto read = m_ppanelNotices();
             list = co_await std::move(read);
         } else {
@@ -818,24 +715,20 @@ QCoro::Task<QList<Json>> SupportApi::performFetchNotices()
             const HttpResponse r = co_await std::move(s);
             if (r.statusCode != 404) {
                 if (!r.data.is_object())
-                    throwText(l10n.getNoticeFailedServerError());
+                    fail(l10n.getNoticeFailedServerError());
                 const Json &data = at(r.data, "data");
-                if (present(r.data, "message") && data.is_null())
-                    throwText(text(at(r.data, "message")));
+                panelroute::failOnBareMessage(r.data);
                 if (r.statusCode != 200 || !data.is_array())
-                    throwText(l10n.getNoticeFailedServerError());
+                    fail(l10n.getNoticeFailedServerError());
                 for (const Json &item : data) {
                     if (!item.is_object())
-                        throwText(l10n.getNoticeFailed() + QStringLiteral(": a notice is not an object"));
+                        fail(l10n.getNoticeFailed() + QStringLiteral(": a notice is not an object"));
                     list.push_back(item);
                 }
             }
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getNoticeFailed());
+    };
+    co_await panelroute::guarded(l10n.getNoticeFailed(), route);
     co_return list;
 }
 
@@ -845,10 +738,9 @@ QCoro::Task<QList<TrafficLog>> SupportApi::fetchTrafficLogs()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotGetTrafficLog());
+        fail(l10n.notLoggedInCannotGetTrafficLog());
     QList<TrafficLog> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             if (!PpanelHttp::cachedUserSubscribeId && m_ppanelSubscribe) {
                 auto read = m_ppanelSubscribe();
@@ -856,7 +748,7 @@ QCoro::Task<QList<TrafficLog>> SupportApi::fetchTrafficLogs()
             }
             const auto id = PpanelHttp::cachedUserSubscribeId;
             if (!id)
-                throwText(l10n.getTrafficLogFailed());
+                fail(l10n.getTrafficLogFailed());
             RequestOptions o = PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/user/traffic_stats"));
             o.query = {{QStringLiteral("user_subscribe_id"), QString::number(*id)}, {QStringLiteral("days"), QStringLiteral("30")}};
             auto s = send(o);
@@ -865,7 +757,7 @@ QCoro::Task<QList<TrafficLog>> SupportApi::fetchTrafficLogs()
             if (r.statusCode != 200 || !r.data.is_object() || !pa::isOkEnvelope(r.data)) {
                 const auto rows = PpanelSupportAdapters::trafficLogMapsFromTrafficStatsResponse(r.data, m_zone);
                 if (r.statusCode != 200 || rows.isEmpty())
-                    throwText(pa::failureMessage(r.data).value_or(l10n.getTrafficLogFailed()));
+                    fail(pa::failureMessage(r.data).value_or(l10n.getTrafficLogFailed()));
             }
             for (const Json &row : PpanelSupportAdapters::trafficLogMapsFromTrafficStatsResponse(r.data, m_zone))
                 result.push_back(TrafficLog::fromJson(row, m_zone));
@@ -883,16 +775,13 @@ QCoro::Task<QList<TrafficLog>> SupportApi::fetchTrafficLogs()
                     if (row.is_object())
                         result.push_back(TrafficLog::fromJson(row, m_zone));
             } else if (r.data.is_object() && !data.is_null()) {
-                throwText(l10n.getTrafficLogFailed() + QStringLiteral(": \"data\" is not a list"));
+                fail(l10n.getTrafficLogFailed() + QStringLiteral(": \"data\" is not a list"));
             } else {
-                throwText(ApiService::_apiErrorFromBody(r.data).value_or(l10n.getTrafficLogFailed()));
+                fail(ApiService::_apiErrorFromBody(r.data).value_or(l10n.getTrafficLogFailed()));
             }
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getTrafficLogFailed());
+    };
+    co_await panelroute::guarded(l10n.getTrafficLogFailed(), route);
     co_return result;
 }
 
