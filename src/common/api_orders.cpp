@@ -13,16 +13,13 @@
 
 #include <stdexcept>
 
-using json::at;
-using panelroute::fail;
-
 // ---- plans and coupons ----
 
 QCoro::Task<PlanResponse> ApiService::fetchPlans()
 {
     auto run = _executeRequest<PlanResponse>([this](CancelToken token) -> QCoro::Task<PlanResponse> {
         if (!m_token)
-            fail(appLocalizations().notLoggedInCannotGetData());
+            panelroute::fail(appLocalizations().notLoggedInCannotGetData());
         if (_isPpanel()) {
             auto call = ppanelHttp().fetchPlans(token);
             co_return co_await std::move(call);
@@ -33,7 +30,7 @@ QCoro::Task<PlanResponse> ApiService::fetchPlans()
         auto send = m_http->send(o);
         const HttpResponse r = co_await std::move(send);
         if (!r.data.is_object())
-            fail(appLocalizations().getOrderDataFailedServerError());
+            panelroute::fail(appLocalizations().getOrderDataFailedServerError());
         co_return PlanResponse::fromJson(r.data);
     });
     co_return co_await std::move(run);
@@ -44,7 +41,7 @@ QCoro::Task<PlanDetail> ApiService::fetchPlanDetail(qint64 planId)
     auto run = _executeRequest<PlanDetail>([this, planId](CancelToken token) -> QCoro::Task<PlanDetail> {
         const auto &l10n = appLocalizations();
         if (!m_token)
-            fail(l10n.notLoggedInCannotGetData());
+            panelroute::fail(l10n.notLoggedInCannotGetData());
         if (_isPpanel()) {
             auto call = ppanelHttp().fetchPlanDetailJson(planId, token);
             co_return PlanDetail::fromJson(co_await std::move(call));
@@ -56,18 +53,18 @@ QCoro::Task<PlanDetail> ApiService::fetchPlanDetail(qint64 planId)
         auto send = m_http->send(o);
         const HttpResponse r = co_await std::move(send);
         static const QString missing = QString::fromUtf8("订阅计划不存在");
-        const bool saysMissing = r.data.is_object() && paneljson::optionalText(at(r.data, "message")) == missing;
+        const bool saysMissing = r.data.is_object() && paneljson::optionalText(json::at(r.data, "message")) == missing;
         if (r.statusCode == 200) {
             if (!r.data.is_object())
-                fail(l10n.getPlanDetailFailedFormatError());
-            const Json &data = at(r.data, "data");
+                panelroute::fail(l10n.getPlanDetailFailedFormatError());
+            const Json &data = json::at(r.data, "data");
             if (!data.is_null())
                 co_return PlanDetail::fromJson(data.is_object() ? data : Json::object());
-            fail(saysMissing ? l10n.subscriptionPlanNotExist() : l10n.getPlanDetailFailedFormatError());
+            panelroute::fail(saysMissing ? l10n.subscriptionPlanNotExist() : l10n.getPlanDetailFailedFormatError());
         }
         if (saysMissing)
-            fail(l10n.subscriptionPlanNotExist());
-        fail(l10n.getPlanDetailFailed() + QStringLiteral(": ") + QString::number(r.statusCode));
+            panelroute::fail(l10n.subscriptionPlanNotExist());
+        panelroute::fail(l10n.getPlanDetailFailed() + QStringLiteral(": ") + QString::number(r.statusCode));
     });
     co_return co_await std::move(run);
 }
@@ -78,7 +75,7 @@ QCoro::Task<Json> ApiService::checkCoupon(QString code, qint64 planId)
     Json out;
     auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotCheckCoupon());
+            panelroute::fail(l10n.notLoggedInCannotCheckCoupon());
         if (_isPpanel()) {
             auto call = ppanelHttp().checkCoupon(code, planId);
             out = co_await std::move(call);
@@ -87,10 +84,10 @@ QCoro::Task<Json> ApiService::checkCoupon(QString code, qint64 planId)
                                                                                     {QStringLiteral("plan_id"), QString::number(planId)}}));
             const HttpResponse r = co_await std::move(send);
             if (!r.data.is_null() && !r.data.is_object())
-                fail(l10n.checkCouponFailedServerError());
+                panelroute::fail(l10n.checkCouponFailedServerError());
             const Json data = panelroute::judgeWrite(r, false, l10n.checkCouponFailedServerError());
             if (!data.is_object())
-                fail(l10n.checkCouponFailedServerError());
+                panelroute::fail(l10n.checkCouponFailedServerError());
             out = data;
         }
     };
@@ -106,7 +103,7 @@ QCoro::Task<QString> ApiService::createOrder(qint64 planId, QString period, std:
     QString tradeNo;
     auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotCreateOrder());
+            panelroute::fail(l10n.notLoggedInCannotCreateOrder());
         if (_isPpanel()) {
             auto call = ppanelHttp().createOrder(planId, period, couponCode);
             tradeNo = co_await std::move(call);
@@ -125,10 +122,10 @@ QCoro::Task<QString> ApiService::createOrder(qint64 planId, QString period, std:
         try {
             std::rethrow_exception(failed);
         } catch (const PanelHttpError &e) {
-            const Json &m = at(e.data(), "message");
+            const Json &m = json::at(e.data(), "message");
             if (!m.is_null() && !paneljson::textForm(m).isEmpty())
-                fail(localizePanelOrderMessage(paneljson::textForm(m)));
-            fail(l10n.createOrderFailedNetwork());
+                panelroute::fail(localizePanelOrderMessage(paneljson::textForm(m)));
+            panelroute::fail(l10n.createOrderFailedNetwork());
         } catch (...) {
         }
     };
@@ -142,7 +139,7 @@ QCoro::Task<QString> ApiService::createBalanceRechargeOrder(qint64 amount, qint6
     QString tradeNo;
     auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotCreateOrder());
+            panelroute::fail(l10n.notLoggedInCannotCreateOrder());
         if (_isPpanel()) {
             auto call = ppanelHttp().createBalanceRechargeOrder(amount, paymentMethodId);
             tradeNo = (co_await std::move(call)).orderNo;
@@ -163,7 +160,7 @@ QCoro::Task<QString> ApiService::createBalanceRechargeOrder(qint64 amount, qint6
 QCoro::Task<PpanelOrderCreation> ApiService::createPpanelBalanceRechargeOrder(qint64 amount, qint64 paymentMethodId)
 {
     if (!m_token)
-        fail(appLocalizations().notLoggedInCannotCreateOrder());
+        panelroute::fail(appLocalizations().notLoggedInCannotCreateOrder());
     auto call = ppanelHttp().createBalanceRechargeOrder(amount, paymentMethodId);
     co_return co_await std::move(call);
 }
@@ -172,7 +169,7 @@ QCoro::Task<PpanelOrderCreation> ApiService::createPpanelPlanOrderWithPayment(st
                                                                               QString period, qint64 planId, std::optional<qint64> quantity)
 {
     if (!m_token)
-        fail(appLocalizations().notLoggedInCannotCreateOrder());
+        panelroute::fail(appLocalizations().notLoggedInCannotCreateOrder());
     auto call = ppanelHttp().purchasePlanWithPayment(couponCode, paymentMethodId, period, planId, quantity);
     co_return co_await std::move(call);
 }
@@ -193,7 +190,7 @@ QCoro::Task<OrderResponse> ApiService::fetchOrders()
     OrderResponse out;
     auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotGetOrder());
+            panelroute::fail(l10n.notLoggedInCannotGetOrder());
         if (_isPpanel()) {
             auto call = ppanelHttp().fetchOrders();
             out = co_await std::move(call);
@@ -214,7 +211,7 @@ QCoro::Task<OrderDetail> ApiService::fetchOrderDetail(QString tradeNo)
     OrderDetail out;
     auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotGetOrderDetail());
+            panelroute::fail(l10n.notLoggedInCannotGetOrderDetail());
         if (_isPpanel()) {
             auto call = ppanelHttp().fetchOrderDetail(tradeNo);
             out = co_await std::move(call);
@@ -226,7 +223,7 @@ QCoro::Task<OrderDetail> ApiService::fetchOrderDetail(QString tradeNo)
             const HttpResponse r = co_await std::move(send);
             const Json data = panelroute::judgeWrite(r, true, l10n.getOrderDetailFailedServerError());
             if (!data.is_object())
-                fail(l10n.getOrderDetailFailedServerError());
+                panelroute::fail(l10n.getOrderDetailFailedServerError());
             out = OrderDetail::fromJson(data);
         }
     };
@@ -240,7 +237,7 @@ QCoro::Task<qint64> ApiService::checkOrderStatus(QString tradeNo)
     qint64 out = 0;
     auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotCheckOrderStatus());
+            panelroute::fail(l10n.notLoggedInCannotCheckOrderStatus());
         if (_isPpanel()) {
             auto call = ppanelHttp().checkOrderStatus(tradeNo);
             out = co_await std::move(call);
@@ -266,7 +263,7 @@ QCoro::Task<bool> ApiService::cancelOrder(QString tradeNo)
     bool out = false;
     auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotCancelOrder());
+            panelroute::fail(l10n.notLoggedInCannotCancelOrder());
         if (_isPpanel()) {
             auto call = ppanelHttp().cancelOrder(tradeNo);
             out = co_await std::move(call);
@@ -287,7 +284,7 @@ QCoro::Task<QList<PaymentMethod>> ApiService::fetchPaymentMethods()
     QList<PaymentMethod> out;
     auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotGetPaymentMethod());
+            panelroute::fail(l10n.notLoggedInCannotGetPaymentMethod());
         if (_isPpanel()) {
             auto call = ppanelHttp().fetchPaymentMethods();
             out = co_await std::move(call);
@@ -299,7 +296,7 @@ QCoro::Task<QList<PaymentMethod>> ApiService::fetchPaymentMethods()
             const HttpResponse r = co_await std::move(send);
             const Json data = panelroute::judgeWrite(r, true, l10n.getPaymentMethodFailedServerError());
             if (!data.is_array())
-                fail(l10n.getPaymentMethodFailedServerError());
+                panelroute::fail(l10n.getPaymentMethodFailedServerError());
             for (const Json &row : data) {
                 if (!row.is_object())
                     throwError(std::invalid_argument("payment method: not an object"));
@@ -333,7 +330,7 @@ QCoro::Task<Json> ApiService::submitPayment(QString tradeNo, qint64 paymentMetho
     Json out;
     auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotSubmitPayment());
+            panelroute::fail(l10n.notLoggedInCannotSubmitPayment());
         if (_isPpanel()) {
             const QString returnUrl = PpanelAdapters::checkoutReturnUrl(currentApiBaseUrl().value_or(QString()), tradeNo).value_or(QString());
             auto call = ppanelHttp().submitPayment(tradeNo, *m_token, returnUrl);
@@ -348,7 +345,7 @@ QCoro::Task<Json> ApiService::submitPayment(QString tradeNo, qint64 paymentMetho
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
             const Json data = panelroute::judgeWrite(r, true, l10n.submitPaymentFailedServerError());
-            const Json &type = at(r.data, "type");
+            const Json &type = json::at(r.data, "type");
             qint64 kind = 1;
             if (type.is_number_integer()) {
                 kind = type.get<qint64>();
@@ -369,7 +366,7 @@ QCoro::Task<> ApiService::startNextSubscriptionPeriod()
     const auto &l10n = appLocalizations();
     auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotGetSubscribe());
+            panelroute::fail(l10n.notLoggedInCannotGetSubscribe());
         if (_isPpanel()) {
             auto call = ppanelHttp().startNextSubscriptionPeriod();
             co_await std::move(call);
@@ -380,12 +377,12 @@ QCoro::Task<> ApiService::startNextSubscriptionPeriod()
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
             if (!r.data.is_object())
-                fail(l10n.advanceNextPeriodFailed());
-            const Json &data = at(r.data, "data");
-            const QString text = paneljson::optionalText(at(r.data, "message")).value_or(QString());
+                panelroute::fail(l10n.advanceNextPeriodFailed());
+            const Json &data = json::at(r.data, "data");
+            const QString text = paneljson::optionalText(json::at(r.data, "message")).value_or(QString());
             const bool ok = r.statusCode == 200 && !data.is_null() && !(data.is_boolean() && !data.get<bool>());
             if (!ok)
-                fail(text.isEmpty() ? l10n.advanceNextPeriodFailed() : text);
+                panelroute::fail(text.isEmpty() ? l10n.advanceNextPeriodFailed() : text);
         }
     };
     co_await panelroute::guarded(l10n.advanceNextPeriodFailed(), route);

@@ -15,8 +15,6 @@
 
 namespace pa = PpanelAdapters;
 
-using panelroute::fail;
-
 namespace {
 
 RequestOptions legacyRead(const QString &path)
@@ -48,7 +46,7 @@ QString withHttps(QString entry)
 QCoro::Task<UserInfoResponse> ApiService::fetchUserInfo()
 {
     if (!m_token)
-        fail(appLocalizations().notLoggedInCannotGetUserInfo());
+        panelroute::fail(appLocalizations().notLoggedInCannotGetUserInfo());
     if (m_userInfoRead && m_userInfoRead->generation == m_sessionGeneration) {
         const Promise<UserInfoResponse> shared = m_userInfoRead->outcome;
         co_return co_await shared;
@@ -67,7 +65,7 @@ QCoro::Task<UserInfoResponse> ApiService::_performFetchUserInfo()
     std::exception_ptr failed;
     try {
         if (!_getToken())
-            fail(l10n.notLoggedInCannotGetUserInfo());
+            panelroute::fail(l10n.notLoggedInCannotGetUserInfo());
         if (_isPpanel()) {
             auto call = ppanelHttp().fetchUserInfo();
             co_return co_await std::move(call);
@@ -75,16 +73,16 @@ QCoro::Task<UserInfoResponse> ApiService::_performFetchUserInfo()
         auto send = m_http->send(legacyRead(QStringLiteral("/user/info")));
         const HttpResponse r = co_await std::move(send);
         if (!r.data.is_object())
-            fail(l10n.getUserInfoFailedServerError());
+            panelroute::fail(l10n.getUserInfoFailedServerError());
         if (const auto m = panelroute::messageFailure(r.data))
-            fail(*m);
+            panelroute::fail(*m);
         if (r.statusCode == 200)
             co_return UserInfoResponse::fromJson(r.data);
-        fail(l10n.getUserInfoFailedServerError());
+        panelroute::fail(l10n.getUserInfoFailedServerError());
     } catch (...) {
         failed = std::current_exception();
     }
-    fail(_handleError(failed, l10n.getUserInfoFailed()));
+    panelroute::fail(_handleError(failed, l10n.getUserInfoFailed()));
 }
 
 // ---- subscription ----
@@ -107,7 +105,7 @@ QString ApiService::_resolveV2SubscribeApiPath() const
 QCoro::Task<SubscribeResponse> ApiService::fetchSubscribeInfo(bool force)
 {
     if (!m_token)
-        fail(appLocalizations().notLoggedInCannotGetSubscribe());
+        panelroute::fail(appLocalizations().notLoggedInCannotGetSubscribe());
     if (m_subscribeRead && m_subscribeRead->generation == m_sessionGeneration) {
         const Promise<SubscribeResponse> running = m_subscribeRead->outcome;
         if (!force)
@@ -132,7 +130,7 @@ QCoro::Task<SubscribeResponse> ApiService::_performFetchSubscribeInfoRequest()
     std::exception_ptr failed;
     try {
         if (!_getToken())
-            fail(l10n.notLoggedInCannotGetSubscribe());
+            panelroute::fail(l10n.notLoggedInCannotGetSubscribe());
         if (_isPpanel()) {
             auto call = _fetchPpanelSubscribeInfo();
             co_return co_await std::move(call);
@@ -140,18 +138,18 @@ QCoro::Task<SubscribeResponse> ApiService::_performFetchSubscribeInfoRequest()
         auto send = m_http->send(legacyRead(_resolveV2SubscribeApiPath()));
         const HttpResponse r = co_await std::move(send);
         if (const auto m = panelroute::messageFailure(r.data))
-            fail(*m);
+            panelroute::fail(*m);
         if (r.statusCode != 200 || r.data.is_null())
-            fail(l10n.getSubscribeInfoFailedServerError());
+            panelroute::fail(l10n.getSubscribeInfoFailedServerError());
         if (!r.data.is_object())
             throwError(SubscribeConversionError("the subscription answer is not an object"));
         co_return SubscribeResponse::fromJson(r.data);
     } catch (const SubscribeConversionError &e) {
-        fail(l10n.getSubscribeInfoFailed() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        panelroute::fail(l10n.getSubscribeInfoFailed() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     } catch (...) {
         failed = std::current_exception();
     }
-    fail(_handleError(failed, l10n.getSubscribeInfoFailed()));
+    panelroute::fail(_handleError(failed, l10n.getSubscribeInfoFailed()));
 }
 
 QCoro::Task<std::optional<Json>> ApiService::_loadPpanelSiteDataIfNeeded()

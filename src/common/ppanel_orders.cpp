@@ -11,8 +11,6 @@
 
 namespace pa = PpanelAdapters;
 
-using panelroute::fail;
-
 namespace {
 
 const Json &at(const Json &o, const char *k) { return json::at(o, k); }
@@ -51,7 +49,7 @@ QCoro::Task<Json> PpanelHttp::_fetchSubscribeCatalog(std::optional<CancelToken> 
     const HttpResponse r = co_await std::move(send);
     const auto list = r.statusCode == 200 ? pa::listFromEnvelope(r.data) : std::nullopt;
     if (!list)
-        fail(appLocalizations().gettingPlanInfoFailed());
+        panelroute::fail(appLocalizations().gettingPlanInfoFailed());
     Json plans = pa::subscribeCatalogToLegacyPlans(*list);
     m_cachedCatalog = plans;
     m_cachedCatalogLanguage = language;
@@ -81,13 +79,13 @@ QCoro::Task<Json> PpanelHttp::fetchPlanDetailJson(qint64 planId, std::optional<C
     auto send = m_client.send(o);
     const HttpResponse r = co_await std::move(send);
     if (r.statusCode != 200)
-        fail(l10n.getPlanDetailFailed() + QStringLiteral(": ") + QString::number(r.statusCode));
+        panelroute::fail(l10n.getPlanDetailFailed() + QStringLiteral(": ") + QString::number(r.statusCode));
     const auto list = pa::listFromEnvelope(r.data);
     if (!list)
-        fail(l10n.getPlanDetailFailedFormatError());
+        panelroute::fail(l10n.getPlanDetailFailedFormatError());
     const auto row = pa::findSubscribeRowById(*list, planId);
     if (!row)
-        fail(l10n.subscriptionPlanNotExist());
+        panelroute::fail(l10n.subscriptionPlanNotExist());
     co_return pa::subscribeRowToLegacyPlanJson(*row);
 }
 
@@ -98,17 +96,17 @@ QCoro::Task<Json> PpanelHttp::checkCoupon(QString code, qint64 planId)
     auto send = m_client.send(o);
     const HttpResponse r = co_await std::move(send);
     if (r.data.is_object() && !at(r.data, "message").is_null() && at(r.data, "data").is_null())
-        fail(paneljson::textForm(at(r.data, "message")));
+        panelroute::fail(paneljson::textForm(at(r.data, "message")));
     // a refused envelope is never a coupon
     if (r.data.is_object() && !pa::isOkEnvelope(r.data)) {
         if (const auto m = pa::failureMessage(r.data))
-            fail(*m);
-        fail(appLocalizations().checkCouponFailedServerError());
+            panelroute::fail(*m);
+        panelroute::fail(appLocalizations().checkCouponFailedServerError());
     }
     const Json &data = at(r.data, "data");
     if (r.statusCode == 200 && !data.is_null())
         co_return data.is_object() ? data : Json::object();
-    fail(appLocalizations().checkCouponFailedServerError());
+    panelroute::fail(appLocalizations().checkCouponFailedServerError());
 }
 
 QCoro::Task<OrderResponse> PpanelHttp::fetchOrders()
@@ -118,10 +116,10 @@ QCoro::Task<OrderResponse> PpanelHttp::fetchOrders()
     auto send = m_client.send(o);
     const HttpResponse r = co_await std::move(send);
     if (r.data.is_object() && !at(r.data, "message").is_null() && at(r.data, "data").is_null())
-        fail(paneljson::textForm(at(r.data, "message")));
+        panelroute::fail(paneljson::textForm(at(r.data, "message")));
     const auto list = r.statusCode == 200 ? pa::listFromEnvelope(r.data) : std::nullopt;
     if (!list)
-        fail(appLocalizations().getOrderDataFailedServerError());
+        panelroute::fail(appLocalizations().getOrderDataFailedServerError());
     OrderResponse out;
     const QString unknown = appLocalizations().unknownPlanName();
     for (const Json &row : *list)
@@ -138,10 +136,10 @@ QCoro::Task<OrderDetail> PpanelHttp::fetchOrderDetail(QString orderNo)
     const HttpResponse r = co_await std::move(send);
     if (r.data.is_object() && !pa::isOkEnvelope(r.data))
         if (const auto m = pa::failureMessage(r.data); m && !m->isEmpty())
-            fail(*m);
+            panelroute::fail(*m);
     const auto data = r.statusCode == 200 ? pa::mapFromEnvelope(r.data) : std::nullopt;
     if (!data)
-        fail(appLocalizations().getOrderDetailFailedServerError());
+        panelroute::fail(appLocalizations().getOrderDetailFailedServerError());
     co_return OrderDetail::fromJson(pa::orderRowToLegacyOrderJson(*data));
 }
 
@@ -165,8 +163,8 @@ QCoro::Task<PpanelOrderPre> PpanelHttp::previewOrder(std::optional<QString> coup
         co_return *pre;
     const QString text = messageOrMsg(r.data);
     if (!text.isEmpty())
-        fail(localizePanelOrderMessage(text));
-    fail(appLocalizations().createOrderFailedServerError());
+        panelroute::fail(localizePanelOrderMessage(text));
+    panelroute::fail(appLocalizations().createOrderFailedServerError());
 }
 
 QString PpanelHttp::_orderNoFromResponse(const HttpResponse &r)
@@ -175,10 +173,10 @@ QString PpanelHttp::_orderNoFromResponse(const HttpResponse &r)
     const Json &data = at(r.data, "data");
     const bool noData = data.is_null() || (data.is_boolean() && !data.get<bool>());
     if (!text.isEmpty() && noData)
-        fail(localizePanelOrderMessage(text));
+        panelroute::fail(localizePanelOrderMessage(text));
     // a refused envelope never created an order, whatever its data says
     if (r.data.is_object() && !pa::isOkEnvelope(r.data))
-        fail(text.isEmpty() ? appLocalizations().createOrderFailedServerError() : localizePanelOrderMessage(text));
+        panelroute::fail(text.isEmpty() ? appLocalizations().createOrderFailedServerError() : localizePanelOrderMessage(text));
     if (r.statusCode == 200 && r.data.is_object()) {
         if (data.is_object()) {
             const QString no = paneljson::optionalText(at(data, "order_no")).value_or(QString());
@@ -190,7 +188,7 @@ QString PpanelHttp::_orderNoFromResponse(const HttpResponse &r)
                 return no;
         }
     }
-    fail(appLocalizations().createOrderFailedServerError());
+    panelroute::fail(appLocalizations().createOrderFailedServerError());
 }
 
 std::optional<Json> PpanelHttp::_checkoutMapFromResponse(const HttpResponse &r)
@@ -211,13 +209,13 @@ QCoro::Task<QString> PpanelHttp::createOrder(qint64 planId, QString period, std:
     RequestOptions o;
     if (period == QLatin1String("reset_price")) {
         if (!cachedUserSubscribeId)
-            fail(appLocalizations().createOrderFailed());
+            panelroute::fail(appLocalizations().createOrderFailed());
         o = mutatingJsonOptions(QStringLiteral("POST"), QStringLiteral("public/order/reset"));
         o.setJsonBody(Json{{"user_subscribe_id", *cachedUserSubscribeId}});
     } else {
         const auto quantity = pa::periodTypeToQuantity(period);
         if (!quantity)
-            fail(appLocalizations().createOrderFailed());
+            panelroute::fail(appLocalizations().createOrderFailed());
         Json body{{"subscribe_id", QString::number(planId).toStdString()}, {"quantity", *quantity}};
         const QString code = coupon.value_or(QString()).trimmed();
         if (!code.isEmpty())
@@ -235,7 +233,7 @@ QCoro::Task<PpanelOrderCreation> PpanelHttp::purchasePlanWithPayment(std::option
 {
     const auto q = pa::resolvePurchaseQuantity(period, quantity);
     if (!q)
-        fail(appLocalizations().createOrderFailed());
+        panelroute::fail(appLocalizations().createOrderFailed());
     RequestOptions o = mutatingJsonOptions(QStringLiteral("POST"), QStringLiteral("public/order/purchase"));
     o.setJsonBody(Json{{"subscribe_id", QString::number(planId).toStdString()},
                        {"quantity", *q},
@@ -272,9 +270,9 @@ QCoro::Task<> PpanelHttp::startNextSubscriptionPeriod()
         const Json &m = at(r.data, "message");
         const QString text = m.is_null() ? pa::failureMessage(r.data).value_or(QString()) : paneljson::textForm(m);
         if (!text.isEmpty() && !(ok && isPlainSuccessWord(text)))
-            fail(text);
+            panelroute::fail(text);
     }
-    fail(appLocalizations().advanceNextPeriodFailed());
+    panelroute::fail(appLocalizations().advanceNextPeriodFailed());
 }
 
 QCoro::Task<bool> PpanelHttp::cancelOrder(QString orderNo)
@@ -288,8 +286,8 @@ QCoro::Task<bool> PpanelHttp::cancelOrder(QString orderNo)
         co_return true;
     if (r.data.is_object())
         if (const auto m = pa::failureMessage(r.data); m && !m->isEmpty())
-            fail(*m);
-    fail(appLocalizations().cancelOrderFailed());
+            panelroute::fail(*m);
+    panelroute::fail(appLocalizations().cancelOrderFailed());
 }
 
 QCoro::Task<Json> PpanelHttp::submitPayment(QString orderNo, QString token, QString returnUrl)
@@ -315,12 +313,12 @@ QCoro::Task<Json> PpanelHttp::submitPayment(QString orderNo, QString token, QStr
         // an accepted answer of a kind this client cannot act on says so,
         // rather than failing with the envelope's "success"
         if (ok && !typeText.isEmpty())
-            fail(appLocalizations().submitPaymentFailedServerError() + QStringLiteral(": ") + typeText);
+            panelroute::fail(appLocalizations().submitPaymentFailedServerError() + QStringLiteral(": ") + typeText);
         const auto m = pa::failureMessage(r.data);
         if (m && !m->isEmpty() && !(ok && isPlainSuccessWord(*m)))
-            fail(*m);
+            panelroute::fail(*m);
     }
-    fail(appLocalizations().submitPaymentFailedServerError());
+    panelroute::fail(appLocalizations().submitPaymentFailedServerError());
 }
 
 QCoro::Task<QList<PaymentMethod>> PpanelHttp::fetchPaymentMethods()
@@ -331,9 +329,9 @@ QCoro::Task<QList<PaymentMethod>> PpanelHttp::fetchPaymentMethods()
         if (r.data.is_object()) {
             const Json &m = at(r.data, "message");
             if (!m.is_null() && (at(r.data, "data").is_null() || r.statusCode != 200))
-                fail(paneljson::textForm(m));
+                panelroute::fail(paneljson::textForm(m));
             if (r.data.is_object() && !pa::isOkEnvelope(r.data))
-                fail(pa::failureMessage(r.data).value_or(appLocalizations().getPaymentMethodFailedServerError()));
+                panelroute::fail(pa::failureMessage(r.data).value_or(appLocalizations().getPaymentMethodFailedServerError()));
             if (r.statusCode == 200) {
                 const Json &data = at(r.data, "data");
                 if (data.is_array())
@@ -342,7 +340,7 @@ QCoro::Task<QList<PaymentMethod>> PpanelHttp::fetchPaymentMethods()
                     co_return at(data, "list");
             }
         }
-        fail(appLocalizations().getPaymentMethodFailedServerError());
+        panelroute::fail(appLocalizations().getPaymentMethodFailedServerError());
     };
     Json rows;
     std::exception_ptr first;
