@@ -13,17 +13,15 @@ namespace pa = PpanelAdapters;
 
 namespace {
 
-const Json &at(const Json &o, const char *k) { return json::at(o, k); }
-
 // "message", else "msg", as text ("" when absent).
 QString messageOrMsg(const Json &body)
 {
     if (!body.is_object())
         return {};
-    const Json &m = at(body, "message");
+    const Json &m = json::at(body, "message");
     if (!m.is_null())
         return paneljson::textForm(m);
-    const Json &msg = at(body, "msg");
+    const Json &msg = json::at(body, "msg");
     return msg.is_null() ? QString() : paneljson::textForm(msg);
 }
 
@@ -69,7 +67,7 @@ QCoro::Task<Json> PpanelHttp::fetchPlanDetailJson(qint64 planId, std::optional<C
     const QString language = pa::resolvePpanelLanguage();
     if (m_cachedCatalog && m_cachedCatalogLanguage == language && m_cachedCatalog->is_array())
         for (const Json &p : *m_cachedCatalog)
-            if (pa::ni(at(p, "id")) == planId) {
+            if (pa::ni(json::at(p, "id")) == planId) {
                 Json found = p;
                 co_return found;
             }
@@ -95,15 +93,15 @@ QCoro::Task<Json> PpanelHttp::checkCoupon(QString code, qint64 planId)
     o.setJsonBody(Json{{"code", code.toStdString()}, {"plan_id", planId}});
     auto send = m_client.send(o);
     const HttpResponse r = co_await std::move(send);
-    if (r.data.is_object() && !at(r.data, "message").is_null() && at(r.data, "data").is_null())
-        panelroute::fail(paneljson::textForm(at(r.data, "message")));
+    if (r.data.is_object() && !json::at(r.data, "message").is_null() && json::at(r.data, "data").is_null())
+        panelroute::fail(paneljson::textForm(json::at(r.data, "message")));
     // a refused envelope is never a coupon
     if (r.data.is_object() && !pa::isOkEnvelope(r.data)) {
         if (const auto m = pa::failureMessage(r.data))
             panelroute::fail(*m);
         panelroute::fail(appLocalizations().checkCouponFailedServerError());
     }
-    const Json &data = at(r.data, "data");
+    const Json &data = json::at(r.data, "data");
     if (r.statusCode == 200 && !data.is_null())
         co_return data.is_object() ? data : Json::object();
     panelroute::fail(appLocalizations().checkCouponFailedServerError());
@@ -115,8 +113,8 @@ QCoro::Task<OrderResponse> PpanelHttp::fetchOrders()
     o.query = {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("size"), QStringLiteral("10")}};
     auto send = m_client.send(o);
     const HttpResponse r = co_await std::move(send);
-    if (r.data.is_object() && !at(r.data, "message").is_null() && at(r.data, "data").is_null())
-        panelroute::fail(paneljson::textForm(at(r.data, "message")));
+    if (r.data.is_object() && !json::at(r.data, "message").is_null() && json::at(r.data, "data").is_null())
+        panelroute::fail(paneljson::textForm(json::at(r.data, "message")));
     const auto list = r.statusCode == 200 ? pa::listFromEnvelope(r.data) : std::nullopt;
     if (!list)
         panelroute::fail(appLocalizations().getOrderDataFailedServerError());
@@ -170,7 +168,7 @@ QCoro::Task<PpanelOrderPre> PpanelHttp::previewOrder(std::optional<QString> coup
 QString PpanelHttp::_orderNoFromResponse(const HttpResponse &r)
 {
     const QString text = messageOrMsg(r.data);
-    const Json &data = at(r.data, "data");
+    const Json &data = json::at(r.data, "data");
     const bool noData = data.is_null() || (data.is_boolean() && !data.get<bool>());
     if (!text.isEmpty() && noData)
         panelroute::fail(localizePanelOrderMessage(text));
@@ -179,7 +177,7 @@ QString PpanelHttp::_orderNoFromResponse(const HttpResponse &r)
         panelroute::fail(text.isEmpty() ? appLocalizations().createOrderFailedServerError() : localizePanelOrderMessage(text));
     if (r.statusCode == 200 && r.data.is_object()) {
         if (data.is_object()) {
-            const QString no = paneljson::optionalText(at(data, "order_no")).value_or(QString());
+            const QString no = paneljson::optionalText(json::at(data, "order_no")).value_or(QString());
             if (!no.isEmpty())
                 return no;
         } else if (data.is_string() || data.is_number()) {
@@ -263,11 +261,11 @@ QCoro::Task<> PpanelHttp::startNextSubscriptionPeriod()
     auto send = m_client.send(o);
     const HttpResponse r = co_await std::move(send);
     if (r.data.is_object()) {
-        const Json &data = at(r.data, "data");
+        const Json &data = json::at(r.data, "data");
         const bool ok = pa::isOkEnvelope(r.data);
         if (r.statusCode == 200 && ok && !data.is_null() && !(data.is_boolean() && !data.get<bool>()))
             co_return;
-        const Json &m = at(r.data, "message");
+        const Json &m = json::at(r.data, "message");
         const QString text = m.is_null() ? pa::failureMessage(r.data).value_or(QString()) : paneljson::textForm(m);
         if (!text.isEmpty() && !(ok && isPlainSuccessWord(text)))
             panelroute::fail(text);
@@ -306,9 +304,9 @@ QCoro::Task<Json> PpanelHttp::submitPayment(QString orderNo, QString token, QStr
         co_return Json{{"type", result->second}, {"data", result->first}};
     if (r.data.is_object()) {
         const bool ok = pa::isOkEnvelope(r.data);
-        Json type = at(r.data, "type");
-        if (type.is_null() && at(r.data, "data").is_object())
-            type = at(at(r.data, "data"), "type");
+        Json type = json::at(r.data, "type");
+        if (type.is_null() && json::at(r.data, "data").is_object())
+            type = json::at(json::at(r.data, "data"), "type");
         const QString typeText = type.is_null() ? QString() : paneljson::textForm(type).trimmed();
         // an accepted answer of a kind this client cannot act on says so,
         // rather than failing with the envelope's "success"
@@ -327,17 +325,17 @@ QCoro::Task<QList<PaymentMethod>> PpanelHttp::fetchPaymentMethods()
         auto send = m_client.send(jsonOptions(QStringLiteral("GET"), path));
         const HttpResponse r = co_await std::move(send);
         if (r.data.is_object()) {
-            const Json &m = at(r.data, "message");
-            if (!m.is_null() && (at(r.data, "data").is_null() || r.statusCode != 200))
+            const Json &m = json::at(r.data, "message");
+            if (!m.is_null() && (json::at(r.data, "data").is_null() || r.statusCode != 200))
                 panelroute::fail(paneljson::textForm(m));
             if (r.data.is_object() && !pa::isOkEnvelope(r.data))
                 panelroute::fail(pa::failureMessage(r.data).value_or(appLocalizations().getPaymentMethodFailedServerError()));
             if (r.statusCode == 200) {
-                const Json &data = at(r.data, "data");
+                const Json &data = json::at(r.data, "data");
                 if (data.is_array())
                     co_return data;
-                if (data.is_object() && at(data, "list").is_array())
-                    co_return at(data, "list");
+                if (data.is_object() && json::at(data, "list").is_array())
+                    co_return json::at(data, "list");
             }
         }
         panelroute::fail(appLocalizations().getPaymentMethodFailedServerError());
