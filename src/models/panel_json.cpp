@@ -80,6 +80,15 @@ std::optional<QString> strictText(const Json &value, const std::string &what)
     return QString::fromStdString(value.get<std::string>());
 }
 
+const Json &firstNonNull(const Json &object, std::initializer_list<const char *> keys)
+{
+    static const Json null;
+    for (const char *k : keys)
+        if (const Json &v = json::at(object, k); !v.is_null())
+            return v;
+    return null;
+}
+
 Json intListJson(const std::optional<QList<qint64>> &list)
 {
     if (!list)

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include <initializer_list>
 #include <optional>
 
 namespace paneljson {
@@ -45,6 +46,9 @@ std::optional<qint64> lenientInt(const Json &value, LenientInt how = {});
 // A text or none for null and absent values; any other kind throws
 // std::invalid_argument("<what> must be a text").
 std::optional<QString> strictText(const Json &value, const std::string &what);
+
+// The first of the keys whose member is present and not null; null when none is.
+const Json &firstNonNull(const Json &object, std::initializer_list<const char *> keys);
 
 // A list of integers as JSON, null for none.
 Json intListJson(const std::optional<QList<qint64>> &list);

@@ -30,34 +30,20 @@ std::optional<qint64> localMidnightMillisOfDate(const QString &date, const QTime
 
 } // namespace trafficlog
 
-namespace {
-
-const Json &firstPresent(const Json &json, const char *a, const char *b)
-{
-    static const Json null;
-    if (const Json *v = recordread::field(json, a))
-        return *v;
-    if (const Json *v = recordread::field(json, b))
-        return *v;
-    return null;
-}
-
-} // namespace
-
 TrafficLog TrafficLog::fromJson(const Json &json, const QTimeZone &zone)
 {
     TrafficLog t;
     if (!json.is_object())
         return t;
-    t.recordAt = paneljson::lenientInt(firstPresent(json, "record_at", "timestamp")).value_or(0);
+    t.recordAt = paneljson::lenientInt(paneljson::firstNonNull(json, {"record_at", "timestamp"})).value_or(0);
     if (t.recordAt == 0) {
         const Json *date = recordread::field(json, "date");
         if (date)
             t.recordAt = trafficlog::localMidnightMillisOfDate(paneljson::textForm(*date), zone).value_or(0);
     }
-    t.u = paneljson::lenientInt(firstPresent(json, "u", "upload")).value_or(0);
-    t.d = paneljson::lenientInt(firstPresent(json, "d", "download")).value_or(0);
-    const Json &rate = firstPresent(json, "server_rate", "traffic_ratio");
+    t.u = paneljson::lenientInt(paneljson::firstNonNull(json, {"u", "upload"})).value_or(0);
+    t.d = paneljson::lenientInt(paneljson::firstNonNull(json, {"d", "download"})).value_or(0);
+    const Json &rate = paneljson::firstNonNull(json, {"server_rate", "traffic_ratio"});
     if (!rate.is_null())
         t.serverRate = paneljson::textForm(rate);
     return t;
