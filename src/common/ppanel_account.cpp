@@ -15,15 +15,6 @@ namespace pa = PpanelAdapters;
 
 namespace {
 
-const Json &firstNonNull(const Json &row, std::initializer_list<const char *> keys)
-{
-    static const Json null;
-    for (const char *k : keys)
-        if (const Json &v = json::at(row, k); !v.is_null())
-            return v;
-    return null;
-}
-
 Json optInt(std::optional<qint64> v)
 {
     return v ? Json(*v) : Json();
@@ -54,7 +45,7 @@ UserInfoResponse userToUserInfoResponse(const Json &body)
     UserInfo u;
     u.email = resolveUserEmailFromPanelJson(data);
     u.balance = ni(json::at(data, "balance")).value_or(0);
-    u.commissionBalance = ni(firstNonNull(data, {"commission_balance", "commissionBalance", "commission"})).value_or(0);
+    u.commissionBalance = ni(paneljson::firstNonNull(data, {"commission_balance", "commissionBalance", "commission"})).value_or(0);
     return UserInfoResponse{u};
 }
 
@@ -87,7 +78,7 @@ SubscribeResponse userSubscribeListToSubscribeResponse(const Json &body, const Q
 
 std::optional<qint64> _expiredAtFromRow(const Json &row)
 {
-    const auto v = ni(firstNonNull(row, {"expired_at", "expired_time", "expire_time"}));
+    const auto v = ni(paneljson::firstNonNull(row, {"expired_at", "expired_time", "expire_time"}));
     if (!v || *v < 1)
         return std::nullopt;
     return v;
@@ -103,9 +94,9 @@ Json _planMapFromRow(const Json &row)
         }
     Json out = Json::object();
     if (plan) {
-        auto id = ni(firstNonNull(*plan, {"id", "plan_id"}));
+        auto id = ni(paneljson::firstNonNull(*plan, {"id", "plan_id"}));
         if (!id)
-            id = ni(firstNonNull(row, {"subscribe_id", "plan_id"}));
+            id = ni(paneljson::firstNonNull(row, {"subscribe_id", "plan_id"}));
         out["id"] = id.value_or(0);
         out["name"] = textOr(json::at(*plan, "name"));
         Json price = json::at(*plan, "month_price");
@@ -115,9 +106,9 @@ Json _planMapFromRow(const Json &row)
             price = json::at(row, "month_price");
         out["month_price"] = optInt(ni(price));
     } else {
-        out["id"] = ni(firstNonNull(row, {"plan_id", "subscribe_id"})).value_or(0);
+        out["id"] = ni(paneljson::firstNonNull(row, {"plan_id", "subscribe_id"})).value_or(0);
         out["name"] = textOr(json::at(row, "plan_name"));
-        out["month_price"] = optInt(ni(firstNonNull(row, {"month_price", "plan_month_price"})));
+        out["month_price"] = optInt(ni(paneljson::firstNonNull(row, {"month_price", "plan_month_price"})));
     }
     return out;
 }
@@ -138,15 +129,15 @@ Json subscribeEnvelopeFromRow(const Json &row, const QString &base, const std::o
         if (const Json &s = json::at(row, "subscribe"); s.is_object())
             deviceLimit = ni(json::at(s, "device_limit"));
     Json data = Json::object();
-    data["u"] = ni(firstNonNull(row, {"u", "upload", "used_upload"})).value_or(0);
-    data["d"] = ni(firstNonNull(row, {"d", "download", "used_download"})).value_or(0);
-    data["transfer_enable"] = ni(firstNonNull(row, {"transfer_enable", "total_traffic", "traffic"})).value_or(0);
+    data["u"] = ni(paneljson::firstNonNull(row, {"u", "upload", "used_upload"})).value_or(0);
+    data["d"] = ni(paneljson::firstNonNull(row, {"d", "download", "used_download"})).value_or(0);
+    data["transfer_enable"] = ni(paneljson::firstNonNull(row, {"transfer_enable", "total_traffic", "traffic"})).value_or(0);
     data["expired_at"] = optInt(_expiredAtFromRow(row));
     data["plan"] = _planMapFromRow(row);
     data["subscribe_url"] = url;
-    data["reset_day"] = optInt(ni(firstNonNull(row, {"reset_day", "reset_time"})));
+    data["reset_day"] = optInt(ni(paneljson::firstNonNull(row, {"reset_day", "reset_time"})));
     data["device_limit"] = optInt(deviceLimit);
-    data["alive_ip"] = optInt(ni(firstNonNull(row, {"alive_ip", "alive_ip_count"})));
+    data["alive_ip"] = optInt(ni(paneljson::firstNonNull(row, {"alive_ip", "alive_ip_count"})));
     data["allow_new_period"] = truthy(json::at(row, "allow_new_period"));
     return Json{{"data", data}};
 }

@@ -788,15 +788,6 @@ namespace PpanelSupportAdapters {
 
 namespace {
 
-const Json &firstNonNull(const Json &row, std::initializer_list<const char *> keys)
-{
-    static const Json null;
-    for (const char *k : keys)
-        if (const Json &v = json::at(row, k); !v.is_null())
-            return v;
-    return null;
-}
-
 qint64 niOr0(const Json &row, const char *key) { return pa::ni(json::at(row, key)).value_or(0); }
 
 Json optionalInt(const Json &row, const char *key)
@@ -849,7 +840,7 @@ Json followRowToLegacyMessage(const Json &follow, qint64 ticketId, qint64 userId
                 {"ticket_id", pa::ni(json::at(follow, "ticket_id")).value_or(ticketId)},
                 {"message", content.is_null() ? std::string() : text(content).toStdString()},
                 {"created_at", niOr0(follow, "created_at")},
-                {"updated_at", pa::ni(firstNonNull(follow, {"updated_at", "created_at"})).value_or(0)},
+                {"updated_at", pa::ni(paneljson::firstNonNull(follow, {"updated_at", "created_at"})).value_or(0)},
                 {"is_me", followIsFromUser(follow)}};
 }
 
@@ -868,7 +859,7 @@ Json ticketRowToLegacyJson(const Json &row)
         for (const Json &item : follow)
             if (item.is_object())
                 messages.push_back(followRowToLegacyMessage(item, t, u));
-    const Json &subject = firstNonNull(row, {"title", "subject"});
+    const Json &subject = paneljson::firstNonNull(row, {"title", "subject"});
     return Json{{"id", t},
                 {"user_id", u},
                 {"subject", subject.is_null() ? std::string() : text(subject).toStdString()},
@@ -890,7 +881,7 @@ QString documentCategory(const Json &row)
         const QString t = first.is_null() ? QString() : text(first).trimmed();
         return t.isEmpty() ? kDefaultCategory : t;
     }
-    const Json &v = firstNonNull(first, {"name", "title", "label"});
+    const Json &v = paneljson::firstNonNull(first, {"name", "title", "label"});
     const QString t = v.is_null() ? QString() : text(v).trimmed();
     return t.isEmpty() ? kDefaultCategory : t;
 }
@@ -926,7 +917,7 @@ Json documentsEnvelopeToLegacyKnowledgeData(const Json &body)
 Json documentToLegacyKnowledgeDetail(const Json &document, const QString &language)
 {
     const Json &title = json::at(document, "title");
-    const Json &body = firstNonNull(document, {"content", "body"});
+    const Json &body = paneljson::firstNonNull(document, {"content", "body"});
     return Json{{"id", niOr0(document, "id")},
                 {"language", language},
                 {"category", documentCategory(document)},
@@ -940,16 +931,16 @@ Json documentToLegacyKnowledgeDetail(const Json &document, const QString &langua
 
 Json trafficLogMapFromRow(const Json &row, const QTimeZone &zone)
 {
-    std::optional<qint64> r = pa::ni(firstNonNull(row, {"record_at", "timestamp"}));
+    std::optional<qint64> r = pa::ni(paneljson::firstNonNull(row, {"record_at", "timestamp"}));
     if (!r || *r == 0) {
         const Json &date = json::at(row, "date");
         if (!date.is_null())
             if (const auto ms = trafficlog::localMidnightMillisOfDate(text(date), zone))
                 r = ms;
     }
-    const Json &rate = firstNonNull(row, {"server_rate", "traffic_ratio"});
-    return Json{{"u", pa::ni(firstNonNull(row, {"u", "upload"})).value_or(0)},
-                {"d", pa::ni(firstNonNull(row, {"d", "download"})).value_or(0)},
+    const Json &rate = paneljson::firstNonNull(row, {"server_rate", "traffic_ratio"});
+    return Json{{"u", pa::ni(paneljson::firstNonNull(row, {"u", "upload"})).value_or(0)},
+                {"d", pa::ni(paneljson::firstNonNull(row, {"d", "download"})).value_or(0)},
                 {"record_at", r.value_or(0)},
                 {"server_rate", rate.is_null() ? std::string("1.0") : text(rate).toStdString()}};
 }
@@ -999,7 +990,7 @@ Json withdrawConfig(const Json &site)
     if (json::at(site, "commission").is_object())
         offer(json::at(json::at(site, "commission"), "withdraw_methods"));
     if (const Json &w = json::at(site, "withdraw"); w.is_object())
-        offer(firstNonNull(w, {"methods", "list", "withdraw_methods"}));
+        offer(paneljson::firstNonNull(w, {"methods", "list", "withdraw_methods"}));
     return Json{{"currency_symbol", currency.is_object() && !symbol.is_null() ? text(symbol).toStdString() : std::string()},
                 {"withdraw_methods", methods}};
 }
@@ -1015,7 +1006,7 @@ Json inviteJson(const Json &user, const Json &affiliate, const Json &site)
     qint64 percentage = niOr0(user, "referral_percentage");
     if (percentage <= 0)
         percentage = (site.is_object() && json::at(site, "invite").is_object()) ? niOr0(json::at(site, "invite"), "referral_percentage") : 0;
-    const qint64 pending = pa::ni(firstNonNull(user, {"commission", "commission_balance"})).value_or(0);
+    const qint64 pending = pa::ni(paneljson::firstNonNull(user, {"commission", "commission_balance"})).value_or(0);
     return Json{{"codes", codes},
                 {"stat", Json::array({niOr0(affiliate, "registers"), niOr0(affiliate, "total_commission"), pending, percentage})}};
 }
@@ -1049,8 +1040,8 @@ Json commissionJson(const Json &body)
         converted.push_back(Json{{"id", pa::ni(json::at(row, "id")).value_or(n)},
                                  {"trade_no", tradeNo},
                                  {"order_amount", niOr0(row, "order_amount")},
-                                 {"get_amount", pa::ni(firstNonNull(row, {"amount", "get_amount"})).value_or(0)},
-                                 {"created_at", pa::ni(firstNonNull(row, {"timestamp", "created_at"})).value_or(0)}});
+                                 {"get_amount", pa::ni(paneljson::firstNonNull(row, {"amount", "get_amount"})).value_or(0)},
+                                 {"created_at", pa::ni(paneljson::firstNonNull(row, {"timestamp", "created_at"})).value_or(0)}});
     }
     qint64 t = total.value_or(qint64(converted.size()));
     if (t == 0)
