@@ -316,11 +316,7 @@ HeaderList ApiService::_checkoutContextHeaders() const
     const QUrl url(base, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         return {};
-    QString origin = url.scheme() + QStringLiteral("://") + url.host();
-    const int port = url.port();
-    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1;
-    if (port != -1 && port != defaultPort)
-        origin += QLatin1Char(':') + QString::number(port);
+    const QString origin = PpanelAdapters::originOf(url);
     return {{"Origin", origin.toUtf8()}, {"Referer", (origin + QLatin1Char('/')).toUtf8()}};
 }
 

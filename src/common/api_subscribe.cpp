@@ -31,14 +31,6 @@ QCoro::Task<> settleOf(Promise<T> p)
     co_await p.settled();
 }
 
-QString withHttps(QString entry)
-{
-    entry = entry.trimmed();
-    if (!entry.startsWith(QLatin1String("http://")) && !entry.startsWith(QLatin1String("https://")))
-        entry.prepend(QLatin1String("https://"));
-    return entry;
-}
-
 } // namespace
 
 // ---- user information ----
@@ -310,7 +302,7 @@ QString replaceSubscribeUrlDomain(const QString &url)
     }
     if (u.host().isEmpty())
         return url;
-    const QUrl b(withHttps(*base), QUrl::StrictMode);
+    const QUrl b(pa::withHttpsScheme(*base), QUrl::StrictMode);
     if (!b.isValid()) {
         commonPrint().log(QStringLiteral("URL解析失败: ") + b.errorString());
         return url;
@@ -340,7 +332,7 @@ QStringList ossApiHostsForSubscribe(const ConfigService *config)
     auto addEntry = [&out](const std::optional<QString> &entry) {
         if (!entry || entry->trimmed().isEmpty())
             return;
-        const QUrl url(withHttps(*entry), QUrl::StrictMode);
+        const QUrl url(pa::withHttpsScheme(*entry), QUrl::StrictMode);
         if (!url.isValid())
             return;
         const QString host = url.host().toLower();
