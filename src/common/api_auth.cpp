@@ -4,6 +4,7 @@
 
 #include "common/comm_config.h"
 #include "common/config_service.h"
+#include "common/panel_route.h"
 #include "common/ppanel_adapters.h"
 #include "common/preferences.h"
 #include "common/secure_preferences.h"
@@ -28,7 +29,6 @@ QString stripSlashes(QString text)
     return text;
 }
 
-[[noreturn]] void throwText(const QString &text) { throw MessageException(text); }
 [[noreturn]] void rethrow(const std::exception_ptr &error) { std::rethrow_exception(error); }
 
 [[noreturn]] void rejectAfterRetries()
@@ -90,7 +90,7 @@ QString loginFailureText(const std::exception_ptr &error)
         throw;
     } catch (...) {
     }
-    throwText(ApiService::_handleError(error, fallback));
+    panelroute::fail(ApiService::_handleError(error, fallback));
 }
 
 RequestOptions withReplayMark(RequestOptions options)
@@ -375,7 +375,7 @@ QCoro::Task<> ApiService::loadSavedApiBaseUrl()
 QCoro::Task<Json> ApiService::sessionDataAfterToken(Json data, QString token)
 {
     if (token.isEmpty())
-        throwText(appLocalizations().loginFailedRetry());
+        panelroute::fail(appLocalizations().loginFailedRetry());
     auto save = saveToken(token);
     co_await std::move(save);
     _markExplicitLoginCompleted();
@@ -402,7 +402,7 @@ QCoro::Task<Json> ApiService::loginSequence(QString email, QString password, QSt
             failed = std::current_exception();
         }
         if (failed)
-            throwText(loginFailureText(failed));
+            panelroute::fail(loginFailureText(failed));
         auto finish = sessionDataAfterToken(*data, tokenOf(*data));
         Json out = co_await std::move(finish);
         co_return out;
@@ -422,9 +422,9 @@ QCoro::Task<Json> ApiService::loginSequence(QString email, QString password, QSt
     const HttpResponse r = co_await std::move(send);
     const auto &l10n = appLocalizations();
     if (r.data.is_null())
-        throwText(l10n.loginFailedEmptyData());
+        panelroute::fail(l10n.loginFailedEmptyData());
     if (!r.data.is_object())
-        throwText(l10n.loginFailedFormatError() + QStringLiteral("（%1）").arg(r.statusCode));
+        panelroute::fail(l10n.loginFailedFormatError() + QStringLiteral("（%1）").arg(r.statusCode));
     const Json &data = json::at(r.data, "data");
     QString errorText = pa::failureMessage(r.data).value_or(QString());
     if (errorText.isEmpty())
@@ -432,12 +432,12 @@ QCoro::Task<Json> ApiService::loginSequence(QString email, QString password, QSt
     if (data.is_object()) {
         const QString token = tokenOf(data);
         if (token.isEmpty())
-            throwText(errorText);
+            panelroute::fail(errorText);
         auto finish = sessionDataAfterToken(data, token);
         Json out = co_await std::move(finish);
         co_return out;
     }
-    throwText(errorText);
+    panelroute::fail(errorText);
 }
 
 QCoro::Task<Json> ApiService::loginImpl(QString email, QString password, QString captcha, QString captchaId, QString cfToken)
@@ -451,7 +451,7 @@ QCoro::Task<Json> ApiService::loginImpl(QString email, QString password, QString
         failed = std::current_exception();
     }
     if (failed)
-        throwText(loginFailureText(failed));
+        panelroute::fail(loginFailureText(failed));
     Json out = std::move(*data);
     co_return out;
 }
@@ -463,11 +463,11 @@ QCoro::Task<Json> ApiService::login(QString email, QString password, std::option
     password = password.trimmed();
     const auto &l10n = appLocalizations();
     if (email.isEmpty())
-        throwText(l10n.pleaseInputEmail());
+        panelroute::fail(l10n.pleaseInputEmail());
     if (password.isEmpty())
-        throwText(l10n.pleaseInputPassword());
+        panelroute::fail(l10n.pleaseInputPassword());
     if (password.size() < 6)
-        throwText(l10n.passwordTooShort());
+        panelroute::fail(l10n.passwordTooShort());
     auto run = loginImpl(email, password, captcha.value_or(QString()), captchaId.value_or(QString()), cfToken.value_or(QString()));
     Json out = co_await std::move(run);
     co_return out;
@@ -579,12 +579,12 @@ QCoro::Task<Json> ApiService::registerAccount(std::optional<QString> captcha, st
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
             if (!r.data.is_object())
-                throwText(l10n.registerFailed());
+                panelroute::fail(l10n.registerFailed());
             if (!json::at(r.data, "data").is_null())
                 result = r.data;
             else {
                 const Json &m = json::at(r.data, "message");
-                throwText(m.is_null() ? l10n.registerFailedRetryLater() : paneljson::textForm(m));
+                panelroute::fail(m.is_null() ? l10n.registerFailedRetryLater() : paneljson::textForm(m));
             }
         }
     } catch (...) {
@@ -619,12 +619,12 @@ QCoro::Task<> ApiService::resetPassword(std::optional<QString> captcha, std::opt
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
             if (!r.data.is_object())
-                throwText(l10n.resetPasswordFailed());
+                panelroute::fail(l10n.resetPasswordFailed());
             if (json::at(r.data, "data").is_null()) {
                 const Json &m = json::at(r.data, "message");
                 const QString message = m.is_null() ? l10n.resetPasswordFailedRetryLater() : paneljson::textForm(m);
                 commonPrint().log(QStringLiteral("Failed to reset password: ") + message);
-                throwText(message);
+                panelroute::fail(message);
             }
         }
     } catch (...) {
@@ -651,16 +651,16 @@ QCoro::Task<> ApiService::sendEmailVerify(QString email, bool forPasswordReset)
             const HttpResponse r = co_await std::move(send);
             if (r.statusCode == 200) {
                 if (!r.data.is_object())
-                    throwText(l10n.sendEmailCodeFailed());
+                    panelroute::fail(l10n.sendEmailCodeFailed());
                 if (json::at(r.data, "data").is_null()) {
                     const Json &m = json::at(r.data, "message");
-                    throwText(m.is_null() ? l10n.sendEmailCodeFailed() : paneljson::textForm(m));
+                    panelroute::fail(m.is_null() ? l10n.sendEmailCodeFailed() : paneljson::textForm(m));
                 }
             } else {
                 Json m = json::at(r.data, "message");
                 if (m.is_null())
                     m = json::at(r.data, "msg");
-                throwText(m.is_null() ? l10n.serverErrorWithStatus(r.statusCode) : paneljson::textForm(m));
+                panelroute::fail(m.is_null() ? l10n.serverErrorWithStatus(r.statusCode) : paneljson::textForm(m));
             }
         }
     } catch (...) {
@@ -674,7 +674,7 @@ QCoro::Task<bool> ApiService::changePassword(QString oldPassword, QString newPas
 {
     const auto &l10n = appLocalizations();
     if (!m_token)
-        throwText(l10n.notLoggedInCannotChangePassword());
+        panelroute::fail(l10n.notLoggedInCannotChangePassword());
     std::exception_ptr failed;
     try {
         if (_isPpanel()) {
@@ -687,11 +687,11 @@ QCoro::Task<bool> ApiService::changePassword(QString oldPassword, QString newPas
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
             if (!r.data.is_object())
-                throwText(l10n.changePasswordFailed());
+                panelroute::fail(l10n.changePasswordFailed());
             const Json &data = json::at(r.data, "data");
             if (!(data.is_boolean() && data.get<bool>())) {
                 const Json &m = json::at(r.data, "message");
-                throwText(m.is_null() ? l10n.changePasswordFailed() : paneljson::textForm(m));
+                panelroute::fail(m.is_null() ? l10n.changePasswordFailed() : paneljson::textForm(m));
             }
         }
     } catch (...) {
@@ -705,7 +705,7 @@ QCoro::Task<bool> ApiService::changePassword(QString oldPassword, QString newPas
 QCoro::Task<> ApiService::_ensureApiReadyForCommConfig()
 {
     if (!m_config)
-        throwText(appLocalizations().cannotConnectApiHost());
+        panelroute::fail(appLocalizations().cannotConnectApiHost());
     auto ensure = m_config->ensureOssConfigLoaded();
     co_await std::move(ensure);
     const auto base = currentApiBaseUrl();
@@ -713,7 +713,7 @@ QCoro::Task<> ApiService::_ensureApiReadyForCommConfig()
         auto check = m_config->checkAvailability(false);
         const bool ok = co_await std::move(check);
         if (!ok)
-            throwText(appLocalizations().cannotConnectApiHost());
+            panelroute::fail(appLocalizations().cannotConnectApiHost());
     }
 }
 
@@ -747,7 +747,7 @@ QCoro::Task<Json> ApiService::fetchEmailWhitelistConfig()
         const HttpResponse r = co_await std::move(send);
         const Json &data = json::at(r.data, "data");
         if (!r.data.is_object() || data.is_null() || !data.is_object())
-            throwText(appLocalizations().fetchEmailWhitelistConfigFailed());
+            panelroute::fail(appLocalizations().fetchEmailWhitelistConfigFailed());
         Json result = CommConfig::processCommConfig(data);
         config->cacheCommConfig(result, false);
         co_return result;

@@ -2,6 +2,7 @@
 // the panel client in both dialects. The writes that create or pay an order
 // are never replayed.
 #include "common/api_service.h"
+#include "common/panel_route.h"
 #include "common/plan_renew_gate.h"
 #include "common/ppanel_adapters.h"
 #include "foundation/errors.h"
@@ -12,46 +13,13 @@
 
 #include <stdexcept>
 
-namespace {
-
-[[noreturn]] void fail(const QString &text) { throw MessageException(text); }
-[[noreturn]] void failThrough(const std::exception_ptr &error, const QString &fallback) { fail(ApiService::_handleError(error, fallback)); }
-
-const Json &at(const Json &o, const char *k) { return json::at(o, k); }
-
-// The shared judgement of the primary dialect's order routes; gives "data".
-Json judge(const HttpResponse &r, bool alsoOnStatus, const QString &serverError, bool localize = false)
-{
-    if (!r.data.is_object())
-        fail(serverError);
-    const Json &message = at(r.data, "message");
-    const Json &data = at(r.data, "data");
-    if (!message.is_null() && (data.is_null() || (alsoOnStatus && r.statusCode != 200))) {
-        const QString text = paneljson::textForm(message);
-        fail(localize ? localizePanelOrderMessage(text) : text);
-    }
-    if (r.statusCode == 200 && !data.is_null())
-        return data;
-    fail(serverError);
-}
-
-RequestOptions formPost(const QString &path, const QList<std::pair<QString, QString>> &fields)
-{
-    RequestOptions o = RequestOptions::post(path);
-    o.setFormBody(fields);
-    o.acceptAllStatuses();
-    return o;
-}
-
-} // namespace
-
 // ---- plans and coupons ----
 
 QCoro::Task<PlanResponse> ApiService::fetchPlans()
 {
     auto run = _executeRequest<PlanResponse>([this](CancelToken token) -> QCoro::Task<PlanResponse> {
         if (!m_token)
-            fail(appLocalizations().notLoggedInCannotGetData());
+            panelroute::fail(appLocalizations().notLoggedInCannotGetData());
         if (_isPpanel()) {
             auto call = ppanelHttp().fetchPlans(token);
             co_return co_await std::move(call);
@@ -62,7 +30,7 @@ QCoro::Task<PlanResponse> ApiService::fetchPlans()
         auto send = m_http->send(o);
         const HttpResponse r = co_await std::move(send);
         if (!r.data.is_object())
-            fail(appLocalizations().getOrderDataFailedServerError());
+            panelroute::fail(appLocalizations().getOrderDataFailedServerError());
         co_return PlanResponse::fromJson(r.data);
     });
     co_return co_await std::move(run);
@@ -73,7 +41,7 @@ QCoro::Task<PlanDetail> ApiService::fetchPlanDetail(qint64 planId)
     auto run = _executeRequest<PlanDetail>([this, planId](CancelToken token) -> QCoro::Task<PlanDetail> {
         const auto &l10n = appLocalizations();
         if (!m_token)
-            fail(l10n.notLoggedInCannotGetData());
+            panelroute::fail(l10n.notLoggedInCannotGetData());
         if (_isPpanel()) {
             auto call = ppanelHttp().fetchPlanDetailJson(planId, token);
             co_return PlanDetail::fromJson(co_await std::move(call));
@@ -85,18 +53,18 @@ QCoro::Task<PlanDetail> ApiService::fetchPlanDetail(qint64 planId)
         auto send = m_http->send(o);
         const HttpResponse r = co_await std::move(send);
         static const QString missing = QString::fromUtf8("订阅计划不存在");
-        const bool saysMissing = r.data.is_object() && paneljson::optionalText(at(r.data, "message")) == missing;
+        const bool saysMissing = r.data.is_object() && paneljson::optionalText(json::at(r.data, "message")) == missing;
         if (r.statusCode == 200) {
             if (!r.data.is_object())
-                fail(l10n.getPlanDetailFailedFormatError());
-            const Json &data = at(r.data, "data");
+                panelroute::fail(l10n.getPlanDetailFailedFormatError());
+            const Json &data = json::at(r.data, "data");
             if (!data.is_null())
                 co_return PlanDetail::fromJson(data.is_object() ? data : Json::object());
-            fail(saysMissing ? l10n.subscriptionPlanNotExist() : l10n.getPlanDetailFailedFormatError());
+            panelroute::fail(saysMissing ? l10n.subscriptionPlanNotExist() : l10n.getPlanDetailFailedFormatError());
         }
         if (saysMissing)
-            fail(l10n.subscriptionPlanNotExist());
-        fail(l10n.getPlanDetailFailed() + QStringLiteral(": ") + QString::number(r.statusCode));
+            panelroute::fail(l10n.subscriptionPlanNotExist());
+        panelroute::fail(l10n.getPlanDetailFailed() + QStringLiteral(": ") + QString::number(r.statusCode));
     });
     co_return co_await std::move(run);
 }
@@ -104,30 +72,26 @@ QCoro::Task<PlanDetail> ApiService::fetchPlanDetail(qint64 planId)
 QCoro::Task<Json> ApiService::checkCoupon(QString code, qint64 planId)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     Json out;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotCheckCoupon());
+            panelroute::fail(l10n.notLoggedInCannotCheckCoupon());
         if (_isPpanel()) {
             auto call = ppanelHttp().checkCoupon(code, planId);
             out = co_await std::move(call);
         } else {
-            auto send = m_http->send(formPost(QStringLiteral("/user/coupon/check"), {{QStringLiteral("code"), code},
+            auto send = m_http->send(panelroute::formPost(QStringLiteral("/user/coupon/check"), {{QStringLiteral("code"), code},
                                                                                     {QStringLiteral("plan_id"), QString::number(planId)}}));
             const HttpResponse r = co_await std::move(send);
             if (!r.data.is_null() && !r.data.is_object())
-                fail(l10n.checkCouponFailedServerError());
-            const Json data = judge(r, false, l10n.checkCouponFailedServerError());
+                panelroute::fail(l10n.checkCouponFailedServerError());
+            const Json data = panelroute::judgeWrite(r, false, l10n.checkCouponFailedServerError());
             if (!data.is_object())
-                fail(l10n.checkCouponFailedServerError());
+                panelroute::fail(l10n.checkCouponFailedServerError());
             out = data;
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.checkCouponFailed());
+    };
+    co_await panelroute::guarded(l10n.checkCouponFailed(), route);
     co_return out;
 }
 
@@ -136,73 +100,67 @@ QCoro::Task<Json> ApiService::checkCoupon(QString code, qint64 planId)
 QCoro::Task<QString> ApiService::createOrder(qint64 planId, QString period, std::optional<QString> couponCode)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     QString tradeNo;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotCreateOrder());
+            panelroute::fail(l10n.notLoggedInCannotCreateOrder());
         if (_isPpanel()) {
             auto call = ppanelHttp().createOrder(planId, period, couponCode);
             tradeNo = co_await std::move(call);
         } else {
-            RequestOptions o = formPost(QStringLiteral("/user/order/save"), {{QStringLiteral("period"), period},
+            RequestOptions o = panelroute::formPost(QStringLiteral("/user/order/save"), {{QStringLiteral("period"), period},
                                                                             {QStringLiteral("plan_id"), QString::number(planId)},
                                                                             {QStringLiteral("coupon_code"), couponCode.value_or(QString())}});
             o.extra["noRetry"] = true;
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
-            tradeNo = paneljson::textForm(judge(r, true, l10n.createOrderFailedServerError(), true));
+            tradeNo = paneljson::textForm(panelroute::judgeWrite(r, true, l10n.createOrderFailedServerError(), localizePanelOrderMessage));
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed) {
+    };
+    // A transport failure speaks of the network, or gives the panel's message.
+    auto transport = [&l10n](const std::exception_ptr &failed) {
         try {
             std::rethrow_exception(failed);
         } catch (const PanelHttpError &e) {
-            const Json &m = at(e.data(), "message");
+            const Json &m = json::at(e.data(), "message");
             if (!m.is_null() && !paneljson::textForm(m).isEmpty())
-                fail(localizePanelOrderMessage(paneljson::textForm(m)));
-            fail(l10n.createOrderFailedNetwork());
+                panelroute::fail(localizePanelOrderMessage(paneljson::textForm(m)));
+            panelroute::fail(l10n.createOrderFailedNetwork());
         } catch (...) {
-            failThrough(failed, l10n.createOrderFailed());
         }
-    }
+    };
+    co_await panelroute::guarded(l10n.createOrderFailed(), route, transport);
     co_return tradeNo;
 }
 
 QCoro::Task<QString> ApiService::createBalanceRechargeOrder(qint64 amount, qint64 paymentMethodId)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     QString tradeNo;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotCreateOrder());
+            panelroute::fail(l10n.notLoggedInCannotCreateOrder());
         if (_isPpanel()) {
             auto call = ppanelHttp().createBalanceRechargeOrder(amount, paymentMethodId);
             tradeNo = (co_await std::move(call)).orderNo;
         } else {
-            RequestOptions o = formPost(QStringLiteral("/user/order/save"), {{QStringLiteral("period"), QStringLiteral("deposit")},
+            RequestOptions o = panelroute::formPost(QStringLiteral("/user/order/save"), {{QStringLiteral("period"), QStringLiteral("deposit")},
                                                                             {QStringLiteral("deposit_amount"), QString::number(amount)},
                                                                             {QStringLiteral("plan_id"), QStringLiteral("0")}});
             o.extra["noRetry"] = true;
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
-            tradeNo = paneljson::textForm(judge(r, true, l10n.createOrderFailedServerError()));
+            tradeNo = paneljson::textForm(panelroute::judgeWrite(r, true, l10n.createOrderFailedServerError()));
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.createOrderFailed());
+    };
+    co_await panelroute::guarded(l10n.createOrderFailed(), route);
     co_return tradeNo;
 }
 
 QCoro::Task<PpanelOrderCreation> ApiService::createPpanelBalanceRechargeOrder(qint64 amount, qint64 paymentMethodId)
 {
     if (!m_token)
-        fail(appLocalizations().notLoggedInCannotCreateOrder());
+        panelroute::fail(appLocalizations().notLoggedInCannotCreateOrder());
     auto call = ppanelHttp().createBalanceRechargeOrder(amount, paymentMethodId);
     co_return co_await std::move(call);
 }
@@ -211,7 +169,7 @@ QCoro::Task<PpanelOrderCreation> ApiService::createPpanelPlanOrderWithPayment(st
                                                                               QString period, qint64 planId, std::optional<qint64> quantity)
 {
     if (!m_token)
-        fail(appLocalizations().notLoggedInCannotCreateOrder());
+        panelroute::fail(appLocalizations().notLoggedInCannotCreateOrder());
     auto call = ppanelHttp().purchasePlanWithPayment(couponCode, paymentMethodId, period, planId, quantity);
     co_return co_await std::move(call);
 }
@@ -219,7 +177,7 @@ QCoro::Task<PpanelOrderCreation> ApiService::createPpanelPlanOrderWithPayment(st
 QCoro::Task<PpanelOrderPre> ApiService::previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId)
 {
     if (!_isPpanel())
-        throw std::logic_error("previewPpanelOrder is only for PPanel");
+        throwError(std::logic_error("previewPpanelOrder is only for PPanel"));
     auto call = ppanelHttp().previewOrder(couponCode, quantity, planId);
     co_return co_await std::move(call);
 }
@@ -229,36 +187,31 @@ QCoro::Task<PpanelOrderPre> ApiService::previewPpanelOrder(std::optional<QString
 QCoro::Task<OrderResponse> ApiService::fetchOrders()
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     OrderResponse out;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotGetOrder());
+            panelroute::fail(l10n.notLoggedInCannotGetOrder());
         if (_isPpanel()) {
             auto call = ppanelHttp().fetchOrders();
             out = co_await std::move(call);
         } else {
             auto send = m_http->send(RequestOptions::get(QStringLiteral("/user/order/fetch")));
             const HttpResponse r = co_await std::move(send);
-            judge(r, false, l10n.getOrderDataFailedServerError());
+            panelroute::judgeWrite(r, false, l10n.getOrderDataFailedServerError());
             out = OrderResponse::fromJson(r.data, l10n.unknownPlanName());
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.getOrderDataFailed());
+    };
+    co_await panelroute::guarded(l10n.getOrderDataFailed(), route);
     co_return out;
 }
 
 QCoro::Task<OrderDetail> ApiService::fetchOrderDetail(QString tradeNo)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     OrderDetail out;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotGetOrderDetail());
+            panelroute::fail(l10n.notLoggedInCannotGetOrderDetail());
         if (_isPpanel()) {
             auto call = ppanelHttp().fetchOrderDetail(tradeNo);
             out = co_await std::move(call);
@@ -268,27 +221,23 @@ QCoro::Task<OrderDetail> ApiService::fetchOrderDetail(QString tradeNo)
             o.acceptAllStatuses();
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
-            const Json data = judge(r, true, l10n.getOrderDetailFailedServerError());
+            const Json data = panelroute::judgeWrite(r, true, l10n.getOrderDetailFailedServerError());
             if (!data.is_object())
-                fail(l10n.getOrderDetailFailedServerError());
+                panelroute::fail(l10n.getOrderDetailFailedServerError());
             out = OrderDetail::fromJson(data);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.getOrderDetailFailed());
+    };
+    co_await panelroute::guarded(l10n.getOrderDetailFailed(), route);
     co_return out;
 }
 
 QCoro::Task<qint64> ApiService::checkOrderStatus(QString tradeNo)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     qint64 out = 0;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotCheckOrderStatus());
+            panelroute::fail(l10n.notLoggedInCannotCheckOrderStatus());
         if (_isPpanel()) {
             auto call = ppanelHttp().checkOrderStatus(tradeNo);
             out = co_await std::move(call);
@@ -297,58 +246,45 @@ QCoro::Task<qint64> ApiService::checkOrderStatus(QString tradeNo)
             o.query = {{QStringLiteral("trade_no"), tradeNo}};
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
-            const Json data = judge(r, false, l10n.checkOrderStatusFailedServerError());
+            const Json data = panelroute::judgeWrite(r, false, l10n.checkOrderStatusFailedServerError());
             if (data.is_number_integer())
                 out = data.get<qint64>();
             else
                 out = paneljson::textForm(data).toLongLong();
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.checkOrderStatusFailed());
+    };
+    co_await panelroute::guarded(l10n.checkOrderStatusFailed(), route);
     co_return out;
 }
 
 QCoro::Task<bool> ApiService::cancelOrder(QString tradeNo)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     bool out = false;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotCancelOrder());
+            panelroute::fail(l10n.notLoggedInCannotCancelOrder());
         if (_isPpanel()) {
             auto call = ppanelHttp().cancelOrder(tradeNo);
             out = co_await std::move(call);
         } else {
-            auto send = m_http->send(formPost(QStringLiteral("/user/order/cancel"), {{QStringLiteral("trade_no"), tradeNo}}));
+            auto send = m_http->send(panelroute::formPost(QStringLiteral("/user/order/cancel"), {{QStringLiteral("trade_no"), tradeNo}}));
             const HttpResponse r = co_await std::move(send);
-            const Json data = judge(r, false, l10n.cancelOrderFailed());
-            if (data.is_boolean())
-                out = data.get<bool>();
-            else if (data.is_string())
-                out = QString::fromStdString(data.get<std::string>()).toLower() == QLatin1String("true");
-            else if (data.is_number_integer())
-                out = data.get<qint64>() != 0;
+            const Json data = panelroute::judgeWrite(r, false, l10n.cancelOrderFailed());
+            out = panelroute::dataAsBool(data);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.cancelOrderFailed());
+    };
+    co_await panelroute::guarded(l10n.cancelOrderFailed(), route);
     co_return out;
 }
 
 QCoro::Task<QList<PaymentMethod>> ApiService::fetchPaymentMethods()
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     QList<PaymentMethod> out;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotGetPaymentMethod());
+            panelroute::fail(l10n.notLoggedInCannotGetPaymentMethod());
         if (_isPpanel()) {
             auto call = ppanelHttp().fetchPaymentMethods();
             out = co_await std::move(call);
@@ -358,20 +294,17 @@ QCoro::Task<QList<PaymentMethod>> ApiService::fetchPaymentMethods()
             o.acceptAllStatuses();
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
-            const Json data = judge(r, true, l10n.getPaymentMethodFailedServerError());
+            const Json data = panelroute::judgeWrite(r, true, l10n.getPaymentMethodFailedServerError());
             if (!data.is_array())
-                fail(l10n.getPaymentMethodFailedServerError());
+                panelroute::fail(l10n.getPaymentMethodFailedServerError());
             for (const Json &row : data) {
                 if (!row.is_object())
-                    throw std::invalid_argument("payment method: not an object");
+                    throwError(std::invalid_argument("payment method: not an object"));
                 out.push_back(PaymentMethod::fromJson(row));
             }
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.getPaymentMethodFailed());
+    };
+    co_await panelroute::guarded(l10n.getPaymentMethodFailed(), route);
     co_return out;
 }
 
@@ -383,28 +316,23 @@ HeaderList ApiService::_checkoutContextHeaders() const
     const QUrl url(base, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         return {};
-    QString origin = url.scheme() + QStringLiteral("://") + url.host();
-    const int port = url.port();
-    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1;
-    if (port != -1 && port != defaultPort)
-        origin += QLatin1Char(':') + QString::number(port);
+    const QString origin = PpanelAdapters::originOf(url);
     return {{"Origin", origin.toUtf8()}, {"Referer", (origin + QLatin1Char('/')).toUtf8()}};
 }
 
 QCoro::Task<Json> ApiService::submitPayment(QString tradeNo, qint64 paymentMethodId)
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
     Json out;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotSubmitPayment());
+            panelroute::fail(l10n.notLoggedInCannotSubmitPayment());
         if (_isPpanel()) {
             const QString returnUrl = PpanelAdapters::checkoutReturnUrl(currentApiBaseUrl().value_or(QString()), tradeNo).value_or(QString());
             auto call = ppanelHttp().submitPayment(tradeNo, *m_token, returnUrl);
             out = co_await std::move(call);
         } else {
-            RequestOptions o = formPost(QStringLiteral("/user/order/checkout"), {{QStringLiteral("trade_no"), tradeNo},
+            RequestOptions o = panelroute::formPost(QStringLiteral("/user/order/checkout"), {{QStringLiteral("trade_no"), tradeNo},
                                                                                 {QStringLiteral("method"), QString::number(paymentMethodId)}});
             o.setHeader("Authorization", m_token->toUtf8());
             for (const auto &[name, value] : _checkoutContextHeaders())
@@ -412,8 +340,8 @@ QCoro::Task<Json> ApiService::submitPayment(QString tradeNo, qint64 paymentMetho
             o.extra["noRetry"] = true;
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
-            const Json data = judge(r, true, l10n.submitPaymentFailedServerError());
-            const Json &type = at(r.data, "type");
+            const Json data = panelroute::judgeWrite(r, true, l10n.submitPaymentFailedServerError());
+            const Json &type = json::at(r.data, "type");
             qint64 kind = 1;
             if (type.is_number_integer()) {
                 kind = type.get<qint64>();
@@ -424,21 +352,17 @@ QCoro::Task<Json> ApiService::submitPayment(QString tradeNo, qint64 paymentMetho
             }
             out = Json{{"type", kind}, {"data", paneljson::textForm(data)}};
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.submitPaymentFailed());
+    };
+    co_await panelroute::guarded(l10n.submitPaymentFailed(), route);
     co_return out;
 }
 
 QCoro::Task<> ApiService::startNextSubscriptionPeriod()
 {
     const auto &l10n = appLocalizations();
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_token)
-            fail(l10n.notLoggedInCannotGetSubscribe());
+            panelroute::fail(l10n.notLoggedInCannotGetSubscribe());
         if (_isPpanel()) {
             auto call = ppanelHttp().startNextSubscriptionPeriod();
             co_await std::move(call);
@@ -449,16 +373,13 @@ QCoro::Task<> ApiService::startNextSubscriptionPeriod()
             auto send = m_http->send(o);
             const HttpResponse r = co_await std::move(send);
             if (!r.data.is_object())
-                fail(l10n.advanceNextPeriodFailed());
-            const Json &data = at(r.data, "data");
-            const QString text = paneljson::optionalText(at(r.data, "message")).value_or(QString());
+                panelroute::fail(l10n.advanceNextPeriodFailed());
+            const Json &data = json::at(r.data, "data");
+            const QString text = paneljson::optionalText(json::at(r.data, "message")).value_or(QString());
             const bool ok = r.statusCode == 200 && !data.is_null() && !(data.is_boolean() && !data.get<bool>());
             if (!ok)
-                fail(text.isEmpty() ? l10n.advanceNextPeriodFailed() : text);
+                panelroute::fail(text.isEmpty() ? l10n.advanceNextPeriodFailed() : text);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        failThrough(failed, l10n.advanceNextPeriodFailed());
+    };
+    co_await panelroute::guarded(l10n.advanceNextPeriodFailed(), route);
 }

@@ -1,6 +1,7 @@
 #include "common/api_service.h"
 
 #include "common/global_state.h"
+#include "common/ppanel_adapters.h"
 #include "common/user_agent.h"
 #include "l10n/l10n.h"
 #include "models/panel_json.h"
@@ -140,20 +141,8 @@ RequestOptions ApiService::_withInteractiveTimeout(RequestOptions options)
     return options;
 }
 
-std::optional<QString> ApiService::_apiErrorFromBody(const Json &body)
-{
-    if (!body.is_object())
-        return std::nullopt;
-    for (const char *key : {"message", "msg"}) {
-        const Json &value = json::at(body, key);
-        if (value.is_null())
-            continue;
-        const QString text = paneljson::textForm(value).trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return std::nullopt;
-}
+// The same rule as the second dialect's failure message.
+std::optional<QString> ApiService::_apiErrorFromBody(const Json &body) { return PpanelAdapters::failureMessage(body); }
 
 QString ApiService::_handleError(const std::exception_ptr &error, const QString &fallback)
 {

@@ -3,6 +3,7 @@
 #include "common/api_service.h"
 
 #include "common/config_service.h"
+#include "common/panel_route.h"
 #include "common/ppanel_account.h"
 #include "common/ppanel_adapters.h"
 #include "foundation/logging.h"
@@ -16,11 +17,6 @@ namespace pa = PpanelAdapters;
 
 namespace {
 
-[[noreturn]] void throwText(const QString &text)
-{
-    throw MessageException(text);
-}
-
 RequestOptions legacyRead(const QString &path)
 {
     RequestOptions o = RequestOptions::get(path);
@@ -29,34 +25,10 @@ RequestOptions legacyRead(const QString &path)
     return o;
 }
 
-std::optional<QString> messageRuleFailure(const Json &body)
-{
-    if (!body.is_object())
-        return std::nullopt;
-    Json m = json::at(body, "message");
-    if (m.is_null())
-        m = json::at(body, "msg");
-    if (m.is_null())
-        return std::nullopt;
-    const QString text = paneljson::textForm(m);
-    const Json &data = json::at(body, "data");
-    if (!text.isEmpty() && (data.is_null() || (data.is_boolean() && !data.get<bool>())))
-        return text;
-    return std::nullopt;
-}
-
 template <typename T>
 QCoro::Task<> settleOf(Promise<T> p)
 {
     co_await p.settled();
-}
-
-QString withHttps(QString entry)
-{
-    entry = entry.trimmed();
-    if (!entry.startsWith(QLatin1String("http://")) && !entry.startsWith(QLatin1String("https://")))
-        entry.prepend(QLatin1String("https://"));
-    return entry;
 }
 
 } // namespace
@@ -66,7 +38,7 @@ QString withHttps(QString entry)
 QCoro::Task<UserInfoResponse> ApiService::fetchUserInfo()
 {
     if (!m_token)
-        throwText(appLocalizations().notLoggedInCannotGetUserInfo());
+        panelroute::fail(appLocalizations().notLoggedInCannotGetUserInfo());
     if (m_userInfoRead && m_userInfoRead->generation == m_sessionGeneration) {
         const Promise<UserInfoResponse> shared = m_userInfoRead->outcome;
         co_return co_await shared;
@@ -85,7 +57,7 @@ QCoro::Task<UserInfoResponse> ApiService::_performFetchUserInfo()
     std::exception_ptr failed;
     try {
         if (!_getToken())
-            throwText(l10n.notLoggedInCannotGetUserInfo());
+            panelroute::fail(l10n.notLoggedInCannotGetUserInfo());
         if (_isPpanel()) {
             auto call = ppanelHttp().fetchUserInfo();
             co_return co_await std::move(call);
@@ -93,16 +65,16 @@ QCoro::Task<UserInfoResponse> ApiService::_performFetchUserInfo()
         auto send = m_http->send(legacyRead(QStringLiteral("/user/info")));
         const HttpResponse r = co_await std::move(send);
         if (!r.data.is_object())
-            throwText(l10n.getUserInfoFailedServerError());
-        if (const auto m = messageRuleFailure(r.data))
-            throwText(*m);
+            panelroute::fail(l10n.getUserInfoFailedServerError());
+        if (const auto m = panelroute::messageFailure(r.data))
+            panelroute::fail(*m);
         if (r.statusCode == 200)
             co_return UserInfoResponse::fromJson(r.data);
-        throwText(l10n.getUserInfoFailedServerError());
+        panelroute::fail(l10n.getUserInfoFailedServerError());
     } catch (...) {
         failed = std::current_exception();
     }
-    throwText(_handleError(failed, l10n.getUserInfoFailed()));
+    panelroute::fail(_handleError(failed, l10n.getUserInfoFailed()));
 }
 
 // ---- subscription ----
@@ -125,7 +97,7 @@ QString ApiService::_resolveV2SubscribeApiPath() const
 QCoro::Task<SubscribeResponse> ApiService::fetchSubscribeInfo(bool force)
 {
     if (!m_token)
-        throwText(appLocalizations().notLoggedInCannotGetSubscribe());
+        panelroute::fail(appLocalizations().notLoggedInCannotGetSubscribe());
     if (m_subscribeRead && m_subscribeRead->generation == m_sessionGeneration) {
         const Promise<SubscribeResponse> running = m_subscribeRead->outcome;
         if (!force)
@@ -150,26 +122,26 @@ QCoro::Task<SubscribeResponse> ApiService::_performFetchSubscribeInfoRequest()
     std::exception_ptr failed;
     try {
         if (!_getToken())
-            throwText(l10n.notLoggedInCannotGetSubscribe());
+            panelroute::fail(l10n.notLoggedInCannotGetSubscribe());
         if (_isPpanel()) {
             auto call = _fetchPpanelSubscribeInfo();
             co_return co_await std::move(call);
         }
         auto send = m_http->send(legacyRead(_resolveV2SubscribeApiPath()));
         const HttpResponse r = co_await std::move(send);
-        if (const auto m = messageRuleFailure(r.data))
-            throwText(*m);
+        if (const auto m = panelroute::messageFailure(r.data))
+            panelroute::fail(*m);
         if (r.statusCode != 200 || r.data.is_null())
-            throwText(l10n.getSubscribeInfoFailedServerError());
+            panelroute::fail(l10n.getSubscribeInfoFailedServerError());
         if (!r.data.is_object())
-            throw SubscribeConversionError("the subscription answer is not an object");
+            throwError(SubscribeConversionError("the subscription answer is not an object"));
         co_return SubscribeResponse::fromJson(r.data);
     } catch (const SubscribeConversionError &e) {
-        throwText(l10n.getSubscribeInfoFailed() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        panelroute::fail(l10n.getSubscribeInfoFailed() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     } catch (...) {
         failed = std::current_exception();
     }
-    throwText(_handleError(failed, l10n.getSubscribeInfoFailed()));
+    panelroute::fail(_handleError(failed, l10n.getSubscribeInfoFailed()));
 }
 
 QCoro::Task<std::optional<Json>> ApiService::_loadPpanelSiteDataIfNeeded()
@@ -330,7 +302,7 @@ QString replaceSubscribeUrlDomain(const QString &url)
     }
     if (u.host().isEmpty())
         return url;
-    const QUrl b(withHttps(*base), QUrl::StrictMode);
+    const QUrl b(pa::withHttpsScheme(*base), QUrl::StrictMode);
     if (!b.isValid()) {
         commonPrint().log(QStringLiteral("URL解析失败: ") + b.errorString());
         return url;
@@ -360,7 +332,7 @@ QStringList ossApiHostsForSubscribe(const ConfigService *config)
     auto addEntry = [&out](const std::optional<QString> &entry) {
         if (!entry || entry->trimmed().isEmpty())
             return;
-        const QUrl url(withHttps(*entry), QUrl::StrictMode);
+        const QUrl url(pa::withHttpsScheme(*entry), QUrl::StrictMode);
         if (!url.isValid())
             return;
         const QString host = url.host().toLower();

@@ -1,5 +1,6 @@
 #include "common/ppanel_account.h"
 
+#include "common/panel_route.h"
 #include "common/ppanel_adapters.h"
 #include "common/ppanel_http.h"
 #include "l10n/l10n.h"
@@ -13,15 +14,6 @@
 namespace pa = PpanelAdapters;
 
 namespace {
-
-const Json &firstNonNull(const Json &row, std::initializer_list<const char *> keys)
-{
-    static const Json null;
-    for (const char *k : keys)
-        if (const Json &v = json::at(row, k); !v.is_null())
-            return v;
-    return null;
-}
 
 Json optInt(std::optional<qint64> v)
 {
@@ -53,7 +45,7 @@ UserInfoResponse userToUserInfoResponse(const Json &body)
     UserInfo u;
     u.email = resolveUserEmailFromPanelJson(data);
     u.balance = ni(json::at(data, "balance")).value_or(0);
-    u.commissionBalance = ni(firstNonNull(data, {"commission_balance", "commissionBalance", "commission"})).value_or(0);
+    u.commissionBalance = ni(paneljson::firstNonNull(data, {"commission_balance", "commissionBalance", "commission"})).value_or(0);
     return UserInfoResponse{u};
 }
 
@@ -86,7 +78,7 @@ SubscribeResponse userSubscribeListToSubscribeResponse(const Json &body, const Q
 
 std::optional<qint64> _expiredAtFromRow(const Json &row)
 {
-    const auto v = ni(firstNonNull(row, {"expired_at", "expired_time", "expire_time"}));
+    const auto v = ni(paneljson::firstNonNull(row, {"expired_at", "expired_time", "expire_time"}));
     if (!v || *v < 1)
         return std::nullopt;
     return v;
@@ -102,9 +94,9 @@ Json _planMapFromRow(const Json &row)
         }
     Json out = Json::object();
     if (plan) {
-        auto id = ni(firstNonNull(*plan, {"id", "plan_id"}));
+        auto id = ni(paneljson::firstNonNull(*plan, {"id", "plan_id"}));
         if (!id)
-            id = ni(firstNonNull(row, {"subscribe_id", "plan_id"}));
+            id = ni(paneljson::firstNonNull(row, {"subscribe_id", "plan_id"}));
         out["id"] = id.value_or(0);
         out["name"] = textOr(json::at(*plan, "name"));
         Json price = json::at(*plan, "month_price");
@@ -114,9 +106,9 @@ Json _planMapFromRow(const Json &row)
             price = json::at(row, "month_price");
         out["month_price"] = optInt(ni(price));
     } else {
-        out["id"] = ni(firstNonNull(row, {"plan_id", "subscribe_id"})).value_or(0);
+        out["id"] = ni(paneljson::firstNonNull(row, {"plan_id", "subscribe_id"})).value_or(0);
         out["name"] = textOr(json::at(row, "plan_name"));
-        out["month_price"] = optInt(ni(firstNonNull(row, {"month_price", "plan_month_price"})));
+        out["month_price"] = optInt(ni(paneljson::firstNonNull(row, {"month_price", "plan_month_price"})));
     }
     return out;
 }
@@ -137,15 +129,15 @@ Json subscribeEnvelopeFromRow(const Json &row, const QString &base, const std::o
         if (const Json &s = json::at(row, "subscribe"); s.is_object())
             deviceLimit = ni(json::at(s, "device_limit"));
     Json data = Json::object();
-    data["u"] = ni(firstNonNull(row, {"u", "upload", "used_upload"})).value_or(0);
-    data["d"] = ni(firstNonNull(row, {"d", "download", "used_download"})).value_or(0);
-    data["transfer_enable"] = ni(firstNonNull(row, {"transfer_enable", "total_traffic", "traffic"})).value_or(0);
+    data["u"] = ni(paneljson::firstNonNull(row, {"u", "upload", "used_upload"})).value_or(0);
+    data["d"] = ni(paneljson::firstNonNull(row, {"d", "download", "used_download"})).value_or(0);
+    data["transfer_enable"] = ni(paneljson::firstNonNull(row, {"transfer_enable", "total_traffic", "traffic"})).value_or(0);
     data["expired_at"] = optInt(_expiredAtFromRow(row));
     data["plan"] = _planMapFromRow(row);
     data["subscribe_url"] = url;
-    data["reset_day"] = optInt(ni(firstNonNull(row, {"reset_day", "reset_time"})));
+    data["reset_day"] = optInt(ni(paneljson::firstNonNull(row, {"reset_day", "reset_time"})));
     data["device_limit"] = optInt(deviceLimit);
-    data["alive_ip"] = optInt(ni(firstNonNull(row, {"alive_ip", "alive_ip_count"})));
+    data["alive_ip"] = optInt(ni(paneljson::firstNonNull(row, {"alive_ip", "alive_ip_count"})));
     data["allow_new_period"] = truthy(json::at(row, "allow_new_period"));
     return Json{{"data", data}};
 }
@@ -308,37 +300,15 @@ Json announcementRowsFromEnvelope(const Json &body)
 
 // ---- routes ----
 
-namespace {
-
-// The message rule: a non-empty "message" (else "msg") with "data" absent,
-// null or false is the failure text.
-std::optional<QString> messageFailure(const Json &body)
-{
-    if (!body.is_object())
-        return std::nullopt;
-    Json m = json::at(body, "message");
-    if (m.is_null())
-        m = json::at(body, "msg");
-    if (m.is_null())
-        return std::nullopt;
-    const QString text = paneljson::textForm(m);
-    const Json &data = json::at(body, "data");
-    if (!text.isEmpty() && (data.is_null() || (data.is_boolean() && !data.get<bool>())))
-        return text;
-    return std::nullopt;
-}
-
-} // namespace
-
 QCoro::Task<UserInfoResponse> PpanelHttp::fetchUserInfo()
 {
     auto send = m_client.send(readOptions(QStringLiteral("GET"), QStringLiteral("public/user/info")));
     const HttpResponse r = co_await std::move(send);
-    if (const auto m = messageFailure(r.data))
-        throw MessageException(*m);
+    if (const auto m = panelroute::messageFailure(r.data))
+        panelroute::fail(*m);
     if (r.statusCode == 200 && r.data.is_object())
         co_return pa::userToUserInfoResponse(r.data);
-    throw MessageException(appLocalizations().getUserInfoFailedServerError());
+    panelroute::fail(appLocalizations().getUserInfoFailedServerError());
 }
 
 QCoro::Task<Json> PpanelHttp::_fetchUserRawMap()
@@ -348,7 +318,7 @@ QCoro::Task<Json> PpanelHttp::_fetchUserRawMap()
     if (r.statusCode == 200)
         if (auto m = pa::mapFromEnvelope(r.data))
             co_return std::move(*m);
-    throw MessageException(appLocalizations().getUserInfoFailedServerError());
+    panelroute::fail(appLocalizations().getUserInfoFailedServerError());
 }
 
 QCoro::Task<SubscribeResponse> PpanelHttp::fetchSubscribeInfo(std::optional<Json> siteData)
@@ -364,10 +334,10 @@ QCoro::Task<SubscribeResponse> PpanelHttp::fetchSubscribeInfo(std::optional<Json
     }
     auto send = m_client.send(readOptions(QStringLiteral("GET"), QStringLiteral("public/user/subscribe")));
     const HttpResponse r = co_await std::move(send);
-    if (const auto m = messageFailure(r.data))
-        throw MessageException(*m);
+    if (const auto m = panelroute::messageFailure(r.data))
+        panelroute::fail(*m);
     if (r.statusCode != 200 || !r.data.is_object())
-        throw MessageException(appLocalizations().getSubscribeInfoFailedServerError());
+        panelroute::fail(appLocalizations().getSubscribeInfoFailedServerError());
     const QString base = pa::normalizePpanelApiBase(m_client.options().baseUrl);
     SubscribeResponse first = pa::userSubscribeListToSubscribeResponse(r.data, base, siteData);
     if ((!first.data.subscribeUrl || first.data.subscribeUrl->isEmpty()) && !hadSite && !siteData) {
@@ -395,8 +365,8 @@ QCoro::Task<Json> PpanelHttp::fetchNotices()
         co_return rows;
     }
     if (const auto m = pa::failureMessage(r.data))
-        throw MessageException(*m);
-    throw MessageException(appLocalizations().getNoticeFailedServerError() + QStringLiteral(": HTTP ") + QString::number(r.statusCode));
+        panelroute::fail(*m);
+    panelroute::fail(appLocalizations().getNoticeFailedServerError() + QStringLiteral(": HTTP ") + QString::number(r.statusCode));
 }
 
 QCoro::Task<std::optional<QList<qint64>>> PpanelHttp::fetchUserStat()
@@ -406,7 +376,7 @@ QCoro::Task<std::optional<QList<qint64>>> PpanelHttp::fetchUserStat()
     if (r.data.is_null())
         co_return std::nullopt;
     if (!r.data.is_object())
-        throw MessageException(QStringLiteral("getStat: unexpected body"));
+        panelroute::fail(QStringLiteral("getStat: unexpected body"));
     const Json &data = json::at(r.data, "data");
     if (!data.is_array() || data.size() < 3)
         co_return std::nullopt;

@@ -169,13 +169,28 @@ QString resolvePpanelLanguage()
     return name.replace(QLatin1Char('_'), QLatin1Char('-'));
 }
 
-QString apiPathPrefixFromBase(const QString &address)
+QString withHttpsScheme(const QString &address)
 {
     QString text = address.trimmed();
-    if (text.isEmpty())
-        return {};
     if (!text.startsWith(QLatin1String("http://")) && !text.startsWith(QLatin1String("https://")))
         text.prepend(QStringLiteral("https://"));
+    return text;
+}
+
+QString originOf(const QUrl &url)
+{
+    QString out = url.scheme() + QStringLiteral("://") + url.host();
+    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1;
+    if (url.port() != -1 && url.port() != defaultPort)
+        out += QLatin1Char(':') + QString::number(url.port());
+    return out;
+}
+
+QString apiPathPrefixFromBase(const QString &address)
+{
+    if (address.trimmed().isEmpty())
+        return {};
+    const QString text = withHttpsScheme(address);
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         return {};
@@ -197,11 +212,7 @@ QString normalizePpanelApiBase(const QString &address)
         return stripTrailingSlashes(text) + QStringLiteral("/v1/");
     if (url.host().isEmpty())
         return text;
-    QString out = url.scheme() + QStringLiteral("://") + url.host();
-    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1;
-    if (url.port() != -1 && url.port() != defaultPort)
-        out += QLatin1Char(':') + QString::number(url.port());
-    return out + QStringLiteral("/v1/");
+    return originOf(url) + QStringLiteral("/v1/");
 }
 
 QString ppanelApiRootForOrigin(const QString &origin) { return stripTrailingSlashes(origin) + QStringLiteral("/v1"); }
@@ -249,11 +260,9 @@ QString unitTimeDisplayKey(const QString &unit)
 
 QString portalOriginFromApiBase(const QString &apiBase)
 {
-    QString text = apiBase.trimmed();
-    if (text.isEmpty())
+    if (apiBase.trimmed().isEmpty())
         return {};
-    if (!text.startsWith(QLatin1String("http://")) && !text.startsWith(QLatin1String("https://")))
-        text.prepend(QStringLiteral("https://"));
+    const QString text = withHttpsScheme(apiBase);
     const QUrl url(normalizePpanelApiBase(text), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return {};

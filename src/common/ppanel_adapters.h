@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QUrl;
+
 namespace PpanelAdapters {
 
 // No "code" (or null), or a code of 0, 1 or 200 (numbers truncated, texts
@@ -36,6 +38,12 @@ std::optional<qint64> timeMillis(const Json &value);
 QString resolvePpanelLanguage();
 
 QString normalizePpanelApiBase(const QString &address);
+// The address trimmed, with "https://" put before it when it names neither
+// http nor https.
+QString withHttpsScheme(const QString &address);
+// "scheme://host", with ":port" when the port is given and is not the
+// scheme's default (443 for https, 80 for http).
+QString originOf(const QUrl &url);
 QString apiPathPrefixFromBase(const QString &address);
 QString ppanelApiRootForOrigin(const QString &origin);
 QString siteConfigUrl(const QString &root);

@@ -12,8 +12,6 @@ namespace PpanelAdapters {
 
 namespace {
 
-const Json &at(const Json &o, const char *k) { return json::at(o, k); }
-
 // Money of the second dialect: a fractional number of cents is rounded.
 std::optional<qint64> cents(const Json &v)
 {
@@ -42,8 +40,8 @@ Json orNull(const std::optional<qint64> &v) { return v ? Json(*v) : Json(nullptr
 // Either key: the second when the first is absent or null.
 const Json &either(const Json &row, const char *first, const char *second)
 {
-    const Json &a = at(row, first);
-    return a.is_null() ? at(row, second) : a;
+    const Json &a = json::at(row, first);
+    return a.is_null() ? json::at(row, second) : a;
 }
 
 std::optional<QString> unitTimeOf(const Json &row)
@@ -122,9 +120,9 @@ std::optional<qint64> _subscribePriceForMonths(qint64 unitPrice, const Json &dis
     }
     std::optional<double> percent;
     for (const Json &tier : _normalizeDiscountTiers(discount)) {
-        const auto q = ni(at(tier, "quantity"));
+        const auto q = ni(json::at(tier, "quantity"));
         if (q && *q >= 1 && *q == units) {
-            const auto d = decimalOf(at(tier, "discount"));
+            const auto d = decimalOf(json::at(tier, "discount"));
             if (d && *d > 0)
                 percent = *d;
             break;
@@ -136,7 +134,7 @@ std::optional<qint64> _subscribePriceForMonths(qint64 unitPrice, const Json &dis
 Json subscribeBillingOptionsFromRow(const Json &row)
 {
     Json options = Json::array();
-    const qint64 unitPrice = cents(at(row, "unit_price")).value_or(0);
+    const qint64 unitPrice = cents(json::at(row, "unit_price")).value_or(0);
     if (unitPrice < 1)
         return options;
     const std::optional<QString> unit = unitTimeOf(row);
@@ -165,11 +163,11 @@ Json subscribeBillingOptionsFromRow(const Json &row)
         add(1, unitPrice, std::nullopt, std::nullopt);
         haveOne = true;
     }
-    for (const Json &tier : _normalizeDiscountTiers(at(row, "discount"))) {
-        const auto q = ni(at(tier, "quantity"));
+    for (const Json &tier : _normalizeDiscountTiers(json::at(row, "discount"))) {
+        const auto q = ni(json::at(tier, "quantity"));
         if (!q || *q < 1 || (*q == 1 && haveOne))
             continue;
-        const auto payPercent = decimalOf(at(tier, "discount"));
+        const auto payPercent = decimalOf(json::at(tier, "discount"));
         const qint64 listBase = unitPrice * *q;
         const std::optional<qint64> listPrice = payPercent && *payPercent < 100 ? std::optional<qint64>(listBase) : std::nullopt;
         add(*q, roundedPrice(listBase, payPercent), listPrice, payPercent);
@@ -177,18 +175,18 @@ Json subscribeBillingOptionsFromRow(const Json &row)
             haveOne = true;
     }
     std::stable_sort(options.begin(), options.end(),
-                     [](const Json &a, const Json &b) { return ni(at(a, "quantity")).value_or(0) < ni(at(b, "quantity")).value_or(0); });
+                     [](const Json &a, const Json &b) { return ni(json::at(a, "quantity")).value_or(0) < ni(json::at(b, "quantity")).value_or(0); });
     return options;
 }
 
 Json subscribeRowToLegacyPlanJson(const Json &row)
 {
-    const qint64 unitPrice = cents(at(row, "unit_price")).value_or(0);
+    const qint64 unitPrice = cents(json::at(row, "unit_price")).value_or(0);
     const std::optional<QString> unit = unitTimeOf(row);
-    const Json &discount = at(row, "discount");
+    const Json &discount = json::at(row, "discount");
     Json p = Json::object();
-    p["id"] = ni(at(row, "id")).value_or(0);
-    p["group_id"] = ni(at(row, "node_group_id")).value_or(0);
+    p["id"] = ni(json::at(row, "id")).value_or(0);
+    p["group_id"] = ni(json::at(row, "node_group_id")).value_or(0);
     if (unitPrice > 0)
         p["unit_price"] = unitPrice;
     if (unit && !unit->isEmpty())
@@ -196,27 +194,27 @@ Json subscribeRowToLegacyPlanJson(const Json &row)
     const Json options = subscribeBillingOptionsFromRow(row);
     if (!options.empty())
         p["billing_options"] = options;
-    p["transfer_enable"] = orNull(ni(at(row, "traffic")));
-    p["device_limit"] = orNull(ni(at(row, "device_limit")));
-    p["name"] = paneljson::optionalText(at(row, "name")).value_or(QString());
-    p["speed_limit"] = orNull(ni(at(row, "speed_limit")));
-    p["show"] = truthy(at(row, "show"));
-    p["sort"] = ni(at(row, "sort")).value_or(0);
-    p["renew"] = truthy(at(row, "sell"));
-    const auto content = paneljson::optionalText(at(row, "description"));
+    p["transfer_enable"] = orNull(ni(json::at(row, "traffic")));
+    p["device_limit"] = orNull(ni(json::at(row, "device_limit")));
+    p["name"] = paneljson::optionalText(json::at(row, "name")).value_or(QString());
+    p["speed_limit"] = orNull(ni(json::at(row, "speed_limit")));
+    p["show"] = truthy(json::at(row, "show"));
+    p["sort"] = ni(json::at(row, "sort")).value_or(0);
+    p["renew"] = truthy(json::at(row, "sell"));
+    const auto content = paneljson::optionalText(json::at(row, "description"));
     p["content"] = content ? Json(*content) : Json(nullptr);
     static const std::pair<const char *, qint64> periods[] = {{"month_price", 1},  {"quarter_price", 3},   {"half_year_price", 6},
                                                                {"year_price", 12}, {"two_year_price", 24}, {"three_year_price", 36}};
     for (const auto &[key, months] : periods)
         p[key] = orNull(_subscribePriceForMonths(unitPrice, discount, months, unit));
     p["onetime_price"] = nullptr;
-    const auto replacement = cents(at(row, "replacement"));
+    const auto replacement = cents(json::at(row, "replacement"));
     p["reset_price"] = replacement && *replacement >= 1 ? Json(*replacement) : Json(nullptr);
     p["reset_traffic_method"] = nullptr;
-    const auto inventory = ni(at(row, "inventory"));
+    const auto inventory = ni(json::at(row, "inventory"));
     p["capacity_limit"] = inventory && *inventory >= 0 ? Json(*inventory) : Json(nullptr);
-    p["created_at"] = ni(at(row, "created_at")).value_or(0);
-    p["updated_at"] = ni(at(row, "updated_at")).value_or(0);
+    p["created_at"] = ni(json::at(row, "created_at")).value_or(0);
+    p["updated_at"] = ni(json::at(row, "updated_at")).value_or(0);
     return p;
 }
 
@@ -226,9 +224,9 @@ Json subscribeCatalogToLegacyPlans(const Json &rows)
     if (!rows.is_array())
         return out;
     for (const Json &r : rows)
-        if (r.is_object() && truthy(at(r, "show")))
+        if (r.is_object() && truthy(json::at(r, "show")))
             out.push_back(subscribeRowToLegacyPlanJson(r));
-    std::stable_sort(out.begin(), out.end(), [](const Json &a, const Json &b) { return ni(at(a, "sort")).value_or(0) < ni(at(b, "sort")).value_or(0); });
+    std::stable_sort(out.begin(), out.end(), [](const Json &a, const Json &b) { return ni(json::at(a, "sort")).value_or(0) < ni(json::at(b, "sort")).value_or(0); });
     return out;
 }
 
@@ -237,7 +235,7 @@ std::optional<Json> findSubscribeRowById(const Json &rows, qint64 id)
     if (!rows.is_array())
         return std::nullopt;
     for (const Json &r : rows)
-        if (r.is_object() && ni(at(r, "id")) == id)
+        if (r.is_object() && ni(json::at(r, "id")) == id)
             return std::optional<Json>(std::in_place, r);
     return std::nullopt;
 }
@@ -259,7 +257,7 @@ QString orderTypeToPeriod(const Json &type, const Json &quantity)
 
 Json _planJsonFromOrderRow(const Json &row)
 {
-    const Json &sub = at(row, "subscribe");
+    const Json &sub = json::at(row, "subscribe");
     if (sub.is_object())
         return subscribeRowToLegacyPlanJson(sub);
     return Json{{"id", ni(either(row, "subscribe_id", "plan_id")).value_or(0)},
@@ -274,32 +272,32 @@ Json _planJsonFromOrderRow(const Json &row)
 
 Json orderRowToLegacyOrderJson(const Json &row)
 {
-    auto trimmedText = [&](const char *k) { return paneljson::optionalText(at(row, k)).value_or(QString()).trimmed(); };
-    const Json &payment = at(row, "payment");
+    auto trimmedText = [&](const char *k) { return paneljson::optionalText(json::at(row, k)).value_or(QString()).trimmed(); };
+    const Json &payment = json::at(row, "payment");
     Json o = Json::object();
-    o["id"] = orNull(ni(at(row, "id")));
-    o["invite_user_id"] = orNull(ni(at(row, "invite_user_id")));
-    o["user_id"] = orNull(ni(at(row, "user_id")));
+    o["id"] = orNull(ni(json::at(row, "id")));
+    o["invite_user_id"] = orNull(ni(json::at(row, "invite_user_id")));
+    o["user_id"] = orNull(ni(json::at(row, "user_id")));
     o["plan_id"] = ni(either(row, "subscribe_id", "plan_id")).value_or(0);
-    o["coupon_id"] = orNull(ni(at(row, "coupon_id")));
-    auto paymentId = payment.is_object() ? ni(at(payment, "id")) : std::nullopt;
+    o["coupon_id"] = orNull(ni(json::at(row, "coupon_id")));
+    auto paymentId = payment.is_object() ? ni(json::at(payment, "id")) : std::nullopt;
     if (!paymentId)
-        paymentId = ni(at(row, "payment_id"));
+        paymentId = ni(json::at(row, "payment_id"));
     o["payment_id"] = orNull(paymentId);
-    o["type"] = ni(at(row, "type")).value_or(0);
-    o["period"] = orderTypeToPeriod(at(row, "type"), at(row, "quantity"));
-    const QString tradeNo = at(row, "trade_no").is_null() ? QString() : trimmedText("trade_no");
-    const QString orderNo = at(row, "order_no").is_null() ? QString() : trimmedText("order_no");
+    o["type"] = ni(json::at(row, "type")).value_or(0);
+    o["period"] = orderTypeToPeriod(json::at(row, "type"), json::at(row, "quantity"));
+    const QString tradeNo = json::at(row, "trade_no").is_null() ? QString() : trimmedText("trade_no");
+    const QString orderNo = json::at(row, "order_no").is_null() ? QString() : trimmedText("order_no");
     o["trade_no"] = !tradeNo.isEmpty() ? tradeNo : orderNo;
     o["callback_no"] = !tradeNo.isEmpty() ? Json(tradeNo) : Json(nullptr);
     o["total_amount"] = cents(either(row, "amount", "total_amount")).value_or(0);
     o["handling_amount"] = orNull(cents(either(row, "fee_amount", "handling_amount")));
-    auto discount = cents(at(row, "coupon_discount"));
+    auto discount = cents(json::at(row, "coupon_discount"));
     if (!discount)
-        discount = cents(at(row, "discount_amount"));
+        discount = cents(json::at(row, "discount_amount"));
     o["discount_amount"] = orNull(discount);
     int status = 0;
-    switch (ni(at(row, "status")).value_or(0)) {
+    switch (ni(json::at(row, "status")).value_or(0)) {
     case 2: status = 1; break;
     case 3:
     case 4: status = 2; break;
@@ -307,19 +305,19 @@ Json orderRowToLegacyOrderJson(const Json &row)
     default: status = 0;
     }
     o["status"] = status;
-    o["commission_status"] = ni(at(row, "commission_status")).value_or(0);
+    o["commission_status"] = ni(json::at(row, "commission_status")).value_or(0);
     o["commission_balance"] = cents(either(row, "commission", "commission_balance")).value_or(0);
-    o["paid_at"] = orNull(ni(at(row, "paid_at")));
-    o["created_at"] = ni(at(row, "created_at")).value_or(0);
-    o["updated_at"] = ni(at(row, "updated_at")).value_or(0);
+    o["paid_at"] = orNull(ni(json::at(row, "paid_at")));
+    o["created_at"] = ni(json::at(row, "created_at")).value_or(0);
+    o["updated_at"] = ni(json::at(row, "updated_at")).value_or(0);
     o["plan"] = _planJsonFromOrderRow(row);
     std::optional<QString> method;
     if (payment.is_object())
         method = paneljson::optionalText(either(payment, "name", "platform"));
     if (!method)
-        method = paneljson::optionalText(at(row, "method"));
+        method = paneljson::optionalText(json::at(row, "method"));
     o["payment_method"] = method ? Json(*method) : Json(nullptr);
-    const auto url = paneljson::optionalText(at(row, "checkout_url"));
+    const auto url = paneljson::optionalText(json::at(row, "checkout_url"));
     o["payment_url"] = url ? Json(*url) : Json(nullptr);
     return o;
 }
@@ -362,21 +360,21 @@ std::optional<std::pair<QString, int>> checkoutResultFromEnvelope(const Json &bo
             throw MessageException(*m);
         return std::nullopt;
     }
-    const Json &data = at(body, "data");
-    Json type = at(body, "type");
+    const Json &data = json::at(body, "data");
+    Json type = json::at(body, "type");
     if (type.is_null() && data.is_object())
-        type = at(data, "type");
+        type = json::at(data, "type");
     if (!type.is_null() && paneljson::textForm(type).trimmed().toLower() == QLatin1String("balance"))
         return std::pair<QString, int>(QStringLiteral("success"), 1);
     std::optional<QString> target;
     if (data.is_object()) {
         for (const char *k : {"checkout_url", "check_url", "url", "qrcode", "qr_code"})
-            if (const Json &v = at(data, k); !v.is_null()) {
+            if (const Json &v = json::at(data, k); !v.is_null()) {
                 target = paneljson::textForm(v);
                 break;
             }
-        if ((!target || target->isEmpty()) && at(data, "stripe").is_object())
-            target = paneljson::optionalText(either(at(data, "stripe"), "url", "checkout_url"));
+        if ((!target || target->isEmpty()) && json::at(data, "stripe").is_object())
+            target = paneljson::optionalText(either(json::at(data, "stripe"), "url", "checkout_url"));
     } else if (!data.is_null()) {
         target = paneljson::textForm(data);
     }
@@ -390,16 +388,16 @@ std::optional<std::pair<QString, int>> checkoutResultFromEnvelope(const Json &bo
 Json _normalizePpanelPaymentMethodRow(const Json &row)
 {
     Json r = row;
-    const auto platform = paneljson::optionalText(at(row, "platform"));
-    const auto payment = paneljson::optionalText(at(row, "payment"));
+    const auto platform = paneljson::optionalText(json::at(row, "platform"));
+    const auto payment = paneljson::optionalText(json::at(row, "payment"));
     if (platform && !platform->isEmpty() && (!payment || payment->isEmpty()))
         r["payment"] = *platform;
-    if (const Json &icon = at(row, "icon"); icon.is_string() && QString::fromStdString(icon.get<std::string>()).trimmed().isEmpty())
+    if (const Json &icon = json::at(row, "icon"); icon.is_string() && QString::fromStdString(icon.get<std::string>()).trimmed().isEmpty())
         r.erase("icon");
-    if (at(row, "handling_fee_percent").is_null() && !at(row, "fee_percent").is_null())
-        r["handling_fee_percent"] = paneljson::textForm(at(row, "fee_percent"));
-    if (at(row, "handling_fee_fixed").is_null() && !at(row, "fee_amount").is_null())
-        r["handling_fee_fixed"] = paneljson::textForm(at(row, "fee_amount"));
+    if (json::at(row, "handling_fee_percent").is_null() && !json::at(row, "fee_percent").is_null())
+        r["handling_fee_percent"] = paneljson::textForm(json::at(row, "fee_percent"));
+    if (json::at(row, "handling_fee_fixed").is_null() && !json::at(row, "fee_amount").is_null())
+        r["handling_fee_fixed"] = paneljson::textForm(json::at(row, "fee_amount"));
     return r;
 }
 

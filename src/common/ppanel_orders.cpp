@@ -1,6 +1,7 @@
 // The second dialect's plan catalogue, orders, checkout, payment methods and
 // coupon check: requests below its API root, answers judged through the
 // envelope and turned into the primary dialect's records.
+#include "common/panel_route.h"
 #include "common/ppanel_adapters.h"
 #include "common/ppanel_http.h"
 #include "common/plan_renew_gate.h"
@@ -12,19 +13,15 @@ namespace pa = PpanelAdapters;
 
 namespace {
 
-[[noreturn]] void fail(const QString &text) { throw MessageException(text); }
-
-const Json &at(const Json &o, const char *k) { return json::at(o, k); }
-
 // "message", else "msg", as text ("" when absent).
 QString messageOrMsg(const Json &body)
 {
     if (!body.is_object())
         return {};
-    const Json &m = at(body, "message");
+    const Json &m = json::at(body, "message");
     if (!m.is_null())
         return paneljson::textForm(m);
-    const Json &msg = at(body, "msg");
+    const Json &msg = json::at(body, "msg");
     return msg.is_null() ? QString() : paneljson::textForm(msg);
 }
 
@@ -50,7 +47,7 @@ QCoro::Task<Json> PpanelHttp::_fetchSubscribeCatalog(std::optional<CancelToken> 
     const HttpResponse r = co_await std::move(send);
     const auto list = r.statusCode == 200 ? pa::listFromEnvelope(r.data) : std::nullopt;
     if (!list)
-        fail(appLocalizations().gettingPlanInfoFailed());
+        panelroute::fail(appLocalizations().gettingPlanInfoFailed());
     Json plans = pa::subscribeCatalogToLegacyPlans(*list);
     m_cachedCatalog = plans;
     m_cachedCatalogLanguage = language;
@@ -70,7 +67,7 @@ QCoro::Task<Json> PpanelHttp::fetchPlanDetailJson(qint64 planId, std::optional<C
     const QString language = pa::resolvePpanelLanguage();
     if (m_cachedCatalog && m_cachedCatalogLanguage == language && m_cachedCatalog->is_array())
         for (const Json &p : *m_cachedCatalog)
-            if (pa::ni(at(p, "id")) == planId) {
+            if (pa::ni(json::at(p, "id")) == planId) {
                 Json found = p;
                 co_return found;
             }
@@ -80,13 +77,13 @@ QCoro::Task<Json> PpanelHttp::fetchPlanDetailJson(qint64 planId, std::optional<C
     auto send = m_client.send(o);
     const HttpResponse r = co_await std::move(send);
     if (r.statusCode != 200)
-        fail(l10n.getPlanDetailFailed() + QStringLiteral(": ") + QString::number(r.statusCode));
+        panelroute::fail(l10n.getPlanDetailFailed() + QStringLiteral(": ") + QString::number(r.statusCode));
     const auto list = pa::listFromEnvelope(r.data);
     if (!list)
-        fail(l10n.getPlanDetailFailedFormatError());
+        panelroute::fail(l10n.getPlanDetailFailedFormatError());
     const auto row = pa::findSubscribeRowById(*list, planId);
     if (!row)
-        fail(l10n.subscriptionPlanNotExist());
+        panelroute::fail(l10n.subscriptionPlanNotExist());
     co_return pa::subscribeRowToLegacyPlanJson(*row);
 }
 
@@ -96,18 +93,18 @@ QCoro::Task<Json> PpanelHttp::checkCoupon(QString code, qint64 planId)
     o.setJsonBody(Json{{"code", code.toStdString()}, {"plan_id", planId}});
     auto send = m_client.send(o);
     const HttpResponse r = co_await std::move(send);
-    if (r.data.is_object() && !at(r.data, "message").is_null() && at(r.data, "data").is_null())
-        fail(paneljson::textForm(at(r.data, "message")));
+    if (r.data.is_object() && !json::at(r.data, "message").is_null() && json::at(r.data, "data").is_null())
+        panelroute::fail(paneljson::textForm(json::at(r.data, "message")));
     // a refused envelope is never a coupon
     if (r.data.is_object() && !pa::isOkEnvelope(r.data)) {
         if (const auto m = pa::failureMessage(r.data))
-            fail(*m);
-        fail(appLocalizations().checkCouponFailedServerError());
+            panelroute::fail(*m);
+        panelroute::fail(appLocalizations().checkCouponFailedServerError());
     }
-    const Json &data = at(r.data, "data");
+    const Json &data = json::at(r.data, "data");
     if (r.statusCode == 200 && !data.is_null())
         co_return data.is_object() ? data : Json::object();
-    fail(appLocalizations().checkCouponFailedServerError());
+    panelroute::fail(appLocalizations().checkCouponFailedServerError());
 }
 
 QCoro::Task<OrderResponse> PpanelHttp::fetchOrders()
@@ -116,11 +113,11 @@ QCoro::Task<OrderResponse> PpanelHttp::fetchOrders()
     o.query = {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("size"), QStringLiteral("10")}};
     auto send = m_client.send(o);
     const HttpResponse r = co_await std::move(send);
-    if (r.data.is_object() && !at(r.data, "message").is_null() && at(r.data, "data").is_null())
-        fail(paneljson::textForm(at(r.data, "message")));
+    if (r.data.is_object() && !json::at(r.data, "message").is_null() && json::at(r.data, "data").is_null())
+        panelroute::fail(paneljson::textForm(json::at(r.data, "message")));
     const auto list = r.statusCode == 200 ? pa::listFromEnvelope(r.data) : std::nullopt;
     if (!list)
-        fail(appLocalizations().getOrderDataFailedServerError());
+        panelroute::fail(appLocalizations().getOrderDataFailedServerError());
     OrderResponse out;
     const QString unknown = appLocalizations().unknownPlanName();
     for (const Json &row : *list)
@@ -137,10 +134,10 @@ QCoro::Task<OrderDetail> PpanelHttp::fetchOrderDetail(QString orderNo)
     const HttpResponse r = co_await std::move(send);
     if (r.data.is_object() && !pa::isOkEnvelope(r.data))
         if (const auto m = pa::failureMessage(r.data); m && !m->isEmpty())
-            fail(*m);
+            panelroute::fail(*m);
     const auto data = r.statusCode == 200 ? pa::mapFromEnvelope(r.data) : std::nullopt;
     if (!data)
-        fail(appLocalizations().getOrderDetailFailedServerError());
+        panelroute::fail(appLocalizations().getOrderDetailFailedServerError());
     co_return OrderDetail::fromJson(pa::orderRowToLegacyOrderJson(*data));
 }
 
@@ -164,23 +161,23 @@ QCoro::Task<PpanelOrderPre> PpanelHttp::previewOrder(std::optional<QString> coup
         co_return *pre;
     const QString text = messageOrMsg(r.data);
     if (!text.isEmpty())
-        fail(localizePanelOrderMessage(text));
-    fail(appLocalizations().createOrderFailedServerError());
+        panelroute::fail(localizePanelOrderMessage(text));
+    panelroute::fail(appLocalizations().createOrderFailedServerError());
 }
 
 QString PpanelHttp::_orderNoFromResponse(const HttpResponse &r)
 {
     const QString text = messageOrMsg(r.data);
-    const Json &data = at(r.data, "data");
+    const Json &data = json::at(r.data, "data");
     const bool noData = data.is_null() || (data.is_boolean() && !data.get<bool>());
     if (!text.isEmpty() && noData)
-        fail(localizePanelOrderMessage(text));
+        panelroute::fail(localizePanelOrderMessage(text));
     // a refused envelope never created an order, whatever its data says
     if (r.data.is_object() && !pa::isOkEnvelope(r.data))
-        fail(text.isEmpty() ? appLocalizations().createOrderFailedServerError() : localizePanelOrderMessage(text));
+        panelroute::fail(text.isEmpty() ? appLocalizations().createOrderFailedServerError() : localizePanelOrderMessage(text));
     if (r.statusCode == 200 && r.data.is_object()) {
         if (data.is_object()) {
-            const QString no = paneljson::optionalText(at(data, "order_no")).value_or(QString());
+            const QString no = paneljson::optionalText(json::at(data, "order_no")).value_or(QString());
             if (!no.isEmpty())
                 return no;
         } else if (data.is_string() || data.is_number()) {
@@ -189,7 +186,7 @@ QString PpanelHttp::_orderNoFromResponse(const HttpResponse &r)
                 return no;
         }
     }
-    fail(appLocalizations().createOrderFailedServerError());
+    panelroute::fail(appLocalizations().createOrderFailedServerError());
 }
 
 std::optional<Json> PpanelHttp::_checkoutMapFromResponse(const HttpResponse &r)
@@ -210,13 +207,13 @@ QCoro::Task<QString> PpanelHttp::createOrder(qint64 planId, QString period, std:
     RequestOptions o;
     if (period == QLatin1String("reset_price")) {
         if (!cachedUserSubscribeId)
-            fail(appLocalizations().createOrderFailed());
+            panelroute::fail(appLocalizations().createOrderFailed());
         o = mutatingJsonOptions(QStringLiteral("POST"), QStringLiteral("public/order/reset"));
         o.setJsonBody(Json{{"user_subscribe_id", *cachedUserSubscribeId}});
     } else {
         const auto quantity = pa::periodTypeToQuantity(period);
         if (!quantity)
-            fail(appLocalizations().createOrderFailed());
+            panelroute::fail(appLocalizations().createOrderFailed());
         Json body{{"subscribe_id", QString::number(planId).toStdString()}, {"quantity", *quantity}};
         const QString code = coupon.value_or(QString()).trimmed();
         if (!code.isEmpty())
@@ -234,7 +231,7 @@ QCoro::Task<PpanelOrderCreation> PpanelHttp::purchasePlanWithPayment(std::option
 {
     const auto q = pa::resolvePurchaseQuantity(period, quantity);
     if (!q)
-        fail(appLocalizations().createOrderFailed());
+        panelroute::fail(appLocalizations().createOrderFailed());
     RequestOptions o = mutatingJsonOptions(QStringLiteral("POST"), QStringLiteral("public/order/purchase"));
     o.setJsonBody(Json{{"subscribe_id", QString::number(planId).toStdString()},
                        {"quantity", *q},
@@ -264,16 +261,16 @@ QCoro::Task<> PpanelHttp::startNextSubscriptionPeriod()
     auto send = m_client.send(o);
     const HttpResponse r = co_await std::move(send);
     if (r.data.is_object()) {
-        const Json &data = at(r.data, "data");
+        const Json &data = json::at(r.data, "data");
         const bool ok = pa::isOkEnvelope(r.data);
         if (r.statusCode == 200 && ok && !data.is_null() && !(data.is_boolean() && !data.get<bool>()))
             co_return;
-        const Json &m = at(r.data, "message");
+        const Json &m = json::at(r.data, "message");
         const QString text = m.is_null() ? pa::failureMessage(r.data).value_or(QString()) : paneljson::textForm(m);
         if (!text.isEmpty() && !(ok && isPlainSuccessWord(text)))
-            fail(text);
+            panelroute::fail(text);
     }
-    fail(appLocalizations().advanceNextPeriodFailed());
+    panelroute::fail(appLocalizations().advanceNextPeriodFailed());
 }
 
 QCoro::Task<bool> PpanelHttp::cancelOrder(QString orderNo)
@@ -287,8 +284,8 @@ QCoro::Task<bool> PpanelHttp::cancelOrder(QString orderNo)
         co_return true;
     if (r.data.is_object())
         if (const auto m = pa::failureMessage(r.data); m && !m->isEmpty())
-            fail(*m);
-    fail(appLocalizations().cancelOrderFailed());
+            panelroute::fail(*m);
+    panelroute::fail(appLocalizations().cancelOrderFailed());
 }
 
 QCoro::Task<Json> PpanelHttp::submitPayment(QString orderNo, QString token, QString returnUrl)
@@ -307,19 +304,19 @@ QCoro::Task<Json> PpanelHttp::submitPayment(QString orderNo, QString token, QStr
         co_return Json{{"type", result->second}, {"data", result->first}};
     if (r.data.is_object()) {
         const bool ok = pa::isOkEnvelope(r.data);
-        Json type = at(r.data, "type");
-        if (type.is_null() && at(r.data, "data").is_object())
-            type = at(at(r.data, "data"), "type");
+        Json type = json::at(r.data, "type");
+        if (type.is_null() && json::at(r.data, "data").is_object())
+            type = json::at(json::at(r.data, "data"), "type");
         const QString typeText = type.is_null() ? QString() : paneljson::textForm(type).trimmed();
         // an accepted answer of a kind this client cannot act on says so,
         // rather than failing with the envelope's "success"
         if (ok && !typeText.isEmpty())
-            fail(appLocalizations().submitPaymentFailedServerError() + QStringLiteral(": ") + typeText);
+            panelroute::fail(appLocalizations().submitPaymentFailedServerError() + QStringLiteral(": ") + typeText);
         const auto m = pa::failureMessage(r.data);
         if (m && !m->isEmpty() && !(ok && isPlainSuccessWord(*m)))
-            fail(*m);
+            panelroute::fail(*m);
     }
-    fail(appLocalizations().submitPaymentFailedServerError());
+    panelroute::fail(appLocalizations().submitPaymentFailedServerError());
 }
 
 QCoro::Task<QList<PaymentMethod>> PpanelHttp::fetchPaymentMethods()
@@ -328,20 +325,20 @@ QCoro::Task<QList<PaymentMethod>> PpanelHttp::fetchPaymentMethods()
         auto send = m_client.send(jsonOptions(QStringLiteral("GET"), path));
         const HttpResponse r = co_await std::move(send);
         if (r.data.is_object()) {
-            const Json &m = at(r.data, "message");
-            if (!m.is_null() && (at(r.data, "data").is_null() || r.statusCode != 200))
-                fail(paneljson::textForm(m));
+            const Json &m = json::at(r.data, "message");
+            if (!m.is_null() && (json::at(r.data, "data").is_null() || r.statusCode != 200))
+                panelroute::fail(paneljson::textForm(m));
             if (r.data.is_object() && !pa::isOkEnvelope(r.data))
-                fail(pa::failureMessage(r.data).value_or(appLocalizations().getPaymentMethodFailedServerError()));
+                panelroute::fail(pa::failureMessage(r.data).value_or(appLocalizations().getPaymentMethodFailedServerError()));
             if (r.statusCode == 200) {
-                const Json &data = at(r.data, "data");
+                const Json &data = json::at(r.data, "data");
                 if (data.is_array())
                     co_return data;
-                if (data.is_object() && at(data, "list").is_array())
-                    co_return at(data, "list");
+                if (data.is_object() && json::at(data, "list").is_array())
+                    co_return json::at(data, "list");
             }
         }
-        fail(appLocalizations().getPaymentMethodFailedServerError());
+        panelroute::fail(appLocalizations().getPaymentMethodFailedServerError());
     };
     Json rows;
     std::exception_ptr first;

@@ -1,5 +1,6 @@
 #include "common/support_api.h"
 
+#include "common/panel_route.h"
 #include "common/ppanel_adapters.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
@@ -15,16 +16,7 @@ namespace pa = PpanelAdapters;
 
 namespace {
 
-[[noreturn]] void throwText(const QString &text) { throw MessageException(text); }
-
-// Every failure leaves as the operation's text.
-[[noreturn]] void throwRouteFailure(const std::exception_ptr &error, const QString &fallback)
-{
-    throwText(ApiService::_handleError(error, fallback));
-}
-
-const Json &at(const Json &object, const char *key) { return json::at(object, key); }
-bool present(const Json &object, const char *key) { return object.is_object() && !at(object, key).is_null(); }
+bool present(const Json &object, const char *key) { return object.is_object() && !json::at(object, key).is_null(); }
 QString text(const Json &value) { return paneljson::textForm(value); }
 bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>(); }
 
@@ -35,7 +27,7 @@ auto readRecord(const QString &fallback, F &&read)
     try {
         return read();
     } catch (const std::exception &e) {
-        throwText(fallback + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        panelroute::fail(fallback + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -49,33 +41,12 @@ RequestOptions primaryGet(const QString &path, bool statusTest)
     return o;
 }
 
-RequestOptions primaryForm(const QString &path, const QList<std::pair<QString, QString>> &fields)
-{
-    RequestOptions o = RequestOptions::post(path);
-    o.setFormBody(fields);
-    o.acceptAllStatuses();
-    return o;
-}
-
 RequestOptions ppanelJson(const char *method, const QString &path, const Json &body, bool noRetry)
 {
     RequestOptions o = noRetry ? PpanelHttp::mutatingJsonOptions(QString::fromLatin1(method), path)
                                : PpanelHttp::jsonOptions(QString::fromLatin1(method), path);
     o.setJsonBody(body);
     return o;
-}
-
-// The "data" of a legacy write read as a boolean: a boolean as it is, a text
-// true when it reads "true", an integer when not 0, anything else false.
-bool dataAsBool(const Json &data)
-{
-    if (data.is_boolean())
-        return data.get<bool>();
-    if (data.is_string())
-        return QString::fromStdString(data.get<std::string>()).toLower() == QLatin1String("true");
-    if (data.is_number_integer())
-        return data.get<qint64>() != 0;
-    return false;
 }
 
 // Ticket writes: a boolean as it is; a number equal to zero false; else true.
@@ -93,7 +64,7 @@ void requirePpanelOk(const HttpResponse &r, const QString &fallback)
 {
     if (r.statusCode == 200 && r.data.is_object() && pa::isOkEnvelope(r.data))
         return;
-    throwText(pa::failureMessage(r.data).value_or(fallback));
+    panelroute::fail(pa::failureMessage(r.data).value_or(fallback));
 }
 
 } // namespace
@@ -111,7 +82,7 @@ QCoro::Task<Json> SupportApi::ppanelUserInfo()
     const HttpResponse r = co_await std::move(s);
     const auto data = (r.statusCode == 200 && r.data.is_object()) ? pa::mapFromEnvelope(r.data) : std::nullopt;
     if (!data)
-        throwText(appLocalizations().getUserInfoFailedServerError());
+        panelroute::fail(appLocalizations().getUserInfoFailedServerError());
     Json out = *data;
     co_return out;
 }
@@ -122,10 +93,9 @@ QCoro::Task<InviteCodeResponse> SupportApi::fetchInviteCodes()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotGetInviteCode());
+        panelroute::fail(l10n.notLoggedInCannotGetInviteCode());
     std::optional<InviteCodeResponse> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             auto u = ppanelUserInfo();
             const Json user = co_await std::move(u);
@@ -135,7 +105,7 @@ QCoro::Task<InviteCodeResponse> SupportApi::fetchInviteCodes()
             if (ar.statusCode == 200) {
                 affiliate = pa::mapFromEnvelope(ar.data).value_or(Json());
             } else if (const auto msg = pa::failureMessage(ar.data)) {
-                throwText(*msg);
+                panelroute::fail(*msg);
             }
             Json site;
             try {
@@ -149,27 +119,23 @@ QCoro::Task<InviteCodeResponse> SupportApi::fetchInviteCodes()
             auto s = send(primaryGet(QStringLiteral("/user/invite/fetch"), false));
             const HttpResponse r = co_await std::move(s);
             if (r.statusCode != 200)
-                throwText(httpSuffix(l10n.getInviteCodeFailed(), r.statusCode));
+                panelroute::fail(httpSuffix(l10n.getInviteCodeFailed(), r.statusCode));
             if (r.data.is_null())
-                throwText(l10n.getInviteCodeFailedEmptyResponse());
+                panelroute::fail(l10n.getInviteCodeFailedEmptyResponse());
             if (!r.data.is_object())
-                throwText(l10n.getInviteCodeFailedFormatError());
-            const Json &data = at(r.data, "data");
-            if (present(r.data, "message") && data.is_null())
-                throwText(text(at(r.data, "message")));
+                panelroute::fail(l10n.getInviteCodeFailedFormatError());
+            const Json &data = json::at(r.data, "data");
+            panelroute::failOnBareMessage(r.data);
             if (data.is_null())
-                throwText(l10n.getInviteCodeFailedEmptyData());
+                panelroute::fail(l10n.getInviteCodeFailedEmptyData());
             if (!data.is_object())
-                throwText(l10n.getInviteCodeFailedFormatError());
+                panelroute::fail(l10n.getInviteCodeFailedFormatError());
             if (!data.contains("codes") || !data.contains("stat"))
-                throwText(l10n.getInviteCodeFailedMissingFields());
+                panelroute::fail(l10n.getInviteCodeFailedMissingFields());
             result = readRecord(l10n.getInviteCodeFailed(), [&] { return InviteCodeResponse::fromJson(data); });
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getInviteCodeFailed());
+    };
+    co_await panelroute::guarded(l10n.getInviteCodeFailed(), route);
     co_return *result;
 }
 
@@ -177,16 +143,15 @@ QCoro::Task<> SupportApi::createInviteCode()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotCreateInviteCode());
-    std::exception_ptr failed;
-    try {
+        panelroute::fail(l10n.notLoggedInCannotCreateInviteCode());
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             // One fixed code per user: nothing is created, the code is looked up.
             auto u = ppanelUserInfo();
             const Json user = co_await std::move(u);
-            const Json &code = at(user, "refer_code");
+            const Json &code = json::at(user, "refer_code");
             if (code.is_null() || text(code).trimmed().isEmpty())
-                throwText(l10n.createInviteCodeFailed());
+                panelroute::fail(l10n.createInviteCodeFailed());
         } else {
             RequestOptions o = primaryGet(QStringLiteral("/user/invite/save"), false);
             o.extra["noRetry"] = true;
@@ -194,30 +159,26 @@ QCoro::Task<> SupportApi::createInviteCode()
             const HttpResponse r = co_await std::move(s);
             const bool hasMessage = present(r.data, "message");
             if (r.statusCode != 200)
-                throwText(hasMessage ? text(at(r.data, "message")) : l10n.serverErrorWithStatus(r.statusCode));
+                panelroute::fail(hasMessage ? text(json::at(r.data, "message")) : l10n.serverErrorWithStatus(r.statusCode));
             if (!r.data.is_object())
-                throwText(l10n.createInviteCodeFailedEmptyResponse());
-            const Json &data = at(r.data, "data");
+                panelroute::fail(l10n.createInviteCodeFailedEmptyResponse());
+            const Json &data = json::at(r.data, "data");
             if (data.is_null())
-                throwText(hasMessage ? text(at(r.data, "message")) : l10n.createInviteCodeFailedInvalidResponse());
+                panelroute::fail(hasMessage ? text(json::at(r.data, "message")) : l10n.createInviteCodeFailedInvalidResponse());
             if (!isTrue(data))
-                throwText(hasMessage ? text(at(r.data, "message")) : l10n.createInviteCodeFailed());
+                panelroute::fail(hasMessage ? text(json::at(r.data, "message")) : l10n.createInviteCodeFailed());
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.createInviteCodeFailed());
+    };
+    co_await panelroute::guarded(l10n.createInviteCodeFailed(), route);
 }
 
 QCoro::Task<CommissionRecordsResponse> SupportApi::fetchCommissionDetails()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotGetCommission());
+        panelroute::fail(l10n.notLoggedInCannotGetCommission());
     std::optional<CommissionRecordsResponse> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         const bool ppanel = m_api._isPpanel();
         RequestOptions o = ppanel ? PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/user/commission_log"))
                                   : primaryGet(QStringLiteral("/user/invite/details"), false);
@@ -226,20 +187,16 @@ QCoro::Task<CommissionRecordsResponse> SupportApi::fetchCommissionDetails()
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
         if (r.statusCode != 200)
-            throwText(httpSuffix(l10n.getCommissionFailed(), r.statusCode));
+            panelroute::fail(httpSuffix(l10n.getCommissionFailed(), r.statusCode));
         if (r.data.is_null())
-            throwText(l10n.getCommissionFailedEmptyResponse());
+            panelroute::fail(l10n.getCommissionFailedEmptyResponse());
         if (!r.data.is_object())
-            throwText(l10n.getCommissionFailed());
-        if (present(r.data, "message") && at(r.data, "data").is_null())
-            throwText(text(at(r.data, "message")));
+            panelroute::fail(l10n.getCommissionFailed());
+        panelroute::failOnBareMessage(r.data);
         const Json body = ppanel ? PpanelSupportAdapters::commissionJson(r.data) : r.data;
         result = readRecord(l10n.getCommissionFailed(), [&] { return CommissionRecordsResponse::fromJson(body); });
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getCommissionFailed());
+    };
+    co_await panelroute::guarded(l10n.getCommissionFailed(), route);
     co_return *result;
 }
 
@@ -247,10 +204,9 @@ QCoro::Task<Json> SupportApi::fetchWithdrawConfig()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotGetWithdrawConfig());
+        panelroute::fail(l10n.notLoggedInCannotGetWithdrawConfig());
     Json result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             auto s = m_api.ppanelHttp().loadSiteConfigForWithdraw();
             const Json site = co_await std::move(s);
@@ -260,22 +216,18 @@ QCoro::Task<Json> SupportApi::fetchWithdrawConfig()
             o.setHeader("Content-Type", "application/x-www-form-urlencoded");
             auto s = send(o);
             const HttpResponse r = co_await std::move(s);
-            const Json &data = at(r.data, "data");
-            if (r.data.is_object() && present(r.data, "message") && data.is_null())
-                throwText(text(at(r.data, "message")));
+            const Json &data = json::at(r.data, "data");
+            panelroute::failOnBareMessage(r.data);
             if (r.statusCode == 200 && r.data.is_object() && !data.is_null()) {
                 if (!data.is_object())
-                    throwText(l10n.getWithdrawConfigFailedFormatError());
+                    panelroute::fail(l10n.getWithdrawConfigFailedFormatError());
                 result = data;
             } else {
-                throwText(l10n.getWithdrawConfigFailedServerError());
+                panelroute::fail(l10n.getWithdrawConfigFailedServerError());
             }
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getWithdrawConfigFailed());
+    };
+    co_await panelroute::guarded(l10n.getWithdrawConfigFailed(), route);
     co_return result;
 }
 
@@ -283,49 +235,46 @@ QCoro::Task<bool> SupportApi::submitWithdraw(QString account, QString method)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotSubmitWithdraw());
+        panelroute::fail(l10n.notLoggedInCannotSubmitWithdraw());
     bool result = false;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             auto u = ppanelUserInfo();
             const Json user = co_await std::move(u);
-            Json amountValue = at(user, "commission");
+            Json amountValue = json::at(user, "commission");
             if (amountValue.is_null())
-                amountValue = at(user, "commission_balance");
+                amountValue = json::at(user, "commission_balance");
             const qint64 amount = pa::ni(amountValue).value_or(0);
             if (amount < 1)
-                throwText(l10n.withdrawFailed());
+                panelroute::fail(l10n.withdrawFailed());
             auto s = send(ppanelJson("POST", QStringLiteral("public/user/commission_withdraw"),
                                      Json{{"amount", amount}, {"content", (method + QStringLiteral(": ") + account).toStdString()}}, true));
             const HttpResponse r = co_await std::move(s);
             requirePpanelOk(r, l10n.submitWithdrawFailedServerError());
             result = true;
         } else {
-            auto s = send(primaryForm(QStringLiteral("/user/ticket/withdraw"),
+            auto s = send(panelroute::formPost(QStringLiteral("/user/ticket/withdraw"),
                                       {{QStringLiteral("withdraw_account"), account}, {QStringLiteral("withdraw_method"), method}}));
             const HttpResponse r = co_await std::move(s);
             if (!r.data.is_object())
-                throwText(l10n.submitWithdrawFailedServerError());
-            const Json &data = at(r.data, "data");
-            if (present(r.data, "message") && data.is_null())
-                throwText(text(at(r.data, "message")));
+                panelroute::fail(l10n.submitWithdrawFailedServerError());
+            const Json &data = json::at(r.data, "data");
+            panelroute::failOnBareMessage(r.data);
             if (r.statusCode != 200 || data.is_null())
-                throwText(l10n.submitWithdrawFailedServerError());
-            result = dataAsBool(data);
+                panelroute::fail(l10n.submitWithdrawFailedServerError());
+            result = panelroute::dataAsBool(data);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed) {
+    };
+    // Any transport failure is the plain request failure.
+    auto transport = [&l10n](const std::exception_ptr &failed) {
         try {
             std::rethrow_exception(failed);
         } catch (const PanelHttpError &) {
-            throwText(l10n.getApiRequestFailed());
+            panelroute::fail(l10n.getApiRequestFailed());
         } catch (...) {
         }
-        throwRouteFailure(failed, l10n.submitWithdrawFailed());
-    }
+    };
+    co_await panelroute::guarded(l10n.submitWithdrawFailed(), route, transport);
     co_return result;
 }
 
@@ -333,10 +282,9 @@ QCoro::Task<bool> SupportApi::transferCommission(qint64 amountCents)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotTransfer());
+        panelroute::fail(l10n.notLoggedInCannotTransfer());
     bool result = false;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             if (amountCents >= 1) {
                 auto s = send(ppanelJson("POST", QStringLiteral("public/user/commission_withdraw"),
@@ -346,24 +294,20 @@ QCoro::Task<bool> SupportApi::transferCommission(qint64 amountCents)
                 result = true;
             }
         } else {
-            auto s = send(primaryForm(QStringLiteral("/user/transfer"), {{QStringLiteral("transfer_amount"), QString::number(amountCents)}}));
+            auto s = send(panelroute::formPost(QStringLiteral("/user/transfer"), {{QStringLiteral("transfer_amount"), QString::number(amountCents)}}));
             const HttpResponse r = co_await std::move(s);
             if (!r.data.is_object())
-                throwText(l10n.transferCommissionFailedServerError());
-            const Json &data = at(r.data, "data");
-            if (present(r.data, "message") && data.is_null())
-                throwText(text(at(r.data, "message")));
+                panelroute::fail(l10n.transferCommissionFailedServerError());
+            const Json &data = json::at(r.data, "data");
+            panelroute::failOnBareMessage(r.data);
             if (r.statusCode != 200 || data.is_null())
-                throwText(l10n.transferCommissionFailedServerError());
-            result = dataAsBool(data);
+                panelroute::fail(l10n.transferCommissionFailedServerError());
+            result = panelroute::dataAsBool(data);
             if (result)
                 commonPrint().log(QStringLiteral("划转佣金成功"));
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.transferCommissionFailed());
+    };
+    co_await panelroute::guarded(l10n.transferCommissionFailed(), route);
     co_return result;
 }
 
@@ -395,10 +339,9 @@ QCoro::Task<QList<Ticket>> SupportApi::fetchTickets()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotGetTicketList());
+        panelroute::fail(l10n.notLoggedInCannotGetTicketList());
     QList<Ticket> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         const bool ppanel = m_api._isPpanel();
         RequestOptions o = ppanel ? PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/ticket/list"))
                                   : primaryGet(QStringLiteral("/user/ticket/fetch"), true);
@@ -407,24 +350,21 @@ QCoro::Task<QList<Ticket>> SupportApi::fetchTickets()
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
         const auto error = ppanel ? pa::failureMessage(r.data) : ApiService::_apiErrorFromBody(r.data);
-        if (error && at(r.data, "data").is_null())
-            throwText(*error);
+        if (error && json::at(r.data, "data").is_null())
+            panelroute::fail(*error);
         std::optional<Json> list;
         if (r.statusCode == 200 && r.data.is_object())
-            list = ppanel ? pa::listFromEnvelope(r.data) : (at(r.data, "data").is_array() ? std::optional<Json>(at(r.data, "data")) : std::nullopt);
+            list = ppanel ? pa::listFromEnvelope(r.data) : (json::at(r.data, "data").is_array() ? std::optional<Json>(json::at(r.data, "data")) : std::nullopt);
         if (!list || !list->is_array())
-            throwText(l10n.getTicketListFailedServerError());
+            panelroute::fail(l10n.getTicketListFailedServerError());
         readRecord(l10n.getTicketListFailed(), [&] {
             for (const Json &item : *list)
                 if (item.is_object())
                     result.push_back(Ticket::fromJson(ppanel ? PpanelSupportAdapters::ticketRowToLegacyJson(item) : item));
             return 0;
         });
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getTicketListFailed());
+    };
+    co_await panelroute::guarded(l10n.getTicketListFailed(), route);
     co_return result;
 }
 
@@ -432,10 +372,9 @@ QCoro::Task<Ticket> SupportApi::fetchTicketDetail(qint64 id)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotGetTicketDetail());
+        panelroute::fail(l10n.notLoggedInCannotGetTicketDetail());
     std::optional<Ticket> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         const bool ppanel = m_api._isPpanel();
         RequestOptions o = ppanel ? PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/ticket/detail"))
                                   : primaryGet(QStringLiteral("/user/ticket/fetch"), true);
@@ -443,20 +382,17 @@ QCoro::Task<Ticket> SupportApi::fetchTicketDetail(qint64 id)
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
         const auto error = ppanel ? pa::failureMessage(r.data) : ApiService::_apiErrorFromBody(r.data);
-        if (error && at(r.data, "data").is_null())
-            throwText(*error);
+        if (error && json::at(r.data, "data").is_null())
+            panelroute::fail(*error);
         std::optional<Json> row;
         if (r.statusCode == 200 && r.data.is_object())
-            row = ppanel ? pa::mapFromEnvelope(r.data) : (at(r.data, "data").is_object() ? std::optional<Json>(at(r.data, "data")) : std::nullopt);
+            row = ppanel ? pa::mapFromEnvelope(r.data) : (json::at(r.data, "data").is_object() ? std::optional<Json>(json::at(r.data, "data")) : std::nullopt);
         if (!row || !row->is_object())
-            throwText(l10n.getTicketDetailFailedServerError());
+            panelroute::fail(l10n.getTicketDetailFailedServerError());
         result = readRecord(l10n.getTicketDetailFailed(),
                             [&] { return Ticket::fromJson(ppanel ? PpanelSupportAdapters::ticketRowToLegacyJson(*row) : *row); });
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getTicketDetailFailed());
+    };
+    co_await panelroute::guarded(l10n.getTicketDetailFailed(), route);
     co_return *result;
 }
 
@@ -466,14 +402,7 @@ namespace {
 // the status is not 200 even with "data" present (create, reply).
 bool judgeTicketWrite(const HttpResponse &r, const QString &serverError, bool strictMessage)
 {
-    if (!r.data.is_object())
-        throwText(serverError);
-    const Json &data = at(r.data, "data");
-    if (present(r.data, "message") && (data.is_null() || (strictMessage && r.statusCode != 200)))
-        throwText(text(at(r.data, "message")));
-    if (r.statusCode == 200 && !data.is_null())
-        return ticketDataAsBool(data);
-    throwText(serverError);
+    return ticketDataAsBool(panelroute::judgeWrite(r, strictMessage, serverError));
 }
 
 } // namespace
@@ -482,10 +411,9 @@ QCoro::Task<bool> SupportApi::createTicket(QString subject, qint64 level, QStrin
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotCreateTicket());
+        panelroute::fail(l10n.notLoggedInCannotCreateTicket());
     bool result = false;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             auto s = send(ppanelJson("POST", QStringLiteral("public/ticket/"),
                                      Json{{"title", subject.toStdString()}, {"description", message.toStdString()}}, true));
@@ -493,17 +421,14 @@ QCoro::Task<bool> SupportApi::createTicket(QString subject, qint64 level, QStrin
             requirePpanelOk(r, l10n.createTicketFailedServerError());
             result = true;
         } else {
-            auto s = send(primaryForm(QStringLiteral("/user/ticket/save"), {{QStringLiteral("subject"), subject},
+            auto s = send(panelroute::formPost(QStringLiteral("/user/ticket/save"), {{QStringLiteral("subject"), subject},
                                                                             {QStringLiteral("level"), QString::number(level)},
                                                                             {QStringLiteral("message"), message}}));
             const HttpResponse r = co_await std::move(s);
             result = judgeTicketWrite(r, l10n.createTicketFailedServerError(), true);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.createTicketFailed());
+    };
+    co_await panelroute::guarded(l10n.createTicketFailed(), route);
     co_return result;
 }
 
@@ -511,10 +436,9 @@ QCoro::Task<bool> SupportApi::replyTicket(qint64 id, QString message)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotReplyTicket());
+        panelroute::fail(l10n.notLoggedInCannotReplyTicket());
     bool result = false;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             auto s = send(ppanelJson("POST", QStringLiteral("public/ticket/follow"),
                                      Json{{"ticket_id", id}, {"from", "user"}, {"type", 0}, {"content", message.toStdString()}}, true));
@@ -522,15 +446,12 @@ QCoro::Task<bool> SupportApi::replyTicket(qint64 id, QString message)
             requirePpanelOk(r, l10n.replyTicketFailedServerError());
             result = true;
         } else {
-            auto s = send(primaryForm(QStringLiteral("/user/ticket/reply"), {{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("message"), message}}));
+            auto s = send(panelroute::formPost(QStringLiteral("/user/ticket/reply"), {{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("message"), message}}));
             const HttpResponse r = co_await std::move(s);
             result = judgeTicketWrite(r, l10n.replyTicketFailedServerError(), true);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.replyTicketFailed());
+    };
+    co_await panelroute::guarded(l10n.replyTicketFailed(), route);
     co_return result;
 }
 
@@ -538,10 +459,9 @@ QCoro::Task<bool> SupportApi::closeTicket(qint64 id)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotCloseTicket());
+        panelroute::fail(l10n.notLoggedInCannotCloseTicket());
     bool result = false;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             // 4 is the server's closed state.
             auto s = send(ppanelJson("PUT", QStringLiteral("public/ticket/"), Json{{"id", id}, {"status", 4}}, true));
@@ -549,15 +469,12 @@ QCoro::Task<bool> SupportApi::closeTicket(qint64 id)
             requirePpanelOk(r, l10n.closeTicketFailedServerError());
             result = true;
         } else {
-            auto s = send(primaryForm(QStringLiteral("/user/ticket/close"), {{QStringLiteral("id"), QString::number(id)}}));
+            auto s = send(panelroute::formPost(QStringLiteral("/user/ticket/close"), {{QStringLiteral("id"), QString::number(id)}}));
             const HttpResponse r = co_await std::move(s);
             result = judgeTicketWrite(r, l10n.closeTicketFailedServerError(), false);
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.closeTicketFailed());
+    };
+    co_await panelroute::guarded(l10n.closeTicketFailed(), route);
     co_return result;
 }
 
@@ -567,49 +484,44 @@ QCoro::Task<KnowledgeListResponse> SupportApi::fetchKnowledgeList(QString langua
 {
     const auto &l10n = appLocalizations();
     std::optional<KnowledgeListResponse> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             auto s = send(PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/document/list")));
             const HttpResponse r = co_await std::move(s);
             if (r.statusCode != 200)
-                throwText(httpSuffix(l10n.getKnowledgeListFailed(), r.statusCode));
+                panelroute::fail(httpSuffix(l10n.getKnowledgeListFailed(), r.statusCode));
             if (r.data.is_null())
-                throwText(l10n.getKnowledgeListFailedEmptyResponse());
+                panelroute::fail(l10n.getKnowledgeListFailedEmptyResponse());
             if (r.data.is_object() && !pa::mapFromEnvelope(r.data))
                 if (const auto msg = pa::failureMessage(r.data))
-                    throwText(*msg);
+                    panelroute::fail(*msg);
             const Json data = PpanelSupportAdapters::documentsEnvelopeToLegacyKnowledgeData(r.data);
             result = readRecord(l10n.getKnowledgeListFailed(), [&] { return KnowledgeListResponse::fromJson(Json{{"data", data}}); });
         } else {
             if (!m_api._getToken())
-                throwText(l10n.notLoggedInCannotGetKnowledgeList());
+                panelroute::fail(l10n.notLoggedInCannotGetKnowledgeList());
             RequestOptions o = primaryGet(QStringLiteral("/user/knowledge/fetch"), false);
             o.query = {{QStringLiteral("language"), language}};
             auto s = send(o);
             const HttpResponse r = co_await std::move(s);
             if (r.statusCode != 200)
-                throwText(httpSuffix(l10n.getKnowledgeListFailed(), r.statusCode));
+                panelroute::fail(httpSuffix(l10n.getKnowledgeListFailed(), r.statusCode));
             if (r.data.is_null())
-                throwText(l10n.getKnowledgeListFailedEmptyResponse());
+                panelroute::fail(l10n.getKnowledgeListFailedEmptyResponse());
             if (!r.data.is_object())
-                throwText(l10n.getKnowledgeListFailedFormatError());
-            Json data = at(r.data, "data");
-            if (present(r.data, "message") && data.is_null())
-                throwText(text(at(r.data, "message")));
+                panelroute::fail(l10n.getKnowledgeListFailedFormatError());
+            Json data = json::at(r.data, "data");
+            panelroute::failOnBareMessage(r.data);
             if (data.is_null())
-                throwText(l10n.getKnowledgeListFailedEmptyData());
+                panelroute::fail(l10n.getKnowledgeListFailedEmptyData());
             if (data.is_array())
                 data = Json::object();
             if (!data.is_object())
-                throwText(l10n.getKnowledgeListFailedFormatError());
+                panelroute::fail(l10n.getKnowledgeListFailedFormatError());
             result = readRecord(l10n.getKnowledgeListFailed(), [&] { return KnowledgeListResponse::fromJson(Json{{"data", data}}); });
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getKnowledgeListFailed());
+    };
+    co_await panelroute::guarded(l10n.getKnowledgeListFailed(), route);
     co_return *result;
 }
 
@@ -617,53 +529,48 @@ QCoro::Task<KnowledgeDetailResponse> SupportApi::fetchKnowledgeDetail(qint64 id,
 {
     const auto &l10n = appLocalizations();
     std::optional<KnowledgeDetailResponse> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             if (id < 1)
-                throwText(l10n.getKnowledgeDetailFailedEmptyData());
+                panelroute::fail(l10n.getKnowledgeDetailFailedEmptyData());
             RequestOptions o = PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/document/detail"));
             o.query = {{QStringLiteral("id"), QString::number(id)}};
             auto s = send(o);
             const HttpResponse r = co_await std::move(s);
             if (r.statusCode != 200)
-                throwText(httpSuffix(l10n.getKnowledgeDetailFailed(), r.statusCode));
+                panelroute::fail(httpSuffix(l10n.getKnowledgeDetailFailed(), r.statusCode));
             if (r.data.is_null())
-                throwText(l10n.getKnowledgeDetailFailedEmptyResponse());
+                panelroute::fail(l10n.getKnowledgeDetailFailedEmptyResponse());
             if (!r.data.is_object())
-                throwText(l10n.getKnowledgeDetailFailedFormatError());
+                panelroute::fail(l10n.getKnowledgeDetailFailedFormatError());
             const auto doc = pa::mapFromEnvelope(r.data);
-            if (!doc || (doc->contains("show") && !pa::truthy(at(*doc, "show"))))
-                throwText(pa::failureMessage(r.data).value_or(l10n.getKnowledgeDetailFailedEmptyData()));
+            if (!doc || (doc->contains("show") && !pa::truthy(json::at(*doc, "show"))))
+                panelroute::fail(pa::failureMessage(r.data).value_or(l10n.getKnowledgeDetailFailedEmptyData()));
             const Json legacy = PpanelSupportAdapters::documentToLegacyKnowledgeDetail(*doc, language);
             result = readRecord(l10n.getKnowledgeDetailFailed(), [&] { return KnowledgeDetailResponse::fromJson(Json{{"data", legacy}}); });
         } else {
             if (!m_api._getToken())
-                throwText(l10n.notLoggedInCannotGetKnowledgeDetail());
+                panelroute::fail(l10n.notLoggedInCannotGetKnowledgeDetail());
             RequestOptions o = primaryGet(QStringLiteral("/user/knowledge/fetch"), false);
             o.query = {{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("language"), language}};
             auto s = send(o);
             const HttpResponse r = co_await std::move(s);
             if (r.statusCode != 200)
-                throwText(httpSuffix(l10n.getKnowledgeDetailFailed(), r.statusCode));
+                panelroute::fail(httpSuffix(l10n.getKnowledgeDetailFailed(), r.statusCode));
             if (r.data.is_null())
-                throwText(l10n.getKnowledgeDetailFailedEmptyResponse());
+                panelroute::fail(l10n.getKnowledgeDetailFailedEmptyResponse());
             if (!r.data.is_object())
-                throwText(l10n.getKnowledgeDetailFailedFormatError());
-            const Json &data = at(r.data, "data");
-            if (present(r.data, "message") && data.is_null())
-                throwText(text(at(r.data, "message")));
+                panelroute::fail(l10n.getKnowledgeDetailFailedFormatError());
+            const Json &data = json::at(r.data, "data");
+            panelroute::failOnBareMessage(r.data);
             if (data.is_null())
-                throwText(l10n.getKnowledgeDetailFailedEmptyData());
+                panelroute::fail(l10n.getKnowledgeDetailFailedEmptyData());
             if (!data.is_object())
-                throwText(l10n.getKnowledgeDetailFailedFormatError());
+                panelroute::fail(l10n.getKnowledgeDetailFailedFormatError());
             result = readRecord(l10n.getKnowledgeDetailFailed(), [&] { return KnowledgeDetailResponse::fromJson(Json{{"data", data}}); });
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getKnowledgeDetailFailed());
+    };
+    co_await panelroute::guarded(l10n.getKnowledgeDetailFailed(), route);
     co_return *result;
 }
 
@@ -673,9 +580,8 @@ QCoro::Task<bool> SupportApi::redeemGiftCard(QString code)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotRedeemGiftCard());
-    std::exception_ptr failed;
-    try {
+        panelroute::fail(l10n.notLoggedInCannotRedeemGiftCard());
+    auto route = [&]() -> QCoro::Task<> {
         const bool ppanel = m_api._isPpanel();
         RequestOptions o = ppanel ? ppanelJson("POST", QStringLiteral("public/user/redeemgiftcard"), Json{{"giftcard", code.toStdString()}}, true)
                                   : RequestOptions::post(QStringLiteral("/user/redeemgiftcard"));
@@ -684,14 +590,11 @@ QCoro::Task<bool> SupportApi::redeemGiftCard(QString code)
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
         if (!r.data.is_object())
-            throwText(l10n.redeemGiftCardFailed());
-        if (!isTrue(at(r.data, "data")))
-            throwText(present(r.data, "message") ? text(at(r.data, "message")) : l10n.redeemGiftCardFailed());
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.redeemGiftCardFailed());
+            panelroute::fail(l10n.redeemGiftCardFailed());
+        if (!isTrue(json::at(r.data, "data")))
+            panelroute::fail(present(r.data, "message") ? text(json::at(r.data, "message")) : l10n.redeemGiftCardFailed());
+    };
+    co_await panelroute::guarded(l10n.redeemGiftCardFailed(), route);
     co_return true;
 }
 
@@ -699,9 +602,8 @@ QCoro::Task<bool> SupportApi::redeemXboardGiftCard(QString code)
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotRedeemGiftCard());
-    std::exception_ptr failed;
-    try {
+        panelroute::fail(l10n.notLoggedInCannotRedeemGiftCard());
+    auto route = [&]() -> QCoro::Task<> {
         const bool ppanel = m_api._isPpanel();
         RequestOptions o = ppanel ? ppanelJson("POST", QStringLiteral("public/user/gift-card/redeem"), Json{{"code", code.toStdString()}}, true)
                                   : RequestOptions::post(QStringLiteral("/user/gift-card/redeem"));
@@ -710,15 +612,12 @@ QCoro::Task<bool> SupportApi::redeemXboardGiftCard(QString code)
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
         if (!r.data.is_object())
-            throwText(l10n.redeemGiftCardFailed());
-        const Json &status = at(r.data, "status");
+            panelroute::fail(l10n.redeemGiftCardFailed());
+        const Json &status = json::at(r.data, "status");
         if (!(r.statusCode == 200 && status.is_string() && status.get<std::string>() == "success"))
-            throwText(present(r.data, "message") ? text(at(r.data, "message")) : l10n.redeemGiftCardFailed());
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.redeemGiftCardFailed());
+            panelroute::fail(present(r.data, "message") ? text(json::at(r.data, "message")) : l10n.redeemGiftCardFailed());
+    };
+    co_await panelroute::guarded(l10n.redeemGiftCardFailed(), route);
     co_return true;
 }
 
@@ -726,10 +625,9 @@ QCoro::Task<QString> SupportApi::checkIn()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.pleaseLogin());
+        panelroute::fail(l10n.pleaseLogin());
     QString result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         const bool ppanel = m_api._isPpanel();
         RequestOptions o = ppanel ? PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/user/checkin"))
                                   : primaryGet(QStringLiteral("/user/checkin"), true);
@@ -738,21 +636,18 @@ QCoro::Task<QString> SupportApi::checkIn()
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
         if (!r.data.is_object())
-            throwText(l10n.checkinFailed());
-        const Json &message = at(r.data, "message");
+            panelroute::fail(l10n.checkinFailed());
+        const Json &message = json::at(r.data, "message");
         if (!message.is_null() && !message.is_string())
-            throwText(l10n.checkinFailed() + QStringLiteral(": \"message\" is not a text"));
+            panelroute::fail(l10n.checkinFailed() + QStringLiteral(": \"message\" is not a text"));
         if (message.is_string() && !message.get<std::string>().empty())
             result = text(message);
-        else if (isTrue(at(r.data, "data")))
+        else if (isTrue(json::at(r.data, "data")))
             result = l10n.checkinSuccess();
         else
-            throwText(l10n.checkinFailed());
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.checkinFailed());
+            panelroute::fail(l10n.checkinFailed());
+    };
+    co_await panelroute::guarded(l10n.checkinFailed(), route);
     co_return result;
 }
 
@@ -802,13 +697,12 @@ QCoro::Task<QList<Json>> SupportApi::performFetchNotices()
 {
     const auto &l10n = appLocalizations();
     QList<Json> list;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (!m_api._getToken())
-            throwText(l10n.notLoggedInCannotGetNotice());
+            panelroute::fail(l10n.notLoggedInCannotGetNotice());
         if (m_api._isPpanel()) {
             if (!m_ppanelNotices)
-                throwText(l10n.getNoticeFailed());
+                panelroute::fail(l10n.getNoticeFailed());
             auto read = m_ppanelNotices();
             list = co_await std::move(read);
         } else {
@@ -818,24 +712,20 @@ QCoro::Task<QList<Json>> SupportApi::performFetchNotices()
             const HttpResponse r = co_await std::move(s);
             if (r.statusCode != 404) {
                 if (!r.data.is_object())
-                    throwText(l10n.getNoticeFailedServerError());
-                const Json &data = at(r.data, "data");
-                if (present(r.data, "message") && data.is_null())
-                    throwText(text(at(r.data, "message")));
+                    panelroute::fail(l10n.getNoticeFailedServerError());
+                const Json &data = json::at(r.data, "data");
+                panelroute::failOnBareMessage(r.data);
                 if (r.statusCode != 200 || !data.is_array())
-                    throwText(l10n.getNoticeFailedServerError());
+                    panelroute::fail(l10n.getNoticeFailedServerError());
                 for (const Json &item : data) {
                     if (!item.is_object())
-                        throwText(l10n.getNoticeFailed() + QStringLiteral(": a notice is not an object"));
+                        panelroute::fail(l10n.getNoticeFailed() + QStringLiteral(": a notice is not an object"));
                     list.push_back(item);
                 }
             }
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getNoticeFailed());
+    };
+    co_await panelroute::guarded(l10n.getNoticeFailed(), route);
     co_return list;
 }
 
@@ -845,10 +735,9 @@ QCoro::Task<QList<TrafficLog>> SupportApi::fetchTrafficLogs()
 {
     const auto &l10n = appLocalizations();
     if (!m_api._getToken())
-        throwText(l10n.notLoggedInCannotGetTrafficLog());
+        panelroute::fail(l10n.notLoggedInCannotGetTrafficLog());
     QList<TrafficLog> result;
-    std::exception_ptr failed;
-    try {
+    auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
             if (!PpanelHttp::cachedUserSubscribeId && m_ppanelSubscribe) {
                 auto read = m_ppanelSubscribe();
@@ -856,7 +745,7 @@ QCoro::Task<QList<TrafficLog>> SupportApi::fetchTrafficLogs()
             }
             const auto id = PpanelHttp::cachedUserSubscribeId;
             if (!id)
-                throwText(l10n.getTrafficLogFailed());
+                panelroute::fail(l10n.getTrafficLogFailed());
             RequestOptions o = PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/user/traffic_stats"));
             o.query = {{QStringLiteral("user_subscribe_id"), QString::number(*id)}, {QStringLiteral("days"), QStringLiteral("30")}};
             auto s = send(o);
@@ -865,7 +754,7 @@ QCoro::Task<QList<TrafficLog>> SupportApi::fetchTrafficLogs()
             if (r.statusCode != 200 || !r.data.is_object() || !pa::isOkEnvelope(r.data)) {
                 const auto rows = PpanelSupportAdapters::trafficLogMapsFromTrafficStatsResponse(r.data, m_zone);
                 if (r.statusCode != 200 || rows.isEmpty())
-                    throwText(pa::failureMessage(r.data).value_or(l10n.getTrafficLogFailed()));
+                    panelroute::fail(pa::failureMessage(r.data).value_or(l10n.getTrafficLogFailed()));
             }
             for (const Json &row : PpanelSupportAdapters::trafficLogMapsFromTrafficStatsResponse(r.data, m_zone))
                 result.push_back(TrafficLog::fromJson(row, m_zone));
@@ -877,22 +766,19 @@ QCoro::Task<QList<TrafficLog>> SupportApi::fetchTrafficLogs()
             o.validateStatus = [](int status) { return status < 500; };
             auto s = send(o);
             const HttpResponse r = co_await std::move(s);
-            const Json &data = at(r.data, "data");
+            const Json &data = json::at(r.data, "data");
             if (r.data.is_object() && data.is_array()) {
                 for (const Json &row : data)
                     if (row.is_object())
                         result.push_back(TrafficLog::fromJson(row, m_zone));
             } else if (r.data.is_object() && !data.is_null()) {
-                throwText(l10n.getTrafficLogFailed() + QStringLiteral(": \"data\" is not a list"));
+                panelroute::fail(l10n.getTrafficLogFailed() + QStringLiteral(": \"data\" is not a list"));
             } else {
-                throwText(ApiService::_apiErrorFromBody(r.data).value_or(l10n.getTrafficLogFailed()));
+                panelroute::fail(ApiService::_apiErrorFromBody(r.data).value_or(l10n.getTrafficLogFailed()));
             }
         }
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        throwRouteFailure(failed, l10n.getTrafficLogFailed());
+    };
+    co_await panelroute::guarded(l10n.getTrafficLogFailed(), route);
     co_return result;
 }
 
@@ -902,20 +788,11 @@ namespace PpanelSupportAdapters {
 
 namespace {
 
-const Json &firstNonNull(const Json &row, std::initializer_list<const char *> keys)
-{
-    static const Json null;
-    for (const char *k : keys)
-        if (const Json &v = at(row, k); !v.is_null())
-            return v;
-    return null;
-}
-
-qint64 niOr0(const Json &row, const char *key) { return pa::ni(at(row, key)).value_or(0); }
+qint64 niOr0(const Json &row, const char *key) { return pa::ni(json::at(row, key)).value_or(0); }
 
 Json optionalInt(const Json &row, const char *key)
 {
-    const auto v = pa::ni(at(row, key));
+    const auto v = pa::ni(json::at(row, key));
     return v ? Json(*v) : Json();
 }
 
@@ -934,11 +811,11 @@ qint64 legacyTicketStatus(qint64 status)
 
 bool followIsFromUser(const Json &follow)
 {
-    const Json &from = at(follow, "from");
+    const Json &from = json::at(follow, "from");
     const QString f = from.is_null() ? QString() : text(from).trimmed().toLower();
     if (f == QLatin1String("user") || f == QLatin1String("customer") || f == QLatin1String("client"))
         return true;
-    const auto type = pa::ni(at(follow, "type"));
+    const auto type = pa::ni(json::at(follow, "type"));
     return type && (*type == 0 || *type == 1);
 }
 
@@ -946,7 +823,7 @@ qint64 inferTicketReplyStatus(const Json &row)
 {
     if (legacyTicketStatus(niOr0(row, "status")) != 0)
         return 0;
-    const Json &follow = at(row, "follow");
+    const Json &follow = json::at(row, "follow");
     if (!follow.is_array())
         return 0;
     for (auto it = follow.rbegin(); it != follow.rend(); ++it)
@@ -957,13 +834,13 @@ qint64 inferTicketReplyStatus(const Json &row)
 
 Json followRowToLegacyMessage(const Json &follow, qint64 ticketId, qint64 userId)
 {
-    const Json &content = at(follow, "content");
+    const Json &content = json::at(follow, "content");
     return Json{{"id", niOr0(follow, "id")},
                 {"user_id", userId},
-                {"ticket_id", pa::ni(at(follow, "ticket_id")).value_or(ticketId)},
+                {"ticket_id", pa::ni(json::at(follow, "ticket_id")).value_or(ticketId)},
                 {"message", content.is_null() ? std::string() : text(content).toStdString()},
                 {"created_at", niOr0(follow, "created_at")},
-                {"updated_at", pa::ni(firstNonNull(follow, {"updated_at", "created_at"})).value_or(0)},
+                {"updated_at", pa::ni(paneljson::firstNonNull(follow, {"updated_at", "created_at"})).value_or(0)},
                 {"is_me", followIsFromUser(follow)}};
 }
 
@@ -973,16 +850,16 @@ Json ticketRowToLegacyJson(const Json &row)
     const qint64 u = niOr0(row, "user_id");
     const qint64 c = niOr0(row, "created_at");
     Json messages = Json::array();
-    const Json &description = at(row, "description");
+    const Json &description = json::at(row, "description");
     if (!description.is_null() && !text(description).trimmed().isEmpty())
         messages.push_back(Json{{"id", 0}, {"user_id", u}, {"ticket_id", t}, {"message", text(description).toStdString()},
                                 {"created_at", c}, {"updated_at", c}, {"is_me", true}});
-    const Json &follow = at(row, "follow");
+    const Json &follow = json::at(row, "follow");
     if (follow.is_array())
         for (const Json &item : follow)
             if (item.is_object())
                 messages.push_back(followRowToLegacyMessage(item, t, u));
-    const Json &subject = firstNonNull(row, {"title", "subject"});
+    const Json &subject = paneljson::firstNonNull(row, {"title", "subject"});
     return Json{{"id", t},
                 {"user_id", u},
                 {"subject", subject.is_null() ? std::string() : text(subject).toStdString()},
@@ -996,7 +873,7 @@ Json ticketRowToLegacyJson(const Json &row)
 
 QString documentCategory(const Json &row)
 {
-    const Json &tags = at(row, "tags");
+    const Json &tags = json::at(row, "tags");
     if (!tags.is_array() || tags.empty())
         return kDefaultCategory;
     const Json &first = tags.front();
@@ -1004,7 +881,7 @@ QString documentCategory(const Json &row)
         const QString t = first.is_null() ? QString() : text(first).trimmed();
         return t.isEmpty() ? kDefaultCategory : t;
     }
-    const Json &v = firstNonNull(first, {"name", "title", "label"});
+    const Json &v = paneljson::firstNonNull(first, {"name", "title", "label"});
     const QString t = v.is_null() ? QString() : text(v).trimmed();
     return t.isEmpty() ? kDefaultCategory : t;
 }
@@ -1016,10 +893,10 @@ Json documentsEnvelopeToLegacyKnowledgeData(const Json &body)
     if (!list)
         return out;
     for (const Json &row : *list) {
-        if (!row.is_object() || (row.contains("show") && !pa::truthy(at(row, "show"))))
+        if (!row.is_object() || (row.contains("show") && !pa::truthy(json::at(row, "show"))))
             continue;
         const QString category = documentCategory(row);
-        const Json &title = at(row, "title");
+        const Json &title = json::at(row, "title");
         Json item{{"id", niOr0(row, "id")}, {"category", category}, {"title", title.is_null() ? std::string() : text(title).toStdString()},
                   {"updated_at", optionalInt(row, "updated_at")}};
         Json &group = out[category.toStdString()];
@@ -1030,7 +907,7 @@ Json documentsEnvelopeToLegacyKnowledgeData(const Json &body)
     for (auto group = out.begin(); group != out.end(); ++group) {
         std::vector<Json> items(group->begin(), group->end());
         std::stable_sort(items.begin(), items.end(), [](const Json &a, const Json &b) {
-            return pa::ni(at(a, "updated_at")).value_or(0) > pa::ni(at(b, "updated_at")).value_or(0);
+            return pa::ni(json::at(a, "updated_at")).value_or(0) > pa::ni(json::at(b, "updated_at")).value_or(0);
         });
         *group = Json(items);
     }
@@ -1039,14 +916,14 @@ Json documentsEnvelopeToLegacyKnowledgeData(const Json &body)
 
 Json documentToLegacyKnowledgeDetail(const Json &document, const QString &language)
 {
-    const Json &title = at(document, "title");
-    const Json &body = firstNonNull(document, {"content", "body"});
+    const Json &title = json::at(document, "title");
+    const Json &body = paneljson::firstNonNull(document, {"content", "body"});
     return Json{{"id", niOr0(document, "id")},
                 {"language", language},
                 {"category", documentCategory(document)},
                 {"title", title.is_null() ? std::string() : text(title).toStdString()},
                 {"body", body.is_null() ? std::string() : text(body).toStdString()},
-                {"show", pa::truthy(at(document, "show")) ? 1 : 0},
+                {"show", pa::truthy(json::at(document, "show")) ? 1 : 0},
                 {"sort", optionalInt(document, "sort")},
                 {"created_at", optionalInt(document, "created_at")},
                 {"updated_at", optionalInt(document, "updated_at")}};
@@ -1054,16 +931,16 @@ Json documentToLegacyKnowledgeDetail(const Json &document, const QString &langua
 
 Json trafficLogMapFromRow(const Json &row, const QTimeZone &zone)
 {
-    std::optional<qint64> r = pa::ni(firstNonNull(row, {"record_at", "timestamp"}));
+    std::optional<qint64> r = pa::ni(paneljson::firstNonNull(row, {"record_at", "timestamp"}));
     if (!r || *r == 0) {
-        const Json &date = at(row, "date");
+        const Json &date = json::at(row, "date");
         if (!date.is_null())
             if (const auto ms = trafficlog::localMidnightMillisOfDate(text(date), zone))
                 r = ms;
     }
-    const Json &rate = firstNonNull(row, {"server_rate", "traffic_ratio"});
-    return Json{{"u", pa::ni(firstNonNull(row, {"u", "upload"})).value_or(0)},
-                {"d", pa::ni(firstNonNull(row, {"d", "download"})).value_or(0)},
+    const Json &rate = paneljson::firstNonNull(row, {"server_rate", "traffic_ratio"});
+    return Json{{"u", pa::ni(paneljson::firstNonNull(row, {"u", "upload"})).value_or(0)},
+                {"d", pa::ni(paneljson::firstNonNull(row, {"d", "download"})).value_or(0)},
                 {"record_at", r.value_or(0)},
                 {"server_rate", rate.is_null() ? std::string("1.0") : text(rate).toStdString()}};
 }
@@ -1073,7 +950,7 @@ QList<Json> trafficLogMapsFromTrafficStatsResponse(const Json &body, const QTime
     QList<Json> out;
     if (!body.is_object())
         return out;
-    const Json &data = at(body, "data");
+    const Json &data = json::at(body, "data");
     if (pa::failureMessage(body) && (data.is_null() || (data.is_boolean() && !data.get<bool>())))
         return out;
     const Json *rows = nullptr;
@@ -1081,8 +958,8 @@ QList<Json> trafficLogMapsFromTrafficStatsResponse(const Json &body, const QTime
         rows = &data;
     } else if (data.is_object()) {
         for (const char *key : {"list", "stats", "records", "items", "traffic_stats", "traffic"})
-            if (at(data, key).is_array()) {
-                rows = &at(data, key);
+            if (json::at(data, key).is_array()) {
+                rows = &json::at(data, key);
                 break;
             }
     }
@@ -1096,8 +973,8 @@ QList<Json> trafficLogMapsFromTrafficStatsResponse(const Json &body, const QTime
 
 Json withdrawConfig(const Json &site)
 {
-    const Json &currency = at(site, "currency");
-    const Json &symbol = at(currency, "currency_symbol");
+    const Json &currency = json::at(site, "currency");
+    const Json &symbol = json::at(currency, "currency_symbol");
     Json methods = Json::array();
     auto offer = [&methods](const Json &v) {
         if (v.is_array() && !v.empty()) {
@@ -1107,20 +984,20 @@ Json withdrawConfig(const Json &site)
                 methods.push_back(it.key());
         }
     };
-    offer(at(site, "withdraw_methods"));
-    if (at(site, "invite").is_object())
-        offer(at(at(site, "invite"), "withdraw_methods"));
-    if (at(site, "commission").is_object())
-        offer(at(at(site, "commission"), "withdraw_methods"));
-    if (const Json &w = at(site, "withdraw"); w.is_object())
-        offer(firstNonNull(w, {"methods", "list", "withdraw_methods"}));
+    offer(json::at(site, "withdraw_methods"));
+    if (json::at(site, "invite").is_object())
+        offer(json::at(json::at(site, "invite"), "withdraw_methods"));
+    if (json::at(site, "commission").is_object())
+        offer(json::at(json::at(site, "commission"), "withdraw_methods"));
+    if (const Json &w = json::at(site, "withdraw"); w.is_object())
+        offer(paneljson::firstNonNull(w, {"methods", "list", "withdraw_methods"}));
     return Json{{"currency_symbol", currency.is_object() && !symbol.is_null() ? text(symbol).toStdString() : std::string()},
                 {"withdraw_methods", methods}};
 }
 
 Json inviteJson(const Json &user, const Json &affiliate, const Json &site)
 {
-    const Json &referCode = at(user, "refer_code");
+    const Json &referCode = json::at(user, "refer_code");
     const QString code = referCode.is_null() ? QString() : text(referCode).trimmed();
     Json codes = Json::array();
     if (!code.isEmpty())
@@ -1128,8 +1005,8 @@ Json inviteJson(const Json &user, const Json &affiliate, const Json &site)
                              {"created_at", niOr0(user, "created_at")}, {"updated_at", niOr0(user, "updated_at")}});
     qint64 percentage = niOr0(user, "referral_percentage");
     if (percentage <= 0)
-        percentage = (site.is_object() && at(site, "invite").is_object()) ? niOr0(at(site, "invite"), "referral_percentage") : 0;
-    const qint64 pending = pa::ni(firstNonNull(user, {"commission", "commission_balance"})).value_or(0);
+        percentage = (site.is_object() && json::at(site, "invite").is_object()) ? niOr0(json::at(site, "invite"), "referral_percentage") : 0;
+    const qint64 pending = pa::ni(paneljson::firstNonNull(user, {"commission", "commission_balance"})).value_or(0);
     return Json{{"codes", codes},
                 {"stat", Json::array({niOr0(affiliate, "registers"), niOr0(affiliate, "total_commission"), pending, percentage})}};
 }
@@ -1138,13 +1015,13 @@ Json commissionJson(const Json &body)
 {
     if (!body.is_object())
         return Json{{"data", Json::array()}, {"total", 0}};
-    const Json &data = at(body, "data");
+    const Json &data = json::at(body, "data");
     Json rows = Json::array();
     std::optional<qint64> total;
     if (data.is_object()) {
-        if (at(data, "list").is_array())
-            rows = at(data, "list");
-        total = pa::ni(at(data, "total"));
+        if (json::at(data, "list").is_array())
+            rows = json::at(data, "list");
+        total = pa::ni(json::at(data, "total"));
     } else if (const auto list = pa::listFromEnvelope(body)) {
         rows = *list;
     }
@@ -1155,16 +1032,16 @@ Json commissionJson(const Json &body)
             continue;
         ++n;
         QString tradeNo;
-        const Json &orderNo = at(row, "order_no");
+        const Json &orderNo = json::at(row, "order_no");
         if (!orderNo.is_null() && !text(orderNo).isEmpty())
             tradeNo = text(orderNo);
-        else if (!at(row, "trade_no").is_null())
-            tradeNo = text(at(row, "trade_no"));
-        converted.push_back(Json{{"id", pa::ni(at(row, "id")).value_or(n)},
+        else if (!json::at(row, "trade_no").is_null())
+            tradeNo = text(json::at(row, "trade_no"));
+        converted.push_back(Json{{"id", pa::ni(json::at(row, "id")).value_or(n)},
                                  {"trade_no", tradeNo},
                                  {"order_amount", niOr0(row, "order_amount")},
-                                 {"get_amount", pa::ni(firstNonNull(row, {"amount", "get_amount"})).value_or(0)},
-                                 {"created_at", pa::ni(firstNonNull(row, {"timestamp", "created_at"})).value_or(0)}});
+                                 {"get_amount", pa::ni(paneljson::firstNonNull(row, {"amount", "get_amount"})).value_or(0)},
+                                 {"created_at", pa::ni(paneljson::firstNonNull(row, {"timestamp", "created_at"})).value_or(0)}});
     }
     qint64 t = total.value_or(qint64(converted.size()));
     if (t == 0)

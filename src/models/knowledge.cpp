@@ -1,40 +1,15 @@
 #include "models/knowledge.h"
 
 #include "models/panel_json.h"
-#include "models/record_readers.h"
 
 #include <stdexcept>
 
-namespace knowledgeread {
-
-std::optional<qint64> optionalInt(const Json &value)
-{
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float())
-        return qint64(value.get<double>());
-    if (value.is_string()) {
-        bool ok = false;
-        const qint64 v = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok)
-            return v;
-    }
-    return std::nullopt;
-}
-
-} // namespace knowledgeread
-
 namespace {
 
-const Json &member(const Json &json, const char *key)
-{
-    static const Json null;
-    const Json *v = recordread::field(json, key);
-    return v ? *v : null;
-}
+const Json &member(const Json &json, const char *key) { return json::at(json, key); }
 
-qint64 requiredInt(const Json &json, const char *key) { return knowledgeread::optionalInt(member(json, key)).value_or(0); }
-std::optional<qint64> optInt(const Json &json, const char *key) { return knowledgeread::optionalInt(member(json, key)); }
+qint64 requiredInt(const Json &json, const char *key) { return paneljson::lenientInt(member(json, key)).value_or(0); }
+std::optional<qint64> optInt(const Json &json, const char *key) { return paneljson::lenientInt(member(json, key)); }
 
 QString str(const Json &json, const char *key)
 {

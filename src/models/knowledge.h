@@ -54,9 +54,3 @@ struct KnowledgeDetailResponse {
     Json toJson() const;
     bool operator==(const KnowledgeDetailResponse &) const = default;
 };
-
-namespace knowledgeread {
-// Absent/null none; integers as they are; other numbers truncated; texts
-// parsed as decimal integers (none when not one); anything else none.
-std::optional<qint64> optionalInt(const Json &value);
-}

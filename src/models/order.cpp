@@ -2,47 +2,30 @@
 
 #include "models/panel_json.h"
 
-#include <cmath>
 #include <stdexcept>
 
 namespace {
 
-const Json &field(const Json &o, const char *k) { return json::at(o, k); }
-
-std::optional<qint64> strictInt(const Json &v, const char *key, bool money)
+std::optional<qint64> orderStrictInt(const Json &v, const char *key, bool money)
 {
     if (v.is_null() || v.is_discarded())
         return std::nullopt;
-    if (v.is_number_unsigned())
-        return qint64(v.get<quint64>());
-    if (v.is_number_integer())
-        return v.get<qint64>();
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || std::abs(d) > 9.2e18)
-            throw std::invalid_argument(std::string("order: ") + key + " out of range");
-        return qint64(money ? std::round(d) : std::trunc(d));
-    }
-    throw std::invalid_argument(std::string("order: ") + key + " must be a number");
+    if (!v.is_number())
+        throw std::invalid_argument(std::string("order: ") + key + " must be a number");
+    const auto n = paneljson::lenientInt(v, {.roundFraction = money});
+    if (!n)
+        throw std::invalid_argument(std::string("order: ") + key + " out of range");
+    return n;
 }
 
-std::optional<QString> strictText(const Json &v, const char *key)
+std::optional<qint64> orderInt(const Json &object, const char *key, bool money = false)
 {
-    if (v.is_null() || v.is_discarded())
-        return std::nullopt;
-    if (!v.is_string())
-        throw std::invalid_argument(std::string("order: ") + key + " must be a text");
-    return QString::fromStdString(v.get<std::string>());
+    return orderStrictInt(json::at(object, key), key, money);
 }
 
-Json intList(const std::optional<QList<qint64>> &list)
+std::optional<QString> orderText(const Json &object, const char *key)
 {
-    if (!list)
-        return nullptr;
-    Json out = Json::array();
-    for (qint64 v : *list)
-        out.push_back(v);
-    return out;
+    return paneljson::strictText(json::at(object, key), std::string("order: ") + key);
 }
 
 } // namespace
@@ -52,21 +35,21 @@ Order Order::fromJson(const Json &j, const QString &unknownPlanName)
     if (!j.is_object())
         throw std::invalid_argument("order: not an object");
     Order o;
-    o.inviteUserId = strictInt(field(j, "invite_user_id"), "invite_user_id", false);
-    o.planId = strictInt(field(j, "plan_id"), "plan_id", false).value_or(0);
-    o.couponId = strictInt(field(j, "coupon_id"), "coupon_id", false);
-    o.paymentId = strictInt(field(j, "payment_id"), "payment_id", false);
-    o.type = strictInt(field(j, "type"), "type", false).value_or(0);
-    o.period = strictText(field(j, "period"), "period").value_or(QString());
-    o.tradeNo = strictText(field(j, "trade_no"), "trade_no").value_or(QString());
-    o.callbackNo = strictText(field(j, "callback_no"), "callback_no");
-    o.totalAmount = strictInt(field(j, "total_amount"), "total_amount", true).value_or(0);
-    o.handlingAmount = strictInt(field(j, "handling_amount"), "handling_amount", true);
-    o.discountAmount = strictInt(field(j, "discount_amount"), "discount_amount", true);
-    o.surplusAmount = strictInt(field(j, "surplus_amount"), "surplus_amount", true);
-    o.refundAmount = strictInt(field(j, "refund_amount"), "refund_amount", true);
-    o.balanceAmount = strictInt(field(j, "balance_amount"), "balance_amount", true);
-    const Json &ids = field(j, "surplus_order_ids");
+    o.inviteUserId = orderInt(j, "invite_user_id");
+    o.planId = orderInt(j, "plan_id").value_or(0);
+    o.couponId = orderInt(j, "coupon_id");
+    o.paymentId = orderInt(j, "payment_id");
+    o.type = orderInt(j, "type").value_or(0);
+    o.period = orderText(j, "period").value_or(QString());
+    o.tradeNo = orderText(j, "trade_no").value_or(QString());
+    o.callbackNo = orderText(j, "callback_no");
+    o.totalAmount = orderInt(j, "total_amount", true).value_or(0);
+    o.handlingAmount = orderInt(j, "handling_amount", true);
+    o.discountAmount = orderInt(j, "discount_amount", true);
+    o.surplusAmount = orderInt(j, "surplus_amount", true);
+    o.refundAmount = orderInt(j, "refund_amount", true);
+    o.balanceAmount = orderInt(j, "balance_amount", true);
+    const Json &ids = json::at(j, "surplus_order_ids");
     if (!ids.is_null()) {
         if (!ids.is_array())
             throw std::invalid_argument("order: surplus_order_ids must be a list");
@@ -74,18 +57,18 @@ Order Order::fromJson(const Json &j, const QString &unknownPlanName)
         for (const Json &e : ids) {
             if (!e.is_number())
                 throw std::invalid_argument("order: surplus_order_ids must hold numbers");
-            list.push_back(*strictInt(e, "surplus_order_ids", false));
+            list.push_back(*orderStrictInt(e, "surplus_order_ids", false));
         }
         o.surplusOrderIds = list;
     }
-    o.status = strictInt(field(j, "status"), "status", false).value_or(0);
-    o.commissionStatus = strictInt(field(j, "commission_status"), "commission_status", false).value_or(0);
-    o.commissionBalance = strictInt(field(j, "commission_balance"), "commission_balance", true).value_or(0);
-    o.actualCommissionBalance = strictInt(field(j, "actual_commission_balance"), "actual_commission_balance", true);
-    o.paidAt = strictInt(field(j, "paid_at"), "paid_at", false);
-    o.createdAt = strictInt(field(j, "created_at"), "created_at", false).value_or(0);
-    o.updatedAt = strictInt(field(j, "updated_at"), "updated_at", false).value_or(0);
-    const Json &plan = field(j, "plan");
+    o.status = orderInt(j, "status").value_or(0);
+    o.commissionStatus = orderInt(j, "commission_status").value_or(0);
+    o.commissionBalance = orderInt(j, "commission_balance", true).value_or(0);
+    o.actualCommissionBalance = orderInt(j, "actual_commission_balance", true);
+    o.paidAt = orderInt(j, "paid_at");
+    o.createdAt = orderInt(j, "created_at").value_or(0);
+    o.updatedAt = orderInt(j, "updated_at").value_or(0);
+    const Json &plan = json::at(j, "plan");
     if (plan.is_null()) {
         auto placeholder = std::make_shared<Plan>();
         placeholder->name = unknownPlanName;
@@ -99,9 +82,8 @@ Order Order::fromJson(const Json &j, const QString &unknownPlanName)
     return o;
 }
 
-Json Order::toJson() const
+void OrderFields::writeJson(Json &j) const
 {
-    Json j = Json::object();
     j["invite_user_id"] = inviteUserId;
     j["plan_id"] = planId;
     j["coupon_id"] = couponId;
@@ -116,7 +98,7 @@ Json Order::toJson() const
     j["surplus_amount"] = surplusAmount;
     j["refund_amount"] = refundAmount;
     j["balance_amount"] = balanceAmount;
-    j["surplus_order_ids"] = intList(surplusOrderIds);
+    j["surplus_order_ids"] = paneljson::intListJson(surplusOrderIds);
     j["status"] = status;
     j["commission_status"] = commissionStatus;
     j["commission_balance"] = commissionBalance;
@@ -125,12 +107,18 @@ Json Order::toJson() const
     j["created_at"] = createdAt;
     j["updated_at"] = updatedAt;
     j["plan"] = plan ? plan->toJson() : Json(nullptr);
+}
+
+Json Order::toJson() const
+{
+    Json j = Json::object();
+    writeJson(j);
     return j;
 }
 
 OrderResponse OrderResponse::fromJson(const Json &j, const QString &unknownPlanName)
 {
-    const Json &data = field(j, "data");
+    const Json &data = json::at(j, "data");
     if (!data.is_array())
         throw std::invalid_argument("order list: data must be a list");
     OrderResponse out;

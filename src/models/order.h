@@ -9,7 +9,9 @@
 
 #include <optional>
 
-struct Order {
+// The fields an order row and an order's detail share, with their JSON keys
+// written in this order by writeJson. Money is integer cents.
+struct OrderFields {
     std::optional<qint64> inviteUserId;
     qint64 planId = 0;
     std::optional<qint64> couponId;
@@ -32,14 +34,21 @@ struct Order {
     std::optional<qint64> paidAt;
     qint64 createdAt = 0;
     qint64 updatedAt = 0;
-    PlanPtr plan; // never null after fromJson
+    PlanPtr plan; // Order: never null after fromJson; OrderDetail: null for none
 
+    // Sets the keys "invite_user_id" … "plan" on `json`; a key already there
+    // keeps its place.
+    void writeJson(Json &json) const;
+    // Every field; the plan by identity (plans have no value equality).
+    bool operator==(const OrderFields &) const = default;
+};
+
+struct Order : OrderFields {
     // Strict: integers must be JSON numbers (fractions: money rounded to the
     // cent, other values truncated), texts must be texts; throws otherwise.
     // An absent plan gives a placeholder named unknownPlanName.
     static Order fromJson(const Json &json, const QString &unknownPlanName = QStringLiteral("Unknown plan"));
     Json toJson() const;
-    // Every field; the plan by identity (plans have no value equality).
     bool operator==(const Order &) const = default;
 };
 

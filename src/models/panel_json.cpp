@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace paneljson {
 
@@ -41,6 +42,61 @@ qint64 boolToInt(const Json &value)
         return ok ? parsed : 0;
     }
     return 0;
+}
+
+std::optional<qint64> lenientInt(const Json &value, LenientInt how)
+{
+    if (value.is_null() || value.is_discarded())
+        return std::nullopt;
+    if (value.is_boolean()) {
+        if (!how.readBooleans)
+            return std::nullopt;
+        return value.get<bool>() ? 1 : 0;
+    }
+    if (value.is_number_unsigned())
+        return qint64(value.get<quint64>());
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (!std::isfinite(d) || std::abs(d) > 9.2e18)
+            return std::nullopt;
+        return qint64(how.roundFraction ? std::round(d) : std::trunc(d));
+    }
+    if (value.is_string()) {
+        bool ok = false;
+        const qint64 n = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok, 10);
+        return ok ? std::optional<qint64>(n) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> strictText(const Json &value, const std::string &what)
+{
+    if (value.is_null() || value.is_discarded())
+        return std::nullopt;
+    if (!value.is_string())
+        throw std::invalid_argument(what + " must be a text");
+    return QString::fromStdString(value.get<std::string>());
+}
+
+const Json &firstNonNull(const Json &object, std::initializer_list<const char *> keys)
+{
+    static const Json null;
+    for (const char *k : keys)
+        if (const Json &v = json::at(object, k); !v.is_null())
+            return v;
+    return null;
+}
+
+Json intListJson(const std::optional<QList<qint64>> &list)
+{
+    if (!list)
+        return nullptr;
+    Json out = Json::array();
+    for (qint64 v : *list)
+        out.push_back(v);
+    return out;
 }
 
 qint64 epochToMillis(qint64 value)

@@ -2,37 +2,12 @@
 
 #include "models/panel_json.h"
 
-#include <cmath>
 #include <stdexcept>
 
 namespace paymentjson {
 
-namespace {
-std::optional<qint64> parseInt(const Json &v, bool money)
-{
-    if (v.is_null() || v.is_discarded() || v.is_boolean())
-        return std::nullopt;
-    if (v.is_number_unsigned())
-        return qint64(v.get<quint64>());
-    if (v.is_number_integer())
-        return v.get<qint64>();
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || std::abs(d) > 9.2e18)
-            return std::nullopt;
-        return qint64(money ? std::round(d) : std::trunc(d));
-    }
-    if (v.is_string()) {
-        bool ok = false;
-        const qint64 n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok, 10);
-        return ok ? std::optional<qint64>(n) : std::nullopt;
-    }
-    return std::nullopt;
-}
-} // namespace
-
-std::optional<qint64> _safeParseInt(const Json &value) { return parseInt(value, false); }
-std::optional<qint64> _safeParseCents(const Json &value) { return parseInt(value, true); }
+std::optional<qint64> _safeParseInt(const Json &value) { return paneljson::lenientInt(value); }
+std::optional<qint64> _safeParseCents(const Json &value) { return paneljson::lenientInt(value, {.roundFraction = true}); }
 
 std::optional<QString> _safeParseString(const Json &value) { return paneljson::optionalText(value); }
 
@@ -63,90 +38,52 @@ PlanPtr _safeParsePlan(const Json &value)
 using namespace paymentjson;
 
 namespace {
-const Json &field(const Json &o, const char *k) { return json::at(o, k); }
-
-QString textOrNull(const Json &v, const char *what)
-{
-    if (v.is_null() || v.is_discarded())
-        return {};
-    if (!v.is_string())
-        throw std::invalid_argument(std::string(what) + " must be a text");
-    return QString::fromStdString(v.get<std::string>());
-}
-
-Json intList(const std::optional<QList<qint64>> &list)
-{
-    if (!list)
-        return nullptr;
-    Json out = Json::array();
-    for (qint64 v : *list)
-        out.push_back(v);
-    return out;
-}
+QString paymentTextOrEmpty(const Json &v, const char *what) { return paneljson::strictText(v, what).value_or(QString()); }
 } // namespace
 
 OrderDetail OrderDetail::fromJson(const Json &j)
 {
     OrderDetail d;
-    d.id = _safeParseIntRequired(field(j, "id"));
-    d.inviteUserId = _safeParseInt(field(j, "invite_user_id"));
-    d.userId = _safeParseIntRequired(field(j, "user_id"));
-    d.planId = _safeParseIntRequired(field(j, "plan_id"));
-    d.couponId = _safeParseInt(field(j, "coupon_id"));
-    d.paymentId = _safeParseInt(field(j, "payment_id"));
-    d.type = _safeParseIntRequired(field(j, "type"));
-    d.period = textOrNull(field(j, "period"), "order detail: period");
-    d.tradeNo = textOrNull(field(j, "trade_no"), "order detail: trade_no");
-    d.callbackNo = _safeParseString(field(j, "callback_no"));
-    d.totalAmount = _safeParseCents(field(j, "total_amount")).value_or(0);
-    d.handlingAmount = _safeParseCents(field(j, "handling_amount"));
-    d.discountAmount = _safeParseCents(field(j, "discount_amount"));
-    d.surplusAmount = _safeParseCents(field(j, "surplus_amount"));
-    d.refundAmount = _safeParseCents(field(j, "refund_amount"));
-    d.balanceAmount = _safeParseCents(field(j, "balance_amount"));
-    d.surplusOrderIds = _safeParseIntList(field(j, "surplus_order_ids"));
-    d.status = _safeParseIntRequired(field(j, "status"));
-    d.commissionStatus = _safeParseIntRequired(field(j, "commission_status"));
-    d.commissionBalance = _safeParseCents(field(j, "commission_balance")).value_or(0);
-    d.actualCommissionBalance = _safeParseCents(field(j, "actual_commission_balance"));
-    d.paidAt = _safeParseInt(field(j, "paid_at"));
-    d.createdAt = _safeParseIntRequired(field(j, "created_at"));
-    d.updatedAt = _safeParseIntRequired(field(j, "updated_at"));
-    d.plan = _safeParsePlan(field(j, "plan"));
-    d.tryOutPlanId = _safeParseIntRequired(field(j, "try_out_plan_id"));
-    d.paymentMethod = _safeParseString(field(j, "payment_method"));
-    d.paymentUrl = _safeParseString(field(j, "payment_url"));
+    d.id = _safeParseIntRequired(json::at(j, "id"));
+    d.inviteUserId = _safeParseInt(json::at(j, "invite_user_id"));
+    d.userId = _safeParseIntRequired(json::at(j, "user_id"));
+    d.planId = _safeParseIntRequired(json::at(j, "plan_id"));
+    d.couponId = _safeParseInt(json::at(j, "coupon_id"));
+    d.paymentId = _safeParseInt(json::at(j, "payment_id"));
+    d.type = _safeParseIntRequired(json::at(j, "type"));
+    d.period = paymentTextOrEmpty(json::at(j, "period"), "order detail: period");
+    d.tradeNo = paymentTextOrEmpty(json::at(j, "trade_no"), "order detail: trade_no");
+    d.callbackNo = _safeParseString(json::at(j, "callback_no"));
+    d.totalAmount = _safeParseCents(json::at(j, "total_amount")).value_or(0);
+    d.handlingAmount = _safeParseCents(json::at(j, "handling_amount"));
+    d.discountAmount = _safeParseCents(json::at(j, "discount_amount"));
+    d.surplusAmount = _safeParseCents(json::at(j, "surplus_amount"));
+    d.refundAmount = _safeParseCents(json::at(j, "refund_amount"));
+    d.balanceAmount = _safeParseCents(json::at(j, "balance_amount"));
+    d.surplusOrderIds = _safeParseIntList(json::at(j, "surplus_order_ids"));
+    d.status = _safeParseIntRequired(json::at(j, "status"));
+    d.commissionStatus = _safeParseIntRequired(json::at(j, "commission_status"));
+    d.commissionBalance = _safeParseCents(json::at(j, "commission_balance")).value_or(0);
+    d.actualCommissionBalance = _safeParseCents(json::at(j, "actual_commission_balance"));
+    d.paidAt = _safeParseInt(json::at(j, "paid_at"));
+    d.createdAt = _safeParseIntRequired(json::at(j, "created_at"));
+    d.updatedAt = _safeParseIntRequired(json::at(j, "updated_at"));
+    d.plan = _safeParsePlan(json::at(j, "plan"));
+    d.tryOutPlanId = _safeParseIntRequired(json::at(j, "try_out_plan_id"));
+    d.paymentMethod = _safeParseString(json::at(j, "payment_method"));
+    d.paymentUrl = _safeParseString(json::at(j, "payment_url"));
     return d;
 }
 
 Json OrderDetail::toJson() const
 {
     Json j = Json::object();
+    // "user_id" stands between "invite_user_id" and "plan_id": the shared
+    // writer sets "invite_user_id" again in its place.
     j["id"] = id;
     j["invite_user_id"] = inviteUserId;
     j["user_id"] = userId;
-    j["plan_id"] = planId;
-    j["coupon_id"] = couponId;
-    j["payment_id"] = paymentId;
-    j["type"] = type;
-    j["period"] = period;
-    j["trade_no"] = tradeNo;
-    j["callback_no"] = callbackNo;
-    j["total_amount"] = totalAmount;
-    j["handling_amount"] = handlingAmount;
-    j["discount_amount"] = discountAmount;
-    j["surplus_amount"] = surplusAmount;
-    j["refund_amount"] = refundAmount;
-    j["balance_amount"] = balanceAmount;
-    j["surplus_order_ids"] = intList(surplusOrderIds);
-    j["status"] = status;
-    j["commission_status"] = commissionStatus;
-    j["commission_balance"] = commissionBalance;
-    j["actual_commission_balance"] = actualCommissionBalance;
-    j["paid_at"] = paidAt;
-    j["created_at"] = createdAt;
-    j["updated_at"] = updatedAt;
-    j["plan"] = plan ? plan->toJson() : Json(nullptr);
+    writeJson(j);
     j["try_out_plan_id"] = tryOutPlanId;
     j["payment_method"] = paymentMethod;
     j["payment_url"] = paymentUrl;
@@ -156,12 +93,12 @@ Json OrderDetail::toJson() const
 PaymentMethod PaymentMethod::fromJson(const Json &j)
 {
     PaymentMethod m;
-    m.id = _safeParseIntRequired(field(j, "id"));
-    m.name = textOrNull(field(j, "name"), "payment method: name");
-    m.payment = textOrNull(field(j, "payment"), "payment method: payment");
-    m.icon = _safeParseString(field(j, "icon"));
-    m.handlingFeeFixed = _safeParseString(field(j, "handling_fee_fixed"));
-    m.handlingFeePercent = _safeParseString(field(j, "handling_fee_percent"));
+    m.id = _safeParseIntRequired(json::at(j, "id"));
+    m.name = paymentTextOrEmpty(json::at(j, "name"), "payment method: name");
+    m.payment = paymentTextOrEmpty(json::at(j, "payment"), "payment method: payment");
+    m.icon = _safeParseString(json::at(j, "icon"));
+    m.handlingFeeFixed = _safeParseString(json::at(j, "handling_fee_fixed"));
+    m.handlingFeePercent = _safeParseString(json::at(j, "handling_fee_percent"));
     return m;
 }
 

@@ -2,7 +2,7 @@
 // The payment page's records: `OrderDetail` (one order, read tolerantly) and
 // `PaymentMethod`, with the tolerant readers they share.
 
-#include "models/plan.h"
+#include "models/order.h"
 
 #include <QList>
 #include <QString>
@@ -23,32 +23,10 @@ PlanPtr _safeParsePlan(const Json &value);
 // Order statuses shared by Order and OrderDetail.
 enum class OrderStatus : int { waitingPayment = 0, openingService = 1, canceled = 2, completed = 3, deduction = 4 };
 
-struct OrderDetail {
+// One order read tolerantly; the shared fields in OrderFields (plan: null for none).
+struct OrderDetail : OrderFields {
     qint64 id = 0;
-    std::optional<qint64> inviteUserId;
     qint64 userId = 0;
-    qint64 planId = 0;
-    std::optional<qint64> couponId;
-    std::optional<qint64> paymentId;
-    qint64 type = 0;
-    QString period;
-    QString tradeNo;
-    std::optional<QString> callbackNo;
-    qint64 totalAmount = 0;
-    std::optional<qint64> handlingAmount;
-    std::optional<qint64> discountAmount;
-    std::optional<qint64> surplusAmount;
-    std::optional<qint64> refundAmount;
-    std::optional<qint64> balanceAmount;
-    std::optional<QList<qint64>> surplusOrderIds;
-    qint64 status = 0;
-    qint64 commissionStatus = 0;
-    qint64 commissionBalance = 0;
-    std::optional<qint64> actualCommissionBalance;
-    std::optional<qint64> paidAt;
-    qint64 createdAt = 0;
-    qint64 updatedAt = 0;
-    PlanPtr plan; // null: none
     qint64 tryOutPlanId = 0;
     std::optional<QString> paymentMethod;
     std::optional<QString> paymentUrl;

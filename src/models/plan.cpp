@@ -3,49 +3,9 @@
 #include "models/panel_json.h"
 
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 namespace {
-
-const Json &field(const Json &object, const char *key) { return json::at(object, key); }
-
-std::optional<QString> asText(const Json &value)
-{
-    if (value.is_null() || value.is_discarded())
-        return std::nullopt;
-    return paneljson::textForm(value);
-}
-
-std::optional<qint64> fromDouble(double d, bool round)
-{
-    if (!std::isfinite(d))
-        return std::nullopt;
-    d = round ? std::round(d) : std::trunc(d); // std::round: halves away from zero
-    if (d >= 9.2e18 || d <= -9.2e18)
-        return std::nullopt;
-    return qint64(d);
-}
-
-std::optional<qint64> readInt(const Json &value, bool roundFraction)
-{
-    if (value.is_null() || value.is_discarded())
-        return std::nullopt;
-    if (value.is_number_unsigned())
-        return qint64(value.get<quint64>());
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float())
-        return fromDouble(value.get<double>(), roundFraction);
-    if (value.is_boolean())
-        return value.get<bool>() ? 1 : 0;
-    if (value.is_string()) {
-        bool ok = false;
-        const qint64 n = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok, 10);
-        return ok ? std::optional<qint64>(n) : std::nullopt;
-    }
-    return std::nullopt;
-}
 
 std::optional<double> readDecimal(const Json &value)
 {
@@ -62,51 +22,72 @@ double twoPlaces(double v) { return std::round(v * 100.0) / 100.0; }
 
 } // namespace
 
-std::optional<qint64> Plan::_safeIntFromJson(const Json &value) { return readInt(value, false); }
+// The plan readers take true and false as 1 and 0.
+std::optional<qint64> Plan::_safeIntFromJson(const Json &value) { return paneljson::lenientInt(value, {.readBooleans = true}); }
 
-std::optional<qint64> Plan::_safeCentsFromJson(const Json &value) { return readInt(value, true); }
+std::optional<qint64> Plan::_safeCentsFromJson(const Json &value)
+{
+    return paneljson::lenientInt(value, {.roundFraction = true, .readBooleans = true});
+}
 
 qint64 Plan::_boolToInt(const Json &value)
 {
     if (value.is_boolean())
         return value.get<bool>() ? 1 : 0;
     if (value.is_number())
-        return readInt(value, false).value_or(0);
+        return _safeIntFromJson(value).value_or(0);
     return 0;
+}
+
+void PlanPrices::readPrices(const Json &j)
+{
+    monthPrice = Plan::_safeCentsFromJson(json::at(j, "month_price"));
+    quarterPrice = Plan::_safeCentsFromJson(json::at(j, "quarter_price"));
+    halfYearPrice = Plan::_safeCentsFromJson(json::at(j, "half_year_price"));
+    yearPrice = Plan::_safeCentsFromJson(json::at(j, "year_price"));
+    twoYearPrice = Plan::_safeCentsFromJson(json::at(j, "two_year_price"));
+    threeYearPrice = Plan::_safeCentsFromJson(json::at(j, "three_year_price"));
+    onetimePrice = Plan::_safeCentsFromJson(json::at(j, "onetime_price"));
+    resetPrice = Plan::_safeCentsFromJson(json::at(j, "reset_price"));
+}
+
+void PlanPrices::writePrices(Json &j) const
+{
+    j["month_price"] = monthPrice;
+    j["quarter_price"] = quarterPrice;
+    j["half_year_price"] = halfYearPrice;
+    j["year_price"] = yearPrice;
+    j["two_year_price"] = twoYearPrice;
+    j["three_year_price"] = threeYearPrice;
+    j["onetime_price"] = onetimePrice;
+    j["reset_price"] = resetPrice;
 }
 
 Plan Plan::fromJson(const Json &j)
 {
     Plan p;
-    p.id = _safeIntFromJsonRequired(field(j, "id"));
-    p.groupId = _safeIntFromJsonRequired(field(j, "group_id"));
-    p.transferEnable = _safeIntFromJson(field(j, "transfer_enable"));
-    p.deviceLimit = _safeIntFromJson(field(j, "device_limit"));
-    const Json &name = field(j, "name");
+    p.id = _safeIntFromJsonRequired(json::at(j, "id"));
+    p.groupId = _safeIntFromJsonRequired(json::at(j, "group_id"));
+    p.transferEnable = _safeIntFromJson(json::at(j, "transfer_enable"));
+    p.deviceLimit = _safeIntFromJson(json::at(j, "device_limit"));
+    const Json &name = json::at(j, "name");
     if (!name.is_string())
         throw std::invalid_argument("plan: name must be a text");
     p.name = QString::fromStdString(name.get<std::string>());
-    p.speedLimit = _safeIntFromJson(field(j, "speed_limit"));
-    p.show = _boolToInt(field(j, "show"));
-    p.sort = _safeIntFromJson(field(j, "sort"));
-    p.renew = _boolToInt(field(j, "renew"));
-    const Json &content = field(j, "content");
+    p.speedLimit = _safeIntFromJson(json::at(j, "speed_limit"));
+    p.show = _boolToInt(json::at(j, "show"));
+    p.sort = _safeIntFromJson(json::at(j, "sort"));
+    p.renew = _boolToInt(json::at(j, "renew"));
+    const Json &content = json::at(j, "content");
     if (!content.is_null() && !content.is_string())
         throw std::invalid_argument("plan: content must be a text or null");
     if (content.is_string())
         p.content = QString::fromStdString(content.get<std::string>());
-    p.monthPrice = _safeCentsFromJson(field(j, "month_price"));
-    p.quarterPrice = _safeCentsFromJson(field(j, "quarter_price"));
-    p.halfYearPrice = _safeCentsFromJson(field(j, "half_year_price"));
-    p.yearPrice = _safeCentsFromJson(field(j, "year_price"));
-    p.twoYearPrice = _safeCentsFromJson(field(j, "two_year_price"));
-    p.threeYearPrice = _safeCentsFromJson(field(j, "three_year_price"));
-    p.onetimePrice = _safeCentsFromJson(field(j, "onetime_price"));
-    p.resetPrice = _safeCentsFromJson(field(j, "reset_price"));
-    p.resetTrafficMethod = _safeIntFromJson(field(j, "reset_traffic_method"));
-    p.capacityLimit = _safeIntFromJson(field(j, "capacity_limit"));
-    p.createdAt = _safeIntFromJsonRequired(field(j, "created_at"));
-    p.updatedAt = _safeIntFromJsonRequired(field(j, "updated_at"));
+    p.readPrices(j);
+    p.resetTrafficMethod = _safeIntFromJson(json::at(j, "reset_traffic_method"));
+    p.capacityLimit = _safeIntFromJson(json::at(j, "capacity_limit"));
+    p.createdAt = _safeIntFromJsonRequired(json::at(j, "created_at"));
+    p.updatedAt = _safeIntFromJsonRequired(json::at(j, "updated_at"));
     return p;
 }
 
@@ -123,14 +104,7 @@ Json Plan::toJson() const
     j["sort"] = sort;
     j["renew"] = renew != 0;
     j["content"] = content;
-    j["month_price"] = monthPrice;
-    j["quarter_price"] = quarterPrice;
-    j["half_year_price"] = halfYearPrice;
-    j["year_price"] = yearPrice;
-    j["two_year_price"] = twoYearPrice;
-    j["three_year_price"] = threeYearPrice;
-    j["onetime_price"] = onetimePrice;
-    j["reset_price"] = resetPrice;
+    writePrices(j);
     j["reset_traffic_method"] = resetTrafficMethod;
     j["capacity_limit"] = capacityLimit;
     j["created_at"] = createdAt;
@@ -140,7 +114,7 @@ Json Plan::toJson() const
 
 PlanResponse PlanResponse::fromJson(const Json &j)
 {
-    const Json &data = field(j, "data");
+    const Json &data = json::at(j, "data");
     if (!data.is_array())
         throw std::invalid_argument("plan list: data must be a list");
     PlanResponse out;
@@ -163,13 +137,13 @@ Json PlanResponse::toJson() const
 PlanBillingOption PlanBillingOption::fromJson(const Json &j)
 {
     PlanBillingOption o;
-    o.quantity = Plan::_safeIntFromJson(field(j, "quantity")).value_or(1);
-    o.unitTime = asText(field(j, "unit_time")).value_or(QStringLiteral("Month"));
-    o.price = Plan::_safeCentsFromJson(field(j, "price")).value_or(0);
-    o.listPrice = Plan::_safeCentsFromJson(field(j, "list_price"));
-    o.months = Plan::_safeIntFromJson(field(j, "months")).value_or(o.quantity);
-    o.type = asText(field(j, "type")).value_or(QStringLiteral("ppanel_q_") + QString::number(o.quantity));
-    o.tierDiscountOffPercent = readDecimal(field(j, "tier_discount_off_percent"));
+    o.quantity = Plan::_safeIntFromJson(json::at(j, "quantity")).value_or(1);
+    o.unitTime = paneljson::optionalText(json::at(j, "unit_time")).value_or(QStringLiteral("Month"));
+    o.price = Plan::_safeCentsFromJson(json::at(j, "price")).value_or(0);
+    o.listPrice = Plan::_safeCentsFromJson(json::at(j, "list_price"));
+    o.months = Plan::_safeIntFromJson(json::at(j, "months")).value_or(o.quantity);
+    o.type = paneljson::optionalText(json::at(j, "type")).value_or(QStringLiteral("ppanel_q_") + QString::number(o.quantity));
+    o.tierDiscountOffPercent = readDecimal(json::at(j, "tier_discount_off_percent"));
     if (!o.tierDiscountOffPercent && o.listPrice && *o.listPrice > 0 && o.price < *o.listPrice)
         o.tierDiscountOffPercent = twoPlaces(double(*o.listPrice - o.price) / double(*o.listPrice) * 100.0);
     return o;
@@ -181,26 +155,19 @@ PlanDetail PlanDetail::fromJson(const Json &j)
         if (!j.is_object())
             return {};
         PlanDetail d;
-        d.id = Plan::_safeIntFromJsonRequired(field(j, "id"));
-        d.transferEnable = Plan::_safeIntFromJsonRequired(field(j, "transfer_enable"));
-        d.deviceLimit = Plan::_safeIntFromJson(field(j, "device_limit"));
-        d.name = asText(field(j, "name")).value_or(QString());
-        d.speedLimit = Plan::_safeIntFromJson(field(j, "speed_limit"));
-        d.show = Plan::_safeIntFromJsonRequired(field(j, "show"));
-        d.content = asText(field(j, "content"));
-        d.monthPrice = Plan::_safeCentsFromJson(field(j, "month_price"));
-        d.quarterPrice = Plan::_safeCentsFromJson(field(j, "quarter_price"));
-        d.halfYearPrice = Plan::_safeCentsFromJson(field(j, "half_year_price"));
-        d.yearPrice = Plan::_safeCentsFromJson(field(j, "year_price"));
-        d.twoYearPrice = Plan::_safeCentsFromJson(field(j, "two_year_price"));
-        d.threeYearPrice = Plan::_safeCentsFromJson(field(j, "three_year_price"));
-        d.onetimePrice = Plan::_safeCentsFromJson(field(j, "onetime_price"));
-        d.resetPrice = Plan::_safeCentsFromJson(field(j, "reset_price"));
-        d.resetTrafficMethod = asText(field(j, "reset_traffic_method"));
-        d.capacityLimit = Plan::_safeIntFromJson(field(j, "capacity_limit"));
-        d.unitPrice = Plan::_safeCentsFromJson(field(j, "unit_price"));
-        d.unitTime = asText(field(j, "unit_time"));
-        const Json &options = field(j, "billing_options");
+        d.id = Plan::_safeIntFromJsonRequired(json::at(j, "id"));
+        d.transferEnable = Plan::_safeIntFromJsonRequired(json::at(j, "transfer_enable"));
+        d.deviceLimit = Plan::_safeIntFromJson(json::at(j, "device_limit"));
+        d.name = paneljson::optionalText(json::at(j, "name")).value_or(QString());
+        d.speedLimit = Plan::_safeIntFromJson(json::at(j, "speed_limit"));
+        d.show = Plan::_safeIntFromJsonRequired(json::at(j, "show"));
+        d.content = paneljson::optionalText(json::at(j, "content"));
+        d.readPrices(j);
+        d.resetTrafficMethod = paneljson::optionalText(json::at(j, "reset_traffic_method"));
+        d.capacityLimit = Plan::_safeIntFromJson(json::at(j, "capacity_limit"));
+        d.unitPrice = Plan::_safeCentsFromJson(json::at(j, "unit_price"));
+        d.unitTime = paneljson::optionalText(json::at(j, "unit_time"));
+        const Json &options = json::at(j, "billing_options");
         if (options.is_array()) {
             QList<PlanBillingOption> list;
             for (const Json &e : options) {
@@ -221,14 +188,14 @@ PlanDetail PlanDetail::fromJson(const Json &j)
 
 Coupon Coupon::fromJson(const Json &j)
 {
-    const Json &limits = field(j, "limit_plan_ids");
+    const Json &limits = json::at(j, "limit_plan_ids");
     if (!limits.is_null() && !limits.is_array())
         throw std::invalid_argument("coupon: limit_plan_ids must be a list");
     Coupon c;
-    c.code = asText(field(j, "code")).value_or(QString());
-    c.name = asText(field(j, "name")).value_or(QString());
-    c.type = Plan::_safeIntFromJson(field(j, "type")).value_or(0);
-    c.value = Plan::_safeIntFromJson(field(j, "value")).value_or(0);
+    c.code = paneljson::optionalText(json::at(j, "code")).value_or(QString());
+    c.name = paneljson::optionalText(json::at(j, "name")).value_or(QString());
+    c.type = Plan::_safeIntFromJson(json::at(j, "type")).value_or(0);
+    c.value = Plan::_safeIntFromJson(json::at(j, "value")).value_or(0);
     return c;
 }
 

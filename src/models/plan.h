@@ -11,7 +11,24 @@
 #include <memory>
 #include <optional>
 
-struct Plan {
+// The prices of the purchasable periods in cents, shared by Plan and PlanDetail.
+struct PlanPrices {
+    std::optional<qint64> monthPrice;
+    std::optional<qint64> quarterPrice;
+    std::optional<qint64> halfYearPrice;
+    std::optional<qint64> yearPrice;
+    std::optional<qint64> twoYearPrice;
+    std::optional<qint64> threeYearPrice;
+    std::optional<qint64> onetimePrice;
+    std::optional<qint64> resetPrice;
+
+    // Reads "month_price" … "reset_price" tolerantly (Plan::_safeCentsFromJson).
+    void readPrices(const Json &json);
+    // Sets those keys on `json` in that order.
+    void writePrices(Json &json) const;
+};
+
+struct Plan : PlanPrices {
     qint64 id = 0;
     qint64 groupId = 0;
     std::optional<qint64> transferEnable;
@@ -22,14 +39,6 @@ struct Plan {
     std::optional<qint64> sort;
     qint64 renew = 0;
     std::optional<QString> content;
-    std::optional<qint64> monthPrice;
-    std::optional<qint64> quarterPrice;
-    std::optional<qint64> halfYearPrice;
-    std::optional<qint64> yearPrice;
-    std::optional<qint64> twoYearPrice;
-    std::optional<qint64> threeYearPrice;
-    std::optional<qint64> onetimePrice;
-    std::optional<qint64> resetPrice;
     std::optional<qint64> resetTrafficMethod;
     std::optional<qint64> capacityLimit;
     qint64 createdAt = 0;
@@ -70,7 +79,7 @@ struct PlanBillingOption {
     static PlanBillingOption fromJson(const Json &json);
 };
 
-struct PlanDetail {
+struct PlanDetail : PlanPrices {
     qint64 id = 0;
     qint64 transferEnable = 0;
     std::optional<qint64> deviceLimit;
@@ -78,14 +87,6 @@ struct PlanDetail {
     std::optional<qint64> speedLimit;
     qint64 show = 0;
     std::optional<QString> content;
-    std::optional<qint64> monthPrice;
-    std::optional<qint64> quarterPrice;
-    std::optional<qint64> halfYearPrice;
-    std::optional<qint64> yearPrice;
-    std::optional<qint64> twoYearPrice;
-    std::optional<qint64> threeYearPrice;
-    std::optional<qint64> onetimePrice;
-    std::optional<qint64> resetPrice;
     std::optional<QString> resetTrafficMethod;
     std::optional<qint64> capacityLimit;
     std::optional<qint64> unitPrice;

@@ -8,21 +8,6 @@
 
 namespace trafficlog {
 
-std::optional<qint64> tolerantInt(const Json &value)
-{
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float())
-        return qint64(value.get<double>());
-    if (value.is_string()) {
-        bool ok = false;
-        const qint64 v = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok)
-            return v;
-    }
-    return std::nullopt;
-}
-
 std::optional<qint64> localMidnightMillisOfDate(const QString &date, const QTimeZone &zone)
 {
     if (date.size() < 10)
@@ -45,34 +30,20 @@ std::optional<qint64> localMidnightMillisOfDate(const QString &date, const QTime
 
 } // namespace trafficlog
 
-namespace {
-
-const Json &firstPresent(const Json &json, const char *a, const char *b)
-{
-    static const Json null;
-    if (const Json *v = recordread::field(json, a))
-        return *v;
-    if (const Json *v = recordread::field(json, b))
-        return *v;
-    return null;
-}
-
-} // namespace
-
 TrafficLog TrafficLog::fromJson(const Json &json, const QTimeZone &zone)
 {
     TrafficLog t;
     if (!json.is_object())
         return t;
-    t.recordAt = trafficlog::tolerantInt(firstPresent(json, "record_at", "timestamp")).value_or(0);
+    t.recordAt = paneljson::lenientInt(paneljson::firstNonNull(json, {"record_at", "timestamp"})).value_or(0);
     if (t.recordAt == 0) {
         const Json *date = recordread::field(json, "date");
         if (date)
             t.recordAt = trafficlog::localMidnightMillisOfDate(paneljson::textForm(*date), zone).value_or(0);
     }
-    t.u = trafficlog::tolerantInt(firstPresent(json, "u", "upload")).value_or(0);
-    t.d = trafficlog::tolerantInt(firstPresent(json, "d", "download")).value_or(0);
-    const Json &rate = firstPresent(json, "server_rate", "traffic_ratio");
+    t.u = paneljson::lenientInt(paneljson::firstNonNull(json, {"u", "upload"})).value_or(0);
+    t.d = paneljson::lenientInt(paneljson::firstNonNull(json, {"d", "download"})).value_or(0);
+    const Json &rate = paneljson::firstNonNull(json, {"server_rate", "traffic_ratio"});
     if (!rate.is_null())
         t.serverRate = paneljson::textForm(rate);
     return t;

@@ -23,9 +23,6 @@ struct TrafficLog {
 };
 
 namespace trafficlog {
-// Null stays none; integers as they are; other numbers truncated; texts
-// trimmed and parsed as integers; anything else none.
-std::optional<qint64> tolerantInt(const Json &value);
 // Epoch milliseconds of local midnight of a "YYYY-MM-DD…" text (part before
 // "T"), none when it is shorter than 10 characters or not year-month-day.
 std::optional<qint64> localMidnightMillisOfDate(const QString &date, const QTimeZone &zone);

@@ -1,6 +1,7 @@
 // Plan, coupon, order and payment records: tolerant and strict readers and the
 // coupon price arithmetic (integer cents, halves away from zero).
 #include "models/order.h"
+#include "models/panel_json.h"
 #include "models/payment.h"
 #include "models/plan.h"
 
@@ -162,4 +163,51 @@ TEST(OrderRecords, TolerantDetailAndPaymentMethod)
     EXPECT_EQ(m.handlingFeeFixed, "100");
     EXPECT_EQ(m, PaymentMethod::fromJson(row));
     EXPECT_THROW(PaymentMethod::fromJson(j(R"({"name":1})")), std::exception);
+}
+
+TEST(OrderRecords, WritersKeepTheirKeyOrder)
+{
+    auto keys = [](const Json &object) {
+        QStringList out;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            out << QString::fromStdString(it.key());
+        return out.join(QLatin1Char(','));
+    };
+    const QString shared = QStringLiteral("plan_id,coupon_id,payment_id,type,period,trade_no,callback_no,total_amount,handling_amount,"
+                                          "discount_amount,surplus_amount,refund_amount,balance_amount,surplus_order_ids,status,"
+                                          "commission_status,commission_balance,actual_commission_balance,paid_at,created_at,updated_at,plan");
+    const Json order = Order::fromJson(j(R"({"surplus_order_ids":[4]})")).toJson();
+    EXPECT_EQ(keys(order), QStringLiteral("invite_user_id,") + shared);
+    EXPECT_EQ(order["surplus_order_ids"], j("[4]"));
+    const OrderDetail detail = OrderDetail::fromJson(j(R"({"id":3,"invite_user_id":9,"user_id":2})"));
+    const Json written = detail.toJson();
+    EXPECT_EQ(keys(written), QStringLiteral("id,invite_user_id,user_id,") + shared + QStringLiteral(",try_out_plan_id,payment_method,payment_url"));
+    EXPECT_EQ(written["invite_user_id"], 9);
+    EXPECT_EQ(written["surplus_order_ids"], nullptr);
+    EXPECT_EQ(OrderDetail::fromJson(written), detail);
+}
+
+TEST(PanelJson, LenientWholeNumbers)
+{
+    using paneljson::LenientInt;
+    struct Case {
+        const char *in;
+        LenientInt how;
+        std::optional<qint64> out;
+    };
+    const LenientInt plain{};
+    const LenientInt money{.roundFraction = true};
+    const LenientInt switches{.readBooleans = true};
+    for (const Case &c : {Case{"-2.5", plain, -2}, Case{"-2.5", money, -3}, Case{"\" 12 \"", plain, 12}, Case{"\"0x10\"", plain, std::nullopt},
+                          Case{"true", plain, std::nullopt}, Case{"true", switches, 1}, Case{"false", switches, 0}, Case{"1e300", plain, std::nullopt},
+                          Case{"-1e19", money, std::nullopt}, Case{"18446744073709551615", plain, -1}, Case{"[1]", plain, std::nullopt}})
+        EXPECT_EQ(paneljson::lenientInt(j(c.in), c.how), c.out) << c.in;
+    EXPECT_THROW(paneljson::strictText(j("5"), "order: period"), std::invalid_argument);
+    try {
+        paneljson::strictText(j("{}"), "order detail: trade_no");
+        ADD_FAILURE() << "an object read as a text";
+    } catch (const std::invalid_argument &e) {
+        EXPECT_STREQ(e.what(), "order detail: trade_no must be a text");
+    }
+    EXPECT_EQ(paneljson::strictText(j("null"), "x"), std::nullopt);
 }
