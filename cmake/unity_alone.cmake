@@ -14,15 +14,6 @@ set(DRAVIK_UNITY_ALONE
   src/common/ppanel_orders.cpp
   src/common/request.cpp
   src/common/support_api.cpp
-  src/models/invite_code.cpp
-  src/models/knowledge.cpp
-  src/models/order.cpp
-  src/models/payment.cpp
-  src/models/plan.cpp
-  src/models/subscribe_info.cpp
-  src/models/ticket.cpp
-  src/models/traffic_log.cpp
-  src/models/user_info.cpp
   src/providers/panel_state.cpp
   tests/common/downloads_update_test.cpp
   tests/common/panel_account_data_test.cpp

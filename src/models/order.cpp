@@ -7,7 +7,7 @@
 
 namespace {
 
-const Json &field(const Json &o, const char *k) { return json::at(o, k); }
+const Json &orderField(const Json &o, const char *k) { return json::at(o, k); }
 
 std::optional<qint64> strictInt(const Json &v, const char *key, bool money)
 {
@@ -35,7 +35,7 @@ std::optional<QString> strictText(const Json &v, const char *key)
     return QString::fromStdString(v.get<std::string>());
 }
 
-Json intList(const std::optional<QList<qint64>> &list)
+Json orderIntList(const std::optional<QList<qint64>> &list)
 {
     if (!list)
         return nullptr;
@@ -52,21 +52,21 @@ Order Order::fromJson(const Json &j, const QString &unknownPlanName)
     if (!j.is_object())
         throw std::invalid_argument("order: not an object");
     Order o;
-    o.inviteUserId = strictInt(field(j, "invite_user_id"), "invite_user_id", false);
-    o.planId = strictInt(field(j, "plan_id"), "plan_id", false).value_or(0);
-    o.couponId = strictInt(field(j, "coupon_id"), "coupon_id", false);
-    o.paymentId = strictInt(field(j, "payment_id"), "payment_id", false);
-    o.type = strictInt(field(j, "type"), "type", false).value_or(0);
-    o.period = strictText(field(j, "period"), "period").value_or(QString());
-    o.tradeNo = strictText(field(j, "trade_no"), "trade_no").value_or(QString());
-    o.callbackNo = strictText(field(j, "callback_no"), "callback_no");
-    o.totalAmount = strictInt(field(j, "total_amount"), "total_amount", true).value_or(0);
-    o.handlingAmount = strictInt(field(j, "handling_amount"), "handling_amount", true);
-    o.discountAmount = strictInt(field(j, "discount_amount"), "discount_amount", true);
-    o.surplusAmount = strictInt(field(j, "surplus_amount"), "surplus_amount", true);
-    o.refundAmount = strictInt(field(j, "refund_amount"), "refund_amount", true);
-    o.balanceAmount = strictInt(field(j, "balance_amount"), "balance_amount", true);
-    const Json &ids = field(j, "surplus_order_ids");
+    o.inviteUserId = strictInt(orderField(j, "invite_user_id"), "invite_user_id", false);
+    o.planId = strictInt(orderField(j, "plan_id"), "plan_id", false).value_or(0);
+    o.couponId = strictInt(orderField(j, "coupon_id"), "coupon_id", false);
+    o.paymentId = strictInt(orderField(j, "payment_id"), "payment_id", false);
+    o.type = strictInt(orderField(j, "type"), "type", false).value_or(0);
+    o.period = strictText(orderField(j, "period"), "period").value_or(QString());
+    o.tradeNo = strictText(orderField(j, "trade_no"), "trade_no").value_or(QString());
+    o.callbackNo = strictText(orderField(j, "callback_no"), "callback_no");
+    o.totalAmount = strictInt(orderField(j, "total_amount"), "total_amount", true).value_or(0);
+    o.handlingAmount = strictInt(orderField(j, "handling_amount"), "handling_amount", true);
+    o.discountAmount = strictInt(orderField(j, "discount_amount"), "discount_amount", true);
+    o.surplusAmount = strictInt(orderField(j, "surplus_amount"), "surplus_amount", true);
+    o.refundAmount = strictInt(orderField(j, "refund_amount"), "refund_amount", true);
+    o.balanceAmount = strictInt(orderField(j, "balance_amount"), "balance_amount", true);
+    const Json &ids = orderField(j, "surplus_order_ids");
     if (!ids.is_null()) {
         if (!ids.is_array())
             throw std::invalid_argument("order: surplus_order_ids must be a list");
@@ -78,14 +78,14 @@ Order Order::fromJson(const Json &j, const QString &unknownPlanName)
         }
         o.surplusOrderIds = list;
     }
-    o.status = strictInt(field(j, "status"), "status", false).value_or(0);
-    o.commissionStatus = strictInt(field(j, "commission_status"), "commission_status", false).value_or(0);
-    o.commissionBalance = strictInt(field(j, "commission_balance"), "commission_balance", true).value_or(0);
-    o.actualCommissionBalance = strictInt(field(j, "actual_commission_balance"), "actual_commission_balance", true);
-    o.paidAt = strictInt(field(j, "paid_at"), "paid_at", false);
-    o.createdAt = strictInt(field(j, "created_at"), "created_at", false).value_or(0);
-    o.updatedAt = strictInt(field(j, "updated_at"), "updated_at", false).value_or(0);
-    const Json &plan = field(j, "plan");
+    o.status = strictInt(orderField(j, "status"), "status", false).value_or(0);
+    o.commissionStatus = strictInt(orderField(j, "commission_status"), "commission_status", false).value_or(0);
+    o.commissionBalance = strictInt(orderField(j, "commission_balance"), "commission_balance", true).value_or(0);
+    o.actualCommissionBalance = strictInt(orderField(j, "actual_commission_balance"), "actual_commission_balance", true);
+    o.paidAt = strictInt(orderField(j, "paid_at"), "paid_at", false);
+    o.createdAt = strictInt(orderField(j, "created_at"), "created_at", false).value_or(0);
+    o.updatedAt = strictInt(orderField(j, "updated_at"), "updated_at", false).value_or(0);
+    const Json &plan = orderField(j, "plan");
     if (plan.is_null()) {
         auto placeholder = std::make_shared<Plan>();
         placeholder->name = unknownPlanName;
@@ -116,7 +116,7 @@ Json Order::toJson() const
     j["surplus_amount"] = surplusAmount;
     j["refund_amount"] = refundAmount;
     j["balance_amount"] = balanceAmount;
-    j["surplus_order_ids"] = intList(surplusOrderIds);
+    j["surplus_order_ids"] = orderIntList(surplusOrderIds);
     j["status"] = status;
     j["commission_status"] = commissionStatus;
     j["commission_balance"] = commissionBalance;
@@ -130,7 +130,7 @@ Json Order::toJson() const
 
 OrderResponse OrderResponse::fromJson(const Json &j, const QString &unknownPlanName)
 {
-    const Json &data = field(j, "data");
+    const Json &data = orderField(j, "data");
     if (!data.is_array())
         throw std::invalid_argument("order list: data must be a list");
     OrderResponse out;

@@ -63,7 +63,7 @@ PlanPtr _safeParsePlan(const Json &value)
 using namespace paymentjson;
 
 namespace {
-const Json &field(const Json &o, const char *k) { return json::at(o, k); }
+const Json &paymentField(const Json &o, const char *k) { return json::at(o, k); }
 
 QString textOrNull(const Json &v, const char *what)
 {
@@ -74,7 +74,7 @@ QString textOrNull(const Json &v, const char *what)
     return QString::fromStdString(v.get<std::string>());
 }
 
-Json intList(const std::optional<QList<qint64>> &list)
+Json paymentIntList(const std::optional<QList<qint64>> &list)
 {
     if (!list)
         return nullptr;
@@ -88,34 +88,34 @@ Json intList(const std::optional<QList<qint64>> &list)
 OrderDetail OrderDetail::fromJson(const Json &j)
 {
     OrderDetail d;
-    d.id = _safeParseIntRequired(field(j, "id"));
-    d.inviteUserId = _safeParseInt(field(j, "invite_user_id"));
-    d.userId = _safeParseIntRequired(field(j, "user_id"));
-    d.planId = _safeParseIntRequired(field(j, "plan_id"));
-    d.couponId = _safeParseInt(field(j, "coupon_id"));
-    d.paymentId = _safeParseInt(field(j, "payment_id"));
-    d.type = _safeParseIntRequired(field(j, "type"));
-    d.period = textOrNull(field(j, "period"), "order detail: period");
-    d.tradeNo = textOrNull(field(j, "trade_no"), "order detail: trade_no");
-    d.callbackNo = _safeParseString(field(j, "callback_no"));
-    d.totalAmount = _safeParseCents(field(j, "total_amount")).value_or(0);
-    d.handlingAmount = _safeParseCents(field(j, "handling_amount"));
-    d.discountAmount = _safeParseCents(field(j, "discount_amount"));
-    d.surplusAmount = _safeParseCents(field(j, "surplus_amount"));
-    d.refundAmount = _safeParseCents(field(j, "refund_amount"));
-    d.balanceAmount = _safeParseCents(field(j, "balance_amount"));
-    d.surplusOrderIds = _safeParseIntList(field(j, "surplus_order_ids"));
-    d.status = _safeParseIntRequired(field(j, "status"));
-    d.commissionStatus = _safeParseIntRequired(field(j, "commission_status"));
-    d.commissionBalance = _safeParseCents(field(j, "commission_balance")).value_or(0);
-    d.actualCommissionBalance = _safeParseCents(field(j, "actual_commission_balance"));
-    d.paidAt = _safeParseInt(field(j, "paid_at"));
-    d.createdAt = _safeParseIntRequired(field(j, "created_at"));
-    d.updatedAt = _safeParseIntRequired(field(j, "updated_at"));
-    d.plan = _safeParsePlan(field(j, "plan"));
-    d.tryOutPlanId = _safeParseIntRequired(field(j, "try_out_plan_id"));
-    d.paymentMethod = _safeParseString(field(j, "payment_method"));
-    d.paymentUrl = _safeParseString(field(j, "payment_url"));
+    d.id = _safeParseIntRequired(paymentField(j, "id"));
+    d.inviteUserId = _safeParseInt(paymentField(j, "invite_user_id"));
+    d.userId = _safeParseIntRequired(paymentField(j, "user_id"));
+    d.planId = _safeParseIntRequired(paymentField(j, "plan_id"));
+    d.couponId = _safeParseInt(paymentField(j, "coupon_id"));
+    d.paymentId = _safeParseInt(paymentField(j, "payment_id"));
+    d.type = _safeParseIntRequired(paymentField(j, "type"));
+    d.period = textOrNull(paymentField(j, "period"), "order detail: period");
+    d.tradeNo = textOrNull(paymentField(j, "trade_no"), "order detail: trade_no");
+    d.callbackNo = _safeParseString(paymentField(j, "callback_no"));
+    d.totalAmount = _safeParseCents(paymentField(j, "total_amount")).value_or(0);
+    d.handlingAmount = _safeParseCents(paymentField(j, "handling_amount"));
+    d.discountAmount = _safeParseCents(paymentField(j, "discount_amount"));
+    d.surplusAmount = _safeParseCents(paymentField(j, "surplus_amount"));
+    d.refundAmount = _safeParseCents(paymentField(j, "refund_amount"));
+    d.balanceAmount = _safeParseCents(paymentField(j, "balance_amount"));
+    d.surplusOrderIds = _safeParseIntList(paymentField(j, "surplus_order_ids"));
+    d.status = _safeParseIntRequired(paymentField(j, "status"));
+    d.commissionStatus = _safeParseIntRequired(paymentField(j, "commission_status"));
+    d.commissionBalance = _safeParseCents(paymentField(j, "commission_balance")).value_or(0);
+    d.actualCommissionBalance = _safeParseCents(paymentField(j, "actual_commission_balance"));
+    d.paidAt = _safeParseInt(paymentField(j, "paid_at"));
+    d.createdAt = _safeParseIntRequired(paymentField(j, "created_at"));
+    d.updatedAt = _safeParseIntRequired(paymentField(j, "updated_at"));
+    d.plan = _safeParsePlan(paymentField(j, "plan"));
+    d.tryOutPlanId = _safeParseIntRequired(paymentField(j, "try_out_plan_id"));
+    d.paymentMethod = _safeParseString(paymentField(j, "payment_method"));
+    d.paymentUrl = _safeParseString(paymentField(j, "payment_url"));
     return d;
 }
 
@@ -138,7 +138,7 @@ Json OrderDetail::toJson() const
     j["surplus_amount"] = surplusAmount;
     j["refund_amount"] = refundAmount;
     j["balance_amount"] = balanceAmount;
-    j["surplus_order_ids"] = intList(surplusOrderIds);
+    j["surplus_order_ids"] = paymentIntList(surplusOrderIds);
     j["status"] = status;
     j["commission_status"] = commissionStatus;
     j["commission_balance"] = commissionBalance;
@@ -156,12 +156,12 @@ Json OrderDetail::toJson() const
 PaymentMethod PaymentMethod::fromJson(const Json &j)
 {
     PaymentMethod m;
-    m.id = _safeParseIntRequired(field(j, "id"));
-    m.name = textOrNull(field(j, "name"), "payment method: name");
-    m.payment = textOrNull(field(j, "payment"), "payment method: payment");
-    m.icon = _safeParseString(field(j, "icon"));
-    m.handlingFeeFixed = _safeParseString(field(j, "handling_fee_fixed"));
-    m.handlingFeePercent = _safeParseString(field(j, "handling_fee_percent"));
+    m.id = _safeParseIntRequired(paymentField(j, "id"));
+    m.name = textOrNull(paymentField(j, "name"), "payment method: name");
+    m.payment = textOrNull(paymentField(j, "payment"), "payment method: payment");
+    m.icon = _safeParseString(paymentField(j, "icon"));
+    m.handlingFeeFixed = _safeParseString(paymentField(j, "handling_fee_fixed"));
+    m.handlingFeePercent = _safeParseString(paymentField(j, "handling_fee_percent"));
     return m;
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-const Json &field(const Json &object, const char *key) { return json::at(object, key); }
+const Json &planField(const Json &object, const char *key) { return json::at(object, key); }
 
 std::optional<QString> asText(const Json &value)
 {
@@ -78,35 +78,35 @@ qint64 Plan::_boolToInt(const Json &value)
 Plan Plan::fromJson(const Json &j)
 {
     Plan p;
-    p.id = _safeIntFromJsonRequired(field(j, "id"));
-    p.groupId = _safeIntFromJsonRequired(field(j, "group_id"));
-    p.transferEnable = _safeIntFromJson(field(j, "transfer_enable"));
-    p.deviceLimit = _safeIntFromJson(field(j, "device_limit"));
-    const Json &name = field(j, "name");
+    p.id = _safeIntFromJsonRequired(planField(j, "id"));
+    p.groupId = _safeIntFromJsonRequired(planField(j, "group_id"));
+    p.transferEnable = _safeIntFromJson(planField(j, "transfer_enable"));
+    p.deviceLimit = _safeIntFromJson(planField(j, "device_limit"));
+    const Json &name = planField(j, "name");
     if (!name.is_string())
         throw std::invalid_argument("plan: name must be a text");
     p.name = QString::fromStdString(name.get<std::string>());
-    p.speedLimit = _safeIntFromJson(field(j, "speed_limit"));
-    p.show = _boolToInt(field(j, "show"));
-    p.sort = _safeIntFromJson(field(j, "sort"));
-    p.renew = _boolToInt(field(j, "renew"));
-    const Json &content = field(j, "content");
+    p.speedLimit = _safeIntFromJson(planField(j, "speed_limit"));
+    p.show = _boolToInt(planField(j, "show"));
+    p.sort = _safeIntFromJson(planField(j, "sort"));
+    p.renew = _boolToInt(planField(j, "renew"));
+    const Json &content = planField(j, "content");
     if (!content.is_null() && !content.is_string())
         throw std::invalid_argument("plan: content must be a text or null");
     if (content.is_string())
         p.content = QString::fromStdString(content.get<std::string>());
-    p.monthPrice = _safeCentsFromJson(field(j, "month_price"));
-    p.quarterPrice = _safeCentsFromJson(field(j, "quarter_price"));
-    p.halfYearPrice = _safeCentsFromJson(field(j, "half_year_price"));
-    p.yearPrice = _safeCentsFromJson(field(j, "year_price"));
-    p.twoYearPrice = _safeCentsFromJson(field(j, "two_year_price"));
-    p.threeYearPrice = _safeCentsFromJson(field(j, "three_year_price"));
-    p.onetimePrice = _safeCentsFromJson(field(j, "onetime_price"));
-    p.resetPrice = _safeCentsFromJson(field(j, "reset_price"));
-    p.resetTrafficMethod = _safeIntFromJson(field(j, "reset_traffic_method"));
-    p.capacityLimit = _safeIntFromJson(field(j, "capacity_limit"));
-    p.createdAt = _safeIntFromJsonRequired(field(j, "created_at"));
-    p.updatedAt = _safeIntFromJsonRequired(field(j, "updated_at"));
+    p.monthPrice = _safeCentsFromJson(planField(j, "month_price"));
+    p.quarterPrice = _safeCentsFromJson(planField(j, "quarter_price"));
+    p.halfYearPrice = _safeCentsFromJson(planField(j, "half_year_price"));
+    p.yearPrice = _safeCentsFromJson(planField(j, "year_price"));
+    p.twoYearPrice = _safeCentsFromJson(planField(j, "two_year_price"));
+    p.threeYearPrice = _safeCentsFromJson(planField(j, "three_year_price"));
+    p.onetimePrice = _safeCentsFromJson(planField(j, "onetime_price"));
+    p.resetPrice = _safeCentsFromJson(planField(j, "reset_price"));
+    p.resetTrafficMethod = _safeIntFromJson(planField(j, "reset_traffic_method"));
+    p.capacityLimit = _safeIntFromJson(planField(j, "capacity_limit"));
+    p.createdAt = _safeIntFromJsonRequired(planField(j, "created_at"));
+    p.updatedAt = _safeIntFromJsonRequired(planField(j, "updated_at"));
     return p;
 }
 
@@ -140,7 +140,7 @@ Json Plan::toJson() const
 
 PlanResponse PlanResponse::fromJson(const Json &j)
 {
-    const Json &data = field(j, "data");
+    const Json &data = planField(j, "data");
     if (!data.is_array())
         throw std::invalid_argument("plan list: data must be a list");
     PlanResponse out;
@@ -163,13 +163,13 @@ Json PlanResponse::toJson() const
 PlanBillingOption PlanBillingOption::fromJson(const Json &j)
 {
     PlanBillingOption o;
-    o.quantity = Plan::_safeIntFromJson(field(j, "quantity")).value_or(1);
-    o.unitTime = asText(field(j, "unit_time")).value_or(QStringLiteral("Month"));
-    o.price = Plan::_safeCentsFromJson(field(j, "price")).value_or(0);
-    o.listPrice = Plan::_safeCentsFromJson(field(j, "list_price"));
-    o.months = Plan::_safeIntFromJson(field(j, "months")).value_or(o.quantity);
-    o.type = asText(field(j, "type")).value_or(QStringLiteral("ppanel_q_") + QString::number(o.quantity));
-    o.tierDiscountOffPercent = readDecimal(field(j, "tier_discount_off_percent"));
+    o.quantity = Plan::_safeIntFromJson(planField(j, "quantity")).value_or(1);
+    o.unitTime = asText(planField(j, "unit_time")).value_or(QStringLiteral("Month"));
+    o.price = Plan::_safeCentsFromJson(planField(j, "price")).value_or(0);
+    o.listPrice = Plan::_safeCentsFromJson(planField(j, "list_price"));
+    o.months = Plan::_safeIntFromJson(planField(j, "months")).value_or(o.quantity);
+    o.type = asText(planField(j, "type")).value_or(QStringLiteral("ppanel_q_") + QString::number(o.quantity));
+    o.tierDiscountOffPercent = readDecimal(planField(j, "tier_discount_off_percent"));
     if (!o.tierDiscountOffPercent && o.listPrice && *o.listPrice > 0 && o.price < *o.listPrice)
         o.tierDiscountOffPercent = twoPlaces(double(*o.listPrice - o.price) / double(*o.listPrice) * 100.0);
     return o;
@@ -181,26 +181,26 @@ PlanDetail PlanDetail::fromJson(const Json &j)
         if (!j.is_object())
             return {};
         PlanDetail d;
-        d.id = Plan::_safeIntFromJsonRequired(field(j, "id"));
-        d.transferEnable = Plan::_safeIntFromJsonRequired(field(j, "transfer_enable"));
-        d.deviceLimit = Plan::_safeIntFromJson(field(j, "device_limit"));
-        d.name = asText(field(j, "name")).value_or(QString());
-        d.speedLimit = Plan::_safeIntFromJson(field(j, "speed_limit"));
-        d.show = Plan::_safeIntFromJsonRequired(field(j, "show"));
-        d.content = asText(field(j, "content"));
-        d.monthPrice = Plan::_safeCentsFromJson(field(j, "month_price"));
-        d.quarterPrice = Plan::_safeCentsFromJson(field(j, "quarter_price"));
-        d.halfYearPrice = Plan::_safeCentsFromJson(field(j, "half_year_price"));
-        d.yearPrice = Plan::_safeCentsFromJson(field(j, "year_price"));
-        d.twoYearPrice = Plan::_safeCentsFromJson(field(j, "two_year_price"));
-        d.threeYearPrice = Plan::_safeCentsFromJson(field(j, "three_year_price"));
-        d.onetimePrice = Plan::_safeCentsFromJson(field(j, "onetime_price"));
-        d.resetPrice = Plan::_safeCentsFromJson(field(j, "reset_price"));
-        d.resetTrafficMethod = asText(field(j, "reset_traffic_method"));
-        d.capacityLimit = Plan::_safeIntFromJson(field(j, "capacity_limit"));
-        d.unitPrice = Plan::_safeCentsFromJson(field(j, "unit_price"));
-        d.unitTime = asText(field(j, "unit_time"));
-        const Json &options = field(j, "billing_options");
+        d.id = Plan::_safeIntFromJsonRequired(planField(j, "id"));
+        d.transferEnable = Plan::_safeIntFromJsonRequired(planField(j, "transfer_enable"));
+        d.deviceLimit = Plan::_safeIntFromJson(planField(j, "device_limit"));
+        d.name = asText(planField(j, "name")).value_or(QString());
+        d.speedLimit = Plan::_safeIntFromJson(planField(j, "speed_limit"));
+        d.show = Plan::_safeIntFromJsonRequired(planField(j, "show"));
+        d.content = asText(planField(j, "content"));
+        d.monthPrice = Plan::_safeCentsFromJson(planField(j, "month_price"));
+        d.quarterPrice = Plan::_safeCentsFromJson(planField(j, "quarter_price"));
+        d.halfYearPrice = Plan::_safeCentsFromJson(planField(j, "half_year_price"));
+        d.yearPrice = Plan::_safeCentsFromJson(planField(j, "year_price"));
+        d.twoYearPrice = Plan::_safeCentsFromJson(planField(j, "two_year_price"));
+        d.threeYearPrice = Plan::_safeCentsFromJson(planField(j, "three_year_price"));
+        d.onetimePrice = Plan::_safeCentsFromJson(planField(j, "onetime_price"));
+        d.resetPrice = Plan::_safeCentsFromJson(planField(j, "reset_price"));
+        d.resetTrafficMethod = asText(planField(j, "reset_traffic_method"));
+        d.capacityLimit = Plan::_safeIntFromJson(planField(j, "capacity_limit"));
+        d.unitPrice = Plan::_safeCentsFromJson(planField(j, "unit_price"));
+        d.unitTime = asText(planField(j, "unit_time"));
+        const Json &options = planField(j, "billing_options");
         if (options.is_array()) {
             QList<PlanBillingOption> list;
             for (const Json &e : options) {
@@ -221,14 +221,14 @@ PlanDetail PlanDetail::fromJson(const Json &j)
 
 Coupon Coupon::fromJson(const Json &j)
 {
-    const Json &limits = field(j, "limit_plan_ids");
+    const Json &limits = planField(j, "limit_plan_ids");
     if (!limits.is_null() && !limits.is_array())
         throw std::invalid_argument("coupon: limit_plan_ids must be a list");
     Coupon c;
-    c.code = asText(field(j, "code")).value_or(QString());
-    c.name = asText(field(j, "name")).value_or(QString());
-    c.type = Plan::_safeIntFromJson(field(j, "type")).value_or(0);
-    c.value = Plan::_safeIntFromJson(field(j, "value")).value_or(0);
+    c.code = asText(planField(j, "code")).value_or(QString());
+    c.name = asText(planField(j, "name")).value_or(QString());
+    c.type = Plan::_safeIntFromJson(planField(j, "type")).value_or(0);
+    c.value = Plan::_safeIntFromJson(planField(j, "value")).value_or(0);
     return c;
 }
 
