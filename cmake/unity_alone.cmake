@@ -26,10 +26,4 @@ set(DRAVIK_UNITY_ALONE
   tests/providers/derived_cells_test.cpp
   tests/providers/panel_state_test.cpp
   tests/providers/profile_cells_test.cpp
-  tools/panel-sim/routes_account_data.cpp
-  tools/panel-sim/routes_commerce_primary.cpp
-  tools/panel-sim/routes_commerce_second.cpp
-  tools/panel-sim/routes_downloads.cpp
-  tools/panel-sim/routes_support_primary.cpp
-  tools/panel-sim/routes_support_second.cpp
 )
