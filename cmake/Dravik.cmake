@@ -8,6 +8,15 @@ option(DRAVIK_UNITY_BUILD "Compile each target in batches of files" ON)
 set(DRAVIK_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
 include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)
 
+# Time limit of one test. A sanitized build (scripts/run-tests.sh --sanitize)
+# runs several times slower, so its tests get more time instead of being left
+# out.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  set(DRAVIK_TEST_TIMEOUT 600)
+else()
+  set(DRAVIK_TEST_TIMEOUT 120)
+endif()
+
 function(dravik_unity target)
   if(DRAVIK_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DRAVIK_UNITY_BATCH})
@@ -89,5 +98,5 @@ function(dravik_tests)
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;DRAVIK_HOST_TOOLS_DIR=${CMAKE_BINARY_DIR}/host-standins"
-               TIMEOUT 120)
+               TIMEOUT ${DRAVIK_TEST_TIMEOUT})
 endfunction()

@@ -14,31 +14,8 @@ set(DRAVIK_UNITY_ALONE
   src/common/ppanel_orders.cpp
   src/common/request.cpp
   src/common/support_api.cpp
-  src/models/invite_code.cpp
-  src/models/knowledge.cpp
-  src/models/order.cpp
-  src/models/payment.cpp
-  src/models/plan.cpp
-  src/models/subscribe_info.cpp
-  src/models/ticket.cpp
-  src/models/traffic_log.cpp
-  src/models/user_info.cpp
-  src/providers/panel_state.cpp
   tests/common/downloads_update_test.cpp
   tests/common/panel_account_data_test.cpp
   tests/common/panel_commerce_test.cpp
   tests/common/panel_support_test.cpp
-  tests/models/account_records_test.cpp
-  tests/models/panel_commerce_records_test.cpp
-  tests/models/panel_support_records_test.cpp
-  tests/providers/cell_test.cpp
-  tests/providers/derived_cells_test.cpp
-  tests/providers/panel_state_test.cpp
-  tests/providers/profile_cells_test.cpp
-  tools/panel-sim/routes_account_data.cpp
-  tools/panel-sim/routes_commerce_primary.cpp
-  tools/panel-sim/routes_commerce_second.cpp
-  tools/panel-sim/routes_downloads.cpp
-  tools/panel-sim/routes_support_primary.cpp
-  tools/panel-sim/routes_support_second.cpp
 )

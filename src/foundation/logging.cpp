@@ -72,7 +72,11 @@ void CommonPrint::log(const QString &text, LogLevel level)
         const QString line = formatLine(text);
         {
             std::lock_guard lock(g_consoleMutex);
-            qDebug().noquote() << line;
+            // The printf form formats inside Qt: no QDebug stream is built
+            // here, so a line logged while every file descriptor is taken
+            // (the preference store's open failure) passes the sanitizer
+            // build's type checks, which probe memory through a pipe.
+            qDebug("%s", qUtf8Printable(line));
             if (g_consoleObserver)
                 g_consoleObserver(level, line);
         }

@@ -3,13 +3,11 @@
 #include "models/panel_json.h"
 #include "models/record_readers.h"
 
-using namespace recordread;
-
 namespace {
 
 qint64 switchInt(const Json &object, const char *key)
 {
-    const Json *v = field(object, key);
+    const Json *v = recordread::field(object, key);
     return v ? paneljson::boolToInt(*v) : 0;
 }
 
@@ -17,15 +15,15 @@ qint64 switchInt(const Json &object, const char *key)
 
 InviteCode InviteCode::fromJson(const Json &json)
 {
-    requireObject(json, "InviteCode");
+    recordread::requireObject(json, "InviteCode");
     InviteCode c;
-    c.id = number(json, "id", "InviteCode");
-    c.userId = number(json, "user_id", "InviteCode");
-    c.code = text(json, "code", "InviteCode");
+    c.id = recordread::number(json, "id", "InviteCode");
+    c.userId = recordread::number(json, "user_id", "InviteCode");
+    c.code = recordread::text(json, "code", "InviteCode");
     c.status = switchInt(json, "status");
-    c.pv = number(json, "pv", "InviteCode");
-    c.createdAt = number(json, "created_at", "InviteCode");
-    c.updatedAt = number(json, "updated_at", "InviteCode");
+    c.pv = recordread::number(json, "pv", "InviteCode");
+    c.createdAt = recordread::number(json, "created_at", "InviteCode");
+    c.updatedAt = recordread::number(json, "updated_at", "InviteCode");
     return c;
 }
 
@@ -37,17 +35,17 @@ Json InviteCode::toJson() const
 
 InviteCodeResponse InviteCodeResponse::fromJson(const Json &json)
 {
-    requireObject(json, "InviteCodeResponse");
-    const Json *codes = field(json, "codes");
+    recordread::requireObject(json, "InviteCodeResponse");
+    const Json *codes = recordread::field(json, "codes");
     if (!codes || !codes->is_array())
-        wrongKind("InviteCodeResponse", "codes", "a list");
-    const Json *stat = field(json, "stat");
+        recordread::wrongKind("InviteCodeResponse", "codes", "a list");
+    const Json *stat = recordread::field(json, "stat");
     if (!stat || !stat->is_array())
-        wrongKind("InviteCodeResponse", "stat", "a list");
+        recordread::wrongKind("InviteCodeResponse", "stat", "a list");
     InviteCodeResponse r;
     for (const Json &item : *codes) {
         if (!item.is_object())
-            wrongKind("InviteCodeResponse", "codes", "a list of objects");
+            recordread::wrongKind("InviteCodeResponse", "codes", "a list of objects");
         r.codes.push_back(InviteCode::fromJson(item));
     }
     for (const Json &item : *stat) {
@@ -56,7 +54,7 @@ InviteCodeResponse InviteCodeResponse::fromJson(const Json &json)
         else if (item.is_number_float())
             r.stat.push_back(qint64(item.get<double>()));
         else
-            wrongKind("InviteCodeResponse", "stat", "a list of numbers");
+            recordread::wrongKind("InviteCodeResponse", "stat", "a list of numbers");
     }
     return r;
 }
@@ -74,10 +72,10 @@ Json InviteCodeResponse::toJson() const
 
 CommissionRecord CommissionRecord::fromJson(const Json &json)
 {
-    requireObject(json, "CommissionRecord");
+    recordread::requireObject(json, "CommissionRecord");
     CommissionRecord r;
     r.id = switchInt(json, "id");
-    r.tradeNo = text(json, "trade_no", "CommissionRecord");
+    r.tradeNo = recordread::text(json, "trade_no", "CommissionRecord");
     r.orderAmount = switchInt(json, "order_amount");
     r.getAmount = switchInt(json, "get_amount");
     r.createdAt = switchInt(json, "created_at");
@@ -91,14 +89,14 @@ Json CommissionRecord::toJson() const
 
 CommissionRecordsResponse CommissionRecordsResponse::fromJson(const Json &json)
 {
-    requireObject(json, "CommissionRecordsResponse");
-    const Json *data = field(json, "data");
+    recordread::requireObject(json, "CommissionRecordsResponse");
+    const Json *data = recordread::field(json, "data");
     if (!data || !data->is_array())
-        wrongKind("CommissionRecordsResponse", "data", "a list");
+        recordread::wrongKind("CommissionRecordsResponse", "data", "a list");
     CommissionRecordsResponse r;
     for (const Json &item : *data) {
         if (!item.is_object())
-            wrongKind("CommissionRecordsResponse", "data", "a list of objects");
+            recordread::wrongKind("CommissionRecordsResponse", "data", "a list of objects");
         r.data.push_back(CommissionRecord::fromJson(item));
     }
     r.total = switchInt(json, "total");

@@ -2,19 +2,17 @@
 
 #include "models/record_readers.h"
 
-using namespace recordread;
-
 TicketMessage TicketMessage::fromJson(const Json &json)
 {
-    requireObject(json, "TicketMessage");
+    recordread::requireObject(json, "TicketMessage");
     TicketMessage m;
-    m.id = number(json, "id", "TicketMessage");
-    m.userId = number(json, "user_id", "TicketMessage");
-    m.ticketId = number(json, "ticket_id", "TicketMessage");
-    m.message = text(json, "message", "TicketMessage");
-    m.createdAt = number(json, "created_at", "TicketMessage");
-    m.updatedAt = number(json, "updated_at", "TicketMessage");
-    m.isMe = boolean(json, "is_me", "TicketMessage");
+    m.id = recordread::number(json, "id", "TicketMessage");
+    m.userId = recordread::number(json, "user_id", "TicketMessage");
+    m.ticketId = recordread::number(json, "ticket_id", "TicketMessage");
+    m.message = recordread::text(json, "message", "TicketMessage");
+    m.createdAt = recordread::number(json, "created_at", "TicketMessage");
+    m.updatedAt = recordread::number(json, "updated_at", "TicketMessage");
+    m.isMe = recordread::boolean(json, "is_me", "TicketMessage");
     return m;
 }
 
@@ -26,19 +24,19 @@ Json TicketMessage::toJson() const
 
 Ticket Ticket::fromJson(const Json &json)
 {
-    requireObject(json, "Ticket");
+    recordread::requireObject(json, "Ticket");
     Ticket t;
-    t.id = number(json, "id", "Ticket");
-    t.userId = number(json, "user_id", "Ticket");
-    t.subject = text(json, "subject", "Ticket");
-    t.level = number(json, "level", "Ticket");
-    t.status = number(json, "status", "Ticket");
-    t.replyStatus = number(json, "reply_status", "Ticket");
-    t.createdAt = number(json, "created_at", "Ticket");
-    t.updatedAt = number(json, "updated_at", "Ticket");
-    if (const Json *list = field(json, "message")) {
+    t.id = recordread::number(json, "id", "Ticket");
+    t.userId = recordread::number(json, "user_id", "Ticket");
+    t.subject = recordread::text(json, "subject", "Ticket");
+    t.level = recordread::number(json, "level", "Ticket");
+    t.status = recordread::number(json, "status", "Ticket");
+    t.replyStatus = recordread::number(json, "reply_status", "Ticket");
+    t.createdAt = recordread::number(json, "created_at", "Ticket");
+    t.updatedAt = recordread::number(json, "updated_at", "Ticket");
+    if (const Json *list = recordread::field(json, "message")) {
         if (!list->is_array())
-            wrongKind("Ticket", "message", "a list");
+            recordread::wrongKind("Ticket", "message", "a list");
         QList<TicketMessage> messages;
         for (const Json &item : *list)
             messages.push_back(TicketMessage::fromJson(item));

@@ -316,7 +316,7 @@ QCoro::Task<> PanelState::doRefreshCurrency()
     const quint64 session = generation();
     try {
         if (!m_deps.fetchWithdrawConfig)
-            throw MessageException(QStringLiteral("no withdraw configuration source"));
+            throwError(MessageException(QStringLiteral("no withdraw configuration source")));
         auto fetch = withTimeout(m_deps.fetchWithdrawConfig(), 5'000, QStringLiteral("withdraw config"));
         const Json config = co_await std::move(fetch);
         if (generation() != session)

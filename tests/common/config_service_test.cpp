@@ -10,6 +10,7 @@
 
 #include "panel_sim.h"
 #include "support/fake_clock.h"
+#include "support/task_result.h"
 #include "support/test_util.h"
 
 #include <QTcpServer>
@@ -22,33 +23,9 @@ using panelsim::Reply;
 
 namespace {
 
-template <typename T>
-struct Result {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-};
-
-template <typename T>
-std::shared_ptr<Result<T>> run(QCoro::Task<T> task)
-{
-    auto out = std::make_shared<Result<T>>();
-    [](QCoro::Task<T> t, std::shared_ptr<Result<T>> r) -> QCoro::Task<> {
-        try {
-            r->value.emplace(co_await std::move(t));
-        } catch (...) {
-            r->error = std::current_exception();
-        }
-        r->done = true;
-    }(std::move(task), out);
-    return out;
-}
-
-template <typename T>
-bool finish(const std::shared_ptr<Result<T>> &r, int ms = 10000)
-{
-    return testutil::waitUntil([r] { return r->done; }, ms);
-}
+using testutil::Result;
+using testutil::finish;
+using testutil::run;
 
 quint16 deadPort()
 {

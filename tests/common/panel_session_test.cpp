@@ -9,6 +9,7 @@
 #include "l10n/l10n.h"
 #include "panel_sim.h"
 #include "support/fake_clock.h"
+#include "support/task_result.h"
 #include "support/test_util.h"
 
 #include <QTemporaryDir>
@@ -20,63 +21,10 @@ using panelsim::Reply;
 
 namespace {
 
-template <typename T>
-struct SessionResult {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    QString errorText() const
-    {
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const std::exception &e) {
-            return exceptionText(e);
-        }
-        return {};
-    }
-};
-
-template <typename T>
-std::shared_ptr<SessionResult<T>> runSession(QCoro::Task<T> task)
-{
-    auto out = std::make_shared<SessionResult<T>>();
-    [](QCoro::Task<T> t, std::shared_ptr<SessionResult<T>> r) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(t);
-                r->value.emplace(true);
-            } else {
-                r->value.emplace(co_await std::move(t));
-            }
-        } catch (...) {
-            r->error = std::current_exception();
-        }
-        r->done = true;
-    }(std::move(task), out);
-    return out;
-}
-
-std::shared_ptr<SessionResult<bool>> runVoid(QCoro::Task<> task)
-{
-    auto out = std::make_shared<SessionResult<bool>>();
-    [](QCoro::Task<> t, std::shared_ptr<SessionResult<bool>> r) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-            r->value.emplace(true);
-        } catch (...) {
-            r->error = std::current_exception();
-        }
-        r->done = true;
-    }(std::move(task), out);
-    return out;
-}
-
-template <typename T>
-bool finish(const std::shared_ptr<SessionResult<T>> &r, int ms = 15000)
-{
-    return testutil::waitUntil([r] { return r->done; }, ms);
-}
+using testutil::Result;
+using testutil::finish;
+using testutil::run;
+using testutil::runVoid;
 
 class FakeShell : public SessionShell {
 public:
@@ -132,7 +80,7 @@ protected:
         api->setPreferences(&prefs, &secure);
         api->setConfigService(config.get());
         config->setHooks(ConfigServiceHooks{[this](std::optional<QString> url) { api->updateBaseUrl(url); }, {}, {}});
-        auto check = runSession(config->checkAvailability(true));
+        auto check = run(config->checkAvailability(true));
         ASSERT_TRUE(finish(check));
         ASSERT_TRUE(check->value && *check->value);
     }
@@ -174,7 +122,7 @@ TEST_F(PanelSession, AGetToADeadHostIsReplayedAtOneTwoThreeSecondsThenFailsOver)
     api->setTokenInMemory(QStringLiteral("tok-1"));
 
     FakeClock clock;
-    auto info = runSession(api->http().send(RequestOptions::get(QStringLiteral("/user/info"))));
+    auto info = run(api->http().send(RequestOptions::get(QStringLiteral("/user/info"))));
     const QString path = QStringLiteral("/api/v1/user/info");
     for (int attempt = 1; attempt <= 3; ++attempt) {
         ASSERT_TRUE(testutil::waitUntil([&] { return flaky.countOf(path) == attempt; }));
@@ -206,7 +154,7 @@ TEST_F(PanelSession, APostIsNotReplayedAndTheLastFailureSaysRetriedThreeTimes)
     makeServices("v2board", {sim.httpBase()});
     FakeClock clock;
     sim.setOverride(QStringLiteral("/api/v1/user/order/save"), Reply::of(Reply::Mode::stall));
-    auto post = runSession(api->http().send(RequestOptions::post(QStringLiteral("/user/order/save"))));
+    auto post = run(api->http().send(RequestOptions::post(QStringLiteral("/user/order/save"))));
     ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(QStringLiteral("/api/v1/user/order/save")) == 1; }));
     testutil::waitUntil([] { return false; }, 50);
     clock.advance(35'000);
@@ -222,7 +170,7 @@ TEST_F(PanelSession, APostIsNotReplayedAndTheLastFailureSaysRetriedThreeTimes)
 
     // a GET that keeps failing everywhere ends with the fixed failure
     sim.setOverride(QStringLiteral("/api/v1/user/info"), Reply::of(Reply::Mode::stall));
-    auto get = runSession(api->http().send(RequestOptions::get(QStringLiteral("/user/info"))));
+    auto get = run(api->http().send(RequestOptions::get(QStringLiteral("/user/info"))));
     for (int attempt = 1; attempt <= 4; ++attempt) {
         ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(QStringLiteral("/api/v1/user/info")) == attempt; }));
         testutil::waitUntil([] { return false; }, 50);
@@ -255,19 +203,19 @@ TEST_F(PanelSession, LoginRefusalsSendNothingAndASignInStoresTheTokenEncrypted)
                     {"user@dravik.test", "   ", l10n.pleaseInputPassword()},
                     {"user@dravik.test", "  12345  ", l10n.passwordTooShort()}};
     for (const auto &r : refusals) {
-        auto attempt = runSession(api->login(QString::fromUtf8(r.email), QString::fromUtf8(r.password)));
+        auto attempt = run(api->login(QString::fromUtf8(r.email), QString::fromUtf8(r.password)));
         ASSERT_TRUE(finish(attempt));
         EXPECT_EQ(attempt->errorText(), r.text);
     }
     EXPECT_EQ(sim.countOf(QStringLiteral("/api/v1/passport/auth/login")), 0);
     EXPECT_EQ(sim.countOf(QStringLiteral("/oss/main")), 0);
 
-    auto wrong = runSession(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("wrong-pass")));
+    auto wrong = run(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("wrong-pass")));
     ASSERT_TRUE(finish(wrong));
     EXPECT_EQ(wrong->errorText(), QStringLiteral("邮箱或密码错误"));
     EXPECT_FALSE(api->isLoggedIn());
 
-    auto ok = runSession(api->login(QStringLiteral(" user@dravik.test "), QStringLiteral(" secret123 ")));
+    auto ok = run(api->login(QStringLiteral(" user@dravik.test "), QStringLiteral(" secret123 ")));
     ASSERT_TRUE(finish(ok));
     ASSERT_TRUE(ok->value) << ok->errorText().toStdString();
     EXPECT_EQ((*ok->value)["token"], "tok-1");
@@ -281,14 +229,14 @@ TEST_F(PanelSession, LoginRefusalsSendNothingAndASignInStoresTheTokenEncrypted)
     EXPECT_EQ(*secure.getString(QStringLiteral("auth_token")), QStringLiteral("tok-1"));
 
     // the token travels raw in Authorization below the API root
-    auto info = runSession(api->http().send(RequestOptions::get(QStringLiteral("/user/info"))));
+    auto info = run(api->http().send(RequestOptions::get(QStringLiteral("/user/info"))));
     ASSERT_TRUE(finish(info));
     ASSERT_TRUE(info->value);
     EXPECT_EQ(sim.requestsTo(QStringLiteral("/api/v1/user/info")).back().request.header("Authorization"), "tok-1");
 
     // an HTML answer is a format error with the status in full-width parentheses
     sim.setOverride(QStringLiteral("/api/v1/passport/auth/login"), Reply::text("<html>oops</html>", 502, "text/html"), 1);
-    auto html = runSession(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("secret123")));
+    auto html = run(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("secret123")));
     ASSERT_TRUE(finish(html));
     EXPECT_EQ(html->errorText(), l10n.loginFailedFormatError() + QStringLiteral("（502）"));
 }
@@ -297,19 +245,19 @@ TEST_F(PanelSession, SilentReloginAndTheGracePeriod)
 {
     FakeClock clock;
     makeServices("v2board", {sim.httpBase()});
-    auto none = runSession(api->refreshTokenOnAppStartup(true));
+    auto none = run(api->refreshTokenOnAppStartup(true));
     ASSERT_TRUE(finish(none));
     EXPECT_FALSE(*none->value); // no token
 
-    auto signIn = runSession(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("secret123")));
+    auto signIn = run(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("secret123")));
     ASSERT_TRUE(finish(signIn));
     const int logins = sim.countOf(QStringLiteral("/api/v1/passport/auth/login"));
     clock.advance(60'000);
-    auto graced = runSession(api->refreshTokenOnAppStartup(false));
+    auto graced = run(api->refreshTokenOnAppStartup(false));
     ASSERT_TRUE(finish(graced));
     EXPECT_TRUE(*graced->value);
     // forced, without stored credentials: false, the token stays
-    auto forced = runSession(api->refreshTokenOnAppStartup(true));
+    auto forced = run(api->refreshTokenOnAppStartup(true));
     ASSERT_TRUE(finish(forced));
     EXPECT_FALSE(*forced->value);
     EXPECT_TRUE(api->isLoggedIn());
@@ -319,12 +267,12 @@ TEST_F(PanelSession, SilentReloginAndTheGracePeriod)
     secure.setString(QStringLiteral("password"), QStringLiteral("secret123"));
     clock.advance(40'000); // past the 90 s grace
     prefs.setInt(QStringLiteral("last_token_refresh_at"), clock.nowMs() - 10 * 60 * 1000);
-    auto recent = runSession(api->refreshTokenOnAppStartup(false));
+    auto recent = run(api->refreshTokenOnAppStartup(false));
     ASSERT_TRUE(finish(recent));
     EXPECT_TRUE(*recent->value);
     EXPECT_EQ(sim.countOf(QStringLiteral("/api/v1/passport/auth/login")), logins);
     prefs.setInt(QStringLiteral("last_token_refresh_at"), clock.nowMs() - 31 * 60 * 1000);
-    auto again = runSession(api->refreshTokenOnAppStartup(false));
+    auto again = run(api->refreshTokenOnAppStartup(false));
     ASSERT_TRUE(finish(again));
     EXPECT_TRUE(*again->value);
     EXPECT_EQ(sim.countOf(QStringLiteral("/api/v1/passport/auth/login")), logins + 1);
@@ -336,12 +284,12 @@ TEST_F(PanelSession, AnExpiredSessionClearsTheTokenAndNavigatesOnce)
     makeServices("v2board", {sim.httpBase()});
     FakeShell shell;
     SessionAuth::setShell(&shell);
-    auto signIn = runSession(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("secret123")));
+    auto signIn = run(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("secret123")));
     ASSERT_TRUE(finish(signIn));
     const quint64 generation = api->sessionGeneration();
 
     api->setTokenInMemory(QStringLiteral("stale"));
-    auto info = runSession(api->http().send(RequestOptions::get(QStringLiteral("/user/info"))));
+    auto info = run(api->http().send(RequestOptions::get(QStringLiteral("/user/info"))));
     ASSERT_TRUE(finish(info));
     ASSERT_TRUE(info->error);
     EXPECT_TRUE(SessionAuth::isSessionInvalidApiError(info->error));
@@ -381,14 +329,14 @@ TEST_F(PanelSession, PrimaryDialectAccountRoutes)
     makeServices("v2board", {sim.httpBase()});
     const auto &l10n = appLocalizations();
 
-    auto registered = runSession(api->registerAccount(std::nullopt, std::nullopt, QStringLiteral("cf-tok"), QStringLiteral("new@dravik.test"),
+    auto registered = run(api->registerAccount(std::nullopt, std::nullopt, QStringLiteral("cf-tok"), QStringLiteral("new@dravik.test"),
                                                QStringLiteral("246810"), QString(), QStringLiteral("pass1234")));
     ASSERT_TRUE(finish(registered));
     ASSERT_TRUE(registered->value) << registered->errorText().toStdString();
     const Json form = sim.requestsTo(QStringLiteral("/api/v1/passport/auth/register")).back().request.bodyJson();
     EXPECT_EQ(form["recaptcha_data"], "cf-tok");
     EXPECT_EQ(form["invite_code"], "");
-    auto duplicate = runSession(api->registerAccount(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("new@dravik.test"), std::nullopt,
+    auto duplicate = run(api->registerAccount(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("new@dravik.test"), std::nullopt,
                                               QString(), QStringLiteral("pass1234")));
     ASSERT_TRUE(finish(duplicate));
     EXPECT_EQ(duplicate->errorText(), QStringLiteral("邮箱已在系统中存在"));
@@ -413,27 +361,27 @@ TEST_F(PanelSession, PrimaryDialectAccountRoutes)
     ASSERT_TRUE(finish(html));
     EXPECT_EQ(html->errorText(), l10n.serverErrorWithStatus(503));
 
-    auto notSigned = runSession(api->changePassword(QStringLiteral("a"), QStringLiteral("b")));
+    auto notSigned = run(api->changePassword(QStringLiteral("a"), QStringLiteral("b")));
     ASSERT_TRUE(finish(notSigned));
     EXPECT_EQ(notSigned->errorText(), l10n.notLoggedInCannotChangePassword());
-    auto signIn = runSession(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("secret123")));
+    auto signIn = run(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("secret123")));
     ASSERT_TRUE(finish(signIn));
-    auto changed = runSession(api->changePassword(QStringLiteral("secret123"), QStringLiteral("secret456")));
+    auto changed = run(api->changePassword(QStringLiteral("secret123"), QStringLiteral("secret456")));
     ASSERT_TRUE(finish(changed));
     EXPECT_TRUE(changed->value && *changed->value) << changed->errorText().toStdString();
     EXPECT_EQ(sim.requestsTo(QStringLiteral("/api/v1/user/changePassword")).back().request.header("Content-Type"), "application/json");
-    auto wrongOld = runSession(api->changePassword(QStringLiteral("nope"), QStringLiteral("secret456")));
+    auto wrongOld = run(api->changePassword(QStringLiteral("nope"), QStringLiteral("secret456")));
     ASSERT_TRUE(finish(wrongOld));
     EXPECT_EQ(wrongOld->errorText(), QStringLiteral("旧密码有误"));
 
-    auto whitelist = runSession(api->fetchEmailWhitelistConfig());
+    auto whitelist = run(api->fetchEmailWhitelistConfig());
     ASSERT_TRUE(finish(whitelist));
     ASSERT_TRUE(whitelist->value) << whitelist->errorText().toStdString();
     EXPECT_EQ((*whitelist->value)["email_whitelist_suffix"], Json::array({"@qq.com", "@x.io"}));
     EXPECT_EQ((*whitelist->value)["is_recaptcha"], 1);
     // the map is cached for the dialect: a second call needs no answer of the panel
     sim.setOverride(QStringLiteral("/api/v1/guest/comm/config"), Reply::json(Json{{"message", "down"}}, 500));
-    auto again = runSession(api->fetchEmailWhitelistConfig());
+    auto again = run(api->fetchEmailWhitelistConfig());
     ASSERT_TRUE(finish(again));
     ASSERT_TRUE(again->value) << again->errorText().toStdString();
     EXPECT_EQ((*again->value)["is_email_verify"], 1);
@@ -448,10 +396,10 @@ TEST_F(PanelSession, SecondDialectAccountRoutes)
     EXPECT_EQ(currentApiBaseUrl().value_or(QString()), sim.httpBase() + QStringLiteral("/v1/"));
     const auto &l10n = appLocalizations();
 
-    auto refused = runSession(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("bad-pass")));
+    auto refused = run(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("bad-pass")));
     ASSERT_TRUE(finish(refused));
     EXPECT_EQ(refused->errorText(), QStringLiteral("Incorrect email or password"));
-    auto ok = runSession(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("secret123"), std::nullopt, QStringLiteral("cap-1")));
+    auto ok = run(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("secret123"), std::nullopt, QStringLiteral("cap-1")));
     ASSERT_TRUE(finish(ok));
     ASSERT_TRUE(ok->value) << ok->errorText().toStdString();
     EXPECT_EQ(*secure.getString(QStringLiteral("auth_token")), QStringLiteral("tok-1"));
@@ -460,11 +408,11 @@ TEST_F(PanelSession, SecondDialectAccountRoutes)
     EXPECT_EQ(body["captcha_id"], "cap-1");
     EXPECT_FALSE(body.contains("captcha"));
 
-    auto registered = runSession(api->registerAccount(std::nullopt, std::nullopt, QStringLiteral("cf"), QStringLiteral("v1@dravik.test"),
+    auto registered = run(api->registerAccount(std::nullopt, std::nullopt, QStringLiteral("cf"), QStringLiteral("v1@dravik.test"),
                                                QStringLiteral("246810"), QStringLiteral("INV"), QStringLiteral("pass1234")));
     ASSERT_TRUE(finish(registered));
     ASSERT_TRUE(registered->value) << registered->errorText().toStdString();
-    auto duplicate = runSession(api->registerAccount(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("v1@dravik.test"), std::nullopt,
+    auto duplicate = run(api->registerAccount(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("v1@dravik.test"), std::nullopt,
                                               QString(), QStringLiteral("pass1234")));
     ASSERT_TRUE(finish(duplicate));
     EXPECT_EQ(duplicate->errorText(), QStringLiteral("User already exists"));
@@ -486,26 +434,26 @@ TEST_F(PanelSession, SecondDialectAccountRoutes)
     ASSERT_TRUE(finish(badCode));
     EXPECT_EQ(badCode->errorText(), QStringLiteral("Invalid email"));
 
-    auto changed = runSession(api->changePassword(QStringLiteral("secret123"), QStringLiteral("n3w-pass")));
+    auto changed = run(api->changePassword(QStringLiteral("secret123"), QStringLiteral("n3w-pass")));
     ASSERT_TRUE(finish(changed));
     EXPECT_TRUE(changed->value && *changed->value) << changed->errorText().toStdString();
-    auto wrongOld = runSession(api->changePassword(QStringLiteral("nope"), QStringLiteral("n3w-pass")));
+    auto wrongOld = run(api->changePassword(QStringLiteral("nope"), QStringLiteral("n3w-pass")));
     ASSERT_TRUE(finish(wrongOld));
     EXPECT_EQ(wrongOld->errorText(), QStringLiteral("Old password is incorrect"));
     api->setTokenInMemory(QStringLiteral("stale"));
-    auto expired = runSession(api->changePassword(QStringLiteral("x"), QStringLiteral("y")));
+    auto expired = run(api->changePassword(QStringLiteral("x"), QStringLiteral("y")));
     ASSERT_TRUE(finish(expired));
     EXPECT_EQ(expired->errorText(), l10n.changePasswordFailed());
     EXPECT_TRUE(SessionAuth::isSessionInvalidApiError(expired->error));
 
-    auto captcha = runSession(api->fetchPpanelCaptchaGenerate());
+    auto captcha = run(api->fetchPpanelCaptchaGenerate());
     ASSERT_TRUE(finish(captcha));
     ASSERT_TRUE(captcha->value) << captcha->errorText().toStdString();
     EXPECT_EQ(captcha->value->id, "cap-1");
     ASSERT_TRUE(captcha->value->imageBytes);
     EXPECT_TRUE(captcha->value->imageBytes->startsWith("\x89PNG"));
 
-    auto comm = runSession(api->fetchEmailWhitelistConfig());
+    auto comm = run(api->fetchEmailWhitelistConfig());
     ASSERT_TRUE(finish(comm));
     ASSERT_TRUE(comm->value) << comm->errorText().toStdString();
     EXPECT_EQ((*comm->value)["is_email_verify"], 1);

@@ -9,9 +9,9 @@
 
 namespace {
 
-Json j(const char *text) { return json::parse(QByteArray(text)); }
+Json accountJson(const char *text) { return json::parse(QByteArray(text)); }
 
-SubscribeInfo sub(const char *text) { return SubscribeInfo::fromJson(j(text)); }
+SubscribeInfo sub(const char *text) { return SubscribeInfo::fromJson(accountJson(text)); }
 
 } // namespace
 
@@ -27,7 +27,7 @@ TEST(AccountRecords, IntegerRulesOfTheSubscriptionReader)
         {R"({"u": "0x"})", std::nullopt},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(_jsonInt(json::at(j(c.json), "u")), c.u) << c.json;
+        EXPECT_EQ(_jsonInt(json::at(accountJson(c.json), "u")), c.u) << c.json;
         EXPECT_EQ(sub(c.json).u, c.u.value_or(0)) << c.json;
     }
     for (const char *text : {R"({"expired_at": "0"})", R"({"expired_at": 0})", R"({"expired_at": -5})", "{}"}) {
@@ -60,8 +60,8 @@ TEST(AccountRecords, AllowNewPeriodAndAddressAndPlan)
     EXPECT_EQ(p.plan.name, "5");
     EXPECT_EQ(p.plan.monthPrice, 1200);
 
-    EXPECT_EQ(SubscribeResponse::fromJson(j(R"({"data": []})")).data, SubscribeInfo::empty());
-    EXPECT_EQ(UserInfoResponse::fromJson(j(R"({"data": null})")).data, UserInfo{});
+    EXPECT_EQ(SubscribeResponse::fromJson(accountJson(R"({"data": []})")).data, SubscribeInfo::empty());
+    EXPECT_EQ(UserInfoResponse::fromJson(accountJson(R"({"data": null})")).data, UserInfo{});
 }
 
 TEST(AccountRecords, ExpiryAtTheMillisecondAndUnits)
@@ -105,18 +105,18 @@ TEST(AccountRecords, UserEmailResolution)
 {
     const char *both = R"({"email": "", "auth_methods": [{"auth_type": "Mobile", "auth_identifier": "+8613800000000"},
                                                        {"auth_type": "EMAIL", "auth_identifier": "  a@b.test  "}]})";
-    EXPECT_EQ(UserInfo::fromJson(j(both)).email, "a@b.test");
-    EXPECT_EQ(UserInfo::fromJson(j(R"({"auth_methods": [{"auth_type": "Mobile", "auth_identifier": "+86138"}]})")).email, "+86138");
-    EXPECT_EQ(UserInfo::fromJson(j(R"({"identifier": "x@y.test"})")).email, "x@y.test");
-    EXPECT_EQ(UserInfo::fromJson(j(R"({"identifier": "nobody"})")).email, "");
-    EXPECT_EQ(UserInfo::fromJson(j(R"({"email": "plainname", "auth_methods": [{"auth_type": "email", "auth_identifier": "q@q"}]})")).email,
+    EXPECT_EQ(UserInfo::fromJson(accountJson(both)).email, "a@b.test");
+    EXPECT_EQ(UserInfo::fromJson(accountJson(R"({"auth_methods": [{"auth_type": "Mobile", "auth_identifier": "+86138"}]})")).email, "+86138");
+    EXPECT_EQ(UserInfo::fromJson(accountJson(R"({"identifier": "x@y.test"})")).email, "x@y.test");
+    EXPECT_EQ(UserInfo::fromJson(accountJson(R"({"identifier": "nobody"})")).email, "");
+    EXPECT_EQ(UserInfo::fromJson(accountJson(R"({"email": "plainname", "auth_methods": [{"auth_type": "email", "auth_identifier": "q@q"}]})")).email,
               "plainname");
 
-    const UserInfo u = UserInfo::fromJson(j(R"({"commission_balance": null, "commissionBalance": "250", "balance": "12.5", "uuid": " id "})"));
+    const UserInfo u = UserInfo::fromJson(accountJson(R"({"commission_balance": null, "commissionBalance": "250", "balance": "12.5", "uuid": " id "})"));
     EXPECT_EQ(u.commissionBalance, 250);
     EXPECT_EQ(u.balance, 0);
     EXPECT_EQ(u.uuid, "id");
-    EXPECT_EQ(UserInfo::fromJson(j(R"({"balance": 12.5})")).balance, 12);
+    EXPECT_EQ(UserInfo::fromJson(accountJson(R"({"balance": 12.5})")).balance, 12);
 }
 
 TEST(AccountRecords, StoredFormsReadBackEqual)

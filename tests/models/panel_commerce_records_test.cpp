@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-Json j(const char *text) { return Json::parse(text); }
+Json commerceJson(const char *text) { return Json::parse(text); }
 Json planJson(Json extra = Json::object())
 {
     Json p = {{"id", 1}, {"name", "Basic"}};
@@ -26,8 +26,8 @@ TEST(PlanRecords, IntegerReadersOfPlanAndDetailDiffer)
         qint64 detail;
     };
     for (const Case &c : {Case{"true", 1, 1}, Case{"1.9", 1, 1}, Case{"\"1\"", 0, 1}, Case{"null", 0, 0}, Case{"false", 0, 0}}) {
-        EXPECT_EQ(Plan::fromJson(planJson({{"show", j(c.show)}})).show, c.plan) << c.show;
-        EXPECT_EQ(PlanDetail::fromJson(planJson({{"show", j(c.show)}})).show, c.detail) << c.show;
+        EXPECT_EQ(Plan::fromJson(planJson({{"show", commerceJson(c.show)}})).show, c.plan) << c.show;
+        EXPECT_EQ(PlanDetail::fromJson(planJson({{"show", commerceJson(c.show)}})).show, c.detail) << c.show;
     }
     struct Price {
         const char *in;
@@ -36,15 +36,15 @@ TEST(PlanRecords, IntegerReadersOfPlanAndDetailDiffer)
     // fractional cents are rounded, never truncated; texts must be integers
     for (const Price &c : {Price{"\"1200\"", 1200}, Price{"\"12.5\"", std::nullopt}, Price{"true", 1}, Price{"{}", std::nullopt},
                            Price{"1199.5", 1200}, Price{"1199.4", 1199}, Price{"-0.5", -1}, Price{"null", std::nullopt}})
-        EXPECT_EQ(Plan::fromJson(planJson({{"month_price", j(c.in)}})).monthPrice, c.out) << c.in;
+        EXPECT_EQ(Plan::fromJson(planJson({{"month_price", commerceJson(c.in)}})).monthPrice, c.out) << c.in;
 }
 
 TEST(PlanRecords, CatalogueReadIsStrictAboutNamesAndTheList)
 {
-    EXPECT_THROW(PlanResponse::fromJson(j(R"({"data":[{"id":1,"name":"a"},{"id":2}]})")), std::exception);
-    EXPECT_THROW(PlanResponse::fromJson(j(R"({"data":null})")), std::exception);
-    EXPECT_THROW(Plan::fromJson(j(R"({"name":"a","content":5})")), std::exception);
-    const PlanResponse r = PlanResponse::fromJson(j(R"({"data":[{"id":2,"name":"b","show":2,"renew":0,"content":null}]})"));
+    EXPECT_THROW(PlanResponse::fromJson(commerceJson(R"({"data":[{"id":1,"name":"a"},{"id":2}]})")), std::exception);
+    EXPECT_THROW(PlanResponse::fromJson(commerceJson(R"({"data":null})")), std::exception);
+    EXPECT_THROW(Plan::fromJson(commerceJson(R"({"name":"a","content":5})")), std::exception);
+    const PlanResponse r = PlanResponse::fromJson(commerceJson(R"({"data":[{"id":2,"name":"b","show":2,"renew":0,"content":null}]})"));
     ASSERT_EQ(r.data.size(), 1);
     const Json back = r.data[0]->toJson();
     EXPECT_EQ(back["show"], true);
@@ -59,9 +59,9 @@ TEST(PlanRecords, DetailBillingOptionsAndEmptyDetail)
     EXPECT_EQ(empty.id, 0);
     EXPECT_EQ(empty.name, "");
     EXPECT_FALSE(empty.billingOptions);
-    EXPECT_FALSE(PlanDetail::fromJson(j(R"({"billing_options":[]})")).billingOptions);
+    EXPECT_FALSE(PlanDetail::fromJson(commerceJson(R"({"billing_options":[]})")).billingOptions);
 
-    const PlanDetail d = PlanDetail::fromJson(j(R"({"billing_options":[{"price":0},"x",{"price":990,"quantity":3}]})"));
+    const PlanDetail d = PlanDetail::fromJson(commerceJson(R"({"billing_options":[{"price":0},"x",{"price":990,"quantity":3}]})"));
     ASSERT_TRUE(d.billingOptions);
     ASSERT_EQ(d.billingOptions->size(), 1);
     const PlanBillingOption &o = d.billingOptions->at(0);
@@ -71,9 +71,9 @@ TEST(PlanRecords, DetailBillingOptionsAndEmptyDetail)
     EXPECT_EQ(o.unitTime, "Month");
     EXPECT_EQ(o.type, "ppanel_q_3");
 
-    EXPECT_EQ(PlanBillingOption::fromJson(j(R"({"list_price":3000,"price":2850})")).tierDiscountOffPercent, 5.0);
-    EXPECT_FALSE(PlanBillingOption::fromJson(j(R"({"tier_discount_off_percent":"abc"})")).tierDiscountOffPercent);
-    EXPECT_EQ(PlanBillingOption::fromJson(j(R"({"tier_discount_off_percent":12.5})")).tierDiscountOffPercent, 12.5);
+    EXPECT_EQ(PlanBillingOption::fromJson(commerceJson(R"({"list_price":3000,"price":2850})")).tierDiscountOffPercent, 5.0);
+    EXPECT_FALSE(PlanBillingOption::fromJson(commerceJson(R"({"tier_discount_off_percent":"abc"})")).tierDiscountOffPercent);
+    EXPECT_EQ(PlanBillingOption::fromJson(commerceJson(R"({"tier_discount_off_percent":12.5})")).tierDiscountOffPercent, 12.5);
 }
 
 TEST(CouponArithmetic, DiscountedPriceTable)
@@ -117,25 +117,25 @@ TEST(CouponArithmetic, DescriptionsAndReader)
     dollars.type = 1;
     dollars.value = 250;
     EXPECT_EQ(dollars.getDiscountDescription(QStringLiteral("$")), "-$2.50");
-    EXPECT_THROW(Coupon::fromJson(j(R"({"limit_plan_ids":"1,2"})")), std::exception);
-    const Coupon c = Coupon::fromJson(j(R"({"code":"X","name":"N","type":"2","value":15,"limit_plan_ids":null})"));
+    EXPECT_THROW(Coupon::fromJson(commerceJson(R"({"limit_plan_ids":"1,2"})")), std::exception);
+    const Coupon c = Coupon::fromJson(commerceJson(R"({"code":"X","name":"N","type":"2","value":15,"limit_plan_ids":null})"));
     EXPECT_EQ(c.type, 2);
     EXPECT_EQ(c.value, 15);
 }
 
 TEST(OrderRecords, StrictOrderReader)
 {
-    const Order o = Order::fromJson(j(R"({"total_amount":1200.0,"surplus_order_ids":[3,5],"plan":null,"trade_no":"T"})"));
+    const Order o = Order::fromJson(commerceJson(R"({"total_amount":1200.0,"surplus_order_ids":[3,5],"plan":null,"trade_no":"T"})"));
     EXPECT_EQ(o.totalAmount, 1200);
     ASSERT_TRUE(o.surplusOrderIds);
     EXPECT_EQ(*o.surplusOrderIds, (QList<qint64>{3, 5}));
     EXPECT_EQ(o.plan->name, "Unknown plan");
-    EXPECT_EQ(Order::fromJson(j(R"({"total_amount":1199.5})")).totalAmount, 1200); // money rounds
-    EXPECT_THROW(OrderResponse::fromJson(j(R"({"data":[{"total_amount":"1200"}]})")), std::exception);
-    EXPECT_THROW(Order::fromJson(j(R"({"status":true})")), std::exception);
-    EXPECT_THROW(Order::fromJson(j(R"({"plan":{"id":1}})")), std::exception); // plan without a name
+    EXPECT_EQ(Order::fromJson(commerceJson(R"({"total_amount":1199.5})")).totalAmount, 1200); // money rounds
+    EXPECT_THROW(OrderResponse::fromJson(commerceJson(R"({"data":[{"total_amount":"1200"}]})")), std::exception);
+    EXPECT_THROW(Order::fromJson(commerceJson(R"({"status":true})")), std::exception);
+    EXPECT_THROW(Order::fromJson(commerceJson(R"({"plan":{"id":1}})")), std::exception); // plan without a name
     // equality: plans by identity
-    const Json same = j(R"({"trade_no":"T"})");
+    const Json same = commerceJson(R"({"trade_no":"T"})");
     const Order a = Order::fromJson(same);
     EXPECT_FALSE(a == Order::fromJson(same));
     EXPECT_TRUE(a == a);
@@ -144,25 +144,25 @@ TEST(OrderRecords, StrictOrderReader)
 TEST(OrderRecords, TolerantDetailAndPaymentMethod)
 {
     const OrderDetail d = OrderDetail::fromJson(
-        j(R"({"total_amount":"1200","paid_at":"abc","surplus_order_ids":[1,"2",null,"x"],"plan":5,"payment_url":5,"status":4})"));
+        commerceJson(R"({"total_amount":"1200","paid_at":"abc","surplus_order_ids":[1,"2",null,"x"],"plan":5,"payment_url":5,"status":4})"));
     EXPECT_EQ(d.totalAmount, 1200);
     EXPECT_FALSE(d.paidAt);
     EXPECT_EQ(d.surplusOrderIds, (QList<qint64>{1, 2}));
     EXPECT_FALSE(d.plan);
     EXPECT_EQ(d.paymentUrl, "5");
-    EXPECT_EQ(OrderDetail::fromJson(j(R"({"total_amount":true})")).totalAmount, 0);
-    EXPECT_FALSE(OrderDetail::fromJson(j(R"({"surplus_order_ids":"1,2"})")).surplusOrderIds);
-    EXPECT_THROW(OrderDetail::fromJson(j(R"({"trade_no":5})")), std::exception);
-    EXPECT_EQ(OrderDetail::fromJson(j(R"({"t":1})")), OrderDetail::fromJson(j(R"({"t":1})")));
+    EXPECT_EQ(OrderDetail::fromJson(commerceJson(R"({"total_amount":true})")).totalAmount, 0);
+    EXPECT_FALSE(OrderDetail::fromJson(commerceJson(R"({"surplus_order_ids":"1,2"})")).surplusOrderIds);
+    EXPECT_THROW(OrderDetail::fromJson(commerceJson(R"({"trade_no":5})")), std::exception);
+    EXPECT_EQ(OrderDetail::fromJson(commerceJson(R"({"t":1})")), OrderDetail::fromJson(commerceJson(R"({"t":1})")));
 
-    const Json row = j(R"({"id":"7","name":null,"payment":"alipay","icon":" ","handling_fee_fixed":100})");
+    const Json row = commerceJson(R"({"id":"7","name":null,"payment":"alipay","icon":" ","handling_fee_fixed":100})");
     const PaymentMethod m = PaymentMethod::fromJson(row);
     EXPECT_EQ(m.id, 7);
     EXPECT_EQ(m.name, "");
     EXPECT_EQ(m.icon, " ");
     EXPECT_EQ(m.handlingFeeFixed, "100");
     EXPECT_EQ(m, PaymentMethod::fromJson(row));
-    EXPECT_THROW(PaymentMethod::fromJson(j(R"({"name":1})")), std::exception);
+    EXPECT_THROW(PaymentMethod::fromJson(commerceJson(R"({"name":1})")), std::exception);
 }
 
 TEST(OrderRecords, WritersKeepTheirKeyOrder)
@@ -176,10 +176,10 @@ TEST(OrderRecords, WritersKeepTheirKeyOrder)
     const QString shared = QStringLiteral("plan_id,coupon_id,payment_id,type,period,trade_no,callback_no,total_amount,handling_amount,"
                                           "discount_amount,surplus_amount,refund_amount,balance_amount,surplus_order_ids,status,"
                                           "commission_status,commission_balance,actual_commission_balance,paid_at,created_at,updated_at,plan");
-    const Json order = Order::fromJson(j(R"({"surplus_order_ids":[4]})")).toJson();
+    const Json order = Order::fromJson(commerceJson(R"({"surplus_order_ids":[4]})")).toJson();
     EXPECT_EQ(keys(order), QStringLiteral("invite_user_id,") + shared);
-    EXPECT_EQ(order["surplus_order_ids"], j("[4]"));
-    const OrderDetail detail = OrderDetail::fromJson(j(R"({"id":3,"invite_user_id":9,"user_id":2})"));
+    EXPECT_EQ(order["surplus_order_ids"], commerceJson("[4]"));
+    const OrderDetail detail = OrderDetail::fromJson(commerceJson(R"({"id":3,"invite_user_id":9,"user_id":2})"));
     const Json written = detail.toJson();
     EXPECT_EQ(keys(written), QStringLiteral("id,invite_user_id,user_id,") + shared + QStringLiteral(",try_out_plan_id,payment_method,payment_url"));
     EXPECT_EQ(written["invite_user_id"], 9);
@@ -201,13 +201,13 @@ TEST(PanelJson, LenientWholeNumbers)
     for (const Case &c : {Case{"-2.5", plain, -2}, Case{"-2.5", money, -3}, Case{"\" 12 \"", plain, 12}, Case{"\"0x10\"", plain, std::nullopt},
                           Case{"true", plain, std::nullopt}, Case{"true", switches, 1}, Case{"false", switches, 0}, Case{"1e300", plain, std::nullopt},
                           Case{"-1e19", money, std::nullopt}, Case{"18446744073709551615", plain, -1}, Case{"[1]", plain, std::nullopt}})
-        EXPECT_EQ(paneljson::lenientInt(j(c.in), c.how), c.out) << c.in;
-    EXPECT_THROW(paneljson::strictText(j("5"), "order: period"), std::invalid_argument);
+        EXPECT_EQ(paneljson::lenientInt(commerceJson(c.in), c.how), c.out) << c.in;
+    EXPECT_THROW(paneljson::strictText(commerceJson("5"), "order: period"), std::invalid_argument);
     try {
-        paneljson::strictText(j("{}"), "order detail: trade_no");
+        paneljson::strictText(commerceJson("{}"), "order detail: trade_no");
         ADD_FAILURE() << "an object read as a text";
     } catch (const std::invalid_argument &e) {
         EXPECT_STREQ(e.what(), "order detail: trade_no must be a text");
     }
-    EXPECT_EQ(paneljson::strictText(j("null"), "x"), std::nullopt);
+    EXPECT_EQ(paneljson::strictText(commerceJson("null"), "x"), std::nullopt);
 }

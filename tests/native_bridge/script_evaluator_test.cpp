@@ -80,9 +80,6 @@ TEST(ScriptEvaluator, LoopingScriptIsStoppedAtItsTimeLimit)
 
 TEST(ScriptEvaluator, ScriptThatAllocatesWithoutEndIsStoppedAtItsMemoryLimit)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "an address-space limit cannot apply under AddressSanitizer";
-#endif
     FakeClock clock;
     // Strings that double, and a list that keeps what it makes: both die at the limit.
     for (const char *greedy : {"const main = (c) => { let s = 'x'; for (;;) s += s; }",

@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QStringList>
 
+// The cells' names are used bare inside this file's own namespace only, so
+// the directive stays out of the other files of the unity batch.
+namespace cell_test {
 using namespace cells;
 
 namespace {
@@ -79,7 +82,7 @@ TEST(Cell, WatchersMayUnwatchAndWriteDuringANotification)
 {
     auto cell = std::make_shared<Cell<int>>("n");
     std::vector<QString> log;
-    Subscription second;
+    cells::Subscription second; // a ::Subscription (event streams) exists too
     auto first = cell->listen([&](int v) {
         log.push_back("first " + QString::number(v));
         second.cancel();                   // the later watcher is skipped
@@ -190,3 +193,5 @@ TEST(WatchWhileAlive, EndsWithTheContextObject)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(cell->watcherCount(), 0);
 }
+
+} // namespace cell_test

@@ -15,7 +15,7 @@
 
 namespace {
 
-class ListStore final : public ProfilesStore {
+class DerivedListStore final : public ProfilesStore {
 public:
     std::unique_ptr<QObject> watchAll(std::function<void(const QList<Profile> &)> onData) override
     {
@@ -85,7 +85,7 @@ Group group(const QString &name, QList<QString> proxies, std::optional<bool> hid
 
 struct Cells {
     Cells()
-        : store(std::make_shared<ListStore>()), profiles(std::make_shared<Profiles>(store)),
+        : store(std::make_shared<DerivedListStore>()), profiles(std::make_shared<Profiles>(store)),
           profileCells(profiles, container.settings.currentProfileId, &remote), reader(std::make_shared<FakeReader>()),
           d(DerivedInputs{&container.runtime, &container.settings, &profileCells,
                           [this](qint64 id) {
@@ -124,7 +124,7 @@ struct Cells {
 
     StateContainer container;
     RemoteConfigHolder remote;
-    std::shared_ptr<ListStore> store;
+    std::shared_ptr<DerivedListStore> store;
     std::shared_ptr<Profiles> profiles;
     ProfileCells profileCells;
     std::map<qint64, std::shared_ptr<StoredListCell<Rule>>> added;

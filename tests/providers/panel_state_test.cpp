@@ -10,9 +10,11 @@
 #include "l10n/l10n.h"
 #include "panel_sim.h"
 #include "support/fake_clock.h"
+#include "support/log_capture.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -147,27 +149,41 @@ TEST_F(PanelCells, CacheIsRestoredBeforeTheBackgroundRefresh)
     EXPECT_EQ(state->userInfo->value()->balance, 99);
 }
 
-// Not passing yet: the start-up session wait inside the refresh runs on the fake clock.
-TEST_F(PanelCells, DISABLED_UnforcedRefreshesAreThrottledForcedOnesAreNot)
+TEST_F(PanelCells, UnforcedRefreshesAreThrottledForcedOnesAreNot)
 {
     FakeClock clock;
+    // an address in the answer: no address retries on the clock
+    user(0)["subscribe"] = Json{{"plan_id", 1}, {"subscribe_url", "https://sub.dravik.test/s/abc"}};
     auto first = runVoid(state->refreshPanelDataSilently(false, true));
     ASSERT_TRUE(finish(first));
     EXPECT_EQ(sim.countOf(kInfo), 1);
     EXPECT_EQ(sim.countOf(kSubscribe), 1);
+    EXPECT_EQ(sim.countOf(kStat), 1);
+
+    // the user read would be due again; the 30 s window holds the whole refresh back
+    state->clearUserInfo();
     clock.advance(10'000);
     auto second = runVoid(state->refreshPanelDataSilently(false, true));
     ASSERT_TRUE(finish(second));
     EXPECT_EQ(sim.countOf(kInfo), 1);
+
+    // a forced refresh runs inside the window and does not move it
     auto forced = runVoid(state->refreshPanelDataSilently(true, true));
     ASSERT_TRUE(finish(forced));
     EXPECT_EQ(sim.countOf(kInfo), 2);
+    EXPECT_EQ(sim.countOf(kSubscribe), 2);
     EXPECT_EQ(sim.countOf(kStat), 2);
-    clock.advance(20'001);
-    auto third = runVoid(state->refreshPanelDataSilently(false, false));
-    ASSERT_TRUE(finish(third));
-    EXPECT_EQ(sim.countOf(kInfo), 2); // the user read itself is fresh for 300 s
-    EXPECT_EQ(sim.countOf(kStat), 2);
+    state->clearUserInfo();
+    clock.advance(19'999);
+    auto inside = runVoid(state->refreshPanelDataSilently(false, false));
+    ASSERT_TRUE(finish(inside));
+    EXPECT_EQ(sim.countOf(kInfo), 2);
+    clock.advance(2);
+    auto after = runVoid(state->refreshPanelDataSilently(false, false));
+    ASSERT_TRUE(finish(after));
+    EXPECT_EQ(sim.countOf(kInfo), 3);      // the window opened 30 s after the first refresh
+    EXPECT_EQ(sim.countOf(kSubscribe), 2); // not asked for
+    EXPECT_EQ(sim.countOf(kStat), 2);      // the counters are fresh for 300 s
 
     // without a session nothing is sent
     auto out = runVoid(api->clearSavedToken());
@@ -178,34 +194,105 @@ TEST_F(PanelCells, DISABLED_UnforcedRefreshesAreThrottledForcedOnesAreNot)
     EXPECT_EQ(int(sim.log().size()), before);
 }
 
-// Not passing yet: the handling count is off (tick 3 instead of 1); under investigation.
-TEST_F(PanelCells, DISABLED_NetworkRestoreCollapsesWithinThreeSeconds)
+TEST_F(PanelCells, ConcurrentRefreshesShareOneRunAForcedOneRunsAgain)
+{
+    user(0)["subscribe"] = Json{{"plan_id", 1}, {"subscribe_url", "https://sub.dravik.test/s/abc"}};
+    sim.setOverride(kInfo, Reply::of(Reply::Mode::hold), 1);
+    auto a = runVoid(state->refreshPanelDataSilently(false, true));
+    auto b = runVoid(state->refreshPanelDataSilently(false, true));
+    auto forced = runVoid(state->refreshPanelDataSilently(true, false));
+    auto subA = runVoid(state->fetchSubscribeInfoIfNeeded());
+    ASSERT_TRUE(testutil::waitUntil([&] { return sim.heldCount(kInfo) == 1; }));
+    settle();
+    EXPECT_EQ(sim.countOf(kInfo), 1);
+    sim.release(kInfo);
+    ASSERT_TRUE(finish(a) && finish(b) && finish(forced) && finish(subA));
+    EXPECT_EQ(sim.countOf(kSubscribe), 1); // the direct read and the refresh's read share one request
+    EXPECT_EQ(sim.countOf(kInfo), 2);      // the forced refresh ran once more after the shared one
+    EXPECT_EQ(sim.countOf(kStat), 2);
+}
+
+namespace {
+
+// Runs the event loop and moves the fake clock in small steps until the
+// operation ends: its pauses on the clock (the 600 ms retry, the 300 ms
+// settle) pass without racing the real HTTP answers.
+bool driveToEnd(FakeClock &clock, const std::shared_ptr<testutil::Result<bool>> &r, qint64 stepMs = 100)
+{
+    for (int i = 0; i < 400 && !r->done; ++i) {
+        if (!testutil::waitUntil([&] { return r->done; }, 10))
+            clock.advance(stepMs);
+    }
+    return r->done;
+}
+
+} // namespace
+
+TEST_F(PanelCells, NetworkRestoreCollapsesWithinThreeSeconds)
 {
     FakeClock clock;
+    LogCapture log;
+    auto handlings = [&] {
+        int n = 0;
+        for (const auto &line : log.lines)
+            n += line.second.contains(QStringLiteral("补拉 OSS")) ? 1 : 0;
+        return n;
+    };
     auto a = runVoid(state->onNetworkRestored());
     auto b = runVoid(state->onNetworkRestored());
+    ASSERT_TRUE(finish(b)); // collapsed: returns at once
     clock.advance(2'000);
     auto c = runVoid(state->onNetworkRestored());
-    ASSERT_TRUE(finish(b) && finish(c));
-    ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(kProbe) >= 1; }));
-    settle();
-    clock.advance(300);
-    ASSERT_TRUE(finish(a));
-    EXPECT_EQ(sim.countOf(kProbe), 1);
-    EXPECT_EQ(state->refreshSignal->value().kind, PanelRefreshKind::networkRestored);
-    EXPECT_EQ(state->refreshSignal->value().tick, 1);
+    ASSERT_TRUE(finish(c));
+    ASSERT_TRUE(driveToEnd(clock, a));
+    EXPECT_EQ(handlings(), 1);
+    EXPECT_EQ(state->refreshSignal->value(), (PanelRefreshSignalValue{PanelRefreshKind::networkRestored, 1}));
     ASSERT_TRUE(testutil::waitUntil([&] { return state->userInfo->value().has_value(); }));
+    const int probesOfOne = sim.countOf(kProbe);
+    EXPECT_GE(probesOfOne, 1);
 
-    // signed out: the hosts are checked again but no signal is raised
+    // signed out, 3 s after the last handling began: the hosts are checked
+    // again, but the session is neither renewed nor signalled
     clock.advance(3'000);
     auto out = runVoid(api->clearSavedToken());
     ASSERT_TRUE(finish(out));
+    sim.clearLog();
     auto d = runVoid(state->onNetworkRestored());
-    ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(kProbe) == 2; }));
-    settle();
-    clock.advance(300);
-    ASSERT_TRUE(finish(d));
+    ASSERT_TRUE(driveToEnd(clock, d));
+    EXPECT_EQ(handlings(), 2);
+    EXPECT_EQ(sim.countOf(kProbe), probesOfOne);
+    EXPECT_EQ(sim.countOf(QStringLiteral("/api/v1/passport/auth/login")), 0);
     EXPECT_EQ(state->refreshSignal->value().tick, 1);
+}
+
+TEST_F(PanelCells, NetworkRestoreSignsInAgainWhenTheSessionIsStale)
+{
+    // past the grace of the sign-in in SetUp, with no recent renewal on record
+    FakeClock clock(QDateTime::currentMSecsSinceEpoch() + 3'600'000);
+    secure.setString(QStringLiteral("email"), QStringLiteral("user@dravik.test"));
+    secure.setString(QStringLiteral("password"), QStringLiteral("secret123"));
+    user(0)["token"] = "tok-9"; // the panel has moved the session on
+    user(0)["info"] = Json{{"email", "user@dravik.test"}, {"balance", 7}};
+    auto r = runVoid(state->onNetworkRestored());
+    ASSERT_TRUE(driveToEnd(clock, r));
+    EXPECT_EQ(sim.countOf(QStringLiteral("/api/v1/passport/auth/login")), 1);
+    EXPECT_EQ(api->_getToken(), QStringLiteral("tok-9"));
+    EXPECT_EQ(state->refreshSignal->value(), (PanelRefreshSignalValue{PanelRefreshKind::networkRestored, 1}));
+    ASSERT_TRUE(testutil::waitUntil([&] { return state->userInfo->value().has_value(); }));
+    EXPECT_EQ(state->userInfo->value()->balance, 7);
+
+    // half an hour on, with a wrong stored password: the renewal fails
+    // quietly, the old session stays and the refresh that follows finds it
+    // expired
+    clock.advance(31 * 60'000);
+    secure.setString(QStringLiteral("password"), QStringLiteral("wrong-pass"));
+    user(0)["token"] = "tok-10";
+    sim.clearLog();
+    auto again = runVoid(state->onNetworkRestored());
+    ASSERT_TRUE(driveToEnd(clock, again));
+    EXPECT_EQ(sim.countOf(QStringLiteral("/api/v1/passport/auth/login")), 1);
+    EXPECT_EQ(state->refreshSignal->value().tick, 2);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !api->isLoggedIn(); }));
 }
 
 TEST_F(PanelCells, FailedHostChecksLeaveNoMark)

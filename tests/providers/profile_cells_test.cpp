@@ -5,7 +5,7 @@
 namespace {
 
 // A store that only delivers what the test gives it.
-class ListStore final : public ProfilesStore {
+class ProfileListStore final : public ProfilesStore {
 public:
     std::unique_ptr<QObject> watchAll(std::function<void(const QList<Profile> &)> onData) override
     {
@@ -30,7 +30,7 @@ Profile labelledProfile(qint64 id, const QString &label)
 
 TEST(ProfileCells, CurrentProfileFollowsOnlyItsOwnRecord)
 {
-    auto store = std::make_shared<ListStore>();
+    auto store = std::make_shared<ProfileListStore>();
     auto profiles = std::make_shared<Profiles>(store);
     auto currentId = std::make_shared<cells::Cell<std::optional<qint64>>>("currentProfileIdProvider", 1);
     RemoteConfigHolder holder;
@@ -59,7 +59,7 @@ TEST(ProfileCells, CurrentProfileFollowsOnlyItsOwnRecord)
 
 TEST(ProfileCells, RemoteConfigIsReadAgainOnlyWhenTheHolderChanges)
 {
-    auto profiles = std::make_shared<Profiles>(std::make_shared<ListStore>());
+    auto profiles = std::make_shared<Profiles>(std::make_shared<ProfileListStore>());
     auto currentId = std::make_shared<cells::Cell<std::optional<qint64>>>("currentProfileIdProvider");
     RemoteConfigHolder holder;
     ProfileCells cells(profiles, currentId, &holder);

@@ -3,7 +3,7 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 
-#include <QCoroSignal>
+#include "foundation/async.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +14,21 @@ struct PollProbe {
     int runs = 0;
     int applied = 0;
     QList<ActivePolling::IsCurrent> pending;
-    QList<std::shared_ptr<QObject>> gates;
+    QList<Promise<>> gates;
     bool fail = false;
 
     ActivePolling::Poll poll()
     {
         return [this](ActivePolling::IsCurrent isCurrent) -> QCoro::Task<void> {
             ++runs;
-            auto gate = std::make_shared<QObject>();
+            // A completer, not a private Qt signal: QCoro's queued
+            // connection would hand the slot a null QPrivateSignal.
+            const Promise<> gate;
             gates.append(gate);
             pending.append(isCurrent);
-            auto released = qCoro(gate.get(), &QObject::objectNameChanged);
-            co_await std::move(released);
+            co_await gate;
             if (fail)
-                throw std::runtime_error("offline");
+                throwError(std::runtime_error("offline"));
             if (isCurrent())
                 ++applied;
         };
@@ -35,7 +36,7 @@ struct PollProbe {
     // Lets run i finish.
     void finish(int i)
     {
-        gates[i]->setObjectName(QStringLiteral("done"));
+        gates[i].complete();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }

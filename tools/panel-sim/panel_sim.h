@@ -18,7 +18,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <nlohmann/json.hpp>
+#include "foundation/json.h" // the program's JSON type and its Qt serializers
 
 #include <functional>
 #include <memory>

@@ -13,11 +13,11 @@ Json userOfToken(const PanelSim &sim, const Request &r);
 
 namespace {
 
-const QString kRoot = QStringLiteral("/api/v1");
+const QString kCommercePrimaryRoot = QStringLiteral("/api/v1");
 
-Json refuse(const char *message) { return Json{{"message", message}, {"data", nullptr}}; }
+Json commercePrimaryRefusal(const char *message) { return Json{{"message", message}, {"data", nullptr}}; }
 
-Json findIn(const Json &list, const char *key, const Json &value)
+Json commercePrimaryFindIn(const Json &list, const char *key, const Json &value)
 {
     if (list.is_array())
         for (const Json &e : list)
@@ -26,7 +26,7 @@ Json findIn(const Json &list, const char *key, const Json &value)
     return Json();
 }
 
-qint64 asInt(const Json &v)
+qint64 commercePrimaryInt(const Json &v)
 {
     if (v.is_number())
         return qint64(v.get<double>());
@@ -35,7 +35,7 @@ qint64 asInt(const Json &v)
     return 0;
 }
 
-Json &orders(PanelSim &sim)
+Json &commercePrimaryOrders(PanelSim &sim)
 {
     Json &o = sim.fixture()["orders"];
     if (!o.is_array())
@@ -43,9 +43,9 @@ Json &orders(PanelSim &sim)
     return o;
 }
 
-Json *orderOf(PanelSim &sim, const std::string &tradeNo)
+Json *commercePrimaryOrderOf(PanelSim &sim, const std::string &tradeNo)
 {
-    for (Json &o : orders(sim))
+    for (Json &o : commercePrimaryOrders(sim))
         if (o.value("trade_no", std::string()) == tradeNo)
             return &o;
     return nullptr;
@@ -55,12 +55,12 @@ Json *orderOf(PanelSim &sim, const std::string &tradeNo)
 
 void addCommercePrimaryRoutes(PanelSim &sim)
 {
-    sim.route("GET", kRoot + QStringLiteral("/user/plan/fetch"), [&sim](const Request &r) {
+    sim.route("GET", kCommercePrimaryRoot + QStringLiteral("/user/plan/fetch"), [&sim](const Request &r) {
         if (userOfToken(sim, r).is_null())
             return Reply::json(Json{{"message", "未登录或登陆已过期"}}, 403);
         const Json plans = sim.fixtureValue("plans");
         if (r.query.hasQueryItem(QStringLiteral("id"))) {
-            const Json plan = findIn(plans, "id", r.query.queryItemValue(QStringLiteral("id")).toLongLong());
+            const Json plan = commercePrimaryFindIn(plans, "id", r.query.queryItemValue(QStringLiteral("id")).toLongLong());
             if (plan.is_null())
                 return Reply::json(Json{{"message", "订阅计划不存在"}}, 404);
             return Reply::json(Json{{"data", plan}});
@@ -68,106 +68,106 @@ void addCommercePrimaryRoutes(PanelSim &sim)
         return Reply::json(Json{{"data", plans.is_array() ? plans : Json::array()}});
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/user/coupon/check"), [&sim](const Request &r) {
+    sim.route("POST", kCommercePrimaryRoot + QStringLiteral("/user/coupon/check"), [&sim](const Request &r) {
         const Json in = r.bodyJson();
-        const Json coupon = findIn(sim.fixtureValue("coupons"), "code", in.value("code", std::string()));
+        const Json coupon = commercePrimaryFindIn(sim.fixtureValue("coupons"), "code", in.value("code", std::string()));
         if (coupon.is_null())
-            return Reply::json(refuse("优惠券无效"), 400);
+            return Reply::json(commercePrimaryRefusal("优惠券无效"), 400);
         return Reply::json(Json{{"data", coupon}});
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/user/order/save"), [&sim](const Request &r) {
+    sim.route("POST", kCommercePrimaryRoot + QStringLiteral("/user/order/save"), [&sim](const Request &r) {
         const Json user = userOfToken(sim, r);
         if (user.is_null())
             return Reply::json(Json{{"message", "未登录或登陆已过期"}}, 403);
         const Json in = r.bodyJson();
         const std::string period = in.value("period", std::string());
-        for (const Json &o : orders(sim))
+        for (const Json &o : commercePrimaryOrders(sim))
             if (o.value("status", 0) == 0 && o.value("period", std::string()) != "deposit")
                 if (period != "deposit")
-                    return Reply::json(refuse("您有未付款或开通中的订单，请稍后再试或将其取消"), 400);
-        Json order = {{"plan_id", asInt(in["plan_id"])}, {"period", period}, {"status", 0}, {"type", 1}, {"created_at", 1700000000}, {"updated_at", 1700000000}};
+                    return Reply::json(commercePrimaryRefusal("您有未付款或开通中的订单，请稍后再试或将其取消"), 400);
+        Json order = {{"plan_id", commercePrimaryInt(in["plan_id"])}, {"period", period}, {"status", 0}, {"type", 1}, {"created_at", 1700000000}, {"updated_at", 1700000000}};
         qint64 total = 0;
         if (period == "deposit") {
-            total = asInt(in["deposit_amount"]);
+            total = commercePrimaryInt(in["deposit_amount"]);
             if (total <= 0)
-                return Reply::json(refuse("充值金额不正确"), 400);
+                return Reply::json(commercePrimaryRefusal("充值金额不正确"), 400);
             order["type"] = 9;
         } else {
-            const Json plan = findIn(sim.fixtureValue("plans"), "id", asInt(in["plan_id"]));
+            const Json plan = commercePrimaryFindIn(sim.fixtureValue("plans"), "id", commercePrimaryInt(in["plan_id"]));
             if (plan.is_null())
-                return Reply::json(refuse("订阅计划不存在"), 400);
+                return Reply::json(commercePrimaryRefusal("订阅计划不存在"), 400);
             if (!plan.value("show", true) && !plan.value("renew", true))
-                return Reply::json(refuse("该订阅已售罄，请更换其它订阅"), 400);
+                return Reply::json(commercePrimaryRefusal("该订阅已售罄，请更换其它订阅"), 400);
             if (!plan.contains(period) || plan[period].is_null())
-                return Reply::json(refuse("该订阅周期无法进行购买，请选择其它周期"), 400);
-            total = asInt(plan[period]);
+                return Reply::json(commercePrimaryRefusal("该订阅周期无法进行购买，请选择其它周期"), 400);
+            total = commercePrimaryInt(plan[period]);
             const std::string code = in.value("coupon_code", std::string());
             if (!code.empty()) {
-                const Json coupon = findIn(sim.fixtureValue("coupons"), "code", code);
+                const Json coupon = commercePrimaryFindIn(sim.fixtureValue("coupons"), "code", code);
                 if (coupon.is_null())
-                    return Reply::json(refuse("优惠券无效"), 400);
-                const qint64 value = asInt(coupon["value"]);
-                const qint64 discount = asInt(coupon["type"]) == 1 ? value : qint64(std::llround(double(total * value) / 100.0));
+                    return Reply::json(commercePrimaryRefusal("优惠券无效"), 400);
+                const qint64 value = commercePrimaryInt(coupon["value"]);
+                const qint64 discount = commercePrimaryInt(coupon["type"]) == 1 ? value : qint64(std::llround(double(total * value) / 100.0));
                 order["discount_amount"] = std::min(discount, total);
                 total = std::max<qint64>(0, total - discount);
             }
             order["plan"] = plan;
         }
-        const std::string tradeNo = "T" + std::to_string(1000 + orders(sim).size());
+        const std::string tradeNo = "T" + std::to_string(1000 + commercePrimaryOrders(sim).size());
         order["trade_no"] = tradeNo;
         order["total_amount"] = total;
-        orders(sim).push_back(order);
+        commercePrimaryOrders(sim).push_back(order);
         return Reply::json(Json{{"data", tradeNo}});
     });
 
-    sim.route("GET", kRoot + QStringLiteral("/user/order/fetch"), [&sim](const Request &) { return Reply::json(Json{{"data", orders(sim)}}); });
+    sim.route("GET", kCommercePrimaryRoot + QStringLiteral("/user/order/fetch"), [&sim](const Request &) { return Reply::json(Json{{"data", commercePrimaryOrders(sim)}}); });
 
-    sim.route("GET", kRoot + QStringLiteral("/user/order/detail"), [&sim](const Request &r) {
-        const Json *o = orderOf(sim, r.query.queryItemValue(QStringLiteral("trade_no")).toStdString());
+    sim.route("GET", kCommercePrimaryRoot + QStringLiteral("/user/order/detail"), [&sim](const Request &r) {
+        const Json *o = commercePrimaryOrderOf(sim, r.query.queryItemValue(QStringLiteral("trade_no")).toStdString());
         if (!o)
-            return Reply::json(refuse("订单不存在"), 400);
+            return Reply::json(commercePrimaryRefusal("订单不存在"), 400);
         return Reply::json(Json{{"data", *o}});
     });
 
-    sim.route("GET", kRoot + QStringLiteral("/user/order/check"), [&sim](const Request &r) {
-        const Json *o = orderOf(sim, r.query.queryItemValue(QStringLiteral("trade_no")).toStdString());
+    sim.route("GET", kCommercePrimaryRoot + QStringLiteral("/user/order/check"), [&sim](const Request &r) {
+        const Json *o = commercePrimaryOrderOf(sim, r.query.queryItemValue(QStringLiteral("trade_no")).toStdString());
         if (!o)
-            return Reply::json(refuse("订单不存在"), 400);
+            return Reply::json(commercePrimaryRefusal("订单不存在"), 400);
         return Reply::json(Json{{"data", (*o)["status"]}});
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/user/order/cancel"), [&sim](const Request &r) {
-        Json *o = orderOf(sim, r.bodyJson().value("trade_no", std::string()));
+    sim.route("POST", kCommercePrimaryRoot + QStringLiteral("/user/order/cancel"), [&sim](const Request &r) {
+        Json *o = commercePrimaryOrderOf(sim, r.bodyJson().value("trade_no", std::string()));
         if (!o)
-            return Reply::json(refuse("订单不存在"), 400);
+            return Reply::json(commercePrimaryRefusal("订单不存在"), 400);
         if ((*o)["status"] != 0)
-            return Reply::json(refuse("只可以取消待支付订单"), 400);
+            return Reply::json(commercePrimaryRefusal("只可以取消待支付订单"), 400);
         (*o)["status"] = 2;
         return Reply::json(Json{{"data", true}});
     });
 
-    sim.route("GET", kRoot + QStringLiteral("/user/order/getPaymentMethod"), [&sim](const Request &) {
+    sim.route("GET", kCommercePrimaryRoot + QStringLiteral("/user/order/getPaymentMethod"), [&sim](const Request &) {
         const Json methods = sim.fixtureValue("paymentMethods");
         return Reply::json(Json{{"data", methods.is_array() ? methods : Json::array()}});
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/user/order/checkout"), [&sim](const Request &r) {
+    sim.route("POST", kCommercePrimaryRoot + QStringLiteral("/user/order/checkout"), [&sim](const Request &r) {
         const QByteArray origin = r.header("Origin");
         const QByteArray referer = r.header("Referer");
         if (origin.isEmpty() || !referer.startsWith(origin))
             return Reply::json(Json{{"message", "Invalid origin"}}, 403);
         const Json in = r.bodyJson();
-        Json *o = orderOf(sim, in.value("trade_no", std::string()));
+        Json *o = commercePrimaryOrderOf(sim, in.value("trade_no", std::string()));
         if (!o)
-            return Reply::json(refuse("订单不存在"), 400);
+            return Reply::json(commercePrimaryRefusal("订单不存在"), 400);
         if ((*o)["status"] != 0)
-            return Reply::json(refuse("订单已支付或已取消"), 400);
-        const Json method = findIn(sim.fixtureValue("paymentMethods"), "id", asInt(in["method"]));
+            return Reply::json(commercePrimaryRefusal("订单已支付或已取消"), 400);
+        const Json method = commercePrimaryFindIn(sim.fixtureValue("paymentMethods"), "id", commercePrimaryInt(in["method"]));
         if (method.is_null())
-            return Reply::json(refuse("支付方式不可用"), 400);
+            return Reply::json(commercePrimaryRefusal("支付方式不可用"), 400);
         const std::string kind = method.value("kind", std::string("link"));
-        if (kind == "balance" || asInt((*o)["total_amount"]) == 0) {
+        if (kind == "balance" || commercePrimaryInt((*o)["total_amount"]) == 0) {
             (*o)["status"] = 3;
             return Reply::json(Json{{"type", -1}, {"data", true}});
         }
@@ -177,7 +177,7 @@ void addCommercePrimaryRoutes(PanelSim &sim)
         return Reply::json(Json{{"type", 1}, {"data", sim.httpBase().toStdString() + "/pay/" + tradeNo}});
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/user/newPeriod"), [&sim](const Request &r) {
+    sim.route("POST", kCommercePrimaryRoot + QStringLiteral("/user/newPeriod"), [&sim](const Request &r) {
         if (userOfToken(sim, r).is_null())
             return Reply::json(Json{{"message", "未登录或登陆已过期"}}, 403);
         return Reply::json(Json{{"data", true}});

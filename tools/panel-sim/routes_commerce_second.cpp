@@ -14,9 +14,9 @@ Json userOfToken(const PanelSim &sim, const Request &r);
 
 namespace {
 
-const QString kRoot = QStringLiteral("/v1");
+const QString kCommerceSecondRoot = QStringLiteral("/v1");
 
-qint64 asInt(const Json &v)
+qint64 commerceSecondInt(const Json &v)
 {
     if (v.is_number())
         return qint64(v.get<double>());
@@ -25,16 +25,16 @@ qint64 asInt(const Json &v)
     return 0;
 }
 
-Json findIn(const Json &list, const char *key, qint64 value)
+Json commerceSecondFindIn(const Json &list, const char *key, qint64 value)
 {
     if (list.is_array())
         for (const Json &e : list)
-            if (e.is_object() && asInt(e.value(key, Json())) == value)
+            if (e.is_object() && commerceSecondInt(e.value(key, Json())) == value)
                 return e;
     return Json();
 }
 
-Json &orders(PanelSim &sim)
+Json &commerceSecondOrders(PanelSim &sim)
 {
     Json &o = sim.fixture()["v1Orders"];
     if (!o.is_array())
@@ -42,9 +42,9 @@ Json &orders(PanelSim &sim)
     return o;
 }
 
-Json *orderOf(PanelSim &sim, const std::string &no)
+Json *commerceSecondOrderOf(PanelSim &sim, const std::string &no)
 {
-    for (Json &o : orders(sim))
+    for (Json &o : commerceSecondOrders(sim))
         if (o.value("order_no", std::string()) == no)
             return &o;
     return nullptr;
@@ -58,11 +58,11 @@ qint64 priceOf(const Json &row, qint64 quantity)
     if (tiers.is_object())
         tiers = Json::array({tiers});
     for (const Json &t : tiers)
-        if (asInt(t.value("quantity", Json())) == quantity) {
+        if (commerceSecondInt(t.value("quantity", Json())) == quantity) {
             const Json &d = t["discount"];
             percent = d.is_number() ? d.get<double>() : QString::fromStdString(d.get<std::string>()).toDouble();
         }
-    return std::llround(double(asInt(row["unit_price"]) * quantity) * percent / 100.0);
+    return std::llround(double(commerceSecondInt(row["unit_price"]) * quantity) * percent / 100.0);
 }
 
 Reply fail(int code, const char *msg) { return Reply::json(envelope(nullptr, code, QString::fromUtf8(msg))); }
@@ -71,19 +71,19 @@ Reply fail(int code, const char *msg) { return Reply::json(envelope(nullptr, cod
 
 void addCommerceSecondRoutes(PanelSim &sim)
 {
-    sim.route("GET", kRoot + QStringLiteral("/public/subscribe/list"), [&sim](const Request &) {
+    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/subscribe/list"), [&sim](const Request &) {
         const Json rows = sim.fixtureValue("subscribes");
         const Json list = rows.is_array() ? rows : Json::array();
         return Reply::json(envelope(Json{{"list", list}, {"total", list.size()}}));
     });
 
     auto quote = [&sim](const Json &in, qint64 &amount, qint64 &couponDiscount) -> std::optional<Reply> {
-        const Json row = findIn(sim.fixtureValue("subscribes"), "id", asInt(in.value("subscribe_id", Json())));
+        const Json row = commerceSecondFindIn(sim.fixtureValue("subscribes"), "id", commerceSecondInt(in.value("subscribe_id", Json())));
         if (row.is_null())
             return fail(61001, "订阅计划不存在");
         if (!row.value("sell", true))
             return fail(61002, "该订阅已售罄，请更换其它订阅");
-        const qint64 quantity = asInt(in.value("quantity", Json()));
+        const qint64 quantity = commerceSecondInt(in.value("quantity", Json()));
         if (quantity < 1)
             return fail(400, "Invalid quantity");
         amount = priceOf(row, quantity);
@@ -98,15 +98,15 @@ void addCommerceSecondRoutes(PanelSim &sim)
                         coupon = c;
             if (coupon.is_null())
                 return fail(62001, "Coupon not found");
-            const qint64 value = asInt(coupon["discount"]);
-            couponDiscount = asInt(coupon["type"]) == 1 ? std::llround(double(amount * value) / 100.0) : value;
+            const qint64 value = commerceSecondInt(coupon["discount"]);
+            couponDiscount = commerceSecondInt(coupon["type"]) == 1 ? std::llround(double(amount * value) / 100.0) : value;
             couponDiscount = std::min(couponDiscount, amount);
             amount -= couponDiscount;
         }
         return std::nullopt;
     };
 
-    sim.route("POST", kRoot + QStringLiteral("/public/order/pre"), [quote](const Request &r) {
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/pre"), [quote](const Request &r) {
         qint64 amount = 0, couponDiscount = 0;
         if (auto refused = quote(r.bodyJson(), amount, couponDiscount))
             return *refused;
@@ -114,63 +114,63 @@ void addCommerceSecondRoutes(PanelSim &sim)
     });
 
     auto newOrder = [&sim](Json order) {
-        const std::string no = "O" + std::to_string(2000 + orders(sim).size());
+        const std::string no = "O" + std::to_string(2000 + commerceSecondOrders(sim).size());
         order["order_no"] = no;
         order["status"] = 1;
         order["created_at"] = 1700000000;
         order["updated_at"] = 1700000000;
-        orders(sim).push_back(order);
+        commerceSecondOrders(sim).push_back(order);
         return no;
     };
 
-    sim.route("POST", kRoot + QStringLiteral("/public/order/purchase"), [&sim, quote, newOrder](const Request &r) {
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/purchase"), [&sim, quote, newOrder](const Request &r) {
         if (userOfToken(sim, r).is_null())
             return fail(40004, "Token expired");
         const Json in = r.bodyJson();
         qint64 amount = 0, couponDiscount = 0;
         if (auto refused = quote(in, amount, couponDiscount))
             return *refused;
-        const Json row = findIn(sim.fixtureValue("subscribes"), "id", asInt(in["subscribe_id"]));
+        const Json row = commerceSecondFindIn(sim.fixtureValue("subscribes"), "id", commerceSecondInt(in["subscribe_id"]));
         const std::string no = newOrder(Json{{"type", 1},
-                                             {"quantity", asInt(in["quantity"])},
-                                             {"subscribe_id", asInt(in["subscribe_id"])},
+                                             {"quantity", commerceSecondInt(in["quantity"])},
+                                             {"subscribe_id", commerceSecondInt(in["subscribe_id"])},
                                              {"subscribe", row},
                                              {"amount", amount},
                                              {"coupon_discount", couponDiscount},
-                                             {"payment_id", asInt(in.value("payment", Json("1")))}});
+                                             {"payment_id", commerceSecondInt(in.value("payment", Json("1")))}});
         return Reply::json(envelope(Json{{"order_no", no}}));
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/public/order/recharge"), [&sim, newOrder](const Request &r) {
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/recharge"), [&sim, newOrder](const Request &r) {
         if (userOfToken(sim, r).is_null())
             return fail(40004, "Token expired");
         const Json in = r.bodyJson();
-        if (asInt(in.value("amount", Json())) <= 0)
+        if (commerceSecondInt(in.value("amount", Json())) <= 0)
             return fail(400, "Invalid amount");
-        const std::string no = newOrder(Json{{"type", 4}, {"amount", asInt(in["amount"])}, {"payment_id", asInt(in.value("payment", Json()))}});
+        const std::string no = newOrder(Json{{"type", 4}, {"amount", commerceSecondInt(in["amount"])}, {"payment_id", commerceSecondInt(in.value("payment", Json()))}});
         return Reply::json(envelope(Json{{"order_no", no}}));
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/public/order/reset"), [&sim, newOrder](const Request &r) {
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/reset"), [&sim, newOrder](const Request &r) {
         if (userOfToken(sim, r).is_null())
             return fail(40004, "Token expired");
         const std::string no = newOrder(Json{{"type", 3}, {"amount", 500}, {"user_subscribe_id", r.bodyJson().value("user_subscribe_id", Json())}});
         return Reply::json(envelope(Json{{"order_no", no}}));
     });
 
-    sim.route("GET", kRoot + QStringLiteral("/public/order/list"), [&sim](const Request &) {
-        return Reply::json(envelope(Json{{"list", orders(sim)}, {"total", orders(sim).size()}}));
+    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/order/list"), [&sim](const Request &) {
+        return Reply::json(envelope(Json{{"list", commerceSecondOrders(sim)}, {"total", commerceSecondOrders(sim).size()}}));
     });
 
-    sim.route("GET", kRoot + QStringLiteral("/public/order/detail"), [&sim](const Request &r) {
-        const Json *o = orderOf(sim, r.query.queryItemValue(QStringLiteral("order_no")).toStdString());
+    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/order/detail"), [&sim](const Request &r) {
+        const Json *o = commerceSecondOrderOf(sim, r.query.queryItemValue(QStringLiteral("order_no")).toStdString());
         if (!o)
             return fail(61003, "Order not found");
         return Reply::json(envelope(*o));
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/public/order/close"), [&sim](const Request &r) {
-        Json *o = orderOf(sim, r.bodyJson().value("orderNo", std::string()));
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/close"), [&sim](const Request &r) {
+        Json *o = commerceSecondOrderOf(sim, r.bodyJson().value("orderNo", std::string()));
         if (!o)
             return fail(61003, "Order not found");
         if ((*o)["status"] != 1)
@@ -179,19 +179,19 @@ void addCommerceSecondRoutes(PanelSim &sim)
         return Reply::json(envelope(nullptr));
     });
 
-    sim.route("GET", kRoot + QStringLiteral("/public/portal/payment-method"), [&sim](const Request &) {
+    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/portal/payment-method"), [&sim](const Request &) {
         const Json methods = sim.fixtureValue("v1PaymentMethods");
         return Reply::json(envelope(Json{{"list", methods.is_array() ? methods : Json::array()}}));
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/public/portal/order/checkout"), [&sim](const Request &r) {
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/portal/order/checkout"), [&sim](const Request &r) {
         const Json in = r.bodyJson();
-        Json *o = orderOf(sim, in.value("orderNo", std::string()));
+        Json *o = commerceSecondOrderOf(sim, in.value("orderNo", std::string()));
         if (!o)
             return fail(61003, "Order not found");
         if ((*o)["status"] != 1)
             return fail(61004, "Order status error");
-        const Json method = findIn(sim.fixtureValue("v1PaymentMethods"), "id", asInt((*o).value("payment_id", Json())));
+        const Json method = commerceSecondFindIn(sim.fixtureValue("v1PaymentMethods"), "id", commerceSecondInt((*o).value("payment_id", Json())));
         const std::string platform = method.is_object() ? method.value("platform", std::string()) : std::string("balance");
         if (platform == "balance") {
             (*o)["status"] = 2;
@@ -203,7 +203,7 @@ void addCommerceSecondRoutes(PanelSim &sim)
         return Reply::json(envelope(Json{{"type", "url"}, {"checkout_url", sim.httpBase().toStdString() + "/pay/" + no}}));
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/public/user/coupon/check"), [&sim](const Request &r) {
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/user/coupon/check"), [&sim](const Request &r) {
         const std::string code = r.bodyJson().value("code", std::string());
         const Json coupons = sim.fixtureValue("v1Coupons");
         if (coupons.is_array())
@@ -213,7 +213,7 @@ void addCommerceSecondRoutes(PanelSim &sim)
         return fail(62001, "Coupon not found");
     });
 
-    sim.route("POST", kRoot + QStringLiteral("/public/user/newPeriod"), [](const Request &) { return Reply::json(envelope(true)); });
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/user/newPeriod"), [](const Request &) { return Reply::json(envelope(true)); });
 }
 
 } // namespace panelsim

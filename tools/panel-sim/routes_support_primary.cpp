@@ -13,9 +13,9 @@ Json userOfToken(const PanelSim &sim, const Request &r);
 
 namespace {
 
-const QString kRoot = QStringLiteral("/api/v1");
+const QString kSupportPrimaryRoot = QStringLiteral("/api/v1");
 
-Reply expired() { return Reply::json(Json{{"message", "Token expired"}}, 403); }
+Reply supportPrimaryExpired() { return Reply::json(Json{{"message", "Token expired"}}, 403); }
 
 QString formValue(const Request &r, const QString &key)
 {
@@ -27,7 +27,7 @@ QString formValue(const Request &r, const QString &key)
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
 }
 
-bool hasGiftCard(const PanelSim &sim, const std::string &code)
+bool supportPrimaryHasGiftCard(const PanelSim &sim, const std::string &code)
 {
     const Json cards = sim.fixtureValue("giftCards");
     if (cards.is_array())
@@ -44,45 +44,45 @@ void addSupportPrimaryRoutes(PanelSim &sim)
     auto authed = [&sim](auto handler) {
         return [&sim, handler](const Request &r) {
             if (userOfToken(sim, r).is_null())
-                return expired();
+                return supportPrimaryExpired();
             return handler(r);
         };
     };
 
-    sim.route("GET", kRoot + QStringLiteral("/user/invite/fetch"), authed([&sim](const Request &) {
+    sim.route("GET", kSupportPrimaryRoot + QStringLiteral("/user/invite/fetch"), authed([&sim](const Request &) {
         Json codes = sim.fixtureValue("inviteCodes");
         if (!codes.is_array())
             codes = Json::array();
         return Reply::json(Json{{"data", Json{{"codes", codes}, {"stat", Json::array({2, 1500, 300, 10, 0})}}}});
     }));
-    sim.route("GET", kRoot + QStringLiteral("/user/invite/save"), authed([&sim](const Request &) {
+    sim.route("GET", kSupportPrimaryRoot + QStringLiteral("/user/invite/save"), authed([&sim](const Request &) {
         Json &codes = sim.fixture()["inviteCodes"];
         if (!codes.is_array())
             codes = Json::array();
         codes.push_back(Json{{"id", codes.size() + 1}, {"code", "CODE" + std::to_string(codes.size() + 1)}, {"created_at", 1700000000}});
         return Reply::json(Json{{"data", true}});
     }));
-    sim.route("GET", kRoot + QStringLiteral("/user/invite/details"), authed([&sim](const Request &) {
+    sim.route("GET", kSupportPrimaryRoot + QStringLiteral("/user/invite/details"), authed([&sim](const Request &) {
         Json rows = sim.fixtureValue("commission");
         if (!rows.is_array())
             rows = Json::array();
         return Reply::json(Json{{"data", rows}, {"total", rows.size()}});
     }));
-    sim.route("GET", kRoot + QStringLiteral("/user/comm/config"), authed([](const Request &) {
+    sim.route("GET", kSupportPrimaryRoot + QStringLiteral("/user/comm/config"), authed([](const Request &) {
         return Reply::json(Json{{"data", Json{{"withdraw_methods", Json::array({"alipay", "usdt"})}, {"currency_symbol", "$"}}}});
     }));
-    sim.route("POST", kRoot + QStringLiteral("/user/ticket/withdraw"), authed([](const Request &r) {
+    sim.route("POST", kSupportPrimaryRoot + QStringLiteral("/user/ticket/withdraw"), authed([](const Request &r) {
         if (formValue(r, QStringLiteral("withdraw_account")).isEmpty())
             return Reply::json(Json{{"message", "Account required"}}, 422);
         return Reply::json(Json{{"data", true}});
     }));
-    sim.route("POST", kRoot + QStringLiteral("/user/transfer"), authed([](const Request &r) {
+    sim.route("POST", kSupportPrimaryRoot + QStringLiteral("/user/transfer"), authed([](const Request &r) {
         if (formValue(r, QStringLiteral("transfer_amount")).toLongLong() > 10000)
             return Reply::json(Json{{"message", "Insufficient commission"}}, 422);
         return Reply::json(Json{{"data", true}});
     }));
 
-    sim.route("GET", kRoot + QStringLiteral("/user/ticket/fetch"), authed([&sim](const Request &r) {
+    sim.route("GET", kSupportPrimaryRoot + QStringLiteral("/user/ticket/fetch"), authed([&sim](const Request &r) {
         Json tickets = sim.fixtureValue("tickets");
         if (!tickets.is_array())
             tickets = Json::array();
@@ -100,7 +100,7 @@ void addSupportPrimaryRoutes(PanelSim &sim)
                 return Reply::json(Json{{"data", t}});
         return Reply::json(Json{{"message", "Ticket not found"}}, 500);
     }));
-    sim.route("POST", kRoot + QStringLiteral("/user/ticket/save"), authed([&sim](const Request &r) {
+    sim.route("POST", kSupportPrimaryRoot + QStringLiteral("/user/ticket/save"), authed([&sim](const Request &r) {
         if (formValue(r, QStringLiteral("subject")).isEmpty())
             return Reply::json(Json{{"message", "Subject required"}, {"data", nullptr}}, 422);
         Json &tickets = sim.fixture()["tickets"];
@@ -128,10 +128,10 @@ void addSupportPrimaryRoutes(PanelSim &sim)
                 }
         return Reply::json(Json{{"message", "Ticket not found"}}, 500);
     };
-    sim.route("POST", kRoot + QStringLiteral("/user/ticket/reply"), authed([ticketChange](const Request &r) { return ticketChange(r, false); }));
-    sim.route("POST", kRoot + QStringLiteral("/user/ticket/close"), authed([ticketChange](const Request &r) { return ticketChange(r, true); }));
+    sim.route("POST", kSupportPrimaryRoot + QStringLiteral("/user/ticket/reply"), authed([ticketChange](const Request &r) { return ticketChange(r, false); }));
+    sim.route("POST", kSupportPrimaryRoot + QStringLiteral("/user/ticket/close"), authed([ticketChange](const Request &r) { return ticketChange(r, true); }));
 
-    sim.route("GET", kRoot + QStringLiteral("/user/knowledge/fetch"), authed([&sim](const Request &r) {
+    sim.route("GET", kSupportPrimaryRoot + QStringLiteral("/user/knowledge/fetch"), authed([&sim](const Request &r) {
         const QUrlQuery &q = r.query;
         const Json knowledge = sim.fixtureValue("knowledge");
         if (!q.hasQueryItem(QStringLiteral("id")))
@@ -149,17 +149,17 @@ void addSupportPrimaryRoutes(PanelSim &sim)
         return Reply::json(Json{{"message", "Article not found"}, {"data", nullptr}});
     }));
 
-    sim.route("POST", kRoot + QStringLiteral("/user/redeemgiftcard"), authed([&sim](const Request &r) {
-        if (hasGiftCard(sim, r.bodyJson().value("giftcard", std::string())))
+    sim.route("POST", kSupportPrimaryRoot + QStringLiteral("/user/redeemgiftcard"), authed([&sim](const Request &r) {
+        if (supportPrimaryHasGiftCard(sim, r.bodyJson().value("giftcard", std::string())))
             return Reply::json(Json{{"data", true}});
         return Reply::json(Json{{"message", "Gift card invalid"}, {"data", false}});
     }));
-    sim.route("POST", kRoot + QStringLiteral("/user/gift-card/redeem"), authed([&sim](const Request &r) {
-        if (hasGiftCard(sim, r.bodyJson().value("code", std::string())))
+    sim.route("POST", kSupportPrimaryRoot + QStringLiteral("/user/gift-card/redeem"), authed([&sim](const Request &r) {
+        if (supportPrimaryHasGiftCard(sim, r.bodyJson().value("code", std::string())))
             return Reply::json(Json{{"status", "success"}, {"data", true}});
         return Reply::json(Json{{"status", "fail"}, {"message", "Gift card used"}});
     }));
-    sim.route("GET", kRoot + QStringLiteral("/user/checkin"), authed([&sim](const Request &) {
+    sim.route("GET", kSupportPrimaryRoot + QStringLiteral("/user/checkin"), authed([&sim](const Request &) {
         Json &count = sim.fixture()["checkins"];
         count = count.is_number() ? count.get<int>() + 1 : 1;
         if (count.get<int>() > 1)
@@ -167,11 +167,11 @@ void addSupportPrimaryRoutes(PanelSim &sim)
         return Reply::json(Json{{"message", "Checked in: 100 MB"}, {"data", true}});
     }));
 
-    sim.route("GET", kRoot + QStringLiteral("/user/notice/fetch"), authed([&sim](const Request &) {
+    sim.route("GET", kSupportPrimaryRoot + QStringLiteral("/user/notice/fetch"), authed([&sim](const Request &) {
         const Json notices = sim.fixtureValue("notices");
         return Reply::json(Json{{"data", notices.is_array() ? notices : Json::array()}});
     }));
-    sim.route("GET", kRoot + QStringLiteral("/user/stat/getTrafficLog"), authed([&sim](const Request &) {
+    sim.route("GET", kSupportPrimaryRoot + QStringLiteral("/user/stat/getTrafficLog"), authed([&sim](const Request &) {
         const Json rows = sim.fixtureValue("trafficLog");
         return Reply::json(Json{{"data", rows.is_array() ? rows : Json::array()}});
     }));

@@ -11,9 +11,9 @@ Json userOfToken(const PanelSim &sim, const Request &r);
 
 namespace {
 
-const QString kRoot = QStringLiteral("/v1/public");
+const QString kSupportSecondRoot = QStringLiteral("/v1/public");
 
-Reply expired() { return Reply::json(envelope(nullptr, 40004, QStringLiteral("Token expired"))); }
+Reply supportSecondExpired() { return Reply::json(envelope(nullptr, 40004, QStringLiteral("Token expired"))); }
 
 Json list(const PanelSim &sim, const char *key)
 {
@@ -21,7 +21,7 @@ Json list(const PanelSim &sim, const char *key)
     return v.is_array() ? v : Json::array();
 }
 
-bool hasGiftCard(const PanelSim &sim, const std::string &code)
+bool supportSecondHasGiftCard(const PanelSim &sim, const std::string &code)
 {
     for (const Json &c : list(sim, "giftCards"))
         if (c == code)
@@ -36,35 +36,35 @@ void addSupportSecondRoutes(PanelSim &sim)
     auto authed = [&sim](auto handler) {
         return [&sim, handler](const Request &r) {
             if (userOfToken(sim, r).is_null())
-                return expired();
+                return supportSecondExpired();
             return handler(r);
         };
     };
 
-    sim.route("GET", kRoot + QStringLiteral("/user/affiliate/count"), authed([](const Request &) {
+    sim.route("GET", kSupportSecondRoot + QStringLiteral("/user/affiliate/count"), authed([](const Request &) {
         return Reply::json(envelope(Json{{"registers", 4}, {"total_commission", 2500}}));
     }));
-    sim.route("GET", kRoot + QStringLiteral("/user/commission_log"), authed([&sim](const Request &) {
+    sim.route("GET", kSupportSecondRoot + QStringLiteral("/user/commission_log"), authed([&sim](const Request &) {
         const Json rows = list(sim, "v1Commission");
         return Reply::json(envelope(Json{{"list", rows}, {"total", rows.size()}}));
     }));
-    sim.route("POST", kRoot + QStringLiteral("/user/commission_withdraw"), authed([](const Request &r) {
+    sim.route("POST", kSupportSecondRoot + QStringLiteral("/user/commission_withdraw"), authed([](const Request &r) {
         const Json in = r.bodyJson();
         if (in.value("amount", 0) > 10000)
             return Reply::json(envelope(nullptr, 60001, QStringLiteral("Insufficient commission")));
         return Reply::json(envelope(nullptr));
     }));
-    sim.route("POST", kRoot + QStringLiteral("/user/redeemgiftcard"), authed([&sim](const Request &r) {
-        if (hasGiftCard(sim, r.bodyJson().value("giftcard", std::string())))
+    sim.route("POST", kSupportSecondRoot + QStringLiteral("/user/redeemgiftcard"), authed([&sim](const Request &r) {
+        if (supportSecondHasGiftCard(sim, r.bodyJson().value("giftcard", std::string())))
             return Reply::json(envelope(true));
         return Reply::json(Json{{"code", 70001}, {"message", "Gift card invalid"}, {"data", false}});
     }));
-    sim.route("POST", kRoot + QStringLiteral("/user/gift-card/redeem"), authed([&sim](const Request &r) {
-        if (hasGiftCard(sim, r.bodyJson().value("code", std::string())))
+    sim.route("POST", kSupportSecondRoot + QStringLiteral("/user/gift-card/redeem"), authed([&sim](const Request &r) {
+        if (supportSecondHasGiftCard(sim, r.bodyJson().value("code", std::string())))
             return Reply::json(Json{{"code", 200}, {"status", "success"}, {"data", true}});
         return Reply::json(Json{{"code", 70002}, {"status", "fail"}, {"message", "Gift card used"}});
     }));
-    sim.route("GET", kRoot + QStringLiteral("/user/checkin"), authed([&sim](const Request &) {
+    sim.route("GET", kSupportSecondRoot + QStringLiteral("/user/checkin"), authed([&sim](const Request &) {
         Json &count = sim.fixture()["v1Checkins"];
         count = count.is_number() ? count.get<int>() + 1 : 1;
         if (count.get<int>() > 1)
@@ -72,17 +72,17 @@ void addSupportSecondRoutes(PanelSim &sim)
         return Reply::json(Json{{"code", 200}, {"message", ""}, {"data", true}});
     }));
 
-    sim.route("GET", kRoot + QStringLiteral("/ticket/list"), authed([&sim](const Request &) {
+    sim.route("GET", kSupportSecondRoot + QStringLiteral("/ticket/list"), authed([&sim](const Request &) {
         return Reply::json(envelope(Json{{"list", list(sim, "v1Tickets")}, {"total", list(sim, "v1Tickets").size()}}));
     }));
-    sim.route("GET", kRoot + QStringLiteral("/ticket/detail"), authed([&sim](const Request &r) {
+    sim.route("GET", kSupportSecondRoot + QStringLiteral("/ticket/detail"), authed([&sim](const Request &r) {
         const qint64 id = r.query.queryItemValue(QStringLiteral("id")).toLongLong();
         for (const Json &t : list(sim, "v1Tickets"))
             if (t.value("id", 0) == id)
                 return Reply::json(envelope(t));
         return Reply::json(envelope(nullptr, 50001, QStringLiteral("Ticket not found")));
     }));
-    sim.route("POST", kRoot + QStringLiteral("/ticket/"), authed([&sim](const Request &r) {
+    sim.route("POST", kSupportSecondRoot + QStringLiteral("/ticket/"), authed([&sim](const Request &r) {
         const Json in = r.bodyJson();
         if (in.value("title", std::string()).empty())
             return Reply::json(envelope(nullptr, 50002, QStringLiteral("Title required")));
@@ -93,7 +93,7 @@ void addSupportSecondRoutes(PanelSim &sim)
                                {"status", 1}, {"created_at", 1700000000}, {"updated_at", 1700000000}, {"follow", Json::array()}});
         return Reply::json(envelope(nullptr));
     }));
-    sim.route("PUT", kRoot + QStringLiteral("/ticket/"), authed([&sim](const Request &r) {
+    sim.route("PUT", kSupportSecondRoot + QStringLiteral("/ticket/"), authed([&sim](const Request &r) {
         const Json in = r.bodyJson();
         Json &tickets = sim.fixture()["v1Tickets"];
         if (tickets.is_array())
@@ -104,7 +104,7 @@ void addSupportSecondRoutes(PanelSim &sim)
                 }
         return Reply::json(envelope(nullptr, 50001, QStringLiteral("Ticket not found")));
     }));
-    sim.route("POST", kRoot + QStringLiteral("/ticket/follow"), authed([&sim](const Request &r) {
+    sim.route("POST", kSupportSecondRoot + QStringLiteral("/ticket/follow"), authed([&sim](const Request &r) {
         const Json in = r.bodyJson();
         Json &tickets = sim.fixture()["v1Tickets"];
         if (tickets.is_array())
@@ -119,10 +119,10 @@ void addSupportSecondRoutes(PanelSim &sim)
         return Reply::json(envelope(nullptr, 50001, QStringLiteral("Ticket not found")));
     }));
 
-    sim.route("GET", kRoot + QStringLiteral("/document/list"), [&sim](const Request &) {
+    sim.route("GET", kSupportSecondRoot + QStringLiteral("/document/list"), [&sim](const Request &) {
         return Reply::json(envelope(Json{{"list", list(sim, "v1Documents")}}));
     });
-    sim.route("GET", kRoot + QStringLiteral("/document/detail"), [&sim](const Request &r) {
+    sim.route("GET", kSupportSecondRoot + QStringLiteral("/document/detail"), [&sim](const Request &r) {
         const qint64 id = r.query.queryItemValue(QStringLiteral("id")).toLongLong();
         for (const Json &d : list(sim, "v1Documents"))
             if (d.value("id", 0) == id)
@@ -130,7 +130,7 @@ void addSupportSecondRoutes(PanelSim &sim)
         return Reply::json(envelope(nullptr, 50004, QStringLiteral("Document not found")));
     });
 
-    sim.route("GET", kRoot + QStringLiteral("/user/traffic_stats"), authed([&sim](const Request &r) {
+    sim.route("GET", kSupportSecondRoot + QStringLiteral("/user/traffic_stats"), authed([&sim](const Request &r) {
         if (r.query.queryItemValue(QStringLiteral("days")) != QLatin1String("30") || r.query.queryItemValue(QStringLiteral("user_subscribe_id")).isEmpty())
             return Reply::json(envelope(nullptr, 400, QStringLiteral("Bad query")));
         return Reply::json(envelope(Json{{"list", list(sim, "v1Traffic")}}));
