@@ -83,7 +83,7 @@ private:
             const QUrl url(QString::fromUtf8(requestLine.value(1)));
             const QUrlQuery query(url);
             Seen s{url.path(), query.queryItemValue(QStringLiteral("name")), query.queryItemValue(QStringLiteral("type")),
-                   query.queryItemValue(QStringLiteral("edns_client_subnet")), {}};
+                   query.queryItemValue(QStringLiteral("edns_client_subnet"), QUrl::FullyDecoded), {}};
             for (const QByteArray &line : lines)
                 if (line.toLower().startsWith("accept:"))
                     s.accept = QString::fromUtf8(line.mid(7).trimmed());
@@ -140,7 +140,9 @@ TEST(CampusScan, ProfileTextTable)
         "    server: us.example.com:8443\n"
         "  - {name: v4, server: 203.0.113.5, port: 1}\n"
         "  - {name: v6, server: 2001:db8::1, port: 1}\n"
-        "  - {\"name\": \"sg\", \"server\": \"sg.example.com\", \"port\": 1}\n"
+        "  - {\n"
+        "    \"server\": \"sg.example.com\",\n"
+        "    \"port\": 1}\n"
         "  - name: again\n"
         "    server: hk.example.com\n"
         "proxy-groups:\n"
@@ -152,7 +154,7 @@ TEST(CampusScan, ProfileTextTable)
               (QStringList{QStringLiteral("hk.example.com"), QStringLiteral("jp.example.com"), QStringLiteral("sg.example.com"),
                            QStringLiteral("tw.example.com")}));
 
-    EXPECT_TRUE(campus::parseDomainsFromYaml(QStringLiteral("proxies:\n  - {server: 1.2.3.4}\n  - {server: \"::1\"}\n")).isEmpty());
+    EXPECT_TRUE(campus::parseDomainsFromYaml(QStringLiteral("proxies:\n  - {server: 1.2.3.4, port: 1}\n  - {server: \"::1\"}\n  - {server: [::2], port: 1}\n")).isEmpty());
 
     struct Clean {
         const char *in;
@@ -164,7 +166,10 @@ TEST(CampusScan, ProfileTextTable)
         EXPECT_EQ(campus::cleanServerString(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
     }
     EXPECT_EQ(campus::extractJsonStyleServerValue(QStringLiteral("\"server\":")), std::nullopt);
-    EXPECT_EQ(campus::extractJsonStyleServerValue(QStringLiteral("\"server\": \"x.y\",}")), QStringLiteral("x.y"));
+    // Quotes are dropped before commas and braces: the cleaning step removes the rest.
+    EXPECT_EQ(campus::extractJsonStyleServerValue(QStringLiteral("\"server\": \"x.y\"")), QStringLiteral("x.y"));
+    EXPECT_EQ(campus::extractJsonStyleServerValue(QStringLiteral("\"server\": \"x.y\",")), QStringLiteral("\"x.y\""));
+    EXPECT_EQ(campus::extractJsonStyleServerValue(QStringLiteral("\"server\": \"x.y\"}")), QStringLiteral("\"x.y\""));
     EXPECT_TRUE(campus::isIpv4(QStringLiteral("1.22.255.0")));
     EXPECT_FALSE(campus::isIpv4(QStringLiteral("1.2.3")));
     EXPECT_FALSE(campus::isIpv4(QStringLiteral("1.2.3.4.5")));

@@ -43,13 +43,17 @@ protected:
             co_return RemoteConfig{};
         };
         env.currentProfile = [this]() { return currentProfile; };
-        env.serverDomains = [this](Profile) -> QCoro::Task<QStringList> { co_return domains; };
+        env.serverDomains = [this](Profile) -> QCoro::Task<QStringList> {
+            QStringList copy = domains; // co_return of a member would move it out
+            co_return copy;
+        };
         env.resolveHosts = [this](QStringList asked, std::optional<QString> subnet) -> QCoro::Task<StringMap> {
             askedDomains = asked;
             askedSubnet = subnet;
             if (lookupGate)
                 co_await *lookupGate;
-            co_return resolved;
+            StringMap copy = resolved;
+            co_return copy;
         };
         env.restartCore = [this]() -> QCoro::Task<bool> {
             ++restarts;
@@ -66,6 +70,13 @@ protected:
     std::shared_ptr<testutil::Result<T>> finished(QCoro::Task<T> task)
     {
         auto r = testutil::run(std::move(task));
+        EXPECT_TRUE(testutil::finish(r));
+        return r;
+    }
+
+    std::shared_ptr<testutil::Result<bool>> finished(QCoro::Task<> task)
+    {
+        auto r = testutil::runVoid(std::move(task));
         EXPECT_TRUE(testutil::finish(r));
         return r;
     }
@@ -220,7 +231,7 @@ TEST_F(CampusModeTest, RefreshWritesOnlyChangesAndNeverUndoesASwitchOff)
     lookupGate = Promise<>();
     auto hook = service->refreshHook();
     auto racing = testutil::run(hook());
-    auto off = testutil::run(service->disable());
+    auto off = testutil::runVoid(service->disable());
     FakeClock::flush();
     EXPECT_FALSE(off->done); // queued behind the refresh
     lookupGate->complete();
