@@ -23,5 +23,13 @@ ApplicationWindow {
 
     KitGallery {
         anchors.fill: parent
+        visible: root.pageLabel !== "dashboard"
+    }
+
+    // The dashboard's cards (module Dravik.Dashboard, a layer above the kit).
+    Loader {
+        anchors.fill: parent
+        active: root.pageLabel === "dashboard"
+        source: "qrc:/qt/qml/Dravik/Dashboard/DashboardGallery.qml"
     }
 }
