@@ -23,6 +23,14 @@ T.AbstractButton {
     implicitWidth: 320
     onClicked: root.model.activate()
 
+    // Compact below a window width of 400.
+    Binding {
+        target: root.model
+        property: "width"
+        value: root.Window.width
+        when: root.Window.width > 0
+    }
+
     background: Rectangle {
         radius: 10
         color: Theme.alpha(Theme.colors.surface, Theme.dark ? 0.5 : 0.4)

@@ -20,6 +20,7 @@ Popup {
     padding: 0
     background: null
     closePolicy: Popup.CloseOnEscape
+    onAboutToShow: root.model.openedAt(root.width)
     onClosed: root.model.close()
     Connections {
         target: root.model

@@ -146,6 +146,8 @@ public:
     QVariantList groups() const { return m_groups; }
     void setGroups(const QVariantList &groups);
 
+    // Fixes the compact sizes for this opening from the window width.
+    Q_INVOKABLE void openedAt(double windowWidth) { setCompact(proxy_selector::isCompact(windowWidth)); }
     // The message holder: stores and notifies only while the sheet is open.
     Q_INVOKABLE void setMessage(const QString &text, int kind);
     Q_INVOKABLE void clearMessage();

@@ -6,7 +6,9 @@
 #include "l10n/l10n.h"
 #include "support/fake_clock.h"
 #include "support/task_result.h"
+#include "providers/subscription_profile_sync.h"
 #include "views/dashboard/campus_network.h"
+#include "views/dashboard/campus_wiring.h"
 
 #include <QTemporaryDir>
 
@@ -229,8 +231,10 @@ TEST_F(CampusModeTest, RefreshWritesOnlyChangesAndNeverUndoesASwitchOff)
     // up when the user switches off.
     resolved.insert(QStringLiteral("a.example"), QStringLiteral("9.9.9.9"));
     lookupGate = Promise<>();
-    auto hook = service->refreshHook();
-    auto racing = testutil::run(hook());
+    SubscriptionSyncEnv road;
+    installCampusRefresh(road, *service);
+    ASSERT_TRUE(road.refreshCampusHosts);
+    auto racing = testutil::run(road.refreshCampusHosts());
     auto off = testutil::runVoid(service->disable());
     FakeClock::flush();
     EXPECT_FALSE(off->done); // queued behind the refresh
