@@ -59,6 +59,69 @@ void ProxySelectorCardModel::setSnapshot(const QVariantMap &snapshot)
     setInputs(std::move(in));
 }
 
+void ProxySelectorCardModel::bind(ProxySelectorCells cells)
+{
+    m_watches.clear();
+    m_cells = std::move(cells);
+    const auto again = [this]() {
+        readCells();
+        recompute();
+    };
+    const ProxySelectorCells &c = *m_cells;
+    if (c.currentGroups)
+        m_watches.push_back(c.currentGroups->listen(again));
+    if (c.groups)
+        m_watches.push_back(c.groups->listen(again));
+    if (c.currentProfile)
+        m_watches.push_back(c.currentProfile->listen(again));
+    if (c.subscriptionStatus)
+        m_watches.push_back(c.subscriptionStatus->listen(again));
+    if (c.profiles)
+        m_watches.push_back(c.profiles->listen(again));
+    again();
+}
+
+void ProxySelectorCardModel::readCells()
+{
+    const ProxySelectorCells &c = *m_cells;
+    ProxySelectorInputs in;
+    if (c.currentGroups)
+        for (const Group &g : c.currentGroups->value().value)
+            in.currentGroupNames.append(g.name);
+    if (c.groups && c.groups->value())
+        in.groups = *c.groups->value();
+    if (c.currentProfile && c.currentProfile->value())
+        in.selectedMap = c.currentProfile->value()->selectedMap;
+    if (c.subscriptionStatus) {
+        in.subscriptionValid = c.subscriptionStatus->value().valid;
+        in.statusMessage = c.subscriptionStatus->value().message;
+    }
+    if (c.profiles && c.profiles->value())
+        for (const Profile &p : *c.profiles->value())
+            if (p.id == Profile::kSubscriptionProfileId && !p.url.isEmpty())
+                in.hasSubscriptionProfile = true;
+    if (c.store)
+        in.store = c.store();
+    m_inputs = std::move(in);
+}
+
+void ProxySelectorCardModel::followDelay()
+{
+    if (!m_cells || !m_cells->delay)
+        return;
+    if (!m_target) {
+        m_delayWatch = {};
+        m_delayCell.reset();
+        return;
+    }
+    const std::optional<QString> url = m_target->testUrl.isEmpty() ? std::nullopt : std::optional<QString>(m_target->testUrl);
+    m_delayCell = m_cells->delay(m_target->proxy, url);
+    m_delayWatch = m_delayCell->listen([this]() {
+        m_pill = proxy_selector::delayPill(m_delayCell->value());
+        emit changed();
+    });
+}
+
 void ProxySelectorCardModel::setWidth(double width)
 {
     if (qFuzzyCompare(width, m_width))
@@ -77,7 +140,15 @@ void ProxySelectorCardModel::recompute()
     const Selection selection = resolveSelection(m_hasProxies, m_groupName, in.groups, in.selectedMap);
     m_text = cardText(m_hasProxies, m_available, in.statusMessage, selection);
     m_pill.reset();
-    if (const auto target = delayTarget(m_hasProxies, m_available, selection)) {
+    const std::optional<DelayTarget> target = delayTarget(m_hasProxies, m_available, selection);
+    if (m_cells && m_cells->delay) {
+        if (target != m_target) {
+            m_target = target;
+            followDelay();
+        }
+        if (m_delayCell)
+            m_pill = delayPill(m_delayCell->value());
+    } else if (target) {
         const QString key = selectorDelayKey(target->proxy, target->testUrl);
         m_pill = delayPill(in.delays.contains(key) ? std::optional<int>(in.delays.value(key)) : std::nullopt);
     }

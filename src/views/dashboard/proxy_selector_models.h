@@ -5,6 +5,9 @@
 // message holder.
 
 #include "models/runtime.h"
+#include "models/view_state.h"
+#include "providers/cell.h"
+#include "providers/subscription_status.h"
 #include "providers/subscription_profile_sync.h"
 #include "views/dashboard/proxy_selector.h"
 
@@ -19,6 +22,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 // What the card reads of the state cells.
 struct ProxySelectorInputs {
@@ -32,6 +36,20 @@ struct ProxySelectorInputs {
     QHash<QString, int> delays;
     // The remote configuration's "Store" (none: no configuration, counts as 1).
     std::optional<qint64> store;
+};
+
+// The cells the card follows once bound (start-up fills them from the state
+// container, the derived cells, the profile cells and the panel state).
+struct ProxySelectorCells {
+    std::shared_ptr<cells::Cell<GroupsState>> currentGroups;           // currentGroupsStateProvider
+    std::shared_ptr<cells::Cell<cells::Shared<QList<Group>>>> groups;  // groupsProvider
+    std::shared_ptr<cells::Cell<std::optional<Profile>>> currentProfile;
+    std::shared_ptr<cells::Cell<SubscriptionStatus>> subscriptionStatus;
+    std::shared_ptr<cells::Cell<cells::Shared<QList<Profile>>>> profiles; // profilesProvider
+    // delayProvider(proxy, test URL or none).
+    std::function<std::shared_ptr<cells::Cell<std::optional<int>>>(QString, std::optional<QString>)> delay;
+    // "Store" of the held remote configuration (none: no configuration).
+    std::function<std::optional<qint64>()> store;
 };
 
 class ProxySelectorCardModel : public QObject {
@@ -55,6 +73,9 @@ public:
 
     void setInputs(ProxySelectorInputs inputs);
     const ProxySelectorInputs &inputs() const { return m_inputs; }
+    // Follows the cells: every change of one of them recomputes the card, and
+    // the delay pill follows the delay cell of the current target.
+    void bind(ProxySelectorCells cells);
     // The same inputs as a JS object (the gallery and the Quick tests):
     // currentGroups, groups [{name, type, now, testUrl, all: [names]}],
     // selected {group: name}, delays {"proxy\nurl": ms}, valid, message,
@@ -90,8 +111,15 @@ signals:
 
 private:
     void recompute();
+    void readCells();
+    void followDelay();
 
     ProxySelectorInputs m_inputs;
+    std::optional<ProxySelectorCells> m_cells;
+    std::vector<cells::Subscription> m_watches;
+    std::shared_ptr<cells::Cell<std::optional<int>>> m_delayCell;
+    cells::Subscription m_delayWatch;
+    std::optional<proxy_selector::DelayTarget> m_target;
     double m_width = 1000;
     bool m_available = false;
     bool m_hasProxies = false;

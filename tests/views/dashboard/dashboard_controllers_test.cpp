@@ -226,3 +226,43 @@ TEST(ProxySelectorModels, SheetGuardsItsActionsAndDropsLateMessages)
         EXPECT_EQ(sheet.closesOnSelect(), closes);
     }
 }
+
+TEST(ProxySelectorModels, BoundCardFollowsGroupsSelectionAndDelay)
+{
+    auto current = std::make_shared<cells::Cell<GroupsState>>(QStringLiteral("currentGroups"));
+    auto groups = std::make_shared<cells::Cell<cells::Shared<QList<Group>>>>(QStringLiteral("groups"), cells::share(QList<Group>{}));
+    auto profile = std::make_shared<cells::Cell<std::optional<Profile>>>(QStringLiteral("profile"));
+    auto status = std::make_shared<cells::Cell<SubscriptionStatus>>(QStringLiteral("status"));
+    auto profiles = std::make_shared<cells::Cell<cells::Shared<QList<Profile>>>>(QStringLiteral("profiles"), cells::share(QList<Profile>{}));
+    QHash<QString, std::shared_ptr<cells::Cell<std::optional<int>>>> delays;
+    ProxySelectorCells c{current, groups, profile, status, profiles,
+                         [&delays](QString proxy, std::optional<QString> url) {
+                             auto &cell = delays[proxy + QLatin1Char('|') + url.value_or(QString())];
+                             if (!cell)
+                                 cell = std::make_shared<cells::Cell<std::optional<int>>>(QStringLiteral("delay"));
+                             return cell;
+                         },
+                         []() { return std::optional<qint64>(); }};
+    ProxySelectorCardModel model;
+    model.bind(c);
+    EXPECT_EQ(model.text(), appLocalizations().invalidSubscription());
+
+    Group global;
+    global.name = QStringLiteral("GLOBAL");
+    global.now = QStringLiteral("HK 01");
+    global.all = {Proxy{QStringLiteral("HK 01"), {}, {}}, Proxy{QStringLiteral("JP 01"), {}, {}}};
+    groups->set(cells::share(QList<Group>{global}));
+    current->set(GroupsState{{global}});
+    EXPECT_EQ(model.text(), QStringLiteral("HK 01"));
+    EXPECT_FALSE(model.delayVisible());
+    delays[QStringLiteral("HK 01|")]->set(120);
+    EXPECT_EQ(model.delayText(), QStringLiteral("120ms"));
+
+    Profile p;
+    p.selectedMap.insert(QStringLiteral("GLOBAL"), QStringLiteral("JP 01"));
+    profile->set(p);
+    EXPECT_EQ(model.text(), QStringLiteral("JP 01"));
+    EXPECT_FALSE(model.delayVisible()); // JP 01 untested
+    delays[QStringLiteral("JP 01|")]->set(40);
+    EXPECT_EQ(model.delayColor().rgba(), proxy_selector::kGreen);
+}
