@@ -33,10 +33,10 @@ Flickable {
         Flow {
             width: parent.width
             spacing: 12
-            CampusNetworkCard { width: 260 }
+            CampusNetworkCard { width: 250 }
             CampusNetworkCard {
                 id: campusOn
-                width: 260
+                width: 250
                 Component.onCompleted: campusOn.controller.previewState(true, 2)
             }
         }

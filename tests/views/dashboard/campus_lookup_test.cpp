@@ -285,6 +285,8 @@ TEST_F(CampusLookupTest, HostsResolvedInGroupsOfFive)
     server.answer(kSecond, QStringLiteral("n3.example"), LocalDohServer::hold());
     auto r = testutil::run(lookup->buildHostsFromDomains(domains, std::nullopt));
     ASSERT_TRUE(testutil::waitUntil([this] { return server.seen.size() == 10; }));
+    // The four answered names have cancelled their held requests: only n3 waits.
+    ASSERT_TRUE(testutil::waitUntil([this] { return server.droppedHeld == 4; }));
     FakeClock::flush();
     EXPECT_EQ(server.seen.size(), 10); // the second group has not started
     EXPECT_LE(server.maxOpen, 10);
