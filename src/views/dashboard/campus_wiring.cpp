@@ -46,4 +46,39 @@ CampusNetworkEnv campusEnvFrom(const CampusWiring &parts)
     return env;
 }
 
+ProxySelectorSheetModel::Seams proxySheetSeamsFrom(const ProxySheetWiring &parts)
+{
+    ProxySelectorSheetModel::Seams seams;
+    const auto subscription = parts.subscription;
+    if (subscription)
+        seams.updateNodes = [subscription]() { return SubscriptionProfileSync::importOrUpdateNodesWithFallback(subscription); };
+    Actions *actions = parts.actions;
+    const ProxySheetWiring wiring = parts;
+    if (actions)
+        seams.latencyTest = [actions, wiring]() -> QCoro::Task<> {
+            const QList<Group> groups = wiring.currentGroups ? wiring.currentGroups() : QList<Group>{};
+            QStringList names;
+            for (const Group &g : groups)
+                names << g.name;
+            const std::optional<Profile> profile = wiring.currentProfile ? wiring.currentProfile() : std::nullopt;
+            const std::optional<QString> chosen = proxy_selector::latencyTestGroup(
+                wiring.viewGroup ? wiring.viewGroup() : std::nullopt, names, profile ? profile->currentGroupName : std::nullopt);
+            if (!chosen)
+                co_return; // nothing to test
+            for (const Group &g : groups)
+                if (g.name == *chosen) {
+                    co_await actions->proxies.delayTest(g.all, g.testUrl.value_or(QString()));
+                    co_return;
+                }
+        };
+    ConfigService *config = parts.config;
+    seams.closeOnSelect = [config]() -> std::optional<qint64> {
+        const auto held = config ? config->currentConfig() : nullptr;
+        if (!held)
+            return std::nullopt;
+        return held->closeProxySheetOnSelect;
+    };
+    return seams;
+}
+
 void installCampusRefresh(SubscriptionSyncEnv &env, CampusNetworkService &service) { env.refreshCampusHosts = service.refreshHook(); }

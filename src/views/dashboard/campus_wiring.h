@@ -5,6 +5,7 @@
 // hook on the subscription road.
 
 #include "views/dashboard/campus_network.h"
+#include "views/dashboard/proxy_selector_models.h"
 
 class Actions;
 class CampusDohLookup;
@@ -26,6 +27,20 @@ struct CampusWiring {
 };
 
 CampusNetworkEnv campusEnvFrom(const CampusWiring &parts);
+
+// The proxy selector sheet's actions over the subscription road and the
+// proxies action: the update, the delay test of the chosen group (viewGroup:
+// the embedded view's current group, none until that view exists) and the
+// close-on-select value of the held remote configuration.
+struct ProxySheetWiring {
+    std::shared_ptr<const SubscriptionSyncEnv> subscription;
+    Actions *actions = nullptr;
+    ConfigService *config = nullptr;
+    std::function<QList<Group>()> currentGroups;
+    std::function<std::optional<Profile>()> currentProfile;
+    std::function<std::optional<QString>()> viewGroup;
+};
+ProxySelectorSheetModel::Seams proxySheetSeamsFrom(const ProxySheetWiring &parts);
 
 // The subscription loader refreshes the managed hosts after a profile update
 // (its own 25 s limit; failures only logged there).

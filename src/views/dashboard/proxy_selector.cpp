@@ -120,6 +120,18 @@ std::optional<DelayPill> delayPill(const std::optional<int> &delayMs)
     return DelayPill{QString::number(v) + QStringLiteral("ms"), QColor::fromRgba(rgb)};
 }
 
+std::optional<QString> latencyTestGroup(const std::optional<QString> &viewGroup, const QStringList &currentGroupNames,
+                                        const std::optional<QString> &profileCurrentGroup)
+{
+    if (viewGroup && !viewGroup->isEmpty())
+        return viewGroup;
+    if (currentGroupNames.isEmpty())
+        return std::nullopt;
+    if (profileCurrentGroup && currentGroupNames.contains(*profileCurrentGroup))
+        return profileCurrentGroup;
+    return currentGroupNames.first();
+}
+
 MessageStyle messageStyleFor(int kind)
 {
     MessageStyle style;

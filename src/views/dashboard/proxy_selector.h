@@ -67,6 +67,12 @@ struct DelayPill {
 // None for no value or a value of 0 or less (a failed test).
 std::optional<DelayPill> delayPill(const std::optional<int> &delayMs);
 
+// The group the sheet's latency test measures: the embedded view's current
+// group, else the current mode's group named like the profile's current
+// group, else its first; none when the mode shows no group.
+std::optional<QString> latencyTestGroup(const std::optional<QString> &viewGroup, const QStringList &currentGroupNames,
+                                        const std::optional<QString> &profileCurrentGroup);
+
 // The sheet's message kinds: 0 info, 1 success, 2 error, 3 progress.
 struct MessageStyle {
     QColor foreground;

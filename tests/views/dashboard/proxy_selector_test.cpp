@@ -120,3 +120,25 @@ TEST(ProxySelectorRules, DelayPillAndSizes)
     EXPECT_EQ(messageStyleFor(7).icon, QStringLiteral("info"));
     EXPECT_NEAR(messageStyleFor(3).background.alphaF(), 0.12, 0.01);
 }
+
+TEST(ProxySelectorRules, LatencyTestGroup)
+{
+    const QStringList groups{QStringLiteral("Proxy"), QStringLiteral("Auto")};
+    struct Case {
+        const char *name;
+        std::optional<QString> view;
+        QStringList groups;
+        std::optional<QString> profileGroup;
+        std::optional<QString> expected;
+    };
+    const QList<Case> cases = {
+        {"the view's group first", QStringLiteral("GLOBAL"), groups, QStringLiteral("Auto"), QStringLiteral("GLOBAL")},
+        {"the profile's current group", std::nullopt, groups, QStringLiteral("Auto"), QStringLiteral("Auto")},
+        {"unknown profile group: the first", std::nullopt, groups, QStringLiteral("Gone"), QStringLiteral("Proxy")},
+        {"no groups: nothing", std::nullopt, {}, QStringLiteral("Auto"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(latencyTestGroup(c.view, c.groups, c.profileGroup), c.expected);
+    }
+}
