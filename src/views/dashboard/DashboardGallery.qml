@@ -25,77 +25,77 @@ Flickable {
         width: root.width - 32
         spacing: 16
 
-    Column {
-        width: Math.min(column.width, 520)
-        spacing: 12
-
-        Text { text: L10n.campusNetworkMode; font: Theme.titleMedium; color: Theme.colors.onSurface }
-        Flow {
-            width: parent.width
+        Column {
+            width: Math.min(column.width, 520)
             spacing: 12
-            CampusNetworkCard { width: 250 }
-            CampusNetworkCard {
-                id: campusOn
-                width: 250
-                Component.onCompleted: campusOn.controller.previewState(true, 2)
+
+            Text { text: L10n.campusNetworkMode; font: Theme.titleMedium; color: Theme.colors.onSurface }
+            Flow {
+                width: parent.width
+                spacing: 12
+                CampusNetworkCard { width: 250 }
+                CampusNetworkCard {
+                    id: campusOn
+                    width: 250
+                    Component.onCompleted: campusOn.controller.previewState(true, 2)
+                }
             }
-        }
 
-        Text { text: L10n.nodeSelection; font: Theme.titleMedium; color: Theme.colors.onSurface }
-        ProxySelectorCard {
-            width: Math.min(parent.width, 420)
-            Component.onCompleted: model.setSnapshot({
-                currentGroups: ["Proxy", "Global Select", "GLOBAL"], groups: root.sampleGroups,
-                selected: { "Global Select": "Auto" }, delays: { "🇯🇵 JP 01\nhttps://t.example/204": 85 },
-                valid: true, hasSubscriptionProfile: true })
-        }
-        ProxySelectorCard {
-            width: Math.min(parent.width, 420)
-            Component.onCompleted: model.setSnapshot({ currentGroups: [], groups: [], valid: false, hasSubscriptionProfile: true })
-        }
-        ProxySelectorCard {
-            id: unavailable
-            width: Math.min(parent.width, 420)
-            Component.onCompleted: {
-                model.setSnapshot({ currentGroups: [], groups: [], valid: false, message: "Subscription expired", store: 1 })
-                model.activate()
+            Text { text: L10n.nodeSelection; font: Theme.titleMedium; color: Theme.colors.onSurface }
+            ProxySelectorCard {
+                width: Math.min(parent.width, 420)
+                Component.onCompleted: model.setSnapshot({
+                    currentGroups: ["Proxy", "Global Select", "GLOBAL"], groups: root.sampleGroups,
+                    selected: { "Global Select": "Auto" }, delays: { "🇯🇵 JP 01\nhttps://t.example/204": 85 },
+                    valid: true, hasSubscriptionProfile: true })
             }
-        }
-        ProxySelectorAlert {
-            width: Math.min(parent.width, 420)
-            model: unavailable.model
-        }
-        ProxySelectorCard {
-            width: 380
-            Component.onCompleted: model.setSnapshot({
-                currentGroups: ["Global Select"], groups: root.sampleGroups, selected: {},
-                delays: { "HK 01\n": 230 }, valid: true })
+            ProxySelectorCard {
+                width: Math.min(parent.width, 420)
+                Component.onCompleted: model.setSnapshot({ currentGroups: [], groups: [], valid: false, hasSubscriptionProfile: true })
+            }
+            ProxySelectorCard {
+                id: unavailable
+                width: Math.min(parent.width, 420)
+                Component.onCompleted: {
+                    model.setSnapshot({ currentGroups: [], groups: [], valid: false, message: "Subscription expired", store: 1 })
+                    model.activate()
+                }
+            }
+            ProxySelectorAlert {
+                width: Math.min(parent.width, 420)
+                model: unavailable.model
+            }
+            ProxySelectorCard {
+                width: 380
+                Component.onCompleted: model.setSnapshot({
+                    currentGroups: ["Global Select"], groups: root.sampleGroups, selected: {},
+                    delays: { "HK 01\n": 230 }, valid: true })
+            }
+
         }
 
-    }
-
-    Column {
-        width: Math.min(column.width, 400)
-        spacing: 12
-        Text { text: L10n.nodeSelection + " · " + L10n.latencyTest; font: Theme.titleMedium; color: Theme.colors.onSurface }
-        Rectangle {
-            width: parent.width
-            height: 400
-            color: Theme.colors.surfaceContainerHighest
-            radius: 20
-            ProxySelectorSheetBody {
-                anchors.fill: parent
-                model: ProxySelectorSheetModel {
-                    id: sheetModel
-                    compact: false
-                    groups: [
-                        { name: "GLOBAL", now: "HK 01", proxies: [{ name: "HK 01", delay: 85 }, { name: "🇯🇵 JP 01", delay: 140 }, { name: "US 01", delay: 0 }] },
-                        { name: "Auto", now: "🇯🇵 JP 01", proxies: [{ name: "HK 01", delay: 85 }, { name: "🇯🇵 JP 01", delay: 140 }] }
-                    ]
-                    Component.onCompleted: sheetModel.setMessage(L10n.nodeTestCompleted, 1)
+        Column {
+            width: Math.min(column.width, 400)
+            spacing: 12
+            Text { text: L10n.nodeSelection + " · " + L10n.latencyTest; font: Theme.titleMedium; color: Theme.colors.onSurface }
+            Rectangle {
+                width: parent.width
+                height: 400
+                color: Theme.colors.surfaceContainerHighest
+                radius: 20
+                ProxySelectorSheetBody {
+                    anchors.fill: parent
+                    model: ProxySelectorSheetModel {
+                        id: sheetModel
+                        compact: false
+                        groups: [
+                            { name: "GLOBAL", now: "HK 01", proxies: [{ name: "HK 01", delay: 85 }, { name: "🇯🇵 JP 01", delay: 140 }, { name: "US 01", delay: 0 }] },
+                            { name: "Auto", now: "🇯🇵 JP 01", proxies: [{ name: "HK 01", delay: 85 }, { name: "🇯🇵 JP 01", delay: 140 }] }
+                        ]
+                        Component.onCompleted: sheetModel.setMessage(L10n.nodeTestCompleted, 1)
+                    }
                 }
             }
         }
-    }
     }
 }
