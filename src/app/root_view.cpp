@@ -12,8 +12,9 @@ bool loadRootView(QQmlApplicationEngine &engine, const ViewOptions &options)
     QUrl root(QStringLiteral("qrc:/qt/qml/Dravik/Widgets/GalleryWindow.qml"));
     // "dashboard", "dashboard-signed-out", "dashboard-signed-in", "dashboard-connected",
     // "dashboard-features": the dashboard over demonstration cells.
+    // "dashboard-cards" is the cards' gallery in the kit window.
     static std::unique_ptr<DashboardDemo> dashboardDemo;
-    if (options.page.startsWith(QLatin1String("dashboard"))) {
+    if (options.page.startsWith(QLatin1String("dashboard")) && options.page != QLatin1String("dashboard-cards")) {
         dashboardDemo = makeDashboardDemo(options.page.mid(QStringLiteral("dashboard-").size()));
         DashboardModel::setInstance(dashboardDemo->model.get());
         root = QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Dashboard/DashboardDemoWindow.qml"));

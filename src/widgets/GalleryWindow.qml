@@ -23,12 +23,19 @@ ApplicationWindow {
 
     KitGallery {
         anchors.fill: parent
-        visible: !overlayPages.handles
+        visible: !overlayPages.handles && root.pageLabel !== "dashboard-cards"
     }
     // The navigator pages, and the window's root navigator.
     KitOverlayGallery {
         id: overlayPages
         anchors.fill: parent
         page: root.pageLabel
+    }
+
+    // The dashboard's cards (module Dravik.Dashboard, a layer above the kit).
+    Loader {
+        anchors.fill: parent
+        active: root.pageLabel === "dashboard-cards"
+        source: "qrc:/qt/qml/Dravik/Dashboard/DashboardGallery.qml"
     }
 }
