@@ -2,7 +2,7 @@
 # Saves pictures of the app's pages as PNG files: every page in light and
 # dark at the three layout widths (500: mobile, 700: laptop, 1000: desktop).
 #
-#   scripts/screens.sh [OUT_DIR] [PAGE...]      (default: build/screens, gallery)
+#   scripts/screens.sh [OUT_DIR] [PAGE...]      (default: build/screens, home)
 #
 # Runs the app offscreen with the software renderer and reduced motion, so
 # pictures are the same from run to run. LANG_NAME=zh_CN shows the Chinese
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screens}
 shift || true
 pages=("$@")
-[ ${#pages[@]} -eq 0 ] && pages=(gallery)
+[ ${#pages[@]} -eq 0 ] && pages=(home)
 app=${APP:-build/bin/Dravik}
 [ -x "$app" ] || { echo "No app at $app: build first (scripts/build.sh)" >&2; exit 1; }
 mkdir -p "$out"

@@ -1,5 +1,6 @@
 // Entry point of the desktop client.
 #include "app/bootstrap.h"
+#include "app/shell_root.h"
 #include "l10n/l10n.h"
 #include "providers/color_cells.h"
 #include "providers/color_scheme_feed.h"
@@ -15,6 +16,8 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
 
 namespace {
 
@@ -61,10 +64,18 @@ int main(int argc, char *argv[])
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},
                                  {QStringLiteral("pageLabel"), options.page}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Widgets/GalleryWindow.qml")));
-    if (engine.rootObjects().isEmpty())
-        return 1;
-    bootstrap.attach(engine);
+    std::unique_ptr<ShellRoot> shell;
+    if (options.page == QLatin1String("gallery")) {
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Widgets/GalleryWindow.qml")));
+        if (engine.rootObjects().isEmpty())
+            return 1;
+        bootstrap.attach(engine);
+    } else {
+        shell = std::make_unique<ShellRoot>(bootstrap.context(), &theme, options);
+        if (!shell->load(engine))
+            return 1;
+        shell->start([&bootstrap, &engine]() { bootstrap.attach(engine); });
+    }
     if (!options.screenshot.isEmpty()) {
         auto window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         QTimer::singleShot(1500, &app, [window, path = options.screenshot]() {
@@ -74,6 +85,7 @@ int main(int argc, char *argv[])
         });
     }
     const int code = app.exec();
+    shell.reset();
     colorCells.dispose();
     return code;
 }
