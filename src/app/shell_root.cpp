@@ -21,6 +21,8 @@
 #include "wifi_ssid/wifi_ssid_manager.h"
 
 #include <QGuiApplication>
+#include <QPalette>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>

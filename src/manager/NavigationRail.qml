@@ -91,9 +91,10 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         elide: Text.ElideRight
                         text: destination.text
-                        font: Theme.labelMedium
+                        font.family: Theme.labelMedium.family
+                        font.pixelSize: 12
+                        font.bold: destination.selected
                         color: destination.selected ? Theme.colors.primary : Theme.alpha(Theme.colors.onSurfaceVariant, 0.85)
-                        Component.onCompleted: font.bold = Qt.binding(() => destination.selected)
                     }
                     MouseArea {
                         anchors.fill: parent

@@ -13,7 +13,7 @@
 
 class QQmlEngine;
 class QJSEngine;
-class QQuickWindow;
+#include <QQuickWindow>
 
 // What a pause switches: the frame callbacks of the window.
 class FrameControl {

@@ -28,8 +28,6 @@ FocusScope {
                 Repeater {
                     model: Home.pages
                     delegate: NavigationPage {
-                        required property string label
-                        required property url source
                         anchors.fill: parent
                         objectName: "page_" + label
                         active: label === Home.currentLabel

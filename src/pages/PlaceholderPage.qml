@@ -7,7 +7,7 @@ import Dravik.Pages
 Item {
     id: root
 
-    required property string label
+    property string label
     property bool active: false
     property real bottomInset: 0
 

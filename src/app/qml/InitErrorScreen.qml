@@ -102,8 +102,8 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 implicitHeight: stackBody.implicitHeight + 24
                 radius: 8
-                color: Theme.dark ? "#212121" : "#EEEEEE" // grey 900 / grey 200
-                border.color: Theme.alpha("#9E9E9E", 0.5)
+                color: InitErrorDetails.stackBoxColor(Theme.dark)
+                border.color: InitErrorDetails.stackBoxBorder()
                 TextEdit {
                     id: stackBody
                     anchors.fill: parent
