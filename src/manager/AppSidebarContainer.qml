@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Dravik.Widgets
+import Dravik.Manager
 
 // The frame of the home page in the wide layouts: the navigation rail with
 // the application icon and the settings button at the left, the pages at the

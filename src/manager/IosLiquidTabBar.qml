@@ -1,5 +1,6 @@
 import QtQuick
 import Dravik.Widgets
+import Dravik.Manager
 
 // The floating tab bar of the mobile layout: a translucent pill with one
 // cell per navigation item and a circular indicator that glides to the

@@ -1,5 +1,6 @@
 import QtQuick
 import Dravik.Widgets
+import Dravik.Manager
 
 // One cell of the floating tab bar: the icon and, 2 px below, the label.
 Item {
@@ -32,7 +33,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             text: root.labelText
-            font.pixelSize: 10.5
+            font.pointSize: 10.5 * 0.75 // 10.5 px
             font.weight: root.selected ? Font.DemiBold : Font.Medium
             font.letterSpacing: 0.1
             lineHeight: 1.1

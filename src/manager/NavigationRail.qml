@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
+import Dravik.Manager
 
 // The side bar: 32 px, the application icon, 12 px, one destination per
 // navigation item (labels always shown), 16 px, the settings button, 16 px.
