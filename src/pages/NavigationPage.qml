@@ -21,6 +21,7 @@ FocusScope {
 
     StackView {
         id: stack
+        objectName: "pageStack"
         anchors.fill: parent
         initialItem: pageComponent
     }
