@@ -31,7 +31,8 @@ FocusScope {
         Loader {
             source: root.source
             onLoaded: {
-                item.label = Qt.binding(() => root.label)
+                if (item.hasOwnProperty("label"))
+                    item.label = Qt.binding(() => root.label)
                 if (item.hasOwnProperty("active"))
                     item.active = Qt.binding(() => root.active)
                 if (item.hasOwnProperty("bottomInset"))
