@@ -44,6 +44,7 @@ Item {
             border.width: 0.5
             border.color: Theme.alpha(Theme.colors.primary, Theme.dark ? 0.3 : 0.24)
             Behavior on x {
+                enabled: !Render.paused
                 NumberAnimation { duration: Theme.duration(360); easing.type: Easing.OutCubic }
             }
         }

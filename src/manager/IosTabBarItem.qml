@@ -25,7 +25,7 @@ Item {
             scale: root.selected ? 1.05 : 1.0
             source: root.iconSource
             color: root.selected ? Theme.colors.primary : Theme.alpha(Theme.colors.onSurfaceVariant, Theme.dark ? 0.72 : 0.78)
-            Behavior on scale { NumberAnimation { duration: Theme.duration(280); easing.type: Easing.OutCubic } }
+            Behavior on scale { enabled: !Render.paused; NumberAnimation { duration: Theme.duration(280); easing.type: Easing.OutCubic } }
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
