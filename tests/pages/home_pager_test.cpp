@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 
 namespace {
@@ -81,6 +82,7 @@ TEST(HomePagerTest, JumpsToTheCurrentLabelAndKeepsBuiltPages)
 {
     HomeFixture f;
     HomePager &pager = f.make();
+    QAbstractItemModelTester tester(pager.pages(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(pager.currentLabel(), "dashboard");
     f.label->set(PageLabel::profile);
     EXPECT_EQ(pager.currentIndex(), 2);
