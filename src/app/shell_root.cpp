@@ -29,9 +29,13 @@
 #include <QTimer>
 
 struct ShellRoot::Parts {
-    RemoteConfigHolder remoteConfigs;
-    std::unique_ptr<ProfileCells> profileCells;
-    std::unique_ptr<DerivedCells> derived;
+    ShellSources sources;
+    RemoteConfigHolder ownRemoteConfigs;
+    std::unique_ptr<ProfileCells> ownProfileCells;
+    std::unique_ptr<DerivedCells> ownDerived;
+    RemoteConfigHolder *remoteConfigs = nullptr;
+    ProfileCells *profileCells = nullptr;
+    DerivedCells *derived = nullptr;
     std::unique_ptr<ThemeAction> themeAction;
     std::unique_ptr<NavigationAction> navigationAction;
     std::unique_ptr<Render> render;
@@ -51,15 +55,37 @@ public:
     using QObject::QObject;
 };
 
+std::function<std::optional<RemoteConfig>()> shellRemoteConfigReader(RemoteConfigHolder *holder)
+{
+    return [holder]() { return holder->current(); };
+}
+
 Brightness shellPaletteBrightness()
 {
     return QGuiApplication::palette().window().color().lightness() < 128 ? Brightness::dark : Brightness::light;
 }
 } // namespace
 
-ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &options, QObject *parent)
+ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &options, ShellSources sources, QObject *parent)
     : QObject(parent), m_parts(std::make_unique<Parts>()), m_context(context)
 {
+    m_parts->sources = std::move(sources);
+    const ShellSources &src = m_parts->sources;
+    {
+        QStringList unset;
+        const std::pair<const char *, bool> hooks[] = {
+            {"savePreferencesDebounce", bool(src.savePreferencesDebounce)}, {"updateGroupsDebounce", bool(src.updateGroupsDebounce)},
+            {"stopListener", bool(src.stopListener)},                       {"startListener", bool(src.startListener)},
+            {"ensureOssConfigLoaded", bool(src.ensureOssConfigLoaded)},     {"autoUpdateProfiles", bool(src.autoUpdateProfiles)},
+            {"handleClose", bool(src.handleClose)},                         {"onNetworkRestored", bool(src.onNetworkRestored)},
+            {"attachLoader", bool(src.attachLoader)},
+        };
+        for (const auto &[name, set] : hooks)
+            if (!set)
+                unset << QString::fromLatin1(name);
+        if (!unset.isEmpty())
+            commonPrint().log(QStringLiteral("shell: not wired yet: ") + unset.join(QStringLiteral(", ")), LogLevel::info);
+    }
     StateContainer &state = context.container();
     RuntimeCells &runtime = state.runtime;
     SettingsCells &settings = state.settings;
@@ -67,16 +93,25 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
     if (!options.language.isEmpty())
         p.forcedLocale = LocaleId::fromName(options.language);
 
-    p.profileCells = std::make_unique<ProfileCells>(context.databaseCells().profiles, settings.currentProfileId,
-                                                    &p.remoteConfigs);
-    DerivedInputs inputs;
-    inputs.runtime = &runtime;
-    inputs.settings = &settings;
-    inputs.profiles = p.profileCells.get();
-    DatabaseCells *databaseCells = &context.databaseCells();
-    inputs.addedRules = [databaseCells](qint64 id) { return databaseCells->addedRulesStream(id); };
-    inputs.setupReader = makeDatabaseSetupStateReader(context.database());
-    p.derived = std::make_unique<DerivedCells>(inputs);
+    p.remoteConfigs = src.remoteConfigs ? src.remoteConfigs : &p.ownRemoteConfigs;
+    p.profileCells = src.profileCells;
+    if (!p.profileCells) {
+        p.ownProfileCells = std::make_unique<ProfileCells>(context.databaseCells().profiles, settings.currentProfileId,
+                                                           p.remoteConfigs);
+        p.profileCells = p.ownProfileCells.get();
+    }
+    p.derived = src.derived;
+    if (!p.derived) {
+        DerivedInputs inputs;
+        inputs.runtime = &runtime;
+        inputs.settings = &settings;
+        inputs.profiles = p.profileCells;
+        DatabaseCells *databaseCells = &context.databaseCells();
+        inputs.addedRules = [databaseCells](qint64 id) { return databaseCells->addedRulesStream(id); };
+        inputs.setupReader = makeDatabaseSetupStateReader(context.database());
+        p.ownDerived = std::make_unique<DerivedCells>(inputs);
+        p.derived = p.ownDerived.get();
+    }
 
     auto frameHook = [this](std::function<void()> fn) { afterNextFrame(std::move(fn)); };
     ThemeAction::setAfterNextFrame(frameHook);
@@ -91,7 +126,7 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
     // The chain, outermost first. The toast, window, tray, proxy and core
     // managers, the TV input scope and the window header take their slots
     // where they are built.
-    DerivedCells *derived = p.derived.get();
+    DerivedCells *derived = p.derived;
     ThemeAction *themeAction = p.themeAction.get();
     m_chain.install(QStringLiteral("AppEnvManager"), []() { return std::make_unique<PassThroughManager>(); });
     m_chain.install(QStringLiteral("LocaleManager"), [&settings, &runtime, frameHook, forced = p.forcedLocale]() {
@@ -112,7 +147,7 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
         return std::make_unique<ThemeManager>(std::move(deps));
     });
     Render *render = p.render.get();
-    m_chain.install(QStringLiteral("AppStateManager"), [derived, &runtime, &state, frameHook, render, themeAction]() {
+    m_chain.install(QStringLiteral("AppStateManager"), [derived, &runtime, &state, frameHook, render, themeAction, &src]() {
         AppStateManagerDeps deps;
         deps.checkIp = derived->checkIp;
         deps.config = state.config;
@@ -125,6 +160,18 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
         deps.updateBrightness = [themeAction]() { themeAction->updateBrightness(); };
         deps.afterNextFrame = frameHook;
         deps.render = render;
+        deps.startNetworkCheck = src.startNetworkCheck;
+        deps.savePreferencesDebounce = src.savePreferencesDebounce;
+        deps.updateGroupsDebounce = src.updateGroupsDebounce;
+        deps.stopListener = src.stopListener;
+        deps.startListener = src.startListener;
+        deps.resumeRunningUpdates = src.resumeRunningUpdates;
+        deps.tryCheckIp = src.tryCheckIp;
+        deps.updateTray = src.updateTray;
+        if (src.syncSystemDns) {
+            deps.shouldPatchSystemDns = derived->shouldPatchSystemDns;
+            deps.syncSystemDns = src.syncSystemDns;
+        }
         auto manager = std::make_unique<AppStateManager>(std::move(deps));
         manager->followApplication();
         return manager;
@@ -138,17 +185,24 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
     auto init = runtime.init;
     rootDeps.isInit = [init]() { return init->value(); };
     rootDeps.effectiveTestUrl = derived->effectiveTestUrl;
-    rootDeps.invalidateRemoteConfig = [profiles = p.profileCells.get()]() {
-        profiles->remoteConfig->invalidate();
-    };
-    rootDeps.heldRemoteConfig = [this]() { return m_parts->remoteConfigs.current(); };
+    rootDeps.invalidateRemoteConfig = [profiles = p.profileCells]() { profiles->remoteConfig->invalidate(); };
+    RemoteConfigHolder *remoteConfigs = p.remoteConfigs;
+    rootDeps.heldRemoteConfig = [remoteConfigs]() { return remoteConfigs->current(); };
     AppContext *ctx = &context;
-    rootDeps.handleExit = [ctx]() { ctx->handleExit(0); };
+    rootDeps.handleExit = src.handleExit ? src.handleExit : std::function<void()>([ctx]() { ctx->handleExit(0); });
+    rootDeps.onEffectiveTestUrlChanged = src.onEffectiveTestUrlChanged;
+    rootDeps.pruneStaleDelayCache = src.pruneStaleDelayCache;
+    rootDeps.ensureOssConfigLoaded = src.ensureOssConfigLoaded;
+    rootDeps.autoUpdateProfiles = src.autoUpdateProfiles;
+    rootDeps.applyProfileDebounce = src.applyProfileDebounce;
     auto checkIpNum = runtime.checkIpNum;
     rootDeps.connectivity.requestIpCheck = [checkIpNum]() { checkIpNum->add(); };
     rootDeps.connectivity.isInit = rootDeps.isInit;
+    rootDeps.connectivity.resyncDns = src.resyncDns;
+    rootDeps.connectivity.updateLocalIpDebounced = src.updateLocalIpDebounced;
+    rootDeps.connectivity.onNetworkRestored = src.onNetworkRestored;
     p.rootState = std::make_unique<RootState>(std::move(rootDeps));
-    connect(&p.remoteConfigs, &RemoteConfigHolder::changed, p.rootState.get(), [this]() {
+    connect(p.remoteConfigs, &RemoteConfigHolder::changed, p.rootState.get(), [this]() {
         m_parts->rootState->onRemoteConfigChanged();
     });
 
@@ -176,6 +230,7 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
     NavigationAction *navigation = p.navigationAction.get();
     viewDeps.toPage = [navigation](PageLabel label) { navigation->toPage(label); };
     viewDeps.afterNextFrame = frameHook;
+    viewDeps.openSettings = src.openSettings;
     viewDeps.themeManager = qobject_cast<ThemeManager *>(m_chain.manager(QStringLiteral("ThemeManager")));
     viewDeps.appStateManager = qobject_cast<AppStateManager *>(m_chain.manager(QStringLiteral("AppStateManager")));
     p.shellView = std::make_unique<ShellView>(std::move(viewDeps));
@@ -185,12 +240,16 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
     homeDeps.currentPageLabel = runtime.currentPageLabel;
     homeDeps.currentItems = derived->currentNavigationItemsState;
     homeDeps.groups = runtime.groups;
+    homeDeps.refreshSignal = src.refreshSignal;
+    homeDeps.hasSessionToken = src.hasSessionToken;
     homeDeps.toPage = viewDeps.toPage;
-    homeDeps.remoteConfig = [this]() { return m_parts->remoteConfigs.current(); };
-    homeDeps.handleClose = [ctx]() { ctx->handleExit(0); };
+    homeDeps.remoteConfig = shellRemoteConfigReader(remoteConfigs);
+    homeDeps.handleClose = src.handleClose ? src.handleClose : std::function<void()>([ctx]() { ctx->handleExit(0); });
     homeDeps.afterNextFrame = frameHook;
     p.homePager = std::make_unique<HomePager>(std::move(homeDeps));
     HomePager::setInstance(p.homePager.get());
+    if (src.attachLoader)
+        src.attachLoader(*p.homePager);
 }
 
 ShellRoot::~ShellRoot()
@@ -205,10 +264,10 @@ ShellRoot::~ShellRoot()
     p.rootState.reset();
     Render::setInstance(nullptr);
     ThemeAction::setAfterNextFrame(nullptr);
-    if (p.derived)
-        p.derived->dispose();
-    if (p.profileCells)
-        p.profileCells->dispose();
+    if (p.ownDerived)
+        p.ownDerived->dispose();
+    if (p.ownProfileCells)
+        p.ownProfileCells->dispose();
 }
 
 bool ShellRoot::load(QQmlApplicationEngine &engine)
