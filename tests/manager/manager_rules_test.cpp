@@ -452,3 +452,36 @@ TEST(ConnectivitySourceTest, InterfacesAreClassified)
     EXPECT_EQ(SystemConnectivitySource::classify({{"enp3s0", true}}), QList<CR>{CR::wifi});
     EXPECT_EQ(connectivityResultsText({CR::wifi, CR::vpn}), "[ConnectivityResult.wifi, ConnectivityResult.vpn]");
 }
+
+TEST(AppStateManagerTest, ResumedWakesRenderingAndRefreshesAfterTheNextFrame)
+{
+    StateManagerFixture f;
+    CountingFrames frames;
+    Render render(&frames);
+    std::vector<std::function<void()>> afterFrame;
+    QStringList calls;
+    AppStateManagerDeps deps = f.deps(&render);
+    deps.afterNextFrame = [&afterFrame](std::function<void()> fn) { afterFrame.push_back(std::move(fn)); };
+    deps.resumeRunningUpdates = [&calls]() { calls << "resumeRunningUpdates"; };
+    deps.tryCheckIp = [&calls]() { calls << "tryCheckIp"; };
+    deps.updateTray = [&calls]() { calls << "updateTray"; };
+    auto manager = std::make_unique<AppStateManager>(deps);
+    EXPECT_EQ(AppStateManager::lifecycleName(AppStateManager::Lifecycle::resumed), "AppLifecycleState.resumed");
+
+    manager->onLifecycle(AppStateManager::Lifecycle::inactive);
+    EXPECT_TRUE(afterFrame.empty());
+    render.pause();
+    f.clock.advance(5000);
+    ASSERT_TRUE(render.paused());
+    manager->onLifecycle(AppStateManager::Lifecycle::resumed);
+    EXPECT_FALSE(render.paused());
+    EXPECT_TRUE(calls.isEmpty());
+    ASSERT_EQ(afterFrame.size(), 1u);
+    afterFrame[0]();
+    EXPECT_EQ(calls, (QStringList{"resumeRunningUpdates", "tryCheckIp", "updateTray"}));
+
+    manager->onLifecycle(AppStateManager::Lifecycle::resumed);
+    manager.reset(); // gone before the frame: nothing runs
+    afterFrame[1]();
+    EXPECT_EQ(calls.size(), 3);
+}
