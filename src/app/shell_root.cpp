@@ -244,7 +244,14 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
     homeDeps.hasSessionToken = src.hasSessionToken;
     homeDeps.toPage = viewDeps.toPage;
     homeDeps.remoteConfig = shellRemoteConfigReader(remoteConfigs);
-    homeDeps.handleClose = src.handleClose ? src.handleClose : std::function<void()>([ctx]() { ctx->handleExit(0); });
+    // Until the system action is given: hide with minimizeOnExit, else exit.
+    auto appSetting = settings.appSetting;
+    homeDeps.handleClose = src.handleClose ? src.handleClose : std::function<void()>([this, ctx, appSetting]() {
+        if (appSetting->value().minimizeOnExit && m_parts->window)
+            m_parts->window->hide();
+        else
+            ctx->handleExit(0);
+    });
     homeDeps.afterNextFrame = frameHook;
     p.homePager = std::make_unique<HomePager>(std::move(homeDeps));
     HomePager::setInstance(p.homePager.get());

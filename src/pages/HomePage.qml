@@ -53,8 +53,14 @@ FocusScope {
         }
     }
 
+    // The back action (the platform's back key, the mouse's back button);
+    // Escape stays with dialogs and sheets.
     Shortcut {
-        sequences: [StandardKey.Back, "Esc"]
+        sequences: [StandardKey.Back]
         onActivated: Home.back(Shell.mobile)
+    }
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        onTapped: Home.back(Shell.mobile)
     }
 }
