@@ -15,6 +15,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
 
 namespace {
 

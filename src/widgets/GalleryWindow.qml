@@ -23,5 +23,15 @@ ApplicationWindow {
 
     KitGallery {
         anchors.fill: parent
+        visible: !shellPage.active
+    }
+
+    // The shell's overlays ("toasts", "updates") come from Dravik.Manager.
+    Loader {
+        id: shellPage
+        anchors.fill: parent
+        active: root.pageLabel === "toasts" || root.pageLabel === "updates"
+        source: active ? "qrc:/qt/qml/Dravik/Manager/ShellGallery.qml" : ""
+        onLoaded: item.pageLabel = root.pageLabel
     }
 }
