@@ -236,7 +236,7 @@ ToastModel::ToastModel(QObject *parent)
 ToastModel::~ToastModel()
 {
     if (m_sink)
-        setToastSink(nullptr);
+        ::setToastSink(nullptr);
 }
 
 int ToastModel::rowCount(const QModelIndex &parent) const

@@ -86,7 +86,7 @@ QString AppTray::iconAsset(const TrayState &state)
         else if (state.tunEnable)
             color = TrayIconColor::green;
     }
-    return getTrayIconPath(color);
+    return Utils::getTrayIconPath(color);
 }
 
 TrayLayout AppTray::buildLayout(const TrayState &state) const
@@ -135,7 +135,11 @@ QCoro::Task<> AppTray::update(Traffic traffic, TrayState state)
     const bool stopped = m_wasStarted && !state.isStart;
     m_wasStarted = state.isStart;
     QPointer<AppTray> self(this);
-    co_await m_tray->show(buildLayout(state));
+    // Named first: an aggregate made inside a co_await expression is
+    // destroyed twice by the compiler.
+    TrayLayout layout = buildLayout(state);
+    Promise<> shown = m_tray->show(std::move(layout));
+    co_await shown;
     if (!self || m_shutDown)
         co_return;
     if (!state.isStart)
@@ -190,7 +194,8 @@ void AppTray::flushPendingTitle()
     m_titleTimer.reset();
     if (m_shutDown || !m_pendingTitle)
         return;
-    sendTitle(*m_pendingTitle);
+    const QString title = *m_pendingTitle; // sendTitle clears the pending one
+    sendTitle(title);
 }
 
 QCoro::Task<> AppTray::shutdown()

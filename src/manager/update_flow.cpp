@@ -93,7 +93,8 @@ QCoro::Task<> UpdateDownload::run()
     };
     const CancelToken token = m_token;
     try {
-        const QString path = co_await m_downloader(std::move(download));
+        auto downloading = m_downloader(std::move(download));
+        const QString path = co_await std::move(downloading);
         if (alive.lock() && !m_closed)
             close(path);
     } catch (...) {

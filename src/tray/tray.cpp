@@ -91,13 +91,15 @@ QString TrayCodec::variantAsset(const QString &asset, double scale)
 QCoro::Task<Json> RecordingTrayChannel::invokeMethod(QString method, Json arguments)
 {
     calls.append(Call{method, arguments});
+    const Promise<> wait = gate;
+    co_await wait;
     if (!failNext.isEmpty()) {
         const QString text = failNext;
         failNext.clear();
         throwError(MessageException(text));
     }
     if (method == QLatin1String("show"))
-        co_return showAnswer;
+        co_return Json(showAnswer); // a copy: the task would move a named member out
     co_return Json();
 }
 

@@ -122,6 +122,14 @@ public:
     Json showAnswer = true;
     // When set, the next call fails with this text (once).
     QString failNext;
+    // Every call waits for this before it answers (a slow platform).
+    Promise<> gate = completedGate();
+    static Promise<> completedGate()
+    {
+        Promise<> done;
+        done.complete();
+        return done;
+    }
     QStringList methods() const;
 };
 

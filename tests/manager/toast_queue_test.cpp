@@ -168,7 +168,8 @@ TEST(ToastQueueTest, BacklogAndErrorDisplacement)
     // An error displaces the lowest non-error card at once.
     rig.queue.message(QStringLiteral("E1"), MessageLevel::error);
     EXPECT_EQ(rig.shown(), toastTexts({"E1", "v4", "v3", "v2"}));
-    EXPECT_EQ(rig.waiting().size(), 8);
+    // It waited for a moment as the ninth: q3, the oldest non-error, went.
+    EXPECT_EQ(rig.waiting(), toastTexts({"q4", "q5", "q6", "q7", "q8", "q9", "q10"}));
     for (const char *t : {"E2", "E3", "E4"})
         rig.queue.message(QString::fromLatin1(t), MessageLevel::error);
     EXPECT_EQ(rig.shown(), toastTexts({"E4", "E3", "E2", "E1"}));
@@ -178,7 +179,6 @@ TEST(ToastQueueTest, BacklogAndErrorDisplacement)
     EXPECT_EQ(rig.shown().size(), 4);
     EXPECT_TRUE(rig.waiting().contains(QStringLiteral("E5")));
     EXPECT_EQ(rig.waiting().size(), 8);
-    EXPECT_FALSE(rig.waiting().contains(QStringLiteral("q3"))); // dropped for E5
 
     ToastRig errors;
     for (int i = 0; i < 4; ++i)

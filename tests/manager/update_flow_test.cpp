@@ -72,6 +72,7 @@ public:
         calls << (QStringList{program} + arguments).join(QLatin1Char(' '));
         CommandResult r;
         r.started = true;
+        r.exitCode = 0;
         co_return r;
     }
     QStringList calls;

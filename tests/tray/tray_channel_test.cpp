@@ -10,6 +10,13 @@
 
 namespace {
 
+// Every step of the chain resumes from the event loop: run it until quiet.
+void settleTrayChain()
+{
+    for (int i = 0; i < 10; ++i)
+        FakeClock::flush();
+}
+
 struct TrayRig {
     std::shared_ptr<RecordingTrayChannel> channel = std::make_shared<RecordingTrayChannel>();
     QStringList loaded;
@@ -84,7 +91,7 @@ TEST(TrayChannel, ShowOnceTitlesAndHide)
     rig.tray.show(sampleTrayLayout());
     rig.tray.show(sampleTrayLayout());
     rig.tray.setTitle(QStringLiteral("1 KB/s"));
-    FakeClock::flush();
+    settleTrayChain();
     ASSERT_EQ(rig.channel->methods(), QStringList{QStringLiteral("show")});
     const Json &show = rig.channel->calls[0].arguments;
     EXPECT_EQ(show["id"], "Dravik");
@@ -96,10 +103,15 @@ TEST(TrayChannel, ShowOnceTitlesAndHide)
     EXPECT_EQ(show["icon"]["reps"][1]["bytes"], QByteArray("assets/images/2.0x/icon.png").toBase64().toStdString());
     EXPECT_TRUE(rig.tray.isShown());
 
-    // Several titles queued at once: one message with the newest.
+    // Several titles queued behind a slow operation: one message, the newest.
+    rig.channel->gate = Promise<>();
+    rig.tray.openMenu();
     rig.tray.setTitle(QStringLiteral("a"));
     rig.tray.setTitle(QStringLiteral("b"));
-    FakeClock::flush();
+    settleTrayChain();
+    rig.channel->gate.complete();
+    settleTrayChain();
+    rig.channel->calls.removeAt(1); // the openMenu
     EXPECT_EQ(rig.channel->methods(), (QStringList{QStringLiteral("show"), QStringLiteral("setTitle")}));
     EXPECT_EQ(rig.channel->calls.last().arguments["title"], "b");
 
@@ -107,9 +119,10 @@ TEST(TrayChannel, ShowOnceTitlesAndHide)
     rig.tray.hide();
     rig.tray.setTitle(QStringLiteral("c"));
     rig.tray.show(sampleTrayLayout());
-    FakeClock::flush();
+    settleTrayChain();
     EXPECT_EQ(rig.channel->methods().mid(2), (QStringList{QStringLiteral("hide"), QStringLiteral("show")}));
     EXPECT_EQ(rig.channel->calls.last().arguments["title"], "c");
+    EXPECT_TRUE(rig.tray.isShown());
 
     // openMenu only while shown; a refused show is sent again next time.
     rig.tray.openMenu();
@@ -118,7 +131,7 @@ TEST(TrayChannel, ShowOnceTitlesAndHide)
     rig.channel->showAnswer = false;
     rig.tray.show(sampleTrayLayout());
     rig.tray.show(sampleTrayLayout());
-    FakeClock::flush();
+    settleTrayChain();
     EXPECT_EQ(rig.channel->methods().mid(4),
               (QStringList{QStringLiteral("openMenu"), QStringLiteral("hide"), QStringLiteral("show"), QStringLiteral("show")}));
     EXPECT_EQ(rig.channel->calls.last().arguments["title"], ""); // hide forgot the title
@@ -132,7 +145,7 @@ TEST(TrayChannel, FailureStaysWithItsOperation)
     rig.channel->failNext = QStringLiteral("platform gone");
     Promise<> failed = rig.tray.show(sampleTrayLayout());
     Promise<> next = rig.tray.show(sampleTrayLayout());
-    FakeClock::flush();
+    settleTrayChain();
     ASSERT_TRUE(failed.isCompleted());
     EXPECT_TRUE(failed.hasError());
     ASSERT_TRUE(next.isCompleted());
@@ -147,7 +160,7 @@ TEST(TrayChannel, IncomingCalls)
     TrayRig rig;
     int taps = 0;
     rig.tray.show(sampleTrayLayout(QStringLiteral("Show"), false, &taps));
-    FakeClock::flush();
+    settleTrayChain();
     QList<TrayEvent> events;
     QObject::connect(&rig.tray, &Tray::event, [&events](TrayEvent e) { events << e; });
 
@@ -170,7 +183,7 @@ TEST(TrayChannel, IncomingCalls)
     // An identical rebuilt menu is not sent, but its new callbacks answer.
     int newTaps = 0;
     rig.tray.show(sampleTrayLayout(QStringLiteral("Show"), false, &newTaps));
-    FakeClock::flush();
+    settleTrayChain();
     EXPECT_EQ(rig.channel->calls.size(), 1);
     select(Json{{"id", 1024}});
     EXPECT_EQ(newTaps, 100);
