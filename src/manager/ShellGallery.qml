@@ -50,16 +50,19 @@ Item {
         anchors.margins: 12
         spacing: 12
         Item {
+            id: discoverSlot
             width: (parent.width - 24) / 3; height: parent.height
-            UpdateDiscoverDialog { texts: texts; visible: root.pageLabel === "updates"; parent: parent; modal: false; x: 0; y: 40; width: parent.width }
+            UpdateDiscoverDialog { texts: texts; visible: root.pageLabel === "updates"; parent: discoverSlot; modal: false; x: 0; y: 40; width: discoverSlot.width }
         }
         Item {
+            id: downloadSlot
             width: (parent.width - 24) / 3; height: parent.height
-            UpdateDownloadingDialog { download: texts.preview; visible: root.pageLabel === "updates"; parent: parent; modal: false; x: 0; y: 40; width: parent.width }
+            UpdateDownloadingDialog { download: texts.preview; visible: root.pageLabel === "updates"; parent: downloadSlot; modal: false; x: 0; y: 40; width: downloadSlot.width }
         }
         Item {
+            id: completedSlot
             width: (parent.width - 24) / 3; height: parent.height
-            UpdateCompletedDialog { texts: texts; visible: root.pageLabel === "updates"; parent: parent; modal: false; x: 0; y: 40; width: parent.width }
+            UpdateCompletedDialog { texts: texts; visible: root.pageLabel === "updates"; parent: completedSlot; modal: false; x: 0; y: 40; width: completedSlot.width }
         }
     }
 }

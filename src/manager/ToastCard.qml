@@ -34,19 +34,30 @@ Item {
     function sizeCurve(t) { return Math.min(1, t / 0.8) }
     function opacityCurve(t) { return Math.min(1, t / 0.4) }
 
+    function finishExit() {
+        Qt.callLater(function() { if (!root.shown) root.toasts.exitFinished(root.toastId) })
+    }
     Component.onCompleted: {
-        if (shown)
-            enter.start()
+        if (!shown)
+            finishExit()
+        else if (Theme.reducedMotion)
+            progress = 1
         else
-            Qt.callLater(function() { if (!root.shown) root.toasts.exitFinished(root.toastId) })
+            enter.start()
     }
     onShownChanged: {
+        enter.stop()
+        leave.stop()
         if (shown) {
-            leave.stop()
-            enter.start()
+            if (Theme.reducedMotion)
+                progress = 1
+            else
+                enter.start()
+        } else if (Theme.reducedMotion) {
+            progress = 0
+            finishExit()
         } else {
-            enter.stop()
-            leave.duration = Theme.duration(swiped ? 200 : 400)
+            leave.duration = swiped ? 200 : 400
             leave.start()
         }
     }
@@ -84,7 +95,9 @@ Item {
                 visible: root.level !== 0
                 anchors.verticalCenter: parent.verticalCenter
                 width: 20; height: 20
-                source: root.level === 1 ? "qrc:/qt/qml/Dravik/Widgets/icons/check.svg" : "qrc:/qt/qml/Dravik/Widgets/icons/info.svg"
+                source: root.level === 1 ? "qrc:/qt/qml/Dravik/Widgets/icons/check.svg"
+                      : root.level === 2 ? "qrc:/qt/qml/Dravik/Manager/icons/warning.svg"
+                      : "qrc:/qt/qml/Dravik/Manager/icons/error.svg"
                 color: Theme.colors[root.iconRole]
             }
             Text {

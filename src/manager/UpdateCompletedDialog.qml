@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Dravik.Widgets
 import Dravik.Manager
@@ -13,6 +14,18 @@ Dialog {
     signal chosen(string result) // "exitAndInstall", "openFolder" or "later"
 
     modal: true
+    background: Rectangle {
+        radius: Theme.dialogRadius
+        color: Theme.colors.surfaceContainerHigh
+    }
+    header: Label {
+        text: root.title
+        padding: 24
+        bottomPadding: 8
+        elide: Label.ElideRight
+        font: Theme.titleLarge
+        color: Theme.colors.onSurface
+    }
     title: L10n.downloadComplete
     closePolicy: texts.force ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
     width: Math.min(parent ? parent.width - 48 : 380, 380)
@@ -49,10 +62,9 @@ Dialog {
             color: Theme.colors.onSurfaceVariant
         }
         Item { implicitHeight: 16 }
-        Button {
+        FilledButton {
             Layout.fillWidth: true
             text: L10n.exitAndInstall
-            highlighted: true
             onClicked: { root.chosen("exitAndInstall"); root.close() }
         }
         Item { implicitHeight: 8 }

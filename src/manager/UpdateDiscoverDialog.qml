@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Dravik.Widgets
 import Dravik.Manager
@@ -13,6 +14,18 @@ Dialog {
     signal chosen(string result) // "update" or "later"
 
     modal: true
+    background: Rectangle {
+        radius: Theme.dialogRadius
+        color: Theme.colors.surfaceContainerHigh
+    }
+    header: Label {
+        text: root.title
+        padding: 24
+        bottomPadding: 8
+        elide: Label.ElideRight
+        font: Theme.titleLarge
+        color: Theme.colors.onSurface
+    }
     title: L10n.discoverNewVersion
     closePolicy: texts.force ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
     width: Math.min(parent ? parent.width - 48 : 420, 420)
@@ -59,15 +72,15 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
+        background: Item {}
         Button {
             visible: !root.texts.force
             text: L10n.updateLater
             flat: true
             onClicked: { root.chosen("later"); root.close() }
         }
-        Button {
+        FilledButton {
             text: L10n.update
-            highlighted: true
             onClicked: { root.chosen("update"); root.close() }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Dravik.Widgets
 import Dravik.Manager
@@ -13,6 +14,18 @@ Dialog {
     required property UpdateDownload download
 
     modal: true
+    background: Rectangle {
+        radius: Theme.dialogRadius
+        color: Theme.colors.surfaceContainerHigh
+    }
+    header: Label {
+        text: root.title
+        padding: 24
+        bottomPadding: 8
+        elide: Label.ElideRight
+        font: Theme.titleLarge
+        color: Theme.colors.onSurface
+    }
     title: L10n.downloadingUpdate
     closePolicy: Popup.NoAutoClose
     width: Math.min(parent ? parent.width - 48 : 360, 360)
@@ -81,6 +94,7 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
+        background: Item {}
         Button {
             text: L10n.cancel
             flat: true

@@ -31,7 +31,6 @@ ApplicationWindow {
         id: shellPage
         anchors.fill: parent
         active: root.pageLabel === "toasts" || root.pageLabel === "updates"
-        source: active ? "qrc:/qt/qml/Dravik/Manager/ShellGallery.qml" : ""
-        onLoaded: item.pageLabel = root.pageLabel
+        Component.onCompleted: if (active) setSource("qrc:/qt/qml/Dravik/Manager/ShellGallery.qml", {"pageLabel": root.pageLabel})
     }
 }
