@@ -1,6 +1,7 @@
 // The window manager: the size saved 120 ms after the last move or resize,
 // overtaken captures, close by the setting, launch at login debounced.
 #include "manager/window_manager.h"
+#include "manager/window_shell.h"
 
 #include "support/fake_clock.h"
 
@@ -164,4 +165,25 @@ TEST(WindowManagerTest, LaunchAtLoginDebounced)
     clock.advance(1);
     FakeClock::flush();
     EXPECT_EQ(rig.autoLaunchCalls, QList<bool>{true});
+}
+
+TEST(WindowManagerTest, ShellSeamForTheSystemAction)
+{
+    FakeClock clock;
+    RecordingWindowControl control;
+    AppWindow window(&control, AppWindowHooks{});
+    WindowTrayShell shell(&window, nullptr);
+    EXPECT_TRUE(shell.hasWindow());
+    EXPECT_FALSE(shell.hasTray());
+    control.visible = true;
+    shell.hideWindow();
+    FakeClock::flush();
+    EXPECT_FALSE(control.visible);
+    control.rect = QRectF(0, 0, 640, 480);
+    ASSERT_TRUE(shell.captureNormalGeometry(WindowProps{}));
+    EXPECT_EQ(shell.captureNormalGeometry(WindowProps{})->width, 640);
+    shell.closeWindow();
+    EXPECT_EQ(control.calls.mid(control.calls.size() - 2), (QStringList{QStringLiteral("preventClose:off"), QStringLiteral("close")}));
+    WindowTrayShell none(nullptr, nullptr);
+    EXPECT_FALSE(none.captureNormalGeometry(WindowProps{}));
 }
