@@ -1,13 +1,16 @@
 import QtQuick
 import Dravik.Widgets
+import Dravik.Manager
 
 // The 28-px header of the mobile layout: a drag moves the window, a double
 // tap toggles maximising; the name sits centred and takes no input.
 Rectangle {
     id: root
 
-    signal dragRequested()
-    signal toggleMaximizedRequested()
+    WindowCaption {
+        id: caption
+        window: root.Window.window
+    }
 
     implicitHeight: 28
     color: Theme.colors.surfaceContainerHighest
@@ -19,10 +22,10 @@ Rectangle {
     }
     DragHandler {
         target: null
-        onActiveChanged: if (active) root.dragRequested()
+        onActiveChanged: if (active) caption.startDrag()
     }
     TapHandler {
-        onDoubleTapped: root.toggleMaximizedRequested()
+        onDoubleTapped: caption.toggleMaximized()
     }
     Text {
         anchors.centerIn: parent
