@@ -3,6 +3,7 @@
 // without ever staying stale.
 #include "manager/tray_manager.h"
 
+#include "foundation/errors.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -208,4 +209,61 @@ TEST(AppTrayTest, TitleAtMostEveryThreeSecondsNeverStale)
     rig.appTray.updateTitle(true, trayRate(3, 3));
     FakeClock::flush();
     EXPECT_EQ(rig.titlesSent().mid(before), (QStringList{QString(), TrafficExt::trayTitle(trayRate(3, 3))}));
+}
+
+TEST(TrayManagerTest, EventsAndUpdates)
+{
+    FakeClock clock;
+    AppTrayRig rig;
+    QStringList calls;
+    bool failUpdate = false;
+    TrayManager manager(&rig.tray, &rig.appTray,
+                        TrayManagerDeps{[&] { calls << QStringLiteral("render:resume"); }, [&] { calls << QStringLiteral("render:active"); },
+                                        [&] { calls << QStringLiteral("window:show"); },
+                                        [&]() -> QCoro::Task<> {
+                                            calls << QStringLiteral("updateTray");
+                                            if (failUpdate)
+                                                throwError(MessageException(QStringLiteral("no tray")));
+                                            co_return;
+                                        }});
+    rig.appTray.update(Traffic{}, TrayState{});
+    FakeClock::flush();
+
+    // Platform clicks.
+    rig.channel->deliver(QStringLiteral("onIconActivated"), Json());
+    rig.channel->deliver(QStringLiteral("onMenuRequested"), Json());
+    rig.channel->deliver(QStringLiteral("onMenuItemSelected"), Json{{"id", 1024}});
+    FakeClock::flush();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("render:resume"), QStringLiteral("window:show"), QStringLiteral("render:active")}));
+    EXPECT_EQ(rig.channel->methods().last(), QStringLiteral("openMenu"));
+
+    // The first state and the first language only record; changes update.
+    calls.clear();
+    TrayState state;
+    manager.onTrayStateChanged(state);
+    manager.onTrayStateChanged(state);
+    manager.onLocaleChanged(std::nullopt);
+    manager.onLocaleChanged(QStringLiteral("en"));
+    EXPECT_TRUE(calls.isEmpty());
+    state.port = 7891;
+    manager.onTrayStateChanged(state);
+    manager.onLocaleChanged(QStringLiteral("zh_CN"));
+    FakeClock::flush();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("updateTray"), QStringLiteral("updateTray")}));
+
+    // A failing update is logged, nothing escapes.
+    failUpdate = true;
+    state.port = 7892;
+    manager.onTrayStateChanged(state);
+    FakeClock::flush();
+    EXPECT_EQ(calls.size(), 3);
+
+    // Title state: the first value always goes through, equal ones do not.
+    TrayTitleState title;
+    title.showTrayTitle = true;
+    title.traffic = trayRate(2048, 0);
+    manager.onTitleStateChanged(title);
+    manager.onTitleStateChanged(title);
+    FakeClock::flush();
+    EXPECT_EQ(rig.titlesSent(), QStringList{TrafficExt::trayTitle(trayRate(2048, 0))});
 }
