@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 // ---- ToastQueue ----
 
 ToastQueue::ToastQueue(std::function<bool()> isMobile, QObject *parent) : QObject(parent), m_isMobile(std::move(isMobile)) {}

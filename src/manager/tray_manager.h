@@ -9,6 +9,7 @@
 #include "models/props.h"
 #include "models/runtime.h"
 #include "models/view_state.h"
+#include "foundation/timing.h"
 #include "tray/tray.h"
 
 #include <QObject>
@@ -77,7 +78,7 @@ private:
     std::optional<QString> m_lastTitle;
     std::optional<qint64> m_lastTitleAt;
     std::optional<QString> m_pendingTitle;
-    std::unique_ptr<Timer, timing_detail::TimerDeleter> m_titleTimer;
+    timing_detail::TimerPtr m_titleTimer;
 };
 
 // The links of TrayManager: tray events to the window and rendering, and the

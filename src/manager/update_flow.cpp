@@ -1,5 +1,6 @@
 #include "manager/update_flow.h"
 
+#include "foundation/async.h"
 #include "foundation/errors.h"
 #include "foundation/host_command_runner.h"
 #include "foundation/logging.h"
@@ -7,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 // ---- texts and progress ----
