@@ -13,6 +13,8 @@ out=${1:-build/screens}
 shift || true
 pages=("$@")
 default_pages=(home gallery gallery-states)
+# The shell's overlays: the toast column and the update dialogs.
+default_pages+=(toasts updates)
 # The kit's navigator pages: page scaffold, settings rows, a dialog, a sheet
 # (a bottom sheet at 500, a side sheet at 700 and 1000).
 default_pages+=(scaffold settings dialog sheet)

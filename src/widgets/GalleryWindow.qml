@@ -23,12 +23,21 @@ ApplicationWindow {
 
     KitGallery {
         anchors.fill: parent
-        visible: !overlayPages.handles
+        visible: !overlayPages.handles && !shellPage.active
     }
     // The navigator pages, and the window's root navigator.
     KitOverlayGallery {
         id: overlayPages
         anchors.fill: parent
         page: root.pageLabel
+        visible: !shellPage.active
+    }
+
+    // The shell's overlays ("toasts", "updates") come from Dravik.Manager.
+    Loader {
+        id: shellPage
+        anchors.fill: parent
+        active: root.pageLabel === "toasts" || root.pageLabel === "updates"
+        Component.onCompleted: if (active) setSource("qrc:/qt/qml/Dravik/Manager/ShellGallery.qml", {"pageLabel": root.pageLabel})
     }
 }
