@@ -2,10 +2,16 @@
 
 #include "app/bootstrap.h"
 #include "app/shell_root.h"
+#include "app/shell_wiring.h"
+#include "foundation/async.h"
+#include "manager/toast_manager.h"
+#include "providers/state_container.h"
+#include "tray/window_control.h"
 #include "enums/enums.h"
 #include "widgets/view_options.h"
 
 #include <QQmlApplicationEngine>
+#include <QWindow>
 
 RootView::RootView() = default;
 RootView::RootView(RootView &&) noexcept = default;
@@ -33,13 +39,29 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
         return view;
     }
     AppContext &context = bootstrap.context();
-    view.m_shell = std::make_unique<ShellRoot>(context, theme, options, ShellSources{});
+    view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
+    engine.setInitialProperties({{QStringLiteral("width"), options.width},
+                                 {QStringLiteral("height"), options.height},
+                                 {QStringLiteral("pageLabel"), options.page},
+                                 {QStringLiteral("toastModel"), QVariant::fromValue(static_cast<QObject *>(view.m_shell->toasts()))}});
     view.m_loaded = view.m_shell->load(engine);
     engine.setInitialProperties({});
     if (!view.m_loaded) {
         view.m_shell.reset();
         return view;
     }
+    // The hidden window takes the stored size and place (a picture run keeps
+    // the size it was asked for). This platform has no macOS version.
+    WindowProps stored = context.container().settings.windowSetting->value();
+    if (!options.screenshot.isEmpty()) {
+        stored = WindowProps{};
+        stored.width = options.width;
+        stored.height = options.height;
+    }
+    fireAndForget(view.m_shell->appWindow()->init(0, stored), QStringLiteral("window init"));
+    if (stored.left && stored.top)
+        if (auto *window = qobject_cast<QWindow *>(engine.rootObjects().last()))
+            window->setPosition(QPoint(int(*stored.left), int(*stored.top)));
     QQmlApplicationEngine *enginePtr = &engine;
     Bootstrap *boot = &bootstrap;
     view.m_shell->start([boot, enginePtr]() { boot->attach(*enginePtr); });

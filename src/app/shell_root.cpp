@@ -1,6 +1,20 @@
 #include "app/shell_root.h"
 
 #include "app/app_context.h"
+#include "app/shell_wiring.h"
+#include "manager/toast_manager.h"
+#include "manager/tray_manager.h"
+#include "manager/window_manager.h"
+#include "manager/window_shell.h"
+#include "providers/actions/system_action.h"
+#include "providers/notifier.h"
+#include "tray/system_tray_channel.h"
+#include "tray/tray.h"
+#include "tray/window_control.h"
+#include "widgets/dialogs.h"
+#include "widgets/overlay_host.h"
+#include "common/global_state.h"
+#include "foundation/host_command_runner.h"
 #include "enums/enums.h"
 #include "foundation/async.h"
 #include "foundation/logging.h"
@@ -20,6 +34,8 @@
 #include "widgets/view_options.h"
 #include "wifi_ssid/wifi_ssid_manager.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPointer>
@@ -46,6 +62,15 @@ struct ShellRoot::Parts {
     std::unique_ptr<HomePager> homePager;
     QPointer<QQuickWindow> window;
     std::optional<LocaleId> forcedLocale;
+    // The desktop shell: window facade, status-bar item, toasts, updates.
+    std::unique_ptr<QtWindowControl> windowControl;
+    std::unique_ptr<AppWindow> appWindow;
+    std::unique_ptr<Tray> tray;
+    std::unique_ptr<AppTray> appTray;
+    std::unique_ptr<NavigatorUpdateDialogs> updateDialogs;
+    std::unique_ptr<AppUpdateUi> updateUi;
+    ToastModel *toasts = nullptr;
+    WindowManager *windowManager = nullptr;
 };
 
 namespace {
@@ -122,6 +147,52 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
 
     if (enumFromWire<PageLabel>(options.page))
         runtime.currentPageLabel->set(*enumFromWire<PageLabel>(options.page));
+
+    // The desktop shell's pieces. The window control gets its window when
+    // the root view is loaded; the status-bar item is drawn by Qt where a
+    // system tray exists, else its calls are only recorded.
+    AppContext *ctxp = &context;
+    SystemAction *system = &context.systemAction();
+    p.windowControl = std::make_unique<QtWindowControl>(nullptr);
+    AppWindowHooks windowHooks;
+    auto focused = p.derived->desktopWindowFocused;
+    windowHooks.setFocused = [focused](bool value) { focused->set(value); };
+    windowHooks.renderPause = []() {
+        if (Render *r = Render::instance())
+            r->pause();
+    };
+    windowHooks.renderForceResume = []() {
+        if (Render *r = Render::instance())
+            r->forceResume();
+    };
+    p.appWindow = std::make_unique<AppWindow>(p.windowControl.get(), std::move(windowHooks));
+    std::shared_ptr<TrayChannel> trayChannel;
+    if (SystemTrayChannel::available())
+        trayChannel = std::make_shared<SystemTrayChannel>();
+    else
+        trayChannel = std::make_shared<RecordingTrayChannel>();
+    p.tray = std::make_unique<Tray>(std::move(trayChannel));
+    AppTrayActions trayActions;
+    AppWindow *appWindowPtr = p.appWindow.get();
+    trayActions.showWindow = [appWindowPtr]() { appWindowPtr->show(); };
+    auto appSettingCell = settings.appSetting;
+    trayActions.toggleSpeedStatistics = [appSettingCell]() {
+        AppSettingProps next = appSettingCell->value();
+        next.showTrayTitle = !next.showTrayTitle;
+        appSettingCell->set(next);
+    };
+    trayActions.toggleAutoLaunch = [appSettingCell]() {
+        AppSettingProps next = appSettingCell->value();
+        next.autoLaunch = !next.autoLaunch;
+        appSettingCell->set(next);
+    };
+    trayActions.exit = [ctxp]() { ctxp->handleExit(); };
+    trayActions.copyToClipboard = [](const QString &text) {
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    };
+    p.appTray = std::make_unique<AppTray>(p.tray.get(), std::move(trayActions));
+    context.setDesktopShell(std::make_shared<WindowTrayShell>(p.appWindow.get(), p.appTray.get()));
 
     // The chain, outermost first. The toast, window, tray, proxy and core
     // managers, the TV input scope and the window header take their slots
@@ -220,7 +291,95 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
         };
         return std::make_unique<ConnectivityManager>(std::move(deps));
     });
+    m_chain.install(QStringLiteral("StatusManager"), []() {
+        auto toasts = std::make_unique<ToastModel>();
+        toasts->setToastSink(true);
+        return toasts;
+    });
+    m_chain.install(QStringLiteral("WindowManager"), [ctxp, system, appWindowPtr, &settings, focused]() {
+        WindowManagerDeps deps;
+        deps.window = appWindowPtr;
+        auto appSetting = settings.appSetting;
+        auto windowSetting = settings.windowSetting;
+        deps.minimizeOnExit = [appSetting]() { return appSetting->value().minimizeOnExit; };
+        deps.handleClose = [system]() { return system->handleClose(); };
+        deps.handleExit = [ctxp]() -> QCoro::Task<> {
+            Promise<> exiting = ctxp->handleExit();
+            co_await exiting.settled();
+        };
+        deps.isExiting = [ctxp]() { return ctxp->isExiting(); };
+        deps.updateTray = [system]() { return system->updateTray(); };
+        deps.savePreferencesDebounce = []() {}; // the persistence watch writes every change
+        deps.windowSetting = [windowSetting]() { return windowSetting->value(); };
+        deps.setWindowSetting = [windowSetting](const WindowProps &props) { windowSetting->set(props); };
+        deps.setForeground = [focused](bool foreground) {
+            focused->set(foreground);
+            if (Render *r = Render::instance()) {
+                if (foreground)
+                    r->resume();
+                else
+                    r->pause();
+            }
+        };
+        return std::make_unique<WindowManager>(std::move(deps));
+    });
+    Tray *trayPtr = p.tray.get();
+    AppTray *appTrayPtr = p.appTray.get();
+    m_chain.install(QStringLiteral("TrayManager"), [trayPtr, appTrayPtr, appWindowPtr, system]() {
+        TrayManagerDeps deps;
+        deps.renderResume = []() {
+            if (Render *r = Render::instance())
+                r->resume();
+        };
+        deps.renderActive = []() {
+            if (Render *r = Render::instance())
+                r->active();
+        };
+        deps.showWindow = [appWindowPtr]() { appWindowPtr->show(); };
+        deps.updateTray = [system]() { return system->updateTray(); };
+        return std::make_unique<TrayManager>(trayPtr, appTrayPtr, std::move(deps));
+    });
     m_chain.build();
+    p.toasts = qobject_cast<ToastModel *>(m_chain.manager(QStringLiteral("StatusManager")));
+    p.windowManager = qobject_cast<WindowManager *>(m_chain.manager(QStringLiteral("WindowManager")));
+    p.windowManager->attach(p.windowControl.get());
+    ToastModel *toastModel = p.toasts;
+    OverlayHost::setNotifierSink([toastModel](const QString &text, MessageLevel level) { toastModel->message(text, int(level)); });
+    if (auto *trayManager = qobject_cast<TrayManager *>(m_chain.manager(QStringLiteral("TrayManager")))) {
+        cells::watchWhileAlive(trayManager, derived->trayState, [trayManager](const TrayState &state) {
+            trayManager->onTrayStateChanged(state);
+        });
+        cells::watchWhileAlive(trayManager, derived->trayTitleState, [trayManager](const TrayTitleState &state) {
+            trayManager->onTitleStateChanged(state);
+        });
+        cells::watchWhileAlive(trayManager, runtime.loadedLocale, [trayManager](const std::optional<LocaleId> &locale) {
+            trayManager->onLocaleChanged(locale ? std::optional<QString>(locale->toString()) : std::nullopt);
+        });
+        trayManager->onTitleStateChanged(derived->trayTitleState->value());
+    }
+
+    // The update dialogs on the root navigator.
+    p.updateDialogs = std::make_unique<NavigatorUpdateDialogs>(p.toasts);
+    AppUpdateUiDeps updateDeps;
+    updateDeps.dialogs = p.updateDialogs.get();
+    updateDeps.runner = &HostCommandRunner::instance();
+    updateDeps.showMainWindow = [appWindowPtr]() { appWindowPtr->show(); };
+    updateDeps.showMessage = [](const QString &title, const QString &text) {
+        MessageOptions options;
+        options.title = title;
+        options.cancelable = false;
+        auto showing = [](QString message, MessageOptions opts) -> QCoro::Task<> {
+            co_await Dialogs::showMessage(std::move(message), opts);
+        };
+        fireAndForget(showing(text, options), QStringLiteral("update message"));
+    };
+    updateDeps.handleExit = [ctxp]() -> QCoro::Task<> {
+        Promise<> exiting = ctxp->handleExit();
+        co_await exiting.settled();
+    };
+    updateDeps.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    p.updateUi = std::make_unique<AppUpdateUi>(std::move(updateDeps));
+    context.setUpdateUi(p.updateUi.get());
 
     ShellViewDeps viewDeps;
     viewDeps.viewSize = runtime.viewSize;
@@ -235,6 +394,9 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
     viewDeps.appStateManager = qobject_cast<AppStateManager *>(m_chain.manager(QStringLiteral("AppStateManager")));
     p.shellView = std::make_unique<ShellView>(std::move(viewDeps));
     ShellView::setInstance(p.shellView.get());
+    ShellView *shellView = p.shellView.get();
+    toastModel->setMobile(shellView->mobile());
+    connect(shellView, &ShellView::layoutChanged, toastModel, [shellView, toastModel]() { toastModel->setMobile(shellView->mobile()); });
 
     HomePagerDeps homeDeps;
     homeDeps.currentPageLabel = runtime.currentPageLabel;
@@ -262,6 +424,9 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
 ShellRoot::~ShellRoot()
 {
     Parts &p = *m_parts;
+    m_context.setUpdateUi(nullptr);
+    m_context.setDesktopShell(nullptr);
+    OverlayHost::setNotifierSink(nullptr);
     if (p.homePager)
         p.homePager->dispose();
     HomePager::setInstance(nullptr);
@@ -284,6 +449,7 @@ bool ShellRoot::load(QQmlApplicationEngine &engine)
         return false;
     m_parts->window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
     if (m_parts->window) {
+        m_parts->windowControl->setWindow(m_parts->window);
         m_parts->frames = std::make_unique<QuickWindowFrames>(m_parts->window);
         m_parts->render->setFrameControl(m_parts->frames.get());
     }
@@ -322,4 +488,14 @@ void ShellRoot::afterNextFrame(std::function<void()> fn)
         (*shared)();
     });
     window->requestUpdate();
+}
+
+ToastModel *ShellRoot::toasts() const
+{
+    return m_parts->toasts;
+}
+
+AppWindow *ShellRoot::appWindow() const
+{
+    return m_parts->appWindow.get();
 }

@@ -54,7 +54,9 @@ struct ShellSources {
     // The subscription loader's side of the home page.
     std::function<void(class HomePager &)> attachLoader;
 };
+class AppWindow;
 class Theme;
+class ToastModel;
 class QQmlApplicationEngine;
 class QQuickWindow;
 struct ViewOptions;
@@ -70,6 +72,11 @@ public:
     bool load(QQmlApplicationEngine &engine);
     // The post-frame start: attach runs Bootstrap.attach.
     void start(std::function<void()> attach);
+
+    // The toast column's model (the StatusManager slot); the app's toast sink.
+    ToastModel *toasts() const;
+    // The main window's facade over the root window (created hidden).
+    AppWindow *appWindow() const;
 
     // Runs fn after the window's next frame (next turn of the event loop
     // while the window is not exposed).

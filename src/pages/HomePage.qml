@@ -53,12 +53,9 @@ FocusScope {
         }
     }
 
-    // The back action (the platform's back key, the mouse's back button);
-    // Escape stays with dialogs and sheets.
-    Shortcut {
-        sequences: [StandardKey.Back]
-        onActivated: Home.back(Shell.mobile)
-    }
+    // The back key reaches the home page through the root navigator (its
+    // backUnhandled, once no dialog, sheet or pushed page took it); the
+    // mouse's back button comes here.
     TapHandler {
         acceptedButtons: Qt.BackButton
         onTapped: Home.back(Shell.mobile)

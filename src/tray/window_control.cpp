@@ -13,10 +13,16 @@
 
 // ---- QtWindowControl ----
 
-QtWindowControl::QtWindowControl(QWindow *window, QObject *parent) : WindowControl(parent), m_window(window)
+QtWindowControl::QtWindowControl(QWindow *window, QObject *parent) : WindowControl(parent)
 {
-    if (!window)
+    setWindow(window);
+}
+
+void QtWindowControl::setWindow(QWindow *window)
+{
+    if (!window || m_window)
         return;
+    m_window = window;
     window->installEventFilter(this);
     m_lastState = window->windowStates();
     connect(window, &QWindow::activeChanged, this, [this]() {

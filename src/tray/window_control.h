@@ -78,6 +78,8 @@ class QtWindowControl final : public WindowControl {
     Q_OBJECT
 public:
     explicit QtWindowControl(QWindow *window, QObject *parent = nullptr);
+    // The window, when it exists only after the control (once).
+    void setWindow(QWindow *window);
 
     void ensureInitialized() override {}
     void setTitleBarHidden(bool hidden) override;

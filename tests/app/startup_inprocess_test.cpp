@@ -2,6 +2,15 @@
 // signal during a running exit, with the process exit replaced by a counter.
 
 #include "app/bootstrap.h"
+#include "app/root_view.h"
+#include "app/shell_root.h"
+#include "app/shell_wiring.h"
+#include "manager/toast_manager.h"
+#include "providers/notifier.h"
+#include "widgets/dialogs.h"
+#include "widgets/overlay_host.h"
+#include "widgets/theme.h"
+#include "widgets/view_options.h"
 #include "foundation/app_path.h"
 #include "local_secrets.h"
 #include "providers/state_container.h"
@@ -15,9 +24,15 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include <QtQml/QQmlExtensionPlugin>
+
 #include <csignal>
 
 #include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
 
 namespace {
 
@@ -194,4 +209,73 @@ TEST(StartupInProcess, ASecondAttachOnlyChecksTheCore)
     testutil::waitUntil([]() { return false; }, 500);
     EXPECT_EQ(inProcessCount(logs, "attached"), 1);
     EXPECT_EQ(inProcessCount(logs, "init status"), statusRuns);
+}
+
+// The shell's root view fills the three slots the start-up leaves open (the
+// navigator's GlobalState UI, the desktop shell with its tray, the update
+// dialogs), takes every cell and action from the composition root, and
+// routes the toasts of the lower layers and of the dialog facade to its toast
+// column. When it goes, the slots are empty again.
+TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheContext)
+{
+    InProcessRun run;
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Theme::instance()->setReducedMotion(true);
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    AppContext &context = bootstrap.context();
+    LogCapture logs;
+    ViewOptions options;
+    options.width = 700;
+    {
+        RootView root = loadRootView(engine, bootstrap, Theme::instance(), options);
+        ASSERT_TRUE(root.loaded());
+        ASSERT_NE(root.shell(), nullptr);
+        QStringList waiting;
+        for (const SeamCheck &check : context.seamChecks())
+            if (!check.installed)
+                waiting << check.name;
+        EXPECT_EQ(waiting, (QStringList{"campus-mode restore"}));
+        ASSERT_TRUE(testutil::waitUntil([&]() { return inProcessCount(logs, "attached") == 1; }, 20000));
+        EXPECT_EQ(inProcessCount(logs, "not wired yet"), 0);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(testutil::waitUntil([&]() { return window->isVisible(); }, 5000));
+        EXPECT_NE(window->findChild<QObject *>(QStringLiteral("rootNavigator")), nullptr);
+        EXPECT_EQ(OverlayHost::rootHost(), window->findChild<OverlayHost *>(QStringLiteral("rootNavigator")));
+
+        ToastModel *toasts = root.shell()->toasts();
+        ASSERT_NE(toasts, nullptr);
+        showToast(MessageLevel::warning, QStringLiteral("from below"));
+        Dialogs::showNotifier(QStringLiteral("from the kit"), MessageLevel::info);
+        ASSERT_TRUE(testutil::waitUntil([&]() { return toasts->rowCount() >= 2; }, 5000));
+        QStringList texts;
+        for (int row = 0; row < toasts->rowCount(); ++row)
+            texts << toasts->data(toasts->index(row), ToastModel::TextRole).toString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("from below"))) << texts.join(", ").toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("from the kit"))) << texts.join(", ").toStdString();
+        // The window goes before the shell whose singletons it binds to.
+        delete window;
+    }
+    QStringList installed;
+    for (const SeamCheck &check : context.seamChecks())
+        if (!check.required && check.installed)
+            installed << check.name;
+    EXPECT_FALSE(installed.contains(QStringLiteral("desktop shell (tray)")));
+    EXPECT_FALSE(installed.contains(QStringLiteral("update dialogs")));
+}
+
+// The update dialogs' answers as the QML views give them.
+TEST(StartupInProcess, UpdateDialogAnswersMapToTheFlowsChoices)
+{
+    using D = NavigatorUpdateDialogs;
+    EXPECT_EQ(D::discoverAnswer(QStringLiteral("update")), AppUpdateDiscoverResult::update);
+    EXPECT_EQ(D::discoverAnswer(QStringLiteral("later")), AppUpdateDiscoverResult::later);
+    EXPECT_EQ(D::discoverAnswer(std::nullopt), std::nullopt);
+    EXPECT_EQ(D::discoverAnswer(QString()), std::nullopt);
+    EXPECT_EQ(D::installAnswer(QStringLiteral("exitAndInstall")), AppUpdateInstallResult::exitAndInstall);
+    EXPECT_EQ(D::installAnswer(QStringLiteral("openFolder")), AppUpdateInstallResult::openFolder);
+    EXPECT_EQ(D::installAnswer(QStringLiteral("later")), AppUpdateInstallResult::later);
+    EXPECT_EQ(D::installAnswer(std::nullopt), std::nullopt);
 }

@@ -14,6 +14,8 @@ ApplicationWindow {
 
     // The page asked for on the command line (the cells already hold it).
     property string pageLabel: "home"
+    // The StatusManager's toasts (the application's toast sink).
+    property ToastModel toastModel: null
     width: 1000
     height: 720
     minimumWidth: 300
@@ -54,32 +56,37 @@ ApplicationWindow {
             height: 0
         }
 
-        StackView {
-            id: navigator
-            objectName: "rootNavigator"
+        // The home page under the root navigator, which draws every dialog,
+        // sheet and pushed page of the application over it.
+        Item {
+            id: content
             anchors.top: windowHeader.bottom
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            focus: true
-            initialItem: homeRoute
+            HomePage {
+                anchors.fill: parent
+            }
         }
 
-        PageNavigator {
-            key: "root"
-            stack: navigator
-            onPopRequested: navigator.pop()
+        Navigator {
+            id: navigator
+            objectName: "rootNavigator"
+            root: true
+            anchors.fill: content
+            backdrop: content
+            focus: true
+            // Nothing above the home page took the back action.
+            onBackUnhandled: Home.back(Shell.mobile)
         }
 
         // StatusManager: the toast column lies over everything.
-        Item {
+        ToastColumn {
             objectName: "StatusManager"
             anchors.fill: parent
+            visible: root.toastModel !== null
+            toasts: root.toastModel
+            topOffset: windowHeader.height
         }
-    }
-
-    Component {
-        id: homeRoute
-        HomePage {}
     }
 }
