@@ -1,6 +1,7 @@
 #include "app/shell_wiring.h"
 
 #include "app/app_context.h"
+#include "common/api_service.h"
 #include "common/config_service.h"
 #include "core/core_controller.h"
 #include "foundation/async.h"
@@ -45,7 +46,7 @@ ShellSources shellSourcesFrom(AppContext &context)
     src.handleClose = [system]() { fireAndForget(system->handleClose(), QStringLiteral("window close")); };
     src.handleExit = [ctx]() { ctx->handleExit(); };
     src.onNetworkRestored = [panel]() { fireAndForget(panel->onNetworkRestored(), QStringLiteral("network restored")); };
-    src.hasSessionToken = [panel]() { return panel->hasToken(); };
+    src.hasSessionToken = []() { return ApiService::instance().isLoggedIn(); };
     src.stopListener = []() -> QCoro::Task<> {
         QCoro::Task<bool> stopping = coreController().stopListener();
         co_await std::move(stopping);

@@ -20,7 +20,7 @@ Item {
     implicitHeight: 1
 
     UpdateDialogModel {
-        id: texts
+        id: dialogTexts
         version: root.version
         body: root.body
         path: root.path
@@ -34,7 +34,7 @@ Item {
     Component {
         id: discover
         UpdateDiscoverDialog {
-            texts: texts
+            texts: dialogTexts
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: false
@@ -46,7 +46,7 @@ Item {
     Component {
         id: completed
         UpdateCompletedDialog {
-            texts: texts
+            texts: dialogTexts
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: false
@@ -67,9 +67,12 @@ Item {
         }
     }
 
-    Loader {
-        id: loader
-        sourceComponent: root.kind === "completed" ? completed : root.kind === "downloading" ? downloading : discover
-        onLoaded: item.open()
+    // The dialogs are popups (not items), so they are made here rather than
+    // by a Loader; they go with this entry.
+    property QtObject dialog: null
+    Component.onCompleted: {
+        const component = root.kind === "completed" ? completed : root.kind === "downloading" ? downloading : discover
+        root.dialog = component.createObject(root)
+        root.dialog.open()
     }
 }

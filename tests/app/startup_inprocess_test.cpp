@@ -65,6 +65,21 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The first object whose QML type starts with name, among the items under
+// root and their plain children (popups are not items).
+QObject *shellFindByClass(QQuickItem *root, const char *name)
+{
+    if (!root)
+        return nullptr;
+    for (QObject *child : root->children())
+        if (QString::fromLatin1(child->metaObject()->className()).startsWith(QLatin1String(name)))
+            return child;
+    for (QQuickItem *item : root->childItems())
+        if (QObject *found = shellFindByClass(item, name))
+            return found;
+    return nullptr;
+}
+
 qsizetype inProcessCount(const LogCapture &logs, const QString &text)
 {
     qsizetype n = 0;
@@ -255,6 +270,28 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
             texts << toasts->data(toasts->index(row), ToastModel::TextRole).toString();
         EXPECT_TRUE(texts.contains(QStringLiteral("from below"))) << texts.join(", ").toStdString();
         EXPECT_TRUE(texts.contains(QStringLiteral("from the kit"))) << texts.join(", ").toStdString();
+
+        // An update dialog is an entry of the root navigator; its choice is
+        // the flow's answer.
+        NavigatorUpdateDialogs dialogs(toasts);
+        auto answer = std::make_shared<std::optional<std::optional<AppUpdateDiscoverResult>>>();
+        auto asking = [](NavigatorUpdateDialogs *d, std::shared_ptr<std::optional<std::optional<AppUpdateDiscoverResult>>> out)
+            -> QCoro::Task<> { *out = co_await d->showDiscover(QStringLiteral("1.2.3"), QStringLiteral("notes"), false); };
+        QCoro::Task<> discovering = asking(&dialogs, answer);
+        QObject *dialog = nullptr;
+        ASSERT_TRUE(testutil::waitUntil(
+            [&]() {
+                dialog = shellFindByClass(window->contentItem(), "UpdateDiscoverDialog");
+                return dialog != nullptr;
+            },
+            5000));
+        EXPECT_EQ(OverlayHost::rootHost()->openEntries().size(), 1);
+        QMetaObject::invokeMethod(dialog, "chosen", Q_ARG(QString, QStringLiteral("update")));
+        ASSERT_TRUE(testutil::waitUntil([&]() { return answer->has_value(); }, 5000));
+        EXPECT_EQ(**answer, AppUpdateDiscoverResult::update);
+        testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().isEmpty(); }, 3000);
+        EXPECT_TRUE(OverlayHost::rootHost()->openEntries().isEmpty());
+
         // The window goes before the shell whose singletons it binds to.
         delete window;
     }
