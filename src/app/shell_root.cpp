@@ -6,6 +6,7 @@
 #include "manager/tray_manager.h"
 #include "manager/window_manager.h"
 #include "manager/window_shell.h"
+#include "providers/actions/actions.h"
 #include "providers/actions/system_action.h"
 #include "providers/notifier.h"
 #include "tray/system_tray_channel.h"
@@ -157,6 +158,8 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
     AppWindowHooks windowHooks;
     auto focused = p.derived->desktopWindowFocused;
     windowHooks.setFocused = [focused](bool value) { focused->set(value); };
+    Actions *actionsPtr = &context.actions();
+    windowHooks.setLowPowerUpdateMode = [actionsPtr](bool lowPower) { actionsPtr->setup.setLowPowerUpdateMode(lowPower); };
     windowHooks.renderPause = []() {
         if (Render *r = Render::instance())
             r->pause();
@@ -181,11 +184,9 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
         next.showTrayTitle = !next.showTrayTitle;
         appSettingCell->set(next);
     };
-    trayActions.toggleAutoLaunch = [appSettingCell]() {
-        AppSettingProps next = appSettingCell->value();
-        next.autoLaunch = !next.autoLaunch;
-        appSettingCell->set(next);
-    };
+    trayActions.toggleAutoLaunch = [system]() { system->updateAutoLaunch(); };
+    trayActions.toggleSystemProxy = [system]() { system->updateSystemProxy(); };
+    trayActions.toggleTun = [system]() { system->updateTun(); };
     trayActions.exit = [ctxp]() { ctxp->handleExit(); };
     trayActions.copyToClipboard = [](const QString &text) {
         if (QClipboard *clipboard = QGuiApplication::clipboard())

@@ -23,6 +23,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -291,6 +292,17 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
         EXPECT_EQ(**answer, AppUpdateDiscoverResult::update);
         testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().isEmpty(); }, 3000);
         EXPECT_TRUE(OverlayHost::rootHost()->openEntries().isEmpty());
+
+        // Escape with nothing open leaves the window alone; the back key runs
+        // the home page's back action (hide, with minimizeOnExit).
+        window->requestActivate();
+        ASSERT_TRUE(testutil::waitUntil([&]() { return window->isActive(); }, 3000));
+        QTest::keyClick(window, Qt::Key_Escape);
+        testutil::waitUntil([]() { return false; }, 200);
+        EXPECT_TRUE(window->isVisible());
+        QTest::keyClick(window, Qt::Key_Back);
+        EXPECT_TRUE(testutil::waitUntil([&]() { return !window->isVisible(); }, 3000));
+        EXPECT_FALSE(context.isExiting());
 
         // The window goes before the shell whose singletons it binds to.
         delete window;

@@ -76,8 +76,10 @@ ApplicationWindow {
             anchors.fill: content
             backdrop: content
             focus: true
-            // Nothing above the home page took the back action.
-            onBackUnhandled: Home.back(Shell.mobile)
+            // Nothing above the home page took the back action: the home
+            // page's own (pop a page, hide or leave); Escape stays with
+            // dialogs and sheets.
+            onBackUnhandled: if (!backFromEscape) Home.back(Shell.mobile)
         }
 
         // StatusManager: the toast column lies over everything.
