@@ -2,7 +2,7 @@
 # Saves pictures of the app's pages as PNG files: every page in light and
 # dark at the three layout widths (500: mobile, 700: laptop, 1000: desktop).
 #
-#   scripts/screens.sh [OUT_DIR] [PAGE...]      (default: build/screens, every kit page and the dashboard states)
+#   scripts/screens.sh [OUT_DIR] [PAGE...]      (default: build/screens, home, every kit page and the dashboard states)
 #
 # Runs the app offscreen with the software renderer and reduced motion, so
 # pictures are the same from run to run. LANG_NAME=zh_CN shows the Chinese
@@ -12,7 +12,9 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screens}
 shift || true
 pages=("$@")
-default_pages=(gallery gallery-states)
+default_pages=(home gallery gallery-states)
+# The shell's overlays: the toast column and the update dialogs.
+default_pages+=(toasts updates)
 # The kit's navigator pages: page scaffold, settings rows, a dialog, a sheet
 # (a bottom sheet at 500, a side sheet at 700 and 1000).
 default_pages+=(scaffold settings dialog sheet)

@@ -113,6 +113,7 @@ public:
     StateContainer &container() { return *m_container; }
     DatabaseCells &databaseCells() { return *m_databaseCells; }
     DerivedCells &derived() { return *m_derived; }
+    ProfileCells &profileCells() { return *m_profileCells; }
     Actions &actions() { return *m_actions; }
     ProfilesAction &profilesAction() { return *m_profilesAction; }
     PanelState &panel() { return *m_panel; }

@@ -17,6 +17,8 @@
 
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
 
 namespace {
 
@@ -70,9 +72,9 @@ int main(int argc, char *argv[])
     };
     applyTheme(storedTheme->value());
     cells::Subscription themeWatch = storedTheme->listen([applyTheme](const ThemeProps &props) { applyTheme(props); });
-    if (!loadRootView(engine, options))
+    RootView root = loadRootView(engine, bootstrap, &theme, options);
+    if (!root.loaded())
         return 1;
-    bootstrap.attach(engine);
     if (!options.screenshot.isEmpty()) {
         auto window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         QTimer::singleShot(1500, &app, [window, path = options.screenshot]() {

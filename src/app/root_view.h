@@ -1,12 +1,39 @@
 #pragma once
-// Which QML root the application loads. The one place to change when the
-// shell's root view replaces the gallery.
+// Which QML root the application loads: the shell's root view, or the kit's
+// gallery window for the gallery pages the picture script asks for.
 
 #include <QUrl>
 
+#include <memory>
+
+class Bootstrap;
 class QQmlApplicationEngine;
+class ShellRoot;
+class Theme;
 struct ViewOptions;
 
+// The loaded root view; keeps the shell alive for the run.
+class RootView {
+public:
+    RootView();
+    RootView(RootView &&) noexcept;
+    RootView &operator=(RootView &&) noexcept;
+    ~RootView();
+
+    bool loaded() const { return m_loaded; }
+    ShellRoot *shell() const { return m_shell.get(); }
+
+private:
+    friend RootView loadRootView(QQmlApplicationEngine &, Bootstrap &, Theme *, const ViewOptions &);
+    bool m_loaded = false;
+    std::unique_ptr<ShellRoot> m_shell;
+};
+
+// True for a page shown by the kit's gallery window instead of the shell.
+bool isGalleryPage(const QString &page);
+
 // Loads the root view (its window created hidden) with the view options as
-// its initial properties; false when nothing could be loaded.
-bool loadRootView(QQmlApplicationEngine &engine, const ViewOptions &options);
+// its initial properties, then starts the attach phase (right away for the
+// gallery, after the shell's post-frame start for the shell). Not loaded when
+// nothing could be loaded.
+RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme *theme, const ViewOptions &options);

@@ -23,13 +23,22 @@ ApplicationWindow {
 
     KitGallery {
         anchors.fill: parent
-        visible: !overlayPages.handles && root.pageLabel !== "dashboard-cards"
+        visible: !overlayPages.handles && !shellPage.active && root.pageLabel !== "dashboard-cards"
     }
     // The navigator pages, and the window's root navigator.
     KitOverlayGallery {
         id: overlayPages
         anchors.fill: parent
         page: root.pageLabel
+        visible: !shellPage.active
+    }
+
+    // The shell's overlays ("toasts", "updates") come from Dravik.Manager.
+    Loader {
+        id: shellPage
+        anchors.fill: parent
+        active: root.pageLabel === "toasts" || root.pageLabel === "updates"
+        Component.onCompleted: if (active) setSource("qrc:/qt/qml/Dravik/Manager/ShellGallery.qml", {"pageLabel": root.pageLabel})
     }
 
     // The dashboard's cards (module Dravik.Dashboard, a layer above the kit).

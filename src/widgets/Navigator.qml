@@ -9,10 +9,23 @@ OverlayHost {
 
     property Item backdrop: null
 
+    // While a back action from Escape runs (the owner may leave Escape to
+    // dialogs and sheets only, e.g. not hide the window on it).
+    property bool backFromEscape: false
+
     // The root navigator takes Escape and the back key as one back action.
     Shortcut {
         enabled: root.root
-        sequences: [StandardKey.Cancel, "Back"]
+        sequences: [StandardKey.Cancel]
+        onActivated: {
+            root.backFromEscape = true
+            root.back()
+            root.backFromEscape = false
+        }
+    }
+    Shortcut {
+        enabled: root.root
+        sequences: ["Back"]
         onActivated: root.back()
     }
 

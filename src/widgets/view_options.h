@@ -2,7 +2,8 @@
 // Switches of the app that choose what the window shows, for people and for
 // scripts that save pictures of the pages:
 //   --screenshot=PATH   save the window as PNG once it has settled, then quit
-//   --page=LABEL        the page to show ("gallery" until the real pages land)
+//   --page=LABEL        the page to show: "home", a page of the home page
+//                       (e.g. "plans") or "gallery" (the view kit)
 //   --theme=MODE        light, dark or system
 //   --width=N, --height=N   the window's size
 //   --lang=NAME         the language, e.g. zh_CN
@@ -17,7 +18,7 @@
 
 struct ViewOptions {
     QString screenshot;
-    QString page = QStringLiteral("gallery");
+    QString page = QStringLiteral("home");
     std::optional<ThemeMode> theme;
     int width = 1000;
     int height = 760;

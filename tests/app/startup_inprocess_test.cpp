@@ -2,6 +2,15 @@
 // signal during a running exit, with the process exit replaced by a counter.
 
 #include "app/bootstrap.h"
+#include "app/root_view.h"
+#include "app/shell_root.h"
+#include "app/shell_wiring.h"
+#include "manager/toast_manager.h"
+#include "providers/notifier.h"
+#include "widgets/dialogs.h"
+#include "widgets/overlay_host.h"
+#include "widgets/theme.h"
+#include "widgets/view_options.h"
 #include "foundation/app_path.h"
 #include "local_secrets.h"
 #include "providers/state_container.h"
@@ -14,10 +23,17 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <QtQml/QQmlExtensionPlugin>
 
 #include <csignal>
 
 #include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
 
 namespace {
 
@@ -49,6 +65,21 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The first object whose QML type starts with name, among the items under
+// root and their plain children (popups are not items).
+QObject *shellFindByClass(QQuickItem *root, const char *name)
+{
+    if (!root)
+        return nullptr;
+    for (QObject *child : root->children())
+        if (QString::fromLatin1(child->metaObject()->className()).startsWith(QLatin1String(name)))
+            return child;
+    for (QQuickItem *item : root->childItems())
+        if (QObject *found = shellFindByClass(item, name))
+            return found;
+    return nullptr;
+}
 
 qsizetype inProcessCount(const LogCapture &logs, const QString &text)
 {
@@ -194,4 +225,106 @@ TEST(StartupInProcess, ASecondAttachOnlyChecksTheCore)
     testutil::waitUntil([]() { return false; }, 500);
     EXPECT_EQ(inProcessCount(logs, "attached"), 1);
     EXPECT_EQ(inProcessCount(logs, "init status"), statusRuns);
+}
+
+// The shell's root view fills the three slots the start-up leaves open (the
+// navigator's GlobalState UI, the desktop shell with its tray, the update
+// dialogs), takes every cell and action from the composition root, and
+// routes the toasts of the lower layers and of the dialog facade to its toast
+// column. When it goes, the slots are empty again.
+TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheContext)
+{
+    InProcessRun run;
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Theme::instance()->setReducedMotion(true);
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    AppContext &context = bootstrap.context();
+    LogCapture logs;
+    ViewOptions options;
+    options.width = 700;
+    {
+        RootView root = loadRootView(engine, bootstrap, Theme::instance(), options);
+        ASSERT_TRUE(root.loaded());
+        ASSERT_NE(root.shell(), nullptr);
+        QStringList waiting;
+        for (const SeamCheck &check : context.seamChecks())
+            if (!check.installed)
+                waiting << check.name;
+        EXPECT_EQ(waiting, (QStringList{"campus-mode restore"}));
+        ASSERT_TRUE(testutil::waitUntil([&]() { return inProcessCount(logs, "attached") == 1; }, 20000));
+        EXPECT_EQ(inProcessCount(logs, "not wired yet"), 0);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(testutil::waitUntil([&]() { return window->isVisible(); }, 5000));
+        EXPECT_NE(window->findChild<QObject *>(QStringLiteral("rootNavigator")), nullptr);
+        EXPECT_EQ(OverlayHost::rootHost(), window->findChild<OverlayHost *>(QStringLiteral("rootNavigator")));
+
+        ToastModel *toasts = root.shell()->toasts();
+        ASSERT_NE(toasts, nullptr);
+        showToast(MessageLevel::warning, QStringLiteral("from below"));
+        Dialogs::showNotifier(QStringLiteral("from the kit"), MessageLevel::info);
+        ASSERT_TRUE(testutil::waitUntil([&]() { return toasts->rowCount() >= 2; }, 5000));
+        QStringList texts;
+        for (int row = 0; row < toasts->rowCount(); ++row)
+            texts << toasts->data(toasts->index(row), ToastModel::TextRole).toString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("from below"))) << texts.join(", ").toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("from the kit"))) << texts.join(", ").toStdString();
+
+        // An update dialog is an entry of the root navigator; its choice is
+        // the flow's answer.
+        NavigatorUpdateDialogs dialogs(toasts);
+        auto answer = std::make_shared<std::optional<std::optional<AppUpdateDiscoverResult>>>();
+        auto asking = [](NavigatorUpdateDialogs *d, std::shared_ptr<std::optional<std::optional<AppUpdateDiscoverResult>>> out)
+            -> QCoro::Task<> { *out = co_await d->showDiscover(QStringLiteral("1.2.3"), QStringLiteral("notes"), false); };
+        QCoro::Task<> discovering = asking(&dialogs, answer);
+        QObject *dialog = nullptr;
+        ASSERT_TRUE(testutil::waitUntil(
+            [&]() {
+                dialog = shellFindByClass(window->contentItem(), "UpdateDiscoverDialog");
+                return dialog != nullptr;
+            },
+            5000));
+        EXPECT_EQ(OverlayHost::rootHost()->openEntries().size(), 1);
+        QMetaObject::invokeMethod(dialog, "chosen", Q_ARG(QString, QStringLiteral("update")));
+        ASSERT_TRUE(testutil::waitUntil([&]() { return answer->has_value(); }, 5000));
+        EXPECT_EQ(**answer, AppUpdateDiscoverResult::update);
+        testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().isEmpty(); }, 3000);
+        EXPECT_TRUE(OverlayHost::rootHost()->openEntries().isEmpty());
+
+        // Escape with nothing open leaves the window alone; the back key runs
+        // the home page's back action (hide, with minimizeOnExit).
+        window->requestActivate();
+        ASSERT_TRUE(testutil::waitUntil([&]() { return window->isActive(); }, 3000));
+        QTest::keyClick(window, Qt::Key_Escape);
+        testutil::waitUntil([]() { return false; }, 200);
+        EXPECT_TRUE(window->isVisible());
+        QTest::keyClick(window, Qt::Key_Back);
+        EXPECT_TRUE(testutil::waitUntil([&]() { return !window->isVisible(); }, 3000));
+        EXPECT_FALSE(context.isExiting());
+
+        // The window goes before the shell whose singletons it binds to.
+        delete window;
+    }
+    QStringList installed;
+    for (const SeamCheck &check : context.seamChecks())
+        if (!check.required && check.installed)
+            installed << check.name;
+    EXPECT_FALSE(installed.contains(QStringLiteral("desktop shell (tray)")));
+    EXPECT_FALSE(installed.contains(QStringLiteral("update dialogs")));
+}
+
+// The update dialogs' answers as the QML views give them.
+TEST(StartupInProcess, UpdateDialogAnswersMapToTheFlowsChoices)
+{
+    using D = NavigatorUpdateDialogs;
+    EXPECT_EQ(D::discoverAnswer(QStringLiteral("update")), AppUpdateDiscoverResult::update);
+    EXPECT_EQ(D::discoverAnswer(QStringLiteral("later")), AppUpdateDiscoverResult::later);
+    EXPECT_EQ(D::discoverAnswer(std::nullopt), std::nullopt);
+    EXPECT_EQ(D::discoverAnswer(QString()), std::nullopt);
+    EXPECT_EQ(D::installAnswer(QStringLiteral("exitAndInstall")), AppUpdateInstallResult::exitAndInstall);
+    EXPECT_EQ(D::installAnswer(QStringLiteral("openFolder")), AppUpdateInstallResult::openFolder);
+    EXPECT_EQ(D::installAnswer(QStringLiteral("later")), AppUpdateInstallResult::later);
+    EXPECT_EQ(D::installAnswer(std::nullopt), std::nullopt);
 }

@@ -74,6 +74,6 @@ TEST(ViewOptions, SwitchesOfTheApp)
     const ViewOptions bad = parseViewOptions({"Dravik", "--theme=pink", "--width=abc", "--height=50", "--bogus"});
     EXPECT_EQ(bad.theme, std::nullopt);
     EXPECT_EQ(bad.width, 1000);
-    EXPECT_EQ(bad.page, "gallery");
+    EXPECT_EQ(bad.page, "home");
     EXPECT_EQ(bad.rejected, (QStringList{"--theme=pink", "--width=abc", "--height=50", "--bogus"}));
 }

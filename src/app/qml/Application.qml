@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Dravik.Widgets
+import Dravik.Manager
+import Dravik.Pages
+
+// The root view: the application frame with its theme, the manager chain's
+// overlays around the root navigator, and the routes. The managers
+// themselves are C++ objects of the chain; what they show sits in the
+// slots below, named after them.
+ApplicationWindow {
+    id: root
+
+    // The page asked for on the command line (the cells already hold it).
+    property string pageLabel: "home"
+    // The StatusManager's toasts (the application's toast sink).
+    property ToastModel toastModel: null
+    width: 1000
+    height: 720
+    minimumWidth: 300
+    minimumHeight: 400
+    visible: false // shown by the start-up once it is attached (or kept hidden on a silent launch)
+    title: "Dravik"
+    color: Theme.colors.surface
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.colors.primary
+    Material.primary: Theme.colors.primary
+    Material.background: Theme.colors.surface
+    Material.foreground: Theme.colors.onSurface
+
+    // ThemeManager's view size layout: the content's size, measured.
+    Item {
+        id: viewSizeLayout
+        objectName: "ThemeManager"
+        anchors.fill: parent
+        onWidthChanged: report()
+        onHeightChanged: report()
+        Component.onCompleted: report()
+        function report() {
+            Shell.layout(width, height, root.width * Screen.devicePixelRatio, root.height * Screen.devicePixelRatio,
+                         Screen.devicePixelRatio)
+        }
+
+        // The hover wake-up of AppStateManager.
+        HoverHandler {
+            onPointChanged: Shell.hovered()
+        }
+
+        // WindowHeaderContainer: the custom window header goes above the navigator.
+        Item {
+            id: windowHeader
+            objectName: "WindowHeaderContainer"
+            anchors.top: parent.top
+            width: parent.width
+            height: 0
+        }
+
+        // The home page under the root navigator, which draws every dialog,
+        // sheet and pushed page of the application over it.
+        Item {
+            id: content
+            anchors.top: windowHeader.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            HomePage {
+                anchors.fill: parent
+            }
+        }
+
+        Navigator {
+            id: navigator
+            objectName: "rootNavigator"
+            root: true
+            anchors.fill: content
+            backdrop: content
+            focus: true
+            // Nothing above the home page took the back action: the home
+            // page's own (pop a page, hide or leave); Escape stays with
+            // dialogs and sheets.
+            onBackUnhandled: if (!backFromEscape) Home.back(Shell.mobile)
+        }
+
+        // StatusManager: the toast column lies over everything.
+        ToastColumn {
+            objectName: "StatusManager"
+            anchors.fill: parent
+            visible: root.toastModel !== null
+            toasts: root.toastModel
+            topOffset: windowHeader.height
+        }
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// What the composition root hands the shell: the ShellSources filled from
+// the AppContext, and the update dialogs drawn on the root navigator.
+
+#include "app/shell_root.h"
+#include "manager/update_flow.h"
+
+#include <QUrl>
+
+class AppContext;
+class ToastModel;
+
+// The shell's cells and actions from the composition root: derived and
+// profile cells, the remote-configuration holder, the panel's refresh
+// signal, the setup, proxies and core actions, the profiles and system
+// actions, and the home page's subscription loader.
+ShellSources shellSourcesFrom(AppContext &context);
+
+// The update flow's dialogs as dialogs of the root navigator: each QML view
+// closes with its answer as text ("update", "later", ...); a forced one
+// cannot be dismissed.
+class NavigatorUpdateDialogs final : public UpdateDialogs {
+public:
+    // The QML view that hosts the three update dialogs.
+    static QUrl entryUrl();
+    // The answers as the views give them; none for an unknown text.
+    static std::optional<AppUpdateDiscoverResult> discoverAnswer(const std::optional<QString> &answer);
+    static std::optional<AppUpdateInstallResult> installAnswer(const std::optional<QString> &answer);
+
+    explicit NavigatorUpdateDialogs(ToastModel *toasts = nullptr) : m_toasts(toasts) {}
+
+    QCoro::Task<std::optional<AppUpdateDiscoverResult>> showDiscover(QString version, QString body, bool force) override;
+    QCoro::Task<> showDownloading(UpdateDownload *state) override;
+    QCoro::Task<std::optional<AppUpdateInstallResult>> showCompleted(QString path, bool force) override;
+    void snack(const QString &text) override;
+
+private:
+    ToastModel *m_toasts;
+};

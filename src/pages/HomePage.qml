@@ -1,0 +1,63 @@
+import QtQuick
+import Dravik.Widgets
+import Dravik.Manager
+import Dravik.Pages
+
+// The route "/home": the pages of the navigation in a pager that jumps to
+// the current page, with the side bar in the wide layouts or the floating
+// tab bar in the mobile one, the loading overlay, and the back action.
+FocusScope {
+    id: root
+
+    objectName: "homePage"
+    focus: true
+
+    AppSidebarContainer {
+        anchors.fill: parent
+        visible: !Shell.viewSizeEmpty
+
+        Rectangle {
+            id: canvas
+            anchors.fill: parent
+            color: Theme.colors.surface
+
+            Item {
+                id: pager
+                objectName: "pager"
+                anchors.fill: parent
+                Repeater {
+                    model: Home.pages
+                    delegate: NavigationPage {
+                        anchors.fill: parent
+                        objectName: "page_" + label
+                        active: label === Home.currentLabel
+                        mobile: Shell.mobile
+                        bottomInset: Shell.mobile ? 70 : 0
+                    }
+                }
+            }
+
+            IosLiquidTabBar {
+                objectName: "tabBar"
+                visible: Shell.mobile
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                onTapped: (index, label) => Shell.toPage(label)
+            }
+
+            LoadingOverlay {
+                anchors.fill: parent
+                visible: Home.loading
+            }
+        }
+    }
+
+    // The back key reaches the home page through the root navigator (its
+    // backUnhandled, once no dialog, sheet or pushed page took it); the
+    // mouse's back button comes here.
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        onTapped: Home.back(Shell.mobile)
+    }
+}
