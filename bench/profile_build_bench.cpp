@@ -244,6 +244,30 @@ void BM_BuildPeakMemory(benchmark::State &state)
     state.counters["peak_per_json"] = added / static_cast<double>(text.size());
 }
 
+// Peak resident memory added by reading the profile alone (the document the
+// build starts from), against the JSON size.
+void BM_ReadPeakMemory(benchmark::State &state)
+{
+    const std::string &text = profileJsonText();
+    double added = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const std::size_t before = statusBytes("VmRSS");
+        if (!resetPeakRss()) {
+            state.SkipWithError("cannot reset the peak RSS");
+            return;
+        }
+        {
+            Json config = readProfile(text);
+            benchmark::DoNotOptimize(config);
+        }
+        const std::size_t peak = statusBytes("VmHWM");
+        added = static_cast<double>(peak > before ? peak - before : 0);
+    }
+    state.counters["peak_added_MB"] = added / 1e6;
+    state.counters["peak_per_json"] = added / static_cast<double>(text.size());
+}
+
 QByteArray utf8(const QString &text) { return text.toUtf8(); }
 [[maybe_unused]] QByteArray utf8(const QByteArray &bytes) { return bytes; }
 
@@ -346,6 +370,7 @@ void BM_Md5OfOutput(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_BuildPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WholeBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LibyamlRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BuildScaling)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
