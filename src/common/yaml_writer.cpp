@@ -4,6 +4,10 @@
 
 #include <array>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <cstring>
 
@@ -506,6 +510,12 @@ QByteArray Yaml::encodeUtf8Releasing(Json &&value)
         out += '\n';
         writer.finish();
     } // the rest of the document goes before the text is joined
+#if defined(__GLIBC__)
+    // The freed document lies in small pieces the allocator keeps; the joined
+    // text is one large block the system hands out afresh. Giving the free
+    // pages back first keeps the two from adding up.
+    malloc_trim(0);
+#endif
     std::size_t size = 0;
     for (const std::string &block : blocks)
         size += block.size();
