@@ -11,6 +11,7 @@
 
 #include "common/make_real_profile.h"
 #include "common/yaml_writer.h"
+#include "core/core_message_codec.h"
 
 #include <benchmark/benchmark.h>
 #include <yaml-cpp/yaml.h>
@@ -104,6 +105,10 @@ const std::string &profileJsonText(int proxies = kProxies)
     return it->second;
 }
 
+// The profile read as the app reads the core's answer (parseCoreMessage; the
+// answer is the configuration in a message of the core).
+Json readProfile(const std::string &text) { return parseCoreMessage(QByteArrayView(text.data(), qsizetype(text.size()))); }
+
 // Resident memory now and at its peak since the last reset, in bytes.
 std::size_t statusBytes(const char *field)
 {
@@ -183,7 +188,7 @@ void BM_WholeBuild(benchmark::State &state)
     const std::string &text = profileJsonText();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        Json config = Json::parse(text); // read
+        Json config = readProfile(text); // read
         RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
         bytes = static_cast<std::size_t>(result.yaml.size());
         benchmark::DoNotOptimize(result.md5);
@@ -200,7 +205,7 @@ void BM_BuildScaling(benchmark::State &state)
     const std::string &text = profileJsonText(proxies);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        Json config = Json::parse(text);
+        Json config = readProfile(text);
         RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
         bytes = static_cast<std::size_t>(result.yaml.size());
         benchmark::DoNotOptimize(result.md5);
@@ -227,7 +232,7 @@ void BM_BuildPeakMemory(benchmark::State &state)
             return;
         }
         {
-            Json config = Json::parse(text);
+            Json config = readProfile(text);
             RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
             benchmark::DoNotOptimize(result.md5);
         }
@@ -235,6 +240,30 @@ void BM_BuildPeakMemory(benchmark::State &state)
         added = static_cast<double>(peak > before ? peak - before : 0);
     }
     state.counters["json_MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["peak_added_MB"] = added / 1e6;
+    state.counters["peak_per_json"] = added / static_cast<double>(text.size());
+}
+
+// Peak resident memory added by reading the profile alone (the document the
+// build starts from), against the JSON size.
+void BM_ReadPeakMemory(benchmark::State &state)
+{
+    const std::string &text = profileJsonText();
+    double added = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const std::size_t before = statusBytes("VmRSS");
+        if (!resetPeakRss()) {
+            state.SkipWithError("cannot reset the peak RSS");
+            return;
+        }
+        {
+            Json config = readProfile(text);
+            benchmark::DoNotOptimize(config);
+        }
+        const std::size_t peak = statusBytes("VmHWM");
+        added = static_cast<double>(peak > before ? peak - before : 0);
+    }
     state.counters["peak_added_MB"] = added / 1e6;
     state.counters["peak_per_json"] = added / static_cast<double>(text.size());
 }
@@ -281,6 +310,15 @@ void BM_ReadProfileJson(benchmark::State &state)
         benchmark::DoNotOptimize(config.size());
     }
     state.counters["json_bytes"] = static_cast<double>(text.size());
+}
+
+void BM_ReadProfileAsApp(benchmark::State &state)
+{
+    const std::string &text = profileJsonText();
+    for (auto _ : state) {
+        Json config = readProfile(text);
+        benchmark::DoNotOptimize(config);
+    }
 }
 
 void BM_OverwriteOnly(benchmark::State &state)
@@ -332,10 +370,12 @@ void BM_Md5OfOutput(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_BuildPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WholeBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LibyamlRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BuildScaling)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadProfileJson)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadProfileAsApp)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_OverwriteOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_OwnYamlWriter)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_YamlCppEmitter)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -350,11 +390,16 @@ bool outputMatchesGolden()
     QTemporaryDir dir;
     bool same = true;
     for (const auto &[proxies, golden] : kGoldenMd5) {
-        const RealProfile built = makeRealProfile(inputFor(Json::parse(profileJsonText(proxies)), dir.path()));
-        const std::string md5 = built.md5.toStdString();
-        const bool ok = md5 == golden;
-        std::printf("golden digest %6d proxies: %s %s\n", proxies, md5.c_str(), ok ? "same" : "DIFFERENT");
-        same = same && ok;
+        // Read by the library's reader and by the app's.
+        for (const bool asApp : {false, true}) {
+            const std::string &text = profileJsonText(proxies);
+            const RealProfile built = makeRealProfile(inputFor(asApp ? readProfile(text) : Json::parse(text), dir.path()));
+            const std::string md5 = built.md5.toStdString();
+            const bool ok = md5 == golden;
+            std::printf("golden digest %6d proxies (%s read): %s %s\n", proxies, asApp ? "app" : "library", md5.c_str(),
+                        ok ? "same" : "DIFFERENT");
+            same = same && ok;
+        }
     }
     return same;
 }

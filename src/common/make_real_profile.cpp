@@ -321,14 +321,9 @@ Json buildRealProfileConfig(MakeRealProfileInput input, QStringList *notes)
 RealProfile makeRealProfile(MakeRealProfileInput input)
 {
     RealProfile result;
-    std::string yaml;
-    {
-        const Json config = buildRealProfileConfig(std::move(input), &result.notes);
-        yaml = Yaml::encodeUtf8(config);
-    } // the document goes before the text is copied out
-    const QByteArrayView bytes(yaml.data(), static_cast<qsizetype>(yaml.size()));
-    result.md5 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-    result.yaml = bytes.toByteArray();
+    // The document is freed as its text is written.
+    result.yaml = Yaml::encodeUtf8Releasing(buildRealProfileConfig(std::move(input), &result.notes));
+    result.md5 = QString::fromLatin1(QCryptographicHash::hash(result.yaml, QCryptographicHash::Md5).toHex());
     return result;
 }
 

@@ -3,6 +3,11 @@
 #include "common/background_run.h"
 
 #include <array>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <cstring>
 
@@ -240,6 +245,25 @@ class Writer {
 public:
     explicit Writer(std::string &out) : m_out(out) {}
 
+    // A writer that frees every value once it is written and hands its text
+    // over in blocks of about kReleasedBlock bytes, so the document shrinks
+    // as the text grows and the text never grows by doubling one buffer.
+    Writer(std::string &out, std::vector<std::string> &blocks) : m_out(out), m_blocks(&blocks)
+    {
+        m_out.reserve(kReleasedBlock + kReleasedBlock / 4);
+    }
+
+    // Hands the last text over as a block.
+    void finish()
+    {
+        if (m_blocks && !m_out.empty()) {
+            m_blocks->push_back(std::move(m_out));
+            m_out = std::string();
+        }
+    }
+
+    static constexpr std::size_t kReleasedBlock = 64 * 1024;
+
     // Writes value from the current position; its further lines are indented
     // by indent spaces.
     void node(const Json &value, int indent)
@@ -315,6 +339,7 @@ private:
                 else
                     m_out += ' ';
                 node(child, indent + 2);
+                written_(child);
                 continue;
             }
             m_out += written;
@@ -325,6 +350,7 @@ private:
                 m_out += ": ";
             }
             node(child, indent + 2);
+            written_(child);
         }
     }
 
@@ -341,6 +367,7 @@ private:
             first = false;
             m_out += "- ";
             node(item, indent + 2);
+            written_(item);
         }
     }
 
@@ -403,7 +430,23 @@ private:
         }
     }
 
+    // After a value is written: a releasing writer frees it (the document
+    // was handed over to it, so the value is not const) and hands a full
+    // block over.
+    void written_(const Json &value)
+    {
+        if (!m_blocks)
+            return;
+        const_cast<Json &>(value) = Json();
+        if (m_out.size() >= kReleasedBlock) {
+            m_blocks->push_back(std::move(m_out));
+            m_out = std::string();
+            m_out.reserve(kReleasedBlock + kReleasedBlock / 4);
+        }
+    }
+
     std::string &m_out;
+    std::vector<std::string> *m_blocks = nullptr;
 };
 
 } // namespace
@@ -454,6 +497,35 @@ std::string Yaml::encodeUtf8(const Json &value)
     Writer(out).node(value, 0);
     out += '\n';
     return out;
+}
+
+QByteArray Yaml::encodeUtf8Releasing(Json &&value)
+{
+    std::vector<std::string> blocks;
+    {
+        std::string out;
+        Writer writer(out, blocks);
+        Json document = std::move(value);
+        writer.node(document, 0);
+        out += '\n';
+        writer.finish();
+    } // the rest of the document goes before the text is joined
+#if defined(__GLIBC__)
+    // The freed document lies in small pieces the allocator keeps; the joined
+    // text is one large block the system hands out afresh. Giving the free
+    // pages back first keeps the two from adding up.
+    malloc_trim(0);
+#endif
+    std::size_t size = 0;
+    for (const std::string &block : blocks)
+        size += block.size();
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(size));
+    for (std::string &block : blocks) {
+        bytes.append(block.data(), static_cast<qsizetype>(block.size()));
+        std::string().swap(block);
+    }
+    return bytes;
 }
 
 QString Yaml::encode(const Json &value)

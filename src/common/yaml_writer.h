@@ -8,6 +8,7 @@
 
 #include "foundation/json.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -20,6 +21,10 @@ namespace Yaml {
 // followed by one final line feed.
 std::string encodeUtf8(const Json &value);
 QString encode(const Json &value);
+// The same text as encodeUtf8, written from a document handed over: each value
+// is freed as soon as it is written, so the document and its text are never
+// held whole at once (the build's peak memory).
+QByteArray encodeUtf8Releasing(Json &&value);
 
 // Whether a map key must be written in double quotes (exposed for tests).
 bool keyNeedsQuoting(std::string_view key);

@@ -75,20 +75,23 @@ QCoro::Task<bool> CoreController::init(int version)
     co_return co_await std::move(initTask);
 }
 
-Json CoreController::validatedConfig(const Json &answer)
+Json CoreController::validatedConfig(Json answer)
 {
     if (answer.is_null())
         throw CoreMethodException(CoreErrorCode::emptyResult, QStringLiteral("Core returned an empty config result"));
+    // The answer's values are moved, not copied: a profile's proxies and
+    // rules are most of its size.
     Json config = Json::object();
     for (auto it = answer.begin(); it != answer.end(); ++it)
-        config[it.key()] = it.value();
+        config[it.key()] = std::move(it.value());
     if (config.empty())
         throw MessageException(QStringLiteral("getConfig returned empty config"));
     // The core names the rule list "rule"; an existing "rules" is kept when
     // the answer has no "rule".
     if (config.contains("rule")) {
-        config["rules"] = config["rule"];
+        Json rules = std::move(config["rule"]);
         config.erase("rule");
+        config["rules"] = std::move(rules);
     }
     const Json &proxies = json::at(config, "proxies");
     const Json &providers = json::at(config, "proxy-providers");
@@ -105,8 +108,8 @@ QCoro::Task<Json> CoreController::getConfig(qint64 profileId)
     const QString path = appPath().getProfilePathForId(profileId);
     requireFile(path);
     auto task = getConfigAnswer(path);
-    const Json answer = co_await std::move(task);
-    co_return validatedConfig(answer);
+    Json answer = co_await std::move(task);
+    co_return validatedConfig(std::move(answer));
 }
 
 QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString defaultTestUrl, DelayMap delayMap, SelectedMap selectedMap,

@@ -42,7 +42,7 @@ public:
     // rethrows any failure.
     static void initGeo(const QString &homeDir, const QString &assetRoot = QString::fromLatin1(kGeoAssetRoot));
     // The checks on an answer of "getConfig" (throws the texts above).
-    static Json validatedConfig(const Json &answer);
+    static Json validatedConfig(Json answer);
 
     void setGeoAssetRootForTesting(QString root) { m_assetRoot = std::move(root); }
 

@@ -127,8 +127,9 @@ QCoro::Task<QString> CoreHandlerInterface::updateConfig(UpdateParams params)
 QCoro::Task<Json> CoreHandlerInterface::getConfigAnswer(QString path)
 {
     auto task = call(CoreMethod::getConfig, Json(path.toStdString()));
-    const Json answer = co_await std::move(task);
-    co_return expect(answer, Json::value_t::object, CoreMethod::getConfig);
+    Json answer = co_await std::move(task);
+    expect(answer, Json::value_t::object, CoreMethod::getConfig);
+    co_return std::move(answer);
 }
 
 QCoro::Task<QString> CoreHandlerInterface::validateConfigBytes(QByteArray bytes)

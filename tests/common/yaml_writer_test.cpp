@@ -245,6 +245,40 @@ TEST(YamlWriter, EveryFragmentPairAsKeyAndValue)
     }
 }
 
+// The releasing writer frees the document as it writes and hands its text
+// over in blocks; its bytes are the plain writer's, for random hostile
+// documents, a large one spanning many blocks (long keys, multi-line texts,
+// binary values) and bare scalars.
+TEST(YamlWriter, ReleasingWriterWritesTheSameBytes)
+{
+    std::vector<Json> docs = {Json(), Json(7), Json("a\nb"), Json::object(), Json::array(),
+                              Json::binary({1, 2, 255})};
+    std::mt19937 rng(20261217);
+    for (int round = 0; round < 500; ++round) {
+        Json doc = Json::object();
+        for (int n = std::uniform_int_distribution<int>(1, 5)(rng); n > 0; --n)
+            doc[randomText(rng)] = randomValue(rng, 3);
+        docs.push_back(std::move(doc));
+    }
+    Json large = Json::object();
+    Json proxies = Json::array();
+    for (int i = 0; i < 2000; ++i)
+        proxies.push_back({{"name", "Node " + std::to_string(i) + " | \"x\""}, {"port", i}, {"udp", i % 2 == 0},
+                           {"note", "line one\nline " + std::to_string(i) + "\n"}, {"raw", Json::binary({7, 8})},
+                           {std::string(1100, 'k'), 1.5}, {"fragments", randomValue(rng, 2)}});
+    large["proxies"] = std::move(proxies);
+    large["rules"] = Json::array();
+    for (int i = 0; i < 20000; ++i)
+        large["rules"].push_back("DOMAIN-SUFFIX,host" + std::to_string(i) + ".example,DIRECT");
+    docs.push_back(std::move(large));
+
+    for (Json &doc : docs) {
+        const std::string expected = Yaml::encodeUtf8(doc);
+        const QByteArray got = Yaml::encodeUtf8Releasing(std::move(doc));
+        ASSERT_EQ(std::string(got.constData(), std::size_t(got.size())), expected);
+    }
+}
+
 TEST(YamlWriter, EncodeTaskRunsOnWorker)
 {
     EXPECT_EQ(QCoro::waitFor(encodeYamlTask(Json{{"a", {1, 2}}})), QStringLiteral("a:\n  - 1\n  - 2\n"));
