@@ -7,7 +7,7 @@
 #include "widgets/theme.h"
 #include "widgets/view_options.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -32,7 +32,9 @@ Brightness systemBrightness()
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    // QApplication (not QGuiApplication): the status-bar tray icon and its
+    // menu need the widgets application where the desktop has a tray.
+    QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Dravik"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const ViewOptions options = parseViewOptions(app.arguments());
