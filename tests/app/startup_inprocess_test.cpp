@@ -5,6 +5,8 @@
 #include "app/root_view.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
+#include "pages/home_pager.h"
+#include "views/dashboard/dashboard_model.h"
 #include "manager/toast_manager.h"
 #include "providers/notifier.h"
 #include "widgets/dialogs.h"
@@ -261,6 +263,14 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
         EXPECT_NE(window->findChild<QObject *>(QStringLiteral("rootNavigator")), nullptr);
         EXPECT_EQ(OverlayHost::rootHost(), window->findChild<OverlayHost *>(QStringLiteral("rootNavigator")));
 
+        // The home page's first page is the real dashboard over the
+        // context's model, not a placeholder.
+        ASSERT_NE(root.dashboard(), nullptr);
+        EXPECT_EQ(DashboardModel::instance(), root.dashboard());
+        EXPECT_EQ(HomePager::pageSource(QStringLiteral("dashboard")), dashboardPageUrl());
+        EXPECT_TRUE(testutil::waitUntil([&]() { return shellFindByClass(window->contentItem(), "DashboardPage") != nullptr; }, 5000));
+        EXPECT_EQ(shellFindByClass(window->contentItem(), "PlaceholderPage"), nullptr);
+
         ToastModel *toasts = root.shell()->toasts();
         ASSERT_NE(toasts, nullptr);
         showToast(MessageLevel::warning, QStringLiteral("from below"));
@@ -307,6 +317,7 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
         // The window goes before the shell whose singletons it binds to.
         delete window;
     }
+    EXPECT_EQ(DashboardModel::instance(), nullptr);
     QStringList installed;
     for (const SeamCheck &check : context.seamChecks())
         if (!check.required && check.installed)
