@@ -47,6 +47,10 @@
 #include "providers/subscription_profile_sync.h"
 #include "foundation/async.h"
 #include "widgets/image_cache.h"
+#include "views/dashboard/campus_card.h"
+#include "views/dashboard/campus_lookup.h"
+#include "views/dashboard/campus_network.h"
+#include "views/dashboard/campus_wiring.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -115,6 +119,10 @@ AppContext::~AppContext()
 {
     CachedImage::setIconRecorder({});
     SubscriptionProfileSync::uninstall();
+    if (m_campus) {
+        CampusCardController::setDefaultService(nullptr);
+        m_campus.reset();
+    }
     if (GlobalState::instance().isAttached())
         commonPrint().setStampedSink(nullptr);
     // Requests after this run go direct, as before start-up.
@@ -201,16 +209,19 @@ QCoro::Task<> AppContext::init()
     QList<Profile> list = co_await std::move(readProfiles);
     m_databaseCells->profiles->setAndReorder(std::move(list));
 
-    if (m_campusRestore) {
-        QCoro::Task<> campus = m_campusRestore();
-        co_await std::move(campus);
-    }
-
     // The texts of the chosen language, else the platform's; a language
     // given on the command line stays.
     if (!AppLocalizations::current()) {
         const std::optional<LocaleId> chosen = getLocaleForString(m_config.appSettingProps.locale);
         AppLocalizations::load(chosen.value_or(LocaleId::fromName(QLocale::system().name())));
+    }
+}
+
+QCoro::Task<> AppContext::restoreCampusMode()
+{
+    if (m_campusRestore) {
+        QCoro::Task<> campus = m_campusRestore();
+        co_await std::move(campus);
     }
 }
 
@@ -286,7 +297,7 @@ QList<SeamCheck> AppContext::seamChecks() const
     add("GlobalState UI", global.ui() != nullptr, false);
     add("desktop shell (tray)", m_shell->hasInstalled(), false);
     add("update dialogs", m_updateUi->hasInstalled(), false);
-    // The dashboard's campus-mode restore; the dashboard is not built yet.
+    // The dashboard's campus-mode restore (made with the services).
     add("campus-mode restore", bool(m_campusRestore), false);
     return checks;
 }
@@ -420,6 +431,28 @@ void AppContext::buildServices()
     sync.panel = m_panel.get();
     sync.api = &ApiService::instance();
     sync.config = &remote;
+
+    // Campus network mode: its service, its host refresh after a profile
+    // update, the cards' default service and the start-up migration.
+    m_campusLookup = std::make_unique<CampusDohLookup>(CampusResolvers::fromAppSecrets());
+    CampusWiring campus;
+    campus.state = m_container.get();
+    campus.profileCells = m_profileCells.get();
+    campus.actions = m_actions.get();
+    campus.profilesAction = m_profilesAction.get();
+    campus.config = &remote;
+    campus.preferences = m_preferences.get();
+    campus.lookup = m_campusLookup.get();
+    m_campus = std::make_unique<CampusNetworkService>(campusEnvFrom(campus));
+    installCampusRefresh(sync, *m_campus);
+    CampusCardController::setDefaultService(m_campus.get());
+    if (!m_campusRestore) {
+        CampusNetworkService *service = m_campus.get();
+        m_campusRestore = [service]() -> QCoro::Task<> {
+            service->migrateLegacyOverrideDns();
+            co_return;
+        };
+    }
     SubscriptionProfileSync::install(std::move(sync));
 }
 

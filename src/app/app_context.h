@@ -24,6 +24,8 @@
 #include <vector>
 
 class Actions;
+class CampusDohLookup;
+class CampusNetworkService;
 class ConfigPersistence;
 class CoreEventContainer;
 class DesktopShell;
@@ -92,9 +94,14 @@ public:
     void setGlobalUi(GlobalUi *ui);
     // The update dialogs; until one is set a found update is only logged.
     void setUpdateUi(UpdateUi *ui);
-    // The campus-mode restore of the dashboard, awaited in the data phase
-    // after the profiles (set before init; none until the dashboard exists).
+    // The campus-mode restore of the dashboard, awaited by restoreCampusMode
+    // after the services are built. buildServices sets the campus service's
+    // start-up migration unless one was set before.
     void setCampusRestore(std::function<QCoro::Task<>()> restore) { m_campusRestore = std::move(restore); }
+    // Runs the campus-mode restore (the bootstrap awaits it after installSeams).
+    QCoro::Task<> restoreCampusMode();
+    // The run's campus network service (made with the services).
+    CampusNetworkService *campus() const { return m_campus.get(); }
     // The root window the interim shell hides, shows and closes.
     void setRootWindow(QQuickWindow *window);
 
@@ -183,4 +190,7 @@ private:
     std::function<QCoro::Task<>()> m_campusRestore;
     std::function<void()> m_processExit;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
+    // Last: goes first, before the actions and cells its hooks reach.
+    std::unique_ptr<CampusDohLookup> m_campusLookup;
+    std::unique_ptr<CampusNetworkService> m_campus;
 };

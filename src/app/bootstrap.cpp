@@ -23,6 +23,9 @@ QCoro::Task<QString> runGuarded(AppContext *context)
         auto init = context->init();
         co_await std::move(init);
         context->installSeams();
+        // The campus mode needs the services (its core restart, the profiles).
+        auto campus = context->restoreCampusMode();
+        co_await std::move(campus);
     } catch (const std::exception &e) {
         co_return QString::fromUtf8(e.what());
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "providers/state_container.h"
 #include "tray/window_control.h"
 #include "views/dashboard/dashboard_demo.h"
+#include "views/dashboard/dashboard_model.h"
 #include "enums/enums.h"
 #include "widgets/view_options.h"
 
@@ -52,6 +53,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
         return view;
     }
     AppContext &context = bootstrap.context();
+    view.m_dashboard = installDashboard(context);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},
@@ -61,6 +63,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     engine.setInitialProperties({});
     if (!view.m_loaded) {
         view.m_shell.reset();
+        view.m_dashboard.reset();
         return view;
     }
     // The hidden window takes the stored size and place (a picture run keeps

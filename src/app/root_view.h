@@ -7,6 +7,7 @@
 #include <memory>
 
 class Bootstrap;
+class DashboardModel;
 class QQmlApplicationEngine;
 class ShellRoot;
 class Theme;
@@ -22,10 +23,14 @@ public:
 
     bool loaded() const { return m_loaded; }
     ShellRoot *shell() const { return m_shell.get(); }
+    // The home page's dashboard model (the shell only).
+    DashboardModel *dashboard() const { return m_dashboard.get(); }
 
 private:
     friend RootView loadRootView(QQmlApplicationEngine &, Bootstrap &, Theme *, const ViewOptions &);
     bool m_loaded = false;
+    // Goes after the shell (members are destroyed in reverse order).
+    std::unique_ptr<DashboardModel> m_dashboard;
     std::unique_ptr<ShellRoot> m_shell;
 };
 

@@ -15,7 +15,10 @@
 #include "providers/panel_state.h"
 #include "providers/profile_cells.h"
 #include "providers/subscription_profile_sync.h"
+#include "views/dashboard/dashboard_model.h"
+#include "views/dashboard/dashboard_wiring.h"
 #include "widgets/dialogs.h"
+
 
 #include <QPointer>
 
@@ -77,6 +80,22 @@ ShellSources shellSourcesFrom(AppContext &context)
         pager.setLoaderHooks(std::move(hooks));
     };
     return src;
+}
+
+// ---- dashboard ----
+
+QUrl dashboardPageUrl() { return QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Dashboard/DashboardPage.qml")); }
+
+std::unique_ptr<DashboardModel> installDashboard(AppContext &context)
+{
+    // No network detection cell exists yet: the card shows its empty state.
+    auto model = std::make_unique<DashboardModel>(
+        dashboardCellsFrom(context.container(), context.derived(), context.actions(), nullptr,
+                           QStringLiteral(DRAVIK_APP_VERSION)),
+        dashboardRoadDepsFrom(context.container(), context.derived(), context.actions()));
+    DashboardModel::setInstance(model.get());
+    HomePager::registerPage(PageLabel::dashboard, dashboardPageUrl());
+    return model;
 }
 
 // ---- update dialogs ----

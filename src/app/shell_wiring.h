@@ -7,7 +7,10 @@
 
 #include <QUrl>
 
+#include <memory>
+
 class AppContext;
+class DashboardModel;
 class ToastModel;
 
 // The shell's cells and actions from the composition root: derived and
@@ -15,6 +18,16 @@ class ToastModel;
 // signal, the setup, proxies and core actions, the profiles and system
 // actions, and the home page's subscription loader.
 ShellSources shellSourcesFrom(AppContext &context);
+
+// The dashboard over the context's state container, derived cells and
+// actions: the model made, installed as the QML singleton `Dashboard`, and
+// registered as the home page's "dashboard" page. Call before the root view
+// loads (the singleton is read once per engine); the caller keeps the model
+// for the run (it clears the instance when it goes).
+std::unique_ptr<DashboardModel> installDashboard(AppContext &context);
+
+// The dashboard page's QML view.
+QUrl dashboardPageUrl();
 
 // The update flow's dialogs as dialogs of the root navigator: each QML view
 // closes with its answer as text ("update", "later", ...); a forced one

@@ -5,6 +5,11 @@
 #include "app/root_view.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
+#include "pages/home_pager.h"
+#include "providers/subscription_profile_sync.h"
+#include "views/dashboard/campus_card.h"
+#include "views/dashboard/campus_network.h"
+#include "views/dashboard/dashboard_model.h"
 #include "manager/toast_manager.h"
 #include "providers/notifier.h"
 #include "widgets/dialogs.h"
@@ -166,7 +171,15 @@ TEST(StartupInProcess, EverySeamIsInstalledAndTheShellsPiecesWait)
             waiting << check.name;
     }
     EXPECT_TRUE(missingRequired.isEmpty()) << missingRequired.join(", ").toStdString();
-    EXPECT_EQ(waiting, (QStringList{"GlobalState UI", "desktop shell (tray)", "update dialogs", "campus-mode restore"}));
+    EXPECT_EQ(waiting, (QStringList{"GlobalState UI", "desktop shell (tray)", "update dialogs"}));
+    // The campus service is the cards' default and the subscription road's
+    // host refresh; its start-up migration stored the mode's flag.
+    ASSERT_NE(bootstrap.context().campus(), nullptr);
+    EXPECT_EQ(CampusCardController::defaultService(), bootstrap.context().campus());
+    ASSERT_NE(SubscriptionProfileSync::ref(), nullptr);
+    EXPECT_TRUE(bool(SubscriptionProfileSync::ref()->refreshCampusHosts));
+    const QString flag = bootstrap.context().preferences().getString(QString::fromLatin1(CampusNetworkService::kEnabledKey)).value_or(QString());
+    EXPECT_TRUE(flag == QLatin1String("0") || flag == QLatin1String("1")) << flag.toStdString();
 }
 
 // Closing the root window goes through the system action: with
@@ -252,7 +265,7 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
         for (const SeamCheck &check : context.seamChecks())
             if (!check.installed)
                 waiting << check.name;
-        EXPECT_EQ(waiting, (QStringList{"campus-mode restore"}));
+        EXPECT_TRUE(waiting.isEmpty()) << waiting.join(", ").toStdString();
         ASSERT_TRUE(testutil::waitUntil([&]() { return inProcessCount(logs, "attached") == 1; }, 20000));
         EXPECT_EQ(inProcessCount(logs, "not wired yet"), 0);
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
@@ -260,6 +273,14 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
         EXPECT_TRUE(testutil::waitUntil([&]() { return window->isVisible(); }, 5000));
         EXPECT_NE(window->findChild<QObject *>(QStringLiteral("rootNavigator")), nullptr);
         EXPECT_EQ(OverlayHost::rootHost(), window->findChild<OverlayHost *>(QStringLiteral("rootNavigator")));
+
+        // The home page's first page is the real dashboard over the
+        // context's model, not a placeholder.
+        ASSERT_NE(root.dashboard(), nullptr);
+        EXPECT_EQ(DashboardModel::instance(), root.dashboard());
+        EXPECT_EQ(HomePager::pageSource(QStringLiteral("dashboard")), dashboardPageUrl());
+        EXPECT_TRUE(testutil::waitUntil([&]() { return shellFindByClass(window->contentItem(), "DashboardPage") != nullptr; }, 5000));
+        EXPECT_EQ(shellFindByClass(window->contentItem(), "PlaceholderPage"), nullptr);
 
         ToastModel *toasts = root.shell()->toasts();
         ASSERT_NE(toasts, nullptr);
@@ -307,6 +328,7 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
         // The window goes before the shell whose singletons it binds to.
         delete window;
     }
+    EXPECT_EQ(DashboardModel::instance(), nullptr);
     QStringList installed;
     for (const SeamCheck &check : context.seamChecks())
         if (!check.required && check.installed)

@@ -38,6 +38,8 @@ CampusCardController::~CampusCardController()
 
 void CampusCardController::setDefaultService(CampusNetworkService *service) { g_campusDefaultService = service; }
 
+CampusNetworkService *CampusCardController::defaultService() { return g_campusDefaultService; }
+
 void CampusCardController::setService(CampusNetworkService *service)
 {
     m_service = service;

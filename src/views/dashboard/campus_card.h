@@ -56,6 +56,7 @@ public:
     // The service cards made from QML use; start-up sets it. Without one the
     // card runs on cells of its own (the gallery).
     static void setDefaultService(CampusNetworkService *service);
+    static CampusNetworkService *defaultService();
     void setService(CampusNetworkService *service);
     // Another dialog implementation (the kit's facade); null: the card's own.
     void setDialogs(DashboardDialogs *dialogs) { m_dialogs = dialogs; }
