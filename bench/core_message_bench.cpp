@@ -4,6 +4,7 @@
 // process needed beyond what it held before the call, as a multiple of the
 // message, and the longest stall of the event loop while the message came in.
 
+#include "bench_support.h"
 #include "core/core_service.h"
 #include "foundation/json.h"
 #include "native_bridge/native_bridge.h"
@@ -24,64 +25,9 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &done, int timeoutMs = 120'000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    std::exception_ptr error;
-    bool done = false;
-    [](QCoro::Task<T> inner, auto *out, std::exception_ptr *err, bool *finished) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(inner);
-                *out = true;
-            } else {
-                *out = co_await std::move(inner);
-            }
-        } catch (...) {
-            *err = std::current_exception();
-        }
-        *finished = true;
-    }(std::move(task), &value, &error, &done);
-    if (!pumpUntil([&] { return done; }))
-        throw std::runtime_error("timed out");
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*value);
-}
-
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
-qint64 statusBytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
-
-// Makes VmHWM start again from the current resident size.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
+using benchutil::await;
+using benchutil::resetPeakRss;
+using benchutil::statusBytes;
 
 // The longest gap between two turns of the event loop while it runs.
 class StallMeter {
@@ -126,7 +72,7 @@ void measure(const char *shape, qint64 bytes)
 
     malloc_trim(0);
     const qint64 before = statusBytes("VmRSS");
-    resetPeak();
+    resetPeakRss();
     double stallMs = 0;
     QElapsedTimer elapsed;
     elapsed.start();

@@ -2,6 +2,7 @@
 // test after a fixed delay: the wall time of one run beside the ideal for a
 // pool of 16, ceil(1000 / 16) x that delay.
 
+#include "bench_support.h"
 #include "common/config_encryption.h"
 #include "common/global_state.h"
 #include "core/core_controller.h"
@@ -32,43 +33,7 @@ namespace {
 
 constexpr int kProxies = 1000;
 
-bool pumpUntil(const std::function<bool()> &done, int timeoutMs = 120'000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    std::exception_ptr error;
-    bool done = false;
-    [](QCoro::Task<T> inner, auto *out, std::exception_ptr *err, bool *finished) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(inner);
-                *out = true;
-            } else {
-                *out = co_await std::move(inner);
-            }
-        } catch (...) {
-            *err = std::current_exception();
-        }
-        *finished = true;
-    }(std::move(task), &value, &error, &done);
-    if (!pumpUntil([&] { return done; }))
-        throw std::runtime_error("timed out");
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return *value;
-}
+using benchutil::await;
 
 class MemoryProfilesStore : public ProfilesStore {
 public:

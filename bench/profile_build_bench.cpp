@@ -9,6 +9,7 @@
 // Before anything runs, the output of the build at every size is checked
 // against its recorded MD5: the build must write the same bytes.
 
+#include "bench_support.h"
 #include "common/make_real_profile.h"
 #include "common/yaml_writer.h"
 #include "core/core_message_codec.h"
@@ -109,26 +110,8 @@ const std::string &profileJsonText(int proxies = kProxies)
 // answer is the configuration in a message of the core).
 Json readProfile(const std::string &text) { return parseCoreMessage(QByteArrayView(text.data(), qsizetype(text.size()))); }
 
-// Resident memory now and at its peak since the last reset, in bytes.
-std::size_t statusBytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return static_cast<std::size_t>(std::stoull(line.substr(prefix.size()))) * 1024;
-    return 0;
-}
-
-bool resetPeakRss()
-{
-    std::FILE *f = std::fopen("/proc/self/clear_refs", "w");
-    if (!f)
-        return false;
-    const bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
-}
+using benchutil::resetPeakRss;
+using benchutil::statusBytes;
 
 // The provider cache paths of the output name the profiles folder; a fixed
 // folder that does not exist keeps the output the same from run to run (the
@@ -226,7 +209,7 @@ void BM_BuildPeakMemory(benchmark::State &state)
     double added = 0;
     for (auto _ : state) {
         malloc_trim(0);
-        const std::size_t before = statusBytes("VmRSS");
+        const qint64 before = statusBytes("VmRSS");
         if (!resetPeakRss()) {
             state.SkipWithError("cannot reset the peak RSS");
             return;
@@ -236,7 +219,7 @@ void BM_BuildPeakMemory(benchmark::State &state)
             RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
             benchmark::DoNotOptimize(result.md5);
         }
-        const std::size_t peak = statusBytes("VmHWM");
+        const qint64 peak = statusBytes("VmHWM");
         added = static_cast<double>(peak > before ? peak - before : 0);
     }
     state.counters["json_MB"] = static_cast<double>(text.size()) / 1e6;
@@ -252,7 +235,7 @@ void BM_ReadPeakMemory(benchmark::State &state)
     double added = 0;
     for (auto _ : state) {
         malloc_trim(0);
-        const std::size_t before = statusBytes("VmRSS");
+        const qint64 before = statusBytes("VmRSS");
         if (!resetPeakRss()) {
             state.SkipWithError("cannot reset the peak RSS");
             return;
@@ -261,7 +244,7 @@ void BM_ReadPeakMemory(benchmark::State &state)
             Json config = readProfile(text);
             benchmark::DoNotOptimize(config);
         }
-        const std::size_t peak = statusBytes("VmHWM");
+        const qint64 peak = statusBytes("VmHWM");
         added = static_cast<double>(peak > before ? peak - before : 0);
     }
     state.counters["peak_added_MB"] = added / 1e6;

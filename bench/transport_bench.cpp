@@ -6,6 +6,7 @@
 // the byte stream (the raw ceiling). The end prints the whole path against
 // the raw socket for each event size.
 
+#include "bench_support.h"
 #include "core/core_service.h"
 #include "core/desktop/core_launcher.h"
 #include "core/desktop/desktop_transport.h"
@@ -32,42 +33,15 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &done, int timeoutMs = 60'000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+// Floods finish well within a minute; a longer wait means the core is stuck.
+constexpr int kTransportWaitMs = 60'000;
+
+bool pumpUntil(const std::function<bool()> &done) { return benchutil::pumpUntil(done, kTransportWaitMs); }
 
 template <typename T>
 T await(QCoro::Task<T> task)
 {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    std::exception_ptr error;
-    bool done = false;
-    [](QCoro::Task<T> inner, auto *out, std::exception_ptr *err, bool *finished) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(inner);
-                *out = true;
-            } else {
-                *out = co_await std::move(inner);
-            }
-        } catch (...) {
-            *err = std::current_exception();
-        }
-        *finished = true;
-    }(std::move(task), &value, &error, &done);
-    if (!pumpUntil([&] { return done; }))
-        throw std::runtime_error("timed out");
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return *value;
+    return benchutil::await(std::move(task), kTransportWaitMs);
 }
 
 QString corePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/dravikCore"); }
