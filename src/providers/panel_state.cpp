@@ -122,17 +122,18 @@ QCoro::Task<> PanelState::navigateToLogin()
     co_await std::move(nav);
 }
 
-// ---- user ----
-
-QCoro::Task<> PanelState::fetchUserInfo()
+// One panel read for the session current when it starts: its answer, or none
+// when it failed (an invalid session routes to the login, unless another
+// session began meanwhile) or when the session changed before it answered
+// (a sign-out, maybe with another sign-in: the answer is stale).
+template <typename R>
+QCoro::Task<std::optional<R>> PanelState::readInSession(std::function<QCoro::Task<R>()> start)
 {
-    if (!hasToken())
-        co_return;
     const quint64 session = generation();
-    std::optional<UserInfoResponse> r;
+    std::optional<R> r;
     std::exception_ptr failed;
     try {
-        auto read = m_deps.api->fetchUserInfo();
+        auto read = start();
         r.emplace(co_await std::move(read));
     } catch (...) {
         failed = std::current_exception();
@@ -142,10 +143,22 @@ QCoro::Task<> PanelState::fetchUserInfo()
             auto nav = navigateToLogin();
             co_await std::move(nav);
         }
-        co_return;
+        co_return std::nullopt;
     }
-    // a sign-out (and maybe another sign-in) meanwhile: the answer is stale
     if (!hasToken() || generation() != session)
+        co_return std::nullopt;
+    co_return r;
+}
+
+// ---- user ----
+
+QCoro::Task<> PanelState::fetchUserInfo()
+{
+    if (!hasToken())
+        co_return;
+    auto reading = readInSession<UserInfoResponse>([this] { return m_deps.api->fetchUserInfo(); });
+    const std::optional<UserInfoResponse> r = co_await std::move(reading);
+    if (!r)
         co_return;
     userInfo->set(r->data);
     m_userFetchedAt = now();
@@ -190,23 +203,10 @@ QCoro::Task<> PanelState::fetchSubscribeInfo(bool forceRefresh)
 {
     if (!hasToken())
         co_return;
-    const quint64 session = generation();
-    std::optional<SubscribeResponse> r;
-    std::exception_ptr failed;
-    try {
-        auto read = m_deps.api->fetchSubscribeInfoResolvingUrl(forceRefresh);
-        r.emplace(co_await std::move(read));
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed) {
-        if (SessionAuth::isSessionInvalidApiError(failed) && generation() == session) {
-            auto nav = navigateToLogin();
-            co_await std::move(nav);
-        }
-        co_return;
-    }
-    if (!hasToken() || generation() != session)
+    auto reading = readInSession<SubscribeResponse>(
+        [this, forceRefresh] { return m_deps.api->fetchSubscribeInfoResolvingUrl(forceRefresh); });
+    const std::optional<SubscribeResponse> r = co_await std::move(reading);
+    if (!r)
         co_return;
     subscribeInfo->set(r->data);
     m_subscribeFetchedAt = now();

@@ -102,6 +102,8 @@ private:
     QCoro::Task<> runPanelDataRefresh(bool force, bool includeCurrency, bool includeSubscribe, bool swallowErrors);
     QCoro::Task<> runUserStatRefresh();
     QCoro::Task<> navigateToLogin();
+    template <typename R>
+    QCoro::Task<std::optional<R>> readInSession(std::function<QCoro::Task<R>()> start);
     bool hasToken() const;
     quint64 generation() const;
     void storeSecure(const QString &key, const Json &value);
