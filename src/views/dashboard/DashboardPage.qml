@@ -15,6 +15,8 @@ Item {
     property Component subscriptionCard: null
     property Component proxySelector: null
     property Component campusCard: null
+    // Room the shell keeps at the bottom (the floating tab bar of the mobile layout).
+    property real bottomInset: 0
     signal noticeCenterRequested()
     signal shortcutRequested(string name)
 
@@ -112,7 +114,7 @@ Item {
     DashboardBottomCard {
         id: bottomCard
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
+        anchors.bottomMargin: 16 + root.bottomInset
         anchors.horizontalCenter: parent.horizontalCenter
         width: root.wide ? Math.min(480, root.width - 40) : root.width - 32
         page: root
