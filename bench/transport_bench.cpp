@@ -7,6 +7,7 @@
 // the raw socket for each event size.
 
 #include "bench_support.h"
+#include "core/core_message_codec.h"
 #include "core/core_service.h"
 #include "core/desktop/core_launcher.h"
 #include "core/desktop/desktop_transport.h"
@@ -215,8 +216,25 @@ void BM_RawSocketFlood(benchmark::State &state)
     await(lease->stop(10'000));
 }
 
+// Reading one log callback of the core, as the flood sends it, into its
+// records: the decoding part of the event path on its own.
+void BM_DecodeLogCallback(benchmark::State &state)
+{
+    const Json event = {{"type", "log"}, {"data", {{"LogLevel", "info"}, {"Payload", std::string(std::size_t(state.range(0)), 'x')}}}};
+    Json callback = Json::object();
+    callback["method"] = "message";
+    callback["arguments"] = event;
+    const QByteArray bytes = QByteArray::fromStdString(callback.dump());
+    for (auto _ : state) {
+        DecodedCoreMessage message = decodeCoreMessage(bytes);
+        benchmark::DoNotOptimize(message);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(BM_DecodeLogCallback)->Arg(64)->Arg(4096);
 BENCHMARK(BM_TransportFlood)->Args({20'000, 64})->Args({5'000, 4096})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventPathFlood)->Args({20'000, 64})->Args({5'000, 4096})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSocketFlood)->Args({20'000, 64})->Args({5'000, 4096})->UseManualTime()->Unit(benchmark::kMillisecond);

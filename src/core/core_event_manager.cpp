@@ -133,6 +133,18 @@ void CoreEventManager::sendEvent(CoreEvent &&event)
 {
     if (m_state->closed)
         return;
+    enqueue(std::move(event));
+}
+
+void CoreEventManager::sendLog(Log &&log)
+{
+    if (m_state->closed)
+        return;
+    enqueue(std::move(log));
+}
+
+void CoreEventManager::enqueue(Queued &&event)
+{
     m_state->queue.push_back(std::move(event));
     if (m_state->drainScheduled)
         return;
@@ -143,36 +155,45 @@ void CoreEventManager::sendEvent(CoreEvent &&event)
 void CoreEventManager::drain(const std::shared_ptr<State> &state)
 {
     state->drainScheduled = false;
+    // Every listener registered when an event's dispatch begins gets it, even
+    // one that an earlier listener removes meanwhile; one that was destroyed
+    // meanwhile is skipped. The snapshot is taken again only when the
+    // listeners changed since.
+    Snapshot listeners;
+    std::optional<quint64> snapshotVersion;
     while (!state->closed && !state->queue.empty()) {
-        const CoreEvent event = std::move(state->queue.front());
+        const Queued event = std::move(state->queue.front());
         state->queue.pop_front();
-        dispatch(state, event);
+        if (snapshotVersion != state->listenersVersion) {
+            listeners.clear();
+            listeners.reserve(state->listeners.size());
+            for (CoreEventListener *listener : state->listeners)
+                listeners.emplace_back(listener, listener->m_lifetime);
+            snapshotVersion = state->listenersVersion;
+        }
+        dispatch(state, listeners, event);
     }
 }
 
-void CoreEventManager::dispatch(const std::shared_ptr<State> &state, const CoreEvent &event)
+void CoreEventManager::dispatch(const std::shared_ptr<State> &state, const Snapshot &listeners, const Queued &event)
 {
-    // Every listener registered when the dispatch began gets the event, even
-    // one that an earlier listener removes meanwhile; one that was destroyed
-    // meanwhile is skipped.
-    std::vector<std::pair<CoreEventListener *, std::weak_ptr<const int>>> listeners;
-    listeners.reserve(state->listeners.size());
-    for (CoreEventListener *listener : state->listeners)
-        listeners.emplace_back(listener, listener->m_lifetime);
+    const Log *log = std::get_if<Log>(&event);
+    const CoreEventType type = log ? CoreEventType::log : std::get<CoreEvent>(event).type;
     for (const auto &[listener, lifetime] : listeners) {
         if (state->closed)
             return;
         if (lifetime.expired())
             continue;
         try {
-            deliver(listener, event);
+            if (log)
+                listener->onLog(*log);
+            else
+                deliver(listener, std::get<CoreEvent>(event));
         } catch (const std::exception &e) {
-            commonPrint().log(QStringLiteral("Unable to dispatch Core event ") + wireName(event.type) + QStringLiteral(": ") +
-                                  errorText(e),
+            commonPrint().log(QStringLiteral("Unable to dispatch Core event ") + wireName(type) + QStringLiteral(": ") + errorText(e),
                               LogLevel::error);
         } catch (...) {
-            commonPrint().log(QStringLiteral("Unable to dispatch Core event ") + wireName(event.type) +
-                                  QStringLiteral(": unknown error"),
+            commonPrint().log(QStringLiteral("Unable to dispatch Core event ") + wireName(type) + QStringLiteral(": unknown error"),
                               LogLevel::error);
         }
     }
@@ -183,9 +204,14 @@ void CoreEventManager::addListener(CoreEventListener *listener)
     if (m_state->closed || !listener)
         return;
     m_state->listeners.push_back(listener);
+    ++m_state->listenersVersion;
 }
 
-void CoreEventManager::removeListener(CoreEventListener *listener) { std::erase(m_state->listeners, listener); }
+void CoreEventManager::removeListener(CoreEventListener *listener)
+{
+    if (std::erase(m_state->listeners, listener) > 0)
+        ++m_state->listenersVersion;
+}
 
 void CoreEventManager::dispose()
 {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 class CoreEventListener {
@@ -54,6 +55,9 @@ public:
     // Dropped once the bus is closed.
     void sendEvent(const CoreEvent &event);
     void sendEvent(CoreEvent &&event);
+    // A log line already read into its record; delivered as a "log" event is,
+    // in the same order as the other events.
+    void sendLog(Log &&log);
     void addListener(CoreEventListener *listener);
     void removeListener(CoreEventListener *listener);
     // Closes the bus for good; later calls do nothing.
@@ -61,14 +65,21 @@ public:
     bool isClosed() const { return m_state->closed; }
 
 private:
+    using Queued = std::variant<CoreEvent, Log>;
+    // The listeners a dispatch goes to, with their lifetimes.
+    using Snapshot = std::vector<std::pair<CoreEventListener *, std::weak_ptr<const int>>>;
     struct State {
         bool closed = false;
         bool drainScheduled = false;
-        std::deque<CoreEvent> queue;
+        std::deque<Queued> queue;
         std::vector<CoreEventListener *> listeners;
+        // Counts changes of `listeners`, so a drain takes a new snapshot only
+        // after a change.
+        quint64 listenersVersion = 0;
     };
+    void enqueue(Queued &&event);
     static void drain(const std::shared_ptr<State> &state);
-    static void dispatch(const std::shared_ptr<State> &state, const CoreEvent &event);
+    static void dispatch(const std::shared_ptr<State> &state, const Snapshot &listeners, const Queued &event);
 
     std::shared_ptr<State> m_state;
 };

@@ -1,5 +1,6 @@
 #include "core/core_message_codec.h"
 
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -141,178 +142,13 @@ private:
     std::size_t m_errorPosition = 0;
 };
 
-// A reader for the messages the core sends, which hands the same events to
-// the value builder as the library's reader does, only faster: texts are
-// scanned eight bytes at a time and copied in runs instead of byte by byte.
-// Whatever it is not sure of (any error, a byte-order mark, a number the
-// library would read as a float because it does not fit, a float that
-// under- or overflows) makes it give up, and the library's reader reads the
-// message again: the value and every error stay the library's own.
-class FastCoreMessageReader {
+// Reads one quoted text of a message into a std::string: plain runs are
+// scanned eight bytes at a time and copied whole; escapes and multi-byte
+// characters are checked as the library checks them. Moves the position it
+// is given.
+class JsonTextReader {
 public:
-    FastCoreMessageReader(QByteArrayView bytes, ValueBuilder &builder)
-        : m_at(bytes.data()), m_end(bytes.data() + bytes.size()), m_builder(builder)
-    {
-    }
-
-    bool read()
-    {
-        bool needValue = true;
-        while (true) {
-            if (needValue) {
-                skipBlanks();
-                if (m_at == m_end)
-                    return false;
-                const char c = *m_at;
-                if (c == '{' || c == '[') {
-                    ++m_at;
-                    const bool isObject = c == '{';
-                    if (!(isObject ? m_builder.start_object(std::size_t(-1)) : m_builder.start_array(std::size_t(-1))))
-                        return false;
-                    m_open.push_back(isObject);
-                    skipBlanks();
-                    if (m_at < m_end && *m_at == (isObject ? '}' : ']')) {
-                        ++m_at;
-                        if (!closeLevel())
-                            return false;
-                        needValue = false;
-                    } else if (isObject && !readKey()) {
-                        return false;
-                    }
-                    continue;
-                }
-                if (!readScalar())
-                    return false;
-                needValue = false;
-                continue;
-            }
-            skipBlanks();
-            if (m_open.empty())
-                return m_at == m_end;
-            if (m_at == m_end)
-                return false;
-            const char c = *m_at++;
-            const bool inObject = m_open.back();
-            if (c == ',') {
-                if (inObject) {
-                    skipBlanks();
-                    if (!readKey())
-                        return false;
-                }
-                needValue = true;
-            } else if (c == (inObject ? '}' : ']')) {
-                if (!closeLevel())
-                    return false;
-            } else {
-                return false;
-            }
-        }
-    }
-
-private:
-    void skipBlanks()
-    {
-        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
-            ++m_at;
-    }
-
-    bool closeLevel()
-    {
-        const bool isObject = m_open.back();
-        m_open.pop_back();
-        return isObject ? m_builder.end_object() : m_builder.end_array();
-    }
-
-    bool readKey()
-    {
-        if (m_at == m_end || *m_at != '"' || !readText())
-            return false;
-        if (!m_builder.key(m_text))
-            return false;
-        skipBlanks();
-        if (m_at == m_end || *m_at != ':')
-            return false;
-        ++m_at;
-        return true;
-    }
-
-    bool literal(std::string_view word)
-    {
-        if (std::size_t(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0)
-            return false;
-        m_at += word.size();
-        return true;
-    }
-
-    bool readScalar()
-    {
-        switch (*m_at) {
-        case '"':
-            return readText() && m_builder.string(m_text);
-        case 't':
-            return literal("true") && m_builder.boolean(true);
-        case 'f':
-            return literal("false") && m_builder.boolean(false);
-        case 'n':
-            return literal("null") && m_builder.null();
-        default:
-            return readNumber();
-        }
-    }
-
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-    bool readNumber()
-    {
-        const char *start = m_at;
-        if (m_at < m_end && *m_at == '-')
-            ++m_at;
-        if (m_at == m_end)
-            return false;
-        if (*m_at == '0') {
-            ++m_at;
-        } else if (*m_at >= '1' && *m_at <= '9') {
-            while (m_at < m_end && isDigit(*m_at))
-                ++m_at;
-        } else {
-            return false;
-        }
-        bool isFloat = false;
-        if (m_at < m_end && *m_at == '.') {
-            ++m_at;
-            if (m_at == m_end || !isDigit(*m_at))
-                return false;
-            while (m_at < m_end && isDigit(*m_at))
-                ++m_at;
-            isFloat = true;
-        }
-        if (m_at < m_end && (*m_at == 'e' || *m_at == 'E')) {
-            ++m_at;
-            if (m_at < m_end && (*m_at == '+' || *m_at == '-'))
-                ++m_at;
-            if (m_at == m_end || !isDigit(*m_at))
-                return false;
-            while (m_at < m_end && isDigit(*m_at))
-                ++m_at;
-            isFloat = true;
-        }
-        if (isFloat) {
-            double value = 0;
-            const auto [end, error] = std::from_chars(start, m_at, value);
-            if (error != std::errc() || end != m_at || !std::isfinite(value))
-                return false;
-            static const std::string noText;
-            return m_builder.number_float(value, noText);
-        }
-        if (*start == '-') {
-            std::int64_t value = 0;
-            const auto [end, error] = std::from_chars(start, m_at, value);
-            return error == std::errc() && end == m_at && m_builder.number_integer(value);
-        }
-        std::uint64_t value = 0;
-        const auto [end, error] = std::from_chars(start, m_at, value);
-        return error == std::errc() && end == m_at && m_builder.number_unsigned(value);
-    }
+    JsonTextReader(const char *&at, const char *end, std::string &text) : m_at(at), m_end(end), m_text(text) {}
 
     // Whether none of the eight bytes ends a plain run: a quote, a backslash,
     // a control character or a byte of a multi-byte character.
@@ -329,6 +165,21 @@ private:
         return special == 0;
     }
 
+    // The first byte from `at` on that ends a plain run (or `end`).
+    static const char *plainRunEnd(const char *at, const char *end)
+    {
+        while (end - at >= 8 && plainEight(at))
+            at += 8;
+        while (at < end) {
+            const auto c = static_cast<unsigned char>(*at);
+            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
+                break;
+            ++at;
+        }
+        return at;
+    }
+
+private:
     static int hexDigit(char c)
     {
         if (c >= '0' && c <= '9')
@@ -448,21 +299,16 @@ private:
         return true;
     }
 
-    // A quoted text into m_text; m_at is on the opening quote.
-    bool readText()
+public:
+    // A quoted text into the text; the position is on the opening quote and
+    // moves past the closing one.
+    bool read()
     {
         ++m_at;
         m_text.clear();
         while (true) {
             const char *run = m_at;
-            while (m_end - m_at >= 8 && plainEight(m_at))
-                m_at += 8;
-            while (m_at < m_end) {
-                const auto c = static_cast<unsigned char>(*m_at);
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
-                    break;
-                ++m_at;
-            }
+            m_at = plainRunEnd(m_at, m_end);
             m_text.append(run, std::size_t(m_at - run));
             if (m_at == m_end)
                 return false;
@@ -483,11 +329,372 @@ private:
         }
     }
 
+private:
+    const char *&m_at;
+    const char *m_end;
+    std::string &m_text;
+};
+
+// A reader for the messages the core sends, which hands the same events to
+// the value builder as the library's reader does, only faster: texts are
+// scanned eight bytes at a time and copied in runs instead of byte by byte.
+// Whatever it is not sure of (any error, a byte-order mark, a number the
+// library would read as a float because it does not fit, a float that
+// under- or overflows) makes it give up, and the library's reader reads the
+// message again: the value and every error stay the library's own.
+class FastCoreMessageReader {
+public:
+    FastCoreMessageReader(QByteArrayView bytes, ValueBuilder &builder)
+        : m_at(bytes.data()), m_end(bytes.data() + bytes.size()), m_builder(builder)
+    {
+    }
+
+    bool read()
+    {
+        bool needValue = true;
+        while (true) {
+            if (needValue) {
+                skipBlanks();
+                if (m_at == m_end)
+                    return false;
+                const char c = *m_at;
+                if (c == '{' || c == '[') {
+                    ++m_at;
+                    const bool isObject = c == '{';
+                    if (!(isObject ? m_builder.start_object(std::size_t(-1)) : m_builder.start_array(std::size_t(-1))))
+                        return false;
+                    if (m_depth == std::size_t(kMaxCoreMessageDepth))
+                        return false;
+                    m_open[m_depth++] = isObject;
+                    skipBlanks();
+                    if (m_at < m_end && *m_at == (isObject ? '}' : ']')) {
+                        ++m_at;
+                        if (!closeLevel())
+                            return false;
+                        needValue = false;
+                    } else if (isObject && !readKey()) {
+                        return false;
+                    }
+                    continue;
+                }
+                if (!readScalar())
+                    return false;
+                needValue = false;
+                continue;
+            }
+            skipBlanks();
+            if (m_depth == 0)
+                return m_at == m_end;
+            if (m_at == m_end)
+                return false;
+            const char c = *m_at++;
+            const bool inObject = m_open[m_depth - 1];
+            if (c == ',') {
+                if (inObject) {
+                    skipBlanks();
+                    if (!readKey())
+                        return false;
+                }
+                needValue = true;
+            } else if (c == (inObject ? '}' : ']')) {
+                if (!closeLevel())
+                    return false;
+            } else {
+                return false;
+            }
+        }
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    bool closeLevel()
+    {
+        const bool isObject = m_open[--m_depth];
+        return isObject ? m_builder.end_object() : m_builder.end_array();
+    }
+
+    bool readKey()
+    {
+        if (m_at == m_end || *m_at != '"' || !readText())
+            return false;
+        if (!m_builder.key(m_text))
+            return false;
+        skipBlanks();
+        if (m_at == m_end || *m_at != ':')
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    bool literal(std::string_view word)
+    {
+        if (std::size_t(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0)
+            return false;
+        m_at += word.size();
+        return true;
+    }
+
+    bool readScalar()
+    {
+        switch (*m_at) {
+        case '"':
+            return readText() && m_builder.string(m_text);
+        case 't':
+            return literal("true") && m_builder.boolean(true);
+        case 'f':
+            return literal("false") && m_builder.boolean(false);
+        case 'n':
+            return literal("null") && m_builder.null();
+        default:
+            return readNumber();
+        }
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    bool readNumber()
+    {
+        const char *start = m_at;
+        if (m_at < m_end && *m_at == '-')
+            ++m_at;
+        if (m_at == m_end)
+            return false;
+        if (*m_at == '0') {
+            ++m_at;
+        } else if (*m_at >= '1' && *m_at <= '9') {
+            while (m_at < m_end && isDigit(*m_at))
+                ++m_at;
+        } else {
+            return false;
+        }
+        bool isFloat = false;
+        if (m_at < m_end && *m_at == '.') {
+            ++m_at;
+            if (m_at == m_end || !isDigit(*m_at))
+                return false;
+            while (m_at < m_end && isDigit(*m_at))
+                ++m_at;
+            isFloat = true;
+        }
+        if (m_at < m_end && (*m_at == 'e' || *m_at == 'E')) {
+            ++m_at;
+            if (m_at < m_end && (*m_at == '+' || *m_at == '-'))
+                ++m_at;
+            if (m_at == m_end || !isDigit(*m_at))
+                return false;
+            while (m_at < m_end && isDigit(*m_at))
+                ++m_at;
+            isFloat = true;
+        }
+        if (isFloat) {
+            double value = 0;
+            const auto [end, error] = std::from_chars(start, m_at, value);
+            if (error != std::errc() || end != m_at || !std::isfinite(value))
+                return false;
+            static const std::string noText;
+            return m_builder.number_float(value, noText);
+        }
+        if (*start == '-') {
+            std::int64_t value = 0;
+            const auto [end, error] = std::from_chars(start, m_at, value);
+            return error == std::errc() && end == m_at && m_builder.number_integer(value);
+        }
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(start, m_at, value);
+        return error == std::errc() && end == m_at && m_builder.number_unsigned(value);
+    }
+
+    // A quoted text into m_text; m_at is on the opening quote.
+    bool readText() { return JsonTextReader(m_at, m_end, m_text).read(); }
+
     const char *m_at;
     const char *m_end;
     ValueBuilder &m_builder;
-    std::vector<bool> m_open; // per open level: an object (else a list)
+    std::bitset<kMaxCoreMessageDepth> m_open; // per open level: an object (else a list)
+    std::size_t m_depth = 0;
     std::string m_text;
+};
+
+// Reads the callback that carries log lines, {"method": "message",
+// "arguments": event or list of events} where every event is {"type": "log",
+// "data": {"LogLevel": level, "Payload": text}}, straight into log records,
+// with no value in between: the lines come by the thousand per second. Keys
+// and words are compared where they stand and a plain payload is converted
+// from where it stands. Any other shape (another method, event or key, a
+// repeated key, a value of another kind, an unknown level, a key or word
+// written with escapes) makes it give up, and the message is read the general
+// way, which gives the same records.
+class CoreLogCallReader {
+public:
+    // `scratch` takes the texts that are not plain.
+    CoreLogCallReader(QByteArrayView bytes, std::string &scratch)
+        : m_at(bytes.data()), m_end(bytes.data() + bytes.size()), m_scratch(scratch)
+    {
+    }
+
+    // Whether the message is such a callback; its lines are then in `logs`,
+    // all with the stamp of now.
+    bool read(QVarLengthArray<Log, 1> &logs)
+    {
+        m_stamp = Log::stampNow();
+        bool method = false;
+        bool arguments = false;
+        if (!next('{'))
+            return false;
+        do {
+            if (!method && key("method")) {
+                if (!word("message"))
+                    return false;
+                method = true;
+            } else if (!arguments && key("arguments")) {
+                if (!events(logs))
+                    return false;
+                arguments = true;
+            } else {
+                return false;
+            }
+        } while (next(','));
+        if (!next('}') || !method || !arguments)
+            return false;
+        skipBlanks();
+        return m_at == m_end;
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    // The next byte after blanks is `c`, and is passed.
+    bool next(char c)
+    {
+        skipBlanks();
+        if (m_at == m_end || *m_at != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    // The next value is the quoted `text`, written plainly; passed if so.
+    bool word(std::string_view text)
+    {
+        skipBlanks();
+        const std::size_t size = text.size();
+        if (std::size_t(m_end - m_at) < size + 2 || m_at[0] != '"' || m_at[size + 1] != '"'
+            || std::memcmp(m_at + 1, text.data(), size) != 0)
+            return false;
+        m_at += size + 2;
+        return true;
+    }
+
+    // The next key is `name`, and is passed with its colon.
+    bool key(std::string_view name) { return word(name) && next(':'); }
+
+    // A quoted text. A plain one (ASCII without escapes) is converted from
+    // where it stands, any other is decoded into the scratch text first.
+    bool text(QString &out)
+    {
+        skipBlanks();
+        if (m_at == m_end || *m_at != '"')
+            return false;
+        const char *start = m_at + 1;
+        const char *stop = JsonTextReader::plainRunEnd(start, m_end);
+        if (stop < m_end && *stop == '"') {
+            out = QString::fromLatin1(start, qsizetype(stop - start));
+            m_at = stop + 1;
+            return true;
+        }
+        if (!JsonTextReader(m_at, m_end, m_scratch).read())
+            return false;
+        out = QString::fromUtf8(m_scratch.data(), qsizetype(m_scratch.size()));
+        return true;
+    }
+
+    // One event or a list of them.
+    bool events(QVarLengthArray<Log, 1> &logs)
+    {
+        if (!next('['))
+            return event(logs);
+        if (next(']'))
+            return true;
+        do {
+            if (!event(logs))
+                return false;
+        } while (next(','));
+        return next(']');
+    }
+
+    bool event(QVarLengthArray<Log, 1> &logs)
+    {
+        bool type = false;
+        bool data = false;
+        if (!next('{'))
+            return false;
+        do {
+            if (!type && key("type")) {
+                if (!word("log"))
+                    return false;
+                type = true;
+            } else if (!data && key("data")) {
+                // Read in place; a message that fails is dropped whole.
+                if (!logData(logs.emplace_back()))
+                    return false;
+                data = true;
+            } else {
+                return false;
+            }
+        } while (next(','));
+        return next('}') && type && data;
+    }
+
+    bool logData(Log &log)
+    {
+        bool level = false;
+        bool payload = false;
+        if (!next('{'))
+            return false;
+        do {
+            if (!level && key("LogLevel")) {
+                if (!readLevel(log.logLevel))
+                    return false;
+                level = true;
+            } else if (!payload && key("Payload")) {
+                if (!text(log.payload))
+                    return false;
+                payload = true;
+            } else {
+                return false;
+            }
+        } while (next(','));
+        if (!next('}') || !level || !payload)
+            return false;
+        log.dateTime = m_stamp;
+        return true;
+    }
+
+    bool readLevel(LogLevel &level)
+    {
+        for (int i = 0; i < enumCount<LogLevel>(); ++i) {
+            if (word(EnumMeta<LogLevel>::wires[std::size_t(i)])) {
+                level = static_cast<LogLevel>(i);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const char *m_at;
+    const char *m_end;
+    std::string &m_scratch;
+    // One stamp serves every line of the message.
+    QString m_stamp;
 };
 
 template <typename J>
@@ -526,5 +733,17 @@ Json parseCoreMessage(QByteArrayView bytes)
 
 DecodedCoreMessage decodeCoreMessage(QByteArrayView bytes)
 {
+    {
+        // Texts that are not plain are decoded here; the room serves the
+        // next message of the thread, up to a bound.
+        constexpr std::size_t kKeptScratchRoom = 64 * 1024;
+        thread_local std::string scratch;
+        QVarLengthArray<Log, 1> logs;
+        const bool read = CoreLogCallReader(bytes, scratch).read(logs);
+        if (scratch.capacity() > kKeptScratchRoom)
+            std::string().swap(scratch);
+        if (read)
+            return DecodedCoreCall{CoreMethod::message, {}, std::move(logs)};
+    }
     return decodeValue(parseCoreMessage(bytes));
 }

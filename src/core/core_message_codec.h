@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QVarLengthArray>
 
 #include <variant>
 
@@ -23,10 +24,14 @@ inline constexpr int kMaxCoreMessageDepth = 512;
 // nested deeper than kMaxCoreMessageDepth; nothing walks such a message.
 Json parseCoreMessage(QByteArrayView bytes);
 
-// A callback of the core with its events already read.
+// A callback of the core with its events already read. A callback made only
+// of log lines is read straight into their records (`logs`, stamped when
+// read); any other keeps its events as sent (`events`). One of the two is
+// empty, so the order of the events is kept either way.
 struct DecodedCoreCall {
     CoreMethod method = CoreMethod::message;
     QList<CoreEvent> events;
+    QVarLengthArray<Log, 1> logs;
 };
 using DecodedCoreMessage = std::variant<DecodedCoreCall, CoreMethodResponse>;
 

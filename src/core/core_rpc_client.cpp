@@ -213,6 +213,17 @@ void CoreRpcClient::removeSlot(const QString &id) { m_pendingCalls.erase(id); }
 
 void CoreRpcClient::receiveFrame(const QByteArray &bytes)
 {
+    if (bytes.size() < kWorkerDecodeBytes && m_received.empty() && !m_handlingReceived) {
+        // Nothing waits before it: read and handled at once.
+        Received received;
+        decodeInto(received, bytes);
+        m_handlingReceived = true;
+        handleOne(received);
+        m_handlingReceived = false;
+        // Whatever arrived while it was handled.
+        handleReceived();
+        return;
+    }
     auto received = std::make_shared<Received>();
     m_received.push_back(received);
     if (bytes.size() < kWorkerDecodeBytes) {
@@ -270,16 +281,21 @@ void CoreRpcClient::handleReceived()
     while (!m_received.empty() && m_received.front()->ready) {
         const std::shared_ptr<Received> received = std::move(m_received.front());
         m_received.pop_front();
-        if (received->event)
-            handleTransportEvent(*received->event);
-        else if (!received->message)
-            commonPrint().log(QStringLiteral("Failed to parse transport data: ") + received->error, LogLevel::error);
-        else if (auto *response = std::get_if<CoreMethodResponse>(&*received->message))
-            handleResponse(std::move(*response));
-        else
-            handleMethodCall(std::move(std::get<DecodedCoreCall>(*received->message)));
+        handleOne(*received);
     }
     m_handlingReceived = false;
+}
+
+void CoreRpcClient::handleOne(Received &received)
+{
+    if (received.event)
+        handleTransportEvent(*received.event);
+    else if (!received.message)
+        commonPrint().log(QStringLiteral("Failed to parse transport data: ") + received.error, LogLevel::error);
+    else if (auto *response = std::get_if<CoreMethodResponse>(&*received.message))
+        handleResponse(std::move(*response));
+    else
+        handleMethodCall(std::move(std::get<DecodedCoreCall>(*received.message)));
 }
 
 void CoreRpcClient::handleResponse(CoreMethodResponse &&response)
@@ -306,10 +322,18 @@ void CoreRpcClient::handleMethodCall(DecodedCoreCall &&call)
         commonPrint().log(QStringLiteral("Unknown core callback method: ") + coreMethodName(call.method), LogLevel::warning);
         return;
     }
-    for (CoreEvent &event : call.events) {
+    // An empty list is left alone: walking it for writing would allocate.
+    if (!call.events.isEmpty()) {
+        for (CoreEvent &event : call.events) {
+            if (!m_bus || m_bus->isClosed())
+                return;
+            m_bus->sendEvent(std::move(event));
+        }
+    }
+    for (Log &log : call.logs) {
         if (!m_bus || m_bus->isClosed())
             return;
-        m_bus->sendEvent(std::move(event));
+        m_bus->sendLog(std::move(log));
     }
 }
 

@@ -56,6 +56,7 @@ private:
     void receiveEvent(const DesktopTransportEvent &event);
     static void decodeInto(Received &received, QByteArrayView bytes);
     void handleReceived();
+    void handleOne(Received &received);
     void handleResponse(CoreMethodResponse &&response);
     void handleMethodCall(DecodedCoreCall &&call);
     void handleTransportEvent(const DesktopTransportEvent &event);

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -61,6 +62,16 @@ void Clock::singleShot(qint64 ms, QObject *context, std::function<void()> fn)
 }
 
 qint64 SystemClock::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+
+qint64 SystemClock::coarseNowMs() const
+{
+#ifdef CLOCK_REALTIME_COARSE
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0)
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+#endif
+    return nowMs();
+}
 
 qint64 SystemClock::monotonicMs() const
 {

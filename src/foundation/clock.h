@@ -32,6 +32,9 @@ public:
     virtual ~Clock() = default;
     // Wall time, milliseconds since the Unix epoch.
     virtual qint64 nowMs() const = 0;
+    // Wall time that may lag by a few milliseconds, cheaper to read; for
+    // stamps of whole seconds taken by the thousand.
+    virtual qint64 coarseNowMs() const { return nowMs(); }
     // Monotonic time in milliseconds from an arbitrary origin.
     virtual qint64 monotonicMs() const = 0;
     virtual std::unique_ptr<Timer> createTimer(QObject *parent = nullptr) = 0;
@@ -48,6 +51,7 @@ public:
 class SystemClock final : public Clock {
 public:
     qint64 nowMs() const override;
+    qint64 coarseNowMs() const override;
     qint64 monotonicMs() const override;
     std::unique_ptr<Timer> createTimer(QObject *parent = nullptr) override;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/date_time.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -24,7 +25,15 @@ struct StampMinute {
     bool hadZone = false;
     std::string zone;
     QString prefix; // "yyyy-MM-dd HH:mm:"
+    // The last whole text made from the prefix, for its second: lines of one
+    // second share it.
+    int second = -1;
+    QString text;
+    // zoneChangeCount when the minute was made.
+    quint64 zoneChanges = 0;
 };
+
+std::atomic<quint64> zoneChangeCount{0};
 
 bool sameZone(const StampMinute &kept, const char *zone)
 {
@@ -41,9 +50,16 @@ QString localStampText(qint64 msSinceEpoch)
     const qint64 second = stampFloorDiv(msSinceEpoch, 1000);
     const qint64 minute = stampFloorDiv(second, 60);
     const int secondOfMinute = int(second - minute * 60);
+    // Lines of the second just written share its text without looking at
+    // the environment (a slow walk through every variable).
+    const quint64 zoneChanges = zoneChangeCount.load(std::memory_order_relaxed);
+    if (kept.valid && kept.minute == minute && kept.second == secondOfMinute && kept.zoneChanges == zoneChanges)
+        return kept.text;
     const char *zone = std::getenv("TZ");
-    if (!kept.valid || kept.minute != minute || !sameZone(kept, zone)) {
+    if (!kept.valid || kept.minute != minute || !sameZone(kept, zone) || kept.zoneChanges != zoneChanges) {
         kept.valid = false;
+        kept.zoneChanges = zoneChanges;
+        kept.second = -1;
         kept.minute = minute;
         kept.hadZone = zone != nullptr;
         kept.zone = zone ? zone : "";
@@ -59,10 +75,16 @@ QString localStampText(qint64 msSinceEpoch)
             return slowLocalStamp(msSinceEpoch);
         }
     }
-    QString out;
-    out.reserve(19);
-    out.append(kept.prefix);
-    out.append(QChar(u'0' + secondOfMinute / 10));
-    out.append(QChar(u'0' + secondOfMinute % 10));
-    return out;
+    if (kept.second != secondOfMinute) {
+        QString out;
+        out.reserve(19);
+        out.append(kept.prefix);
+        out.append(QChar(u'0' + secondOfMinute / 10));
+        out.append(QChar(u'0' + secondOfMinute % 10));
+        kept.text = std::move(out);
+        kept.second = secondOfMinute;
+    }
+    return kept.text;
 }
+
+void localStampZoneChanged() { zoneChangeCount.fetch_add(1, std::memory_order_relaxed); }

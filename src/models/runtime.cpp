@@ -1,5 +1,7 @@
 #include "models/runtime.h"
 
+#include "foundation/clock.h"
+#include "foundation/local_stamp.h"
 #include "foundation/masking.h"
 #include "foundation/utils.h"
 
@@ -118,7 +120,7 @@ QString desc(const Traffic &traffic)
 Log Log::fromJson(const Json &json)
 {
     Log log = rec::read<Log>(json);
-    log.dateTime = DateTimeExtension::showFull(DateTime::now());
+    log.dateTime = stampNow();
     return log;
 }
 
@@ -127,9 +129,11 @@ Log Log::app(const QString &payload)
     Log log;
     log.logLevel = LogLevel::info;
     log.payload = payload;
-    log.dateTime = DateTimeExtension::showFull(DateTime::now());
+    log.dateTime = stampNow();
     return log;
 }
+
+QString Log::stampNow() { return localStampText(Clock::instance().coarseNowMs()); }
 
 // ---- connections ----
 

@@ -149,6 +149,9 @@ struct Log {
     static Log fromJson(const Json &json);
     // A line of the application's own, at info level, stamped now.
     static Log app(const QString &payload);
+    // The stamp of a line read or made now (to the second, from the coarse
+    // wall clock).
+    static QString stampNow();
     DRAVIK_RECORD_WRITER(Log)
     DRAVIK_RECORD(Log)
 };

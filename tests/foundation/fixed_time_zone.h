@@ -1,6 +1,8 @@
 #pragma once
 // Runs a test in a fixed local time zone and restores the previous one.
 
+#include "foundation/local_stamp.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -12,6 +14,7 @@ public:
     {
         qputenv("TZ", zone);
         tzset();
+        localStampZoneChanged();
     }
     ~FixedTimeZone()
     {
@@ -20,6 +23,7 @@ public:
         else
             qunsetenv("TZ");
         tzset();
+        localStampZoneChanged();
     }
     FixedTimeZone(const FixedTimeZone &) = delete;
     FixedTimeZone &operator=(const FixedTimeZone &) = delete;
