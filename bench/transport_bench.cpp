@@ -141,11 +141,11 @@ public:
     {
         ++logs;
         bytes += log.payload.size();
-        lastStamp = log.dateTime;
+        stamped += log.dateTime.size() == 19 ? 1 : 0;
     }
     qint64 logs = 0;
     qint64 bytes = 0;
-    QString lastStamp;
+    qint64 stamped = 0;
 };
 
 // The whole event path: the core service (native bridge, transport, call
@@ -181,8 +181,8 @@ void BM_EventPathFlood(benchmark::State &state)
             counter.bytes = listener.bytes;
             return listener.logs >= count;
         });
-    if (listener.lastStamp.size() != 19)
-        state.SkipWithError("log records carry no time stamp");
+    if (listener.stamped != listener.logs)
+        state.SkipWithError("log records without a time stamp");
     bus.removeListener(&listener);
     await(service.close());
 }

@@ -1,5 +1,10 @@
 #include "core/core_message_codec.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <array>
 #include <bitset>
 #include <charconv>
 #include <cmath>
@@ -168,6 +173,23 @@ public:
     // The first byte from `at` on that ends a plain run (or `end`).
     static const char *plainRunEnd(const char *at, const char *end)
     {
+#ifdef __SSE2__
+        // Sixteen bytes at a time where the processor has the instructions.
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
+        while (end - at >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            // Bytes of 0x80 and up read as negative, so the signed "below
+            // 0x20" test marks them too.
+            const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                                 _mm_cmplt_epi8(bytes, space));
+            const int mask = _mm_movemask_epi8(special);
+            if (mask != 0)
+                return at + __builtin_ctz(unsigned(mask));
+            at += 16;
+        }
+#endif
         while (end - at >= 8 && plainEight(at))
             at += 8;
         while (at < end) {
@@ -681,8 +703,14 @@ private:
 
     bool readLevel(LogLevel &level)
     {
-        for (int i = 0; i < enumCount<LogLevel>(); ++i) {
-            if (word(EnumMeta<LogLevel>::wires[std::size_t(i)])) {
+        static constexpr auto kLevelWords = [] {
+            std::array<std::string_view, EnumMeta<LogLevel>::wires.size()> words{};
+            for (std::size_t i = 0; i < words.size(); ++i)
+                words[i] = EnumMeta<LogLevel>::wires[i];
+            return words;
+        }();
+        for (std::size_t i = 0; i < kLevelWords.size(); ++i) {
+            if (word(kLevelWords[i])) {
                 level = static_cast<LogLevel>(i);
                 return true;
             }
@@ -731,19 +759,25 @@ Json parseCoreMessage(QByteArrayView bytes)
     throw CoreMessageFormatError(QStringLiteral("Core transport data is not valid JSON (at byte %1)").arg(qulonglong(builder.errorPosition())));
 }
 
+bool readCoreLogCallback(QByteArrayView bytes, QVarLengthArray<Log, 1> &logs)
+{
+    // Texts that are not plain are decoded here; the room serves the next
+    // message of the thread, up to a bound.
+    constexpr std::size_t kKeptScratchRoom = 64 * 1024;
+    thread_local std::string scratch;
+    const qsizetype before = logs.size();
+    const bool read = CoreLogCallReader(bytes, scratch).read(logs);
+    if (scratch.capacity() > kKeptScratchRoom)
+        std::string().swap(scratch);
+    if (!read)
+        logs.resize(before);
+    return read;
+}
+
 DecodedCoreMessage decodeCoreMessage(QByteArrayView bytes)
 {
-    {
-        // Texts that are not plain are decoded here; the room serves the
-        // next message of the thread, up to a bound.
-        constexpr std::size_t kKeptScratchRoom = 64 * 1024;
-        thread_local std::string scratch;
-        QVarLengthArray<Log, 1> logs;
-        const bool read = CoreLogCallReader(bytes, scratch).read(logs);
-        if (scratch.capacity() > kKeptScratchRoom)
-            std::string().swap(scratch);
-        if (read)
-            return DecodedCoreCall{CoreMethod::message, {}, std::move(logs)};
-    }
+    QVarLengthArray<Log, 1> logs;
+    if (readCoreLogCallback(bytes, logs))
+        return DecodedCoreCall{CoreMethod::message, {}, std::move(logs)};
     return decodeValue(parseCoreMessage(bytes));
 }

@@ -35,6 +35,11 @@ struct DecodedCoreCall {
 };
 using DecodedCoreMessage = std::variant<DecodedCoreCall, CoreMethodResponse>;
 
+// Reads the message as a callback made only of log lines, appending its
+// records (stamped now) to `logs`. False, with `logs` as it was, for any other
+// message, which decodeCoreMessage then reads the general way.
+bool readCoreLogCallback(QByteArrayView bytes, QVarLengthArray<Log, 1> &logs);
+
 // Reads a message and tells a callback (an object with "method") from a
 // response. Throws CoreMessageFormatError as parseCoreMessage does, for a
 // value that is not an object, and for an unknown method name.

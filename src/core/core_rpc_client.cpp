@@ -214,7 +214,13 @@ void CoreRpcClient::removeSlot(const QString &id) { m_pendingCalls.erase(id); }
 void CoreRpcClient::receiveFrame(const QByteArray &bytes)
 {
     if (bytes.size() < kWorkerDecodeBytes && m_received.empty() && !m_handlingReceived) {
-        // Nothing waits before it: read and handled at once.
+        // Nothing waits before it: read and handled at once. Log lines, the
+        // bulk of what the core sends, go straight to the bus.
+        if (readCoreLogCallback(bytes, m_logs)) {
+            sendLogs(m_logs);
+            m_logs.clear();
+            return;
+        }
         Received received;
         decodeInto(received, bytes);
         m_handlingReceived = true;
@@ -330,7 +336,12 @@ void CoreRpcClient::handleMethodCall(DecodedCoreCall &&call)
             m_bus->sendEvent(std::move(event));
         }
     }
-    for (Log &log : call.logs) {
+    sendLogs(call.logs);
+}
+
+void CoreRpcClient::sendLogs(QVarLengthArray<Log, 1> &logs)
+{
+    for (Log &log : logs) {
         if (!m_bus || m_bus->isClosed())
             return;
         m_bus->sendLog(std::move(log));

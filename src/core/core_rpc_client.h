@@ -59,6 +59,7 @@ private:
     void handleOne(Received &received);
     void handleResponse(CoreMethodResponse &&response);
     void handleMethodCall(DecodedCoreCall &&call);
+    void sendLogs(QVarLengthArray<Log, 1> &logs);
     void handleTransportEvent(const DesktopTransportEvent &event);
     void failPending(const CoreMethodException &error);
     void removeSlot(const QString &id);
@@ -69,6 +70,8 @@ private:
     Subscription m_frameSubscription;
     Subscription m_eventSubscription;
     std::deque<std::shared_ptr<Received>> m_received;
+    // The log lines of the frame being handled, kept for their room.
+    QVarLengthArray<Log, 1> m_logs;
     bool m_handlingReceived = false;
     qint64 m_nextId = 0;
     bool m_closed = false;

@@ -28,6 +28,7 @@ struct StampMinute {
     // The last whole text made from the prefix, for its second: lines of one
     // second share it.
     int second = -1;
+    qint64 secondStartMs = 0;
     QString text;
     // zoneChangeCount when the minute was made.
     quint64 zoneChanges = 0;
@@ -47,14 +48,15 @@ bool sameZone(const StampMinute &kept, const char *zone)
 QString localStampText(qint64 msSinceEpoch)
 {
     thread_local StampMinute kept;
-    const qint64 second = stampFloorDiv(msSinceEpoch, 1000);
-    const qint64 minute = stampFloorDiv(second, 60);
-    const int secondOfMinute = int(second - minute * 60);
     // Lines of the second just written share its text without looking at
     // the environment (a slow walk through every variable).
     const quint64 zoneChanges = zoneChangeCount.load(std::memory_order_relaxed);
-    if (kept.valid && kept.minute == minute && kept.second == secondOfMinute && kept.zoneChanges == zoneChanges)
+    if (kept.valid && kept.second >= 0 && kept.zoneChanges == zoneChanges && msSinceEpoch >= kept.secondStartMs
+        && msSinceEpoch - kept.secondStartMs < 1000)
         return kept.text;
+    const qint64 second = stampFloorDiv(msSinceEpoch, 1000);
+    const qint64 minute = stampFloorDiv(second, 60);
+    const int secondOfMinute = int(second - minute * 60);
     const char *zone = std::getenv("TZ");
     if (!kept.valid || kept.minute != minute || !sameZone(kept, zone) || kept.zoneChanges != zoneChanges) {
         kept.valid = false;
@@ -83,6 +85,7 @@ QString localStampText(qint64 msSinceEpoch)
         out.append(QChar(u'0' + secondOfMinute % 10));
         kept.text = std::move(out);
         kept.second = secondOfMinute;
+        kept.secondStartMs = second * 1000;
     }
     return kept.text;
 }

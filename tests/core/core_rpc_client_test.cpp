@@ -4,6 +4,7 @@
 #include "core/core_rpc_client.h"
 #include "core/core_message_codec.h"
 #include "core_calls_support.h"
+#include "foundation/local_stamp.h"
 
 #include <cmath>
 #include <csignal>
@@ -411,4 +412,111 @@ TEST_F(RpcStandinTest, ACoreAnsweringTooDeepIsRefusedAndTheNextCallWorks)
     ASSERT_TRUE(testutil::waitUntil([&] { return next->done; }));
     EXPECT_EQ(*next->value, Json(false));
     EXPECT_TRUE(service->isConnected());
+}
+
+namespace {
+
+// The log lines of a message as the general reading gives them (the value,
+// the call, its events, each log event's record), as "level|payload", or
+// nothing when it has anything else or cannot be read.
+std::optional<QStringList> logsReadTheGeneralWay(const QByteArray &bytes)
+{
+    try {
+        CoreMethodCall call = CoreMethodCall::fromJson(parseCoreMessage(bytes));
+        if (call.method != CoreMethod::message)
+            return std::nullopt;
+        QStringList lines;
+        for (const CoreEvent &event : coreEventsFromData(call.arguments)) {
+            if (event.type != CoreEventType::log)
+                return std::nullopt;
+            const Log log = Log::fromJson(event.data);
+            lines << wireName(log.logLevel) + QLatin1Char('|') + log.payload;
+        }
+        return lines;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// Callbacks made only of log lines are read straight into their records, with
+// the same level and text the general reading gives and the stamp of now;
+// any other message is left to the general reading, with nothing added.
+TEST(CoreMessageReading, LogCallbacksReadDirectlyMatchTheGeneralReading)
+{
+    FakeClock clock(1'700'000'000'000LL);
+    const QString now = localStampText(clock.nowMs());
+    struct Case {
+        const char *message;
+        bool direct;
+    };
+    const Case cases[] = {
+        {R"({"method":"message","arguments":{"type":"log","data":{"LogLevel":"info","Payload":"plain text"}}})", true},
+        {R"({"arguments":[{"data":{"Payload":"b","LogLevel":"debug"},"type":"log"},{"type":"log","data":{"LogLevel":"error","Payload":""}}],"method":"message"})", true},
+        {" {\n \"method\" : \"message\" ,\t\"arguments\" : [ ] } \r\n", true},
+        {R"({"method":"message","arguments":{"type":"log","data":{"LogLevel":"warning","Payload":"quote \" slash \\ tab \t \u00e9 \ud83d\ude00 caf\u00e9 ü 日本"}}})", true},
+        {R"({"method":"message","arguments":{"type":"log","data":{"LogLevel":"silent","Payload":"a long payload that runs past sixteen bytes more than once, 0123456789"}}})", true},
+        // Left to the general reading.
+        {R"({"method":"message","arguments":{"type":"log","data":{"LogLevel":"info","Payload":"x","dateTime":"y"}}})", false},
+        {R"({"method":"message","arguments":{"type":"log","data":{"LogLevel":"info"}}})", false},
+        {R"({"method":"message","arguments":{"type":"log","data":{"LogLevel":"loud","Payload":"x"}}})", false},
+        {R"({"method":"message","arguments":{"type":"log","data":{"LogLevel":"info","Payload":7}}})", false},
+        {R"({"method":"message","arguments":{"type":"log","data":{"LogLevel":"info","Payload":"x","Payload":"y"}}})", false},
+        {R"({"method":"message","arguments":{"type":"\u006cog","data":{"LogLevel":"info","Payload":"x"}}})", false},
+        {R"({"method":"message","arguments":[{"type":"log","data":{"LogLevel":"info","Payload":"x"}},{"type":"loaded","data":"p"}]})", false},
+        {R"({"method":"message","arguments":[{"type":"log","data":{"LogLevel":"info","Payload":"x"}},7]})", false},
+        {R"({"id":"1","method":"message","arguments":{"type":"log","data":{"LogLevel":"info","Payload":"x"}}})", false},
+        {R"({"method":"message"})", false},
+        {R"({"method":"shutdown","arguments":{"type":"log","data":{"LogLevel":"info","Payload":"x"}}})", false},
+        {R"({"id":"4","result":{"type":"log"}})", false},
+        {R"({"method":"message","arguments":{"type":"log","data":{"LogLevel":"info","Payload":"x"}}} trailing)", false},
+        {"{\"method\":\"message\",\"arguments\":{\"type\":\"log\",\"data\":{\"LogLevel\":\"info\",\"Payload\":\"bad \x01 control\"}}}", false},
+        {"{\"method\":\"message\",\"arguments\":{\"type\":\"log\",\"data\":{\"LogLevel\":\"info\",\"Payload\":\"bad \xC3\x28 byte\"}}}", false},
+    };
+    for (const Case &c : cases) {
+        const QByteArray bytes(c.message);
+        SCOPED_TRACE(c.message);
+        QVarLengthArray<Log, 1> logs;
+        logs.append(Log::app(QStringLiteral("already there")));
+        const bool direct = readCoreLogCallback(bytes, logs);
+        EXPECT_EQ(direct, c.direct);
+        if (!direct) {
+            ASSERT_EQ(logs.size(), 1);
+            EXPECT_EQ(logs[0].payload, QStringLiteral("already there"));
+            continue;
+        }
+        QStringList lines;
+        for (qsizetype i = 1; i < logs.size(); ++i) {
+            lines << wireName(logs[i].logLevel) + QLatin1Char('|') + logs[i].payload;
+            EXPECT_EQ(logs[i].dateTime, now);
+        }
+        EXPECT_EQ(std::optional<QStringList>(lines), logsReadTheGeneralWay(bytes));
+        // decodeCoreMessage hands them on as records.
+        const DecodedCoreMessage decoded = decodeCoreMessage(bytes);
+        const auto *call = std::get_if<DecodedCoreCall>(&decoded);
+        ASSERT_NE(call, nullptr);
+        EXPECT_TRUE(call->events.isEmpty());
+        EXPECT_EQ(call->logs.size(), logs.size() - 1);
+    }
+}
+
+// Log lines read straight into records and events read the general way reach
+// the bus in the order they came, each log line once, with its stamp.
+TEST_F(RpcWireTest, LogLinesKeepTheirPlaceAmongOtherEvents)
+{
+    const auto logEvent = [](const char *level, const char *payload) {
+        return Json{{"type", "log"}, {"data", {{"LogLevel", level}, {"Payload", payload}}}};
+    };
+    reply({{"method", "message"}, {"arguments", logEvent("info", "one")}});
+    reply({{"method", "message"}, {"arguments", {{"type", "loaded"}, {"data", "provider"}}}});
+    reply({{"method", "message"}, {"arguments", Json::array({logEvent("debug", "two"), logEvent("error", "three")})}});
+    // A log line with a key the direct reading does not know: read the
+    // general way, in its place.
+    reply({{"method", "message"},
+           {"arguments", Json::array({{{"type", "log"}, {"data", {{"LogLevel", "info"}, {"Payload", "four"}, {"extra", 1}}}},
+                                      {{"type", "crash"}, {"data", "five"}}})}});
+    reply({{"method", "message"}, {"arguments", logEvent("warning", "six")}});
+    ASSERT_TRUE(testutil::waitUntil([&] { return listener.lines.size() == 7; }));
+    EXPECT_EQ(listener.lines, (QStringList{"log one", "loaded provider", "log two", "log three", "log four", "crash five", "log six"}));
 }

@@ -56,3 +56,20 @@ TEST(LocalStamp, FollowsAZoneChangeWithinTheMinute)
     FixedTimeZone zone("Asia/Shanghai");
     EXPECT_EQ(DateTimeExtension::showFull(DateTime::fromMillisecondsSinceEpoch(ms, true)), "2023-11-14 22:13:20");
 }
+
+// Lines of one second share one text; a change of zone the process makes is
+// seen at once, even within that second.
+TEST(LocalStamp, AZoneChangeIsSeenWithinTheSameSecond)
+{
+    const qint64 ms = 1'700'000'000'250LL;
+    FixedTimeZone shanghai("Asia/Shanghai");
+    const QString first = localStampText(ms);
+    EXPECT_EQ(first, "2023-11-15 06:13:20");
+    EXPECT_EQ(localStampText(ms + 700), first);
+    EXPECT_TRUE(localStampText(ms + 700).isSharedWith(first));
+    {
+        FixedTimeZone berlin("Europe/Berlin");
+        EXPECT_EQ(localStampText(ms + 100), "2023-11-14 23:13:20");
+    }
+    EXPECT_EQ(localStampText(ms + 200), first);
+}
