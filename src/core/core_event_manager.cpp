@@ -136,16 +136,23 @@ void CoreEventManager::sendEvent(CoreEvent &&event)
     enqueue(std::move(event));
 }
 
-void CoreEventManager::sendLog(Log &&log)
+void CoreEventManager::sendLogs(std::span<Log> logs)
 {
-    if (m_state->closed)
+    if (m_state->closed || logs.empty())
         return;
-    enqueue(std::move(log));
+    for (Log &log : logs)
+        m_state->queue.emplace_back(std::in_place_type<Log>, std::move(log));
+    scheduleDrain();
 }
 
 void CoreEventManager::enqueue(Queued &&event)
 {
     m_state->queue.push_back(std::move(event));
+    scheduleDrain();
+}
+
+void CoreEventManager::scheduleDrain()
+{
     if (m_state->drainScheduled)
         return;
     m_state->drainScheduled = true;

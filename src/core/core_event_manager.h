@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -55,9 +56,9 @@ public:
     // Dropped once the bus is closed.
     void sendEvent(const CoreEvent &event);
     void sendEvent(CoreEvent &&event);
-    // A log line already read into its record; delivered as a "log" event is,
-    // in the same order as the other events.
-    void sendLog(Log &&log);
+    // Log lines already read into their records (taken from `logs`);
+    // delivered as "log" events are, in the same order as the other events.
+    void sendLogs(std::span<Log> logs);
     void addListener(CoreEventListener *listener);
     void removeListener(CoreEventListener *listener);
     // Closes the bus for good; later calls do nothing.
@@ -78,6 +79,7 @@ private:
         quint64 listenersVersion = 0;
     };
     void enqueue(Queued &&event);
+    void scheduleDrain();
     static void drain(const std::shared_ptr<State> &state);
     static void dispatch(const std::shared_ptr<State> &state, const Snapshot &listeners, const Queued &event);
 

@@ -563,7 +563,8 @@ public:
     // all with the stamp of now.
     bool read(QVarLengthArray<Log, 1> &logs)
     {
-        m_stamp = Log::stampNow();
+        if (readCompact(logs))
+            return true;
         bool method = false;
         bool arguments = false;
         if (!next('{'))
@@ -588,10 +589,41 @@ public:
     }
 
 private:
+    // One log line as the core writes it, without blanks and with the keys
+    // in its order, matched as whole runs of bytes. Gives up (with the
+    // position and the lines as they were) on any other layout.
+    bool readCompact(QVarLengthArray<Log, 1> &logs)
+    {
+        const char *start = m_at;
+        if (exactly(R"({"method":"message","arguments":{"type":"log","data":{"LogLevel":)")) {
+            Log &log = logs.emplace_back();
+            if (readLevel(log.logLevel) && exactly(R"(,"Payload":)") && text(log.payload) && exactly("}}}") && m_at == m_end) {
+                log.dateTime = Log::stampNow();
+                return true;
+            }
+            logs.removeLast();
+        }
+        m_at = start;
+        return false;
+    }
+
+    // The bytes at the position are `run`, and are passed.
+    bool exactly(std::string_view run)
+    {
+        if (std::size_t(m_end - m_at) < run.size() || std::memcmp(m_at, run.data(), run.size()) != 0)
+            return false;
+        m_at += run.size();
+        return true;
+    }
+
     void skipBlanks()
     {
-        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
-            ++m_at;
+        // Compact messages have none: every byte that may come next is above
+        // the blank.
+        const char *at = m_at;
+        while (at < m_end && static_cast<unsigned char>(*at) <= ' ' && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+            ++at;
+        m_at = at;
     }
 
     // The next byte after blanks is `c`, and is passed.
@@ -697,7 +729,7 @@ private:
         } while (next(','));
         if (!next('}') || !level || !payload)
             return false;
-        log.dateTime = m_stamp;
+        log.dateTime = Log::stampNow();
         return true;
     }
 
@@ -721,8 +753,6 @@ private:
     const char *m_at;
     const char *m_end;
     std::string &m_scratch;
-    // One stamp serves every line of the message.
-    QString m_stamp;
 };
 
 template <typename J>

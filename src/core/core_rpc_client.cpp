@@ -341,11 +341,8 @@ void CoreRpcClient::handleMethodCall(DecodedCoreCall &&call)
 
 void CoreRpcClient::sendLogs(QVarLengthArray<Log, 1> &logs)
 {
-    for (Log &log : logs) {
-        if (!m_bus || m_bus->isClosed())
-            return;
-        m_bus->sendLog(std::move(log));
-    }
+    if (m_bus)
+        m_bus->sendLogs(std::span<Log>(logs.data(), std::size_t(logs.size())));
 }
 
 void CoreRpcClient::handleTransportEvent(const DesktopTransportEvent &event)
