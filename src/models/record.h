@@ -255,7 +255,8 @@ struct Codec<QString> {
     {
         if (!j.is_string())
             throw TypeError(QStringLiteral("String"), j);
-        return QString::fromStdString(j.get<std::string>());
+        const std::string &text = j.get_ref<const std::string &>();
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
     static Json write(const QString &v) { return v.toStdString(); }
     static QString text(const QString &v) { return v; }
@@ -267,7 +268,8 @@ struct Codec<E> {
     {
         if (!j.is_string())
             throw TypeError(QStringLiteral("String"), j);
-        const QString text = QString::fromStdString(j.get<std::string>());
+        const std::string &wire = j.get_ref<const std::string &>();
+        const QString text = QString::fromUtf8(wire.data(), qsizetype(wire.size()));
         if (auto value = enumFromWire<E>(text))
             return *value;
         QStringList supported;
