@@ -473,9 +473,10 @@ private:
 
     // The counting pass: the number of items of every list, in the order the
     // lists open (commas at the list's own level, plus one unless it is
-    // empty). Texts are skipped eight bytes at a time. Only the nesting is
-    // checked; false when it does not match, and then nothing is counted.
-    // The counts only size the lists: the reading proper checks everything.
+    // empty). Texts are skipped sixteen or eight bytes at a time. Only the
+    // nesting is checked; false when it does not match, and then nothing is
+    // counted. The counts only size the lists: the reading proper checks
+    // everything.
     bool countListItems()
     {
         enum : unsigned char { plain, quote, openList, openObject, closeList, closeObject, comma, backslash };
