@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -181,9 +182,20 @@ Json finalRules(Json &config, const MakeRealProfileInput &input, QStringList *no
     const SanitizedRuleLines lines = sanitizeRuleLines(added);
     if (lines.skipped > 0)
         note(notes, QStringLiteral("[profile] skipped %1 invalid added rule(s)").arg(lines.skipped));
+    // The added lines go first. A long list read from the core has a little
+    // room to spare (see parseCoreMessage): they are put in place there, so
+    // the profile's lines (50,000 and more) are not copied into a second list
+    // while the whole document is held.
     Json out = linesToJson(lines.lines);
-    for (Json &line : base)
-        out.push_back(std::move(line));
+    Json::array_t &first = out.get_ref<Json::array_t &>();
+    Json::array_t &rest = base.get_ref<Json::array_t &>();
+    if (rest.capacity() - rest.size() >= first.size()) {
+        rest.insert(rest.begin(), std::make_move_iterator(first.begin()), std::make_move_iterator(first.end()));
+        return base;
+    }
+    first.reserve(first.size() + rest.size());
+    for (Json &line : rest)
+        first.push_back(std::move(line));
     return out;
 }
 

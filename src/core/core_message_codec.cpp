@@ -5,6 +5,7 @@
 #endif
 
 #include <array>
+#include <bit>
 #include <bitset>
 #include <charconv>
 #include <cmath>
@@ -18,8 +19,12 @@
 namespace {
 
 // Builds the value of a message from the parser's events, one open list or
-// object per level, so nothing recurses. Texts are moved out of the parser;
-// an object's members are gathered first and moved into it when it closes.
+// object per level, so nothing recurses. Texts are moved out of the parser
+// (one with room to spare is copied to its exact size first: the value of a
+// large message is held at its own size, not at the size of a reading
+// buffer); a list whose number of items is given is made at that size (a
+// long one with a little room to spare, see kListRoom); an object's members
+// are gathered first and moved into it when it closes.
 // Levels are kept once made, so their member lists are reused.
 class ValueBuilder {
 public:
@@ -34,13 +39,22 @@ public:
     bool number_integer(number_integer_t value) { return put(Json(value)); }
     bool number_unsigned(number_unsigned_t value) { return put(Json(value)); }
     bool number_float(number_float_t value, const string_t &) { return put(Json(value)); }
-    bool string(string_t &value) { return put(Json(std::move(value))); }
+    bool string(string_t &value)
+    {
+        if (value.capacity() > value.size() && value.size() > kShortText)
+            return put(Json(string_t(value)));
+        return put(Json(std::move(value)));
+    }
     bool binary(binary_t &value) { return put(Json::binary(std::move(value))); }
     bool start_object(std::size_t) { return open(true); }
-    bool start_array(std::size_t) { return open(false); }
+    // count: the number of items, or std::size_t(-1) when not known.
+    bool start_array(std::size_t count) { return open(false, count); }
     bool key(string_t &key)
     {
-        m_levels[m_depth - 1].key = std::move(key);
+        if (key.capacity() > key.size() && key.size() > kShortText)
+            m_levels[m_depth - 1].key = string_t(key);
+        else
+            m_levels[m_depth - 1].key = std::move(key);
         return true;
     }
     bool end_object() { return close(); }
@@ -56,6 +70,14 @@ public:
     Json take() { return std::move(m_root); }
 
 private:
+    // The longest text held inside a string itself, without a buffer.
+    static constexpr std::size_t kShortText = 15;
+    // A list of at least kLongList items gets room for 1/kListRoom more, so
+    // adding a few items to it later (the build puts its own rules before a
+    // profile's) does not copy the whole list into a new one beside it.
+    static constexpr std::size_t kLongList = 1024;
+    static constexpr std::size_t kListRoom = 64;
+
     struct Level {
         bool isObject = false;
         Json list;
@@ -63,7 +85,7 @@ private:
         std::string key;
     };
 
-    bool open(bool isObject)
+    bool open(bool isObject, std::size_t count = std::size_t(-1))
     {
         if (m_depth >= std::size_t(kMaxCoreMessageDepth)) {
             m_tooDeep = true;
@@ -73,8 +95,11 @@ private:
             m_levels.emplace_back();
         Level &level = m_levels[m_depth++];
         level.isObject = isObject;
-        if (!isObject)
+        if (!isObject) {
             level.list = Json::array();
+            if (count != std::size_t(-1))
+                level.list.get_ref<Json::array_t &>().reserve(count >= kLongList ? count + count / kListRoom : count);
+        }
         return true;
     }
 
@@ -364,11 +389,17 @@ private:
 // library would read as a float because it does not fit, a float that
 // under- or overflows) makes it give up, and the library's reader reads the
 // message again: the value and every error stay the library's own.
+//
+// A large message is held at its own size: every text gets a buffer of its
+// exact length, and the lists are counted in a first quick pass over the
+// bytes so each is made at its final size instead of growing by doubling.
 class FastCoreMessageReader {
 public:
     FastCoreMessageReader(QByteArrayView bytes, ValueBuilder &builder)
         : m_at(bytes.data()), m_end(bytes.data() + bytes.size()), m_builder(builder)
     {
+        if (bytes.size() >= kCountedMessageBytes && !countListItems())
+            m_listItems.clear();
     }
 
     bool read()
@@ -383,7 +414,7 @@ public:
                 if (c == '{' || c == '[') {
                     ++m_at;
                     const bool isObject = c == '{';
-                    if (!(isObject ? m_builder.start_object(std::size_t(-1)) : m_builder.start_array(std::size_t(-1))))
+                    if (!(isObject ? m_builder.start_object(std::size_t(-1)) : m_builder.start_array(nextListItems())))
                         return false;
                     if (m_depth == std::size_t(kMaxCoreMessageDepth))
                         return false;
@@ -428,6 +459,136 @@ public:
     }
 
 private:
+    // From this size on, a message's lists are counted before it is read.
+    static constexpr qsizetype kCountedMessageBytes = 64 * 1024;
+
+    // The number of items of the next list, from the counting pass, or
+    // std::size_t(-1) when not counted.
+    std::size_t nextListItems()
+    {
+        if (m_nextList >= m_listItems.size())
+            return std::size_t(-1);
+        return m_listItems[m_nextList++];
+    }
+
+    // The counting pass: the number of items of every list, in the order the
+    // lists open (commas at the list's own level, plus one unless it is
+    // empty). Texts are skipped sixteen or eight bytes at a time. Only the
+    // nesting is checked; false when it does not match, and then nothing is
+    // counted. The counts only size the lists: the reading proper checks
+    // everything.
+    bool countListItems()
+    {
+        enum : unsigned char { plain, quote, openList, openObject, closeList, closeObject, comma, backslash };
+        static constexpr std::array<unsigned char, 256> kinds = [] {
+            std::array<unsigned char, 256> table{};
+            table['"'] = quote;
+            table['['] = openList;
+            table['{'] = openObject;
+            table[']'] = closeList;
+            table['}'] = closeObject;
+            table[','] = comma;
+            table['\\'] = backslash;
+            return table;
+        }();
+        constexpr std::size_t kInObject = std::size_t(-1);
+        std::vector<std::size_t> open; // per open level: its list's place in m_listItems, or kInObject
+        std::size_t *items = nullptr; // the count of the innermost level when it is a list
+        const char *at = m_at;
+        while (true) {
+            while (at < m_end && kinds[static_cast<unsigned char>(*at)] == plain)
+                ++at;
+            if (at == m_end)
+                return open.empty();
+            const unsigned char kind = kinds[static_cast<unsigned char>(*at++)];
+            if (kind == quote) {
+                if (!skipTextFrom(at))
+                    return false;
+            } else if (kind == comma) {
+                if (items)
+                    ++*items;
+            } else if (kind == openList || kind == openObject) {
+                if (open.size() >= std::size_t(kMaxCoreMessageDepth))
+                    return false;
+                if (kind == openObject) {
+                    open.push_back(kInObject);
+                    items = nullptr;
+                    continue;
+                }
+                open.push_back(m_listItems.size());
+                const char *next = at;
+                while (next < m_end && (*next == ' ' || *next == '\n' || *next == '\r' || *next == '\t'))
+                    ++next;
+                m_listItems.push_back(next < m_end && *next == ']' ? 0 : 1);
+                items = &m_listItems.back();
+            } else if (kind == closeList || kind == closeObject) {
+                if (open.empty() || (open.back() == kInObject) != (kind == closeObject))
+                    return false;
+                open.pop_back();
+                items = open.empty() || open.back() == kInObject ? nullptr : &m_listItems[open.back()];
+            } else {
+                return false; // a backslash outside a text
+            }
+        }
+    }
+
+    // Moves at past the closing quote of a text whose opening quote it
+    // follows; false when the text does not end.
+    bool skipTextFrom(const char *&at) const
+    {
+        while (true) {
+            at = quoteOrBackslashFrom(at, m_end);
+            if (at == m_end)
+                return false;
+            if (*at++ == '"')
+                return true;
+            if (at == m_end)
+                return false;
+            ++at; // the escaped byte
+        }
+    }
+
+    // The first quote or backslash from `at` on (or `end`).
+    static const char *quoteOrBackslashFrom(const char *at, const char *end)
+    {
+#ifdef __SSE2__
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        while (end - at >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+            if (mask != 0)
+                return at + __builtin_ctz(unsigned(mask));
+            at += 16;
+        }
+#endif
+        while (end - at >= 8) {
+            if (const std::uint64_t found = quoteOrBackslashInEight(at)) {
+                if constexpr (std::endian::native == std::endian::little)
+                    at += std::countr_zero(found) / 8;
+                break;
+            }
+            at += 8;
+        }
+        while (at < end && *at != '"' && *at != '\\')
+            ++at;
+        return at;
+    }
+
+    // The high bit of each of the eight bytes that is a quote or a
+    // backslash, or 0 when none is; the lowest bit set always marks the first
+    // such byte (read little-endian), a byte after it may be marked wrongly.
+    static std::uint64_t quoteOrBackslashInEight(const char *at)
+    {
+        std::uint64_t x;
+        std::memcpy(&x, at, sizeof x);
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t highs = 0x8080808080808080ULL;
+        const std::uint64_t quote = x ^ (ones * std::uint64_t('"'));
+        const std::uint64_t backslash = x ^ (ones * std::uint64_t('\\'));
+        return (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) & highs;
+    }
+
     void skipBlanks()
     {
         while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
@@ -444,7 +605,8 @@ private:
     {
         if (m_at == m_end || *m_at != '"' || !readText())
             return false;
-        if (!m_builder.key(m_text))
+        std::string key = textRead();
+        if (!m_builder.key(key))
             return false;
         skipBlanks();
         if (m_at == m_end || *m_at != ':')
@@ -464,8 +626,12 @@ private:
     bool readScalar()
     {
         switch (*m_at) {
-        case '"':
-            return readText() && m_builder.string(m_text);
+        case '"': {
+            if (!readText())
+                return false;
+            std::string text = textRead();
+            return m_builder.string(text);
+        }
         case 't':
             return literal("true") && m_builder.boolean(true);
         case 'f':
@@ -531,15 +697,36 @@ private:
         return error == std::errc() && end == m_at && m_builder.number_unsigned(value);
     }
 
-    // A quoted text into m_text; m_at is on the opening quote.
-    bool readText() { return JsonTextReader(m_at, m_end, m_text).read(); }
+    // Reads a quoted text; m_at is on the opening quote. A text of plain
+    // bytes alone stays where it is in the message; any other is put together
+    // in m_escaped, which keeps its buffer from text to text.
+    bool readText()
+    {
+        const char *start = m_at + 1;
+        const char *stop = JsonTextReader::plainRunEnd(start, m_end);
+        if (stop < m_end && *stop == '"') {
+            m_plainText = std::string_view(start, std::size_t(stop - start));
+            m_isPlain = true;
+            m_at = stop + 1;
+            return true;
+        }
+        m_isPlain = false;
+        return JsonTextReader(m_at, m_end, m_escaped).read();
+    }
+
+    // The last text read, in a buffer of its exact length.
+    std::string textRead() const { return m_isPlain ? std::string(m_plainText) : std::string(m_escaped); }
 
     const char *m_at;
     const char *m_end;
     ValueBuilder &m_builder;
     std::bitset<kMaxCoreMessageDepth> m_open; // per open level: an object (else a list)
     std::size_t m_depth = 0;
-    std::string m_text;
+    std::vector<std::size_t> m_listItems; // per list, in the order they open: its number of items
+    std::size_t m_nextList = 0;
+    bool m_isPlain = false; // whether the last text read is m_plainText (else m_escaped)
+    std::string_view m_plainText;
+    std::string m_escaped; // a text with escapes or multi-byte characters, while it is read
 };
 
 // Reads the callback that carries log lines, {"method": "message",

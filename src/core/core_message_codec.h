@@ -1,9 +1,9 @@
 #pragma once
 // Reading one message of the core. The bytes must be UTF-8 JSON nested at
 // most kMaxCoreMessageDepth deep; they are read into a value without
-// recursion and without copying its texts, so a hostile or huge message costs
-// neither the stack nor a second copy. The value is then taken apart (moved)
-// into a call of the core or a response. Safe on any thread.
+// recursion and without copying its texts twice, so a hostile or huge message
+// costs neither the stack nor a second copy. The value is then taken apart
+// (moved) into a call of the core or a response. Safe on any thread.
 
 #include "core/core_event_manager.h"
 #include "core/core_method.h"
@@ -22,6 +22,11 @@ inline constexpr int kMaxCoreMessageDepth = 512;
 // The value of one message. Throws CoreMessageFormatError when the bytes are
 // not UTF-8, not JSON (the error names the byte position, never the text) or
 // nested deeper than kMaxCoreMessageDepth; nothing walks such a message.
+// The value is held at its own size: every text in a buffer of its exact
+// length and, in a message of 64 KiB or more, every list made at its final
+// size (a list of 1024 items or more with 1/64 room to spare, so a few items
+// can be added to it without copying it whole). Only the rare message the
+// library's reader reads again has lists grown by doubling.
 Json parseCoreMessage(QByteArrayView bytes);
 
 // A callback of the core with its events already read. A callback made only

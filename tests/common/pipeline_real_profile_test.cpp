@@ -184,14 +184,20 @@ TEST(RealProfile, RuleAssembly)
         {"custom rules replace everything", own, rules({"DOMAIN,x.com,X"}), rules({"MATCH,Custom", "DOMAIN,z.com,Z"}), std::nullopt,
          {"MATCH,Custom", "DOMAIN,z.com,Z"}},
     };
-    for (const Case &c : cases) {
-        MakeRealProfileInput input = baseInput();
-        if (!c.profileRules.is_null())
-            input.rawConfig["rules"] = c.profileRules;
-        input.addedRules = c.added;
-        input.rules = c.custom;
-        input.matchTarget = c.matchTarget;
-        EXPECT_EQ(build(input)["rules"], c.expected) << c.name;
+    // A profile's list read from the core may have room to spare, where the
+    // added lines are put in place: the same lines in the same order.
+    for (const bool withRoom : {false, true}) {
+        for (const Case &c : cases) {
+            MakeRealProfileInput input = baseInput();
+            if (!c.profileRules.is_null())
+                input.rawConfig["rules"] = c.profileRules;
+            if (withRoom && c.profileRules.is_array())
+                input.rawConfig["rules"].get_ref<Json::array_t &>().reserve(c.profileRules.size() + 8);
+            input.addedRules = c.added;
+            input.rules = c.custom;
+            input.matchTarget = c.matchTarget;
+            EXPECT_EQ(build(std::move(input))["rules"], c.expected) << c.name << (withRoom ? " (list with room)" : "");
+        }
     }
 }
 

@@ -356,6 +356,74 @@ TEST(CoreMessageReading, SameValuesAndErrorsAsTheLibrarysReader)
     EXPECT_NO_THROW(parseCoreMessage(deepest));
 }
 
+namespace {
+
+// Whether every list and text of value is held at its own size: a text longer
+// than a string holds by itself in a buffer of its exact length, a list with
+// room for its items only (a long one for 1/64 more).
+bool heldAtOwnSize(const Json &value, std::string &where)
+{
+    if (value.is_string()) {
+        const std::string &text = value.get_ref<const std::string &>();
+        if (text.size() > 15 && text.capacity() != text.size()) {
+            where = "text " + text.substr(0, 40);
+            return false;
+        }
+        return true;
+    }
+    if (value.is_array()) {
+        const Json::array_t &items = value.get_ref<const Json::array_t &>();
+        const std::size_t room = items.size() >= 1024 ? items.size() / 64 : 0;
+        if (items.capacity() != items.size() + room) {
+            where = "list " + value.dump().substr(0, 40);
+            return false;
+        }
+    }
+    if (value.is_structured())
+        for (const Json &item : value)
+            if (!heldAtOwnSize(item, where))
+                return false;
+    return true;
+}
+
+} // namespace
+
+// A large message has its lists counted before it is read, so that each is
+// made at its final size: brackets, commas, quotes and backslashes inside
+// texts count for nothing, and the value is the library's all the same.
+TEST(CoreMessageReading, LargeMessagesAreHeldAtTheirOwnSize)
+{
+    std::string many = "[";
+    for (int i = 0; i < 5000; ++i)
+        many += (i ? ",\"item " : "\"item ") + std::to_string(i) + " of the long list\"";
+    many += "]";
+    const std::string tricky = R"([[], [ ], [1], [[], [[]], [ [ ] ]], ["a,b", "c]d", "e\"],f", "g\\", "\\\"[", "{", "}", "x\u005d,"],)"
+                               R"( {"k": [1, 2, 3], "l": {"m": [[4], [5, 6]]}}, [{"a": [1, [2, 3]]}, {}], "é,[ü]", 7.5, null])";
+    const std::string pad(70 * 1024, 'p');
+    const QList<std::string> texts = {
+        R"({"pad":")" + pad + R"(","tricky":)" + tricky + R"(,"many":)" + many + "}",
+        "[" + many + "," + tricky + ",\"" + pad + "\"]",
+        // Texts with escapes, of every length around a string's own room.
+        [&] {
+            std::string text = R"({"pad":")" + pad + R"(","escaped":[)";
+            for (int n = 0; n < 40; ++n)
+                text += (n ? ",\"" : "\"") + std::string(std::size_t(n), 'e') + R"(\"q\u00e9")";
+            return text + "]}";
+        }(),
+    };
+    for (const std::string &bytes : texts) {
+        const Json value = parseCoreMessage(QByteArray::fromStdString(bytes));
+        EXPECT_TRUE(sameCoreJson(value, Json::parse(bytes))) << bytes.substr(0, 80);
+        std::string where;
+        EXPECT_TRUE(heldAtOwnSize(value, where)) << where;
+    }
+    // Broken large messages are the library's errors still.
+    for (const std::string &bytes : {texts[0].substr(0, texts[0].size() - 1), texts[1] + "]", "[" + texts[0] + ",]",
+                                     R"({"pad":")" + pad + R"("} \ [1])"}) {
+        EXPECT_THROW(parseCoreMessage(QByteArray::fromStdString(bytes)), CoreMessageFormatError) << bytes.substr(bytes.size() - 40);
+    }
+}
+
 // Against the stand-in core as a child process.
 class RpcStandinTest : public RunningCoreTest {};
 
