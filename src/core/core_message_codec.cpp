@@ -732,9 +732,10 @@ private:
 // Reads the callback that carries log lines, {"method": "message",
 // "arguments": event or list of events} where every event is {"type": "log",
 // "data": {"LogLevel": level, "Payload": text}}, straight into log records,
-// with no value in between: the lines come by the thousand per second. Keys
-// and words are compared where they stand and a plain payload is converted
-// from where it stands. Any other shape (another method, event or key, a
+// with no value in between: the lines come by the thousand per second. The
+// layout the core writes is tried first as whole runs of bytes; otherwise
+// keys and words are compared token by token where they stand. A plain
+// payload is converted from where it stands. Any other shape (another method, event or key, a
 // repeated key, a value of another kind, an unknown level, a key or word
 // written with escapes) makes it give up, and the message is read the general
 // way, which gives the same records.
