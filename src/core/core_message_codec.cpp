@@ -172,6 +172,23 @@ private:
     std::size_t m_errorPosition = 0;
 };
 
+// The first byte from `at` on that is not a JSON blank (or `end`).
+const char *blanksEnd(const char *at, const char *end)
+{
+    while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+        ++at;
+    return at;
+}
+
+// Whether the bytes at `at` are `run`; passes them if so.
+bool passRun(const char *&at, const char *end, std::string_view run)
+{
+    if (std::size_t(end - at) < run.size() || std::memcmp(at, run.data(), run.size()) != 0)
+        return false;
+    at += run.size();
+    return true;
+}
+
 // Reads one quoted text of a message into a std::string: plain runs are
 // scanned eight bytes at a time and copied whole; escapes and multi-byte
 // characters are checked as the library checks them. Moves the position it
@@ -516,9 +533,7 @@ private:
                     continue;
                 }
                 open.push_back(m_listItems.size());
-                const char *next = at;
-                while (next < m_end && (*next == ' ' || *next == '\n' || *next == '\r' || *next == '\t'))
-                    ++next;
+                const char *next = blanksEnd(at, m_end);
                 m_listItems.push_back(next < m_end && *next == ']' ? 0 : 1);
                 items = &m_listItems.back();
             } else if (kind == closeList || kind == closeObject) {
@@ -589,11 +604,7 @@ private:
         return (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) & highs;
     }
 
-    void skipBlanks()
-    {
-        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
-            ++m_at;
-    }
+    void skipBlanks() { m_at = blanksEnd(m_at, m_end); }
 
     bool closeLevel()
     {
@@ -615,13 +626,7 @@ private:
         return true;
     }
 
-    bool literal(std::string_view word)
-    {
-        if (std::size_t(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0)
-            return false;
-        m_at += word.size();
-        return true;
-    }
+    bool literal(std::string_view word) { return passRun(m_at, m_end, word); }
 
     bool readScalar()
     {
@@ -753,24 +758,7 @@ public:
     {
         if (readCompact(logs))
             return true;
-        bool method = false;
-        bool arguments = false;
-        if (!next('{'))
-            return false;
-        do {
-            if (!method && key("method")) {
-                if (!word("message"))
-                    return false;
-                method = true;
-            } else if (!arguments && key("arguments")) {
-                if (!events(logs))
-                    return false;
-                arguments = true;
-            } else {
-                return false;
-            }
-        } while (next(','));
-        if (!next('}') || !method || !arguments)
+        if (!object("method", "arguments", [&](int which) { return which == 0 ? word("message") : events(logs); }))
             return false;
         skipBlanks();
         return m_at == m_end;
@@ -796,23 +784,9 @@ private:
     }
 
     // The bytes at the position are `run`, and are passed.
-    bool exactly(std::string_view run)
-    {
-        if (std::size_t(m_end - m_at) < run.size() || std::memcmp(m_at, run.data(), run.size()) != 0)
-            return false;
-        m_at += run.size();
-        return true;
-    }
+    bool exactly(std::string_view run) { return passRun(m_at, m_end, run); }
 
-    void skipBlanks()
-    {
-        // Compact messages have none: every byte that may come next is above
-        // the blank.
-        const char *at = m_at;
-        while (at < m_end && static_cast<unsigned char>(*at) <= ' ' && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
-            ++at;
-        m_at = at;
-    }
+    void skipBlanks() { m_at = blanksEnd(m_at, m_end); }
 
     // The next byte after blanks is `c`, and is passed.
     bool next(char c)
@@ -836,8 +810,33 @@ private:
         return true;
     }
 
-    // The next key is `name`, and is passed with its colon.
-    bool key(std::string_view name) { return word(name) && next(':'); }
+    // The next key is `name` followed by its colon; both are passed if so,
+    // nothing is otherwise.
+    bool key(std::string_view name)
+    {
+        const char *start = m_at;
+        if (word(name) && next(':'))
+            return true;
+        m_at = start;
+        return false;
+    }
+
+    // An object whose keys are exactly `first` and `second`, each once and in
+    // either order; `readValue(i)` reads the value of key i (0 or 1).
+    template <typename ReadValue>
+    bool object(std::string_view first, std::string_view second, ReadValue &&readValue)
+    {
+        bool seen[2] = {false, false};
+        if (!next('{'))
+            return false;
+        do {
+            const int which = !seen[0] && key(first) ? 0 : !seen[1] && key(second) ? 1 : -1;
+            if (which < 0 || !readValue(which))
+                return false;
+            seen[which] = true;
+        } while (next(','));
+        return next('}') && seen[0] && seen[1];
+    }
 
     // A quoted text. A plain one (ASCII without escapes) is converted from
     // where it stands, any other is decoded into the scratch text first.
@@ -873,49 +872,15 @@ private:
         return next(']');
     }
 
+    // The data is read in place; a message that fails is dropped whole.
     bool event(QVarLengthArray<Log, 1> &logs)
     {
-        bool type = false;
-        bool data = false;
-        if (!next('{'))
-            return false;
-        do {
-            if (!type && key("type")) {
-                if (!word("log"))
-                    return false;
-                type = true;
-            } else if (!data && key("data")) {
-                // Read in place; a message that fails is dropped whole.
-                if (!logData(logs.emplace_back()))
-                    return false;
-                data = true;
-            } else {
-                return false;
-            }
-        } while (next(','));
-        return next('}') && type && data;
+        return object("type", "data", [&](int which) { return which == 0 ? word("log") : logData(logs.emplace_back()); });
     }
 
     bool logData(Log &log)
     {
-        bool level = false;
-        bool payload = false;
-        if (!next('{'))
-            return false;
-        do {
-            if (!level && key("LogLevel")) {
-                if (!readLevel(log.logLevel))
-                    return false;
-                level = true;
-            } else if (!payload && key("Payload")) {
-                if (!text(log.payload))
-                    return false;
-                payload = true;
-            } else {
-                return false;
-            }
-        } while (next(','));
-        if (!next('}') || !level || !payload)
+        if (!object("LogLevel", "Payload", [&](int which) { return which == 0 ? readLevel(log.logLevel) : text(log.payload); }))
             return false;
         log.dateTime = Log::stampNow();
         return true;
@@ -951,7 +916,7 @@ DecodedCoreMessage decodeValue(J &&value)
     if (!value.contains("method"))
         return CoreMethodResponse::fromJson(std::forward<J>(value));
     CoreMethodCall call = CoreMethodCall::fromJson(std::forward<J>(value));
-    DecodedCoreCall decoded{call.method, {}};
+    DecodedCoreCall decoded{call.method, {}, {}};
     if (call.method == CoreMethod::message)
         decoded.events = coreEventsFromData(std::move(call.arguments));
     return decoded;

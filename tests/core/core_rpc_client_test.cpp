@@ -539,6 +539,9 @@ TEST(CoreMessageReading, LogCallbacksReadDirectlyMatchTheGeneralReading)
         {R"({"method":"shutdown","arguments":{"type":"log","data":{"LogLevel":"info","Payload":"x"}}})", false},
         {R"({"id":"4","result":{"type":"log"}})", false},
         {R"({"method":"message","arguments":{"type":"log","data":{"LogLevel":"info","Payload":"x"}}} trailing)", false},
+        // A key without its colon is no message at all.
+        {R"({"method":"message","arguments":{"type""data":{"LogLevel":"info","Payload":"x"},"type":"log"}})", false},
+        {R"({"method":"message","arguments":{"data":{"LogLevel""Payload":"x","LogLevel":"info"},"type":"log"}})", false},
         {"{\"method\":\"message\",\"arguments\":{\"type\":\"log\",\"data\":{\"LogLevel\":\"info\",\"Payload\":\"bad \x01 control\"}}}", false},
         {"{\"method\":\"message\",\"arguments\":{\"type\":\"log\",\"data\":{\"LogLevel\":\"info\",\"Payload\":\"bad \xC3\x28 byte\"}}}", false},
     };
