@@ -51,6 +51,13 @@ double peakRssMb()
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 std::string proxyName(int i) { return "Node " + std::to_string(i) + " | HK \"fast\""; }
 
 // A profile of the given number of proxies; groups and rules scale with it
@@ -170,12 +177,16 @@ void BM_WholeBuild(benchmark::State &state)
     QTemporaryDir dir;
     const std::string &text = profileJsonText();
     std::size_t bytes = 0;
+    const long faultsBefore = minorFaults();
     for (auto _ : state) {
         Json config = readProfile(text); // read
         RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
         bytes = static_cast<std::size_t>(result.yaml.size());
         benchmark::DoNotOptimize(result.md5);
     }
+    // Pages the system had to hand over again in each build: the memory the
+    // build gives back once its text is written comes back as page faults.
+    state.counters["page_faults"] = static_cast<double>(minorFaults() - faultsBefore) / static_cast<double>(state.iterations());
     state.counters["yaml_chars"] = static_cast<double>(bytes);
     state.counters["peak_rss_MB"] = peakRssMb();
 }

@@ -34,9 +34,10 @@ def ms(name):
             unit = {"ms": 1, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
             return b["real_time"] * unit, b
     raise SystemExit("no result for " + name)
-build, _ = ms("BM_WholeBuild")
+build, whole = ms("BM_WholeBuild")
 libyaml, _ = ms("BM_LibyamlRead")
 print(f"  whole build {build:.0f} ms, libyaml read of the same YAML {libyaml:.0f} ms: build/libyaml = {build / libyaml:.2f}x (aim: no slower)")
+print(f"  page faults per build: {whole['page_faults']:.0f} (memory given back after each build, taken again by the next)")
 _, peak = ms("BM_BuildPeakMemory")
 print(f"  peak memory of the build {peak['peak_added_MB']:.1f} MB for {peak['json_MB']:.1f} MB of JSON = {peak['peak_per_json']:.2f}x (aim: under 4x)")
 per = []
