@@ -191,17 +191,16 @@ QHash<char16_t, char16_t> substitutionTable()
     return table;
 }
 
-QByteArray xorWithKey(const QByteArray &data, const QByteArray &key)
+QByteArray xorWithKey(QByteArray data, const QByteArray &key)
 {
-    QByteArray out = data;
     if (data.isEmpty() || key.isEmpty())
-        return out;
+        return data;
     const qsizetype n = key.size();
-    char *p = out.data();
+    char *p = data.data();
     const char *k = key.constData();
-    for (qsizetype i = 0; i < out.size(); ++i)
+    for (qsizetype i = 0; i < data.size(); ++i)
         p[i] = static_cast<char>(p[i] ^ k[i % n]);
-    return out;
+    return data;
 }
 
 QByteArray gcmSeal(const QByteArray &key, const QByteArray &nonce, const QByteArray &plain)
@@ -286,23 +285,65 @@ void assertSafePlainYamlForDisk(const QString &text)
         throw ConfigRefusedError(QStringLiteral("refuse to persist non-YAML payload as local config"));
 }
 
+namespace {
+
+// The checks before storing read a text's first kPlausibilityWindow characters
+// and its first and last non-blank ones. A long UTF-8 text is checked through
+// its decoded head and tail alone; every check reads the same from them as
+// from the whole text (the head holds at least kPlausibilityWindow
+// characters, and is all of the text's start unless it is blank throughout).
+QString checkedParts(const QByteArray &utf8)
+{
+    constexpr qsizetype kHeadBytes = 4 * kPlausibilityWindow;
+    constexpr qsizetype kTailBytes = 64;
+    if (utf8.size() <= kHeadBytes + kTailBytes)
+        return QString::fromUtf8(utf8);
+    const QString head = QString::fromUtf8(utf8.first(kHeadBytes));
+    if (head.trimmed().isEmpty())
+        return QString::fromUtf8(utf8);
+    // The tail starts on a character's first byte.
+    qsizetype tailStart = utf8.size() - kTailBytes;
+    while (tailStart < utf8.size() && (static_cast<unsigned char>(utf8[tailStart]) & 0xC0) == 0x80)
+        ++tailStart;
+    return head + QLatin1Char('\n') + QString::fromUtf8(utf8.sliced(tailStart));
+}
+
+} // namespace
+
+bool isBlankConfigText(const QByteArray &utf8) { return checkedParts(utf8).trimmed().isEmpty(); }
+
+QByteArray encryptConfigUtf8(const QByteArray &utf8)
+{
+    if (utf8.isEmpty())
+        return utf8;
+    assertSafePlainYamlForDisk(checkedParts(utf8));
+    const QByteArray key = requireKey(configDiskEncryptionKey());
+    const QByteArray nonce = randomBytes(kNonceSize);
+    return (nonce + gcmSeal(key, nonce, utf8)).toBase64();
+}
+
 QString encryptConfig(const QString &text)
 {
     if (text.isEmpty())
         return text;
     assertSafePlainYamlForDisk(text);
-    const QByteArray key = requireKey(configDiskEncryptionKey());
-    const QByteArray nonce = randomBytes(kNonceSize);
-    return QString::fromLatin1((nonce + gcmSeal(key, nonce, text.toUtf8())).toBase64());
+    return QString::fromLatin1(encryptConfigUtf8(text.toUtf8()));
 }
 
 void writeEncryptedConfigFile(const QString &path, const QString &text)
 {
     if (text.trimmed().isEmpty())
         return;
-    const QString body = encryptConfig(text);
-    const QByteArray pad = requireKey(derivedDiskXorKey());
-    const QByteArray bytes = xorWithKey(body.toLatin1(), pad);
+    assertSafePlainYamlForDisk(text);
+    writeEncryptedConfigFile(path, text.toUtf8());
+}
+
+void writeEncryptedConfigFile(const QString &path, const QByteArray &utf8)
+{
+    if (isBlankConfigText(utf8))
+        return;
+    QByteArray body = encryptConfigUtf8(utf8);
+    const QByteArray bytes = xorWithKey(std::move(body), requireKey(derivedDiskXorKey()));
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !FilePrivacy::restrictToOwner(file) || file.write(bytes) != bytes.size() ||

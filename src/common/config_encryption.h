@@ -45,7 +45,7 @@ QByteArray derivedDiskXorKey();
 QByteArray configEncryptionKeyV2(const QString &uuid);
 
 // data[i] ^ key[i % key.size()]; a plain copy when either is empty.
-QByteArray xorWithKey(const QByteArray &data, const QByteArray &key);
+QByteArray xorWithKey(QByteArray data, const QByteArray &key);
 
 // AES-256-GCM. seal gives ciphertext followed by the tag; open takes nonce,
 // ciphertext and tag in one array and gives none when the tag fails.
@@ -61,14 +61,20 @@ bool isValidConfig(const QString &text);
 void assertSafePlainYamlForDisk(const QString &text);
 
 // The Base64 body of the at-rest form (before the pad); an empty text is
-// returned unchanged. Throws ConfigRefusedError as above.
+// returned unchanged. Throws ConfigRefusedError as above. The UTF-8 form
+// takes the text as it is built, without a UTF-16 copy.
 QString encryptConfig(const QString &text);
+QByteArray encryptConfigUtf8(const QByteArray &utf8);
+
+// Whether a UTF-8 text is empty or blanks only.
+bool isBlankConfigText(const QByteArray &utf8);
 
 // Writes the at-rest form of text to path (parent folders created, whole file
 // replaced atomically). Writes nothing for a blank text. Throws
 // ConfigRefusedError before touching the file, MessageException when the
 // file cannot be written.
 void writeEncryptedConfigFile(const QString &path, const QString &text);
+void writeEncryptedConfigFile(const QString &path, const QByteArray &utf8);
 
 // The plain configuration text of a file at rest, or none when the bytes are
 // not in that form (wrong pad, bad Base64, tag mismatch).

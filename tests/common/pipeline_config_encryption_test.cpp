@@ -139,6 +139,55 @@ TEST(ConfigEncryption, RefusalsBeforeStoring)
     EXPECT_EQ(readEncryptedConfigFile(path), QByteArray(R"({"mode": "rule"})"));
 }
 
+// The build hands its text over as UTF-8; stored that way, it meets the same
+// refusals as the same text given as a QString, long texts included (those
+// are checked through their head and tail).
+TEST(ConfigEncryption, Utf8TextsAreStoredAndRefusedAsTheSameQStrings)
+{
+    const QString longYaml = kYaml + QStringLiteral("# 中文 ✓\n").repeated(400);
+    const QString longJson = QStringLiteral("{\"rules\": [\"") + QStringLiteral("é").repeated(3000)
+        + QStringLiteral("\"]}  \n\u00a0");
+    const struct {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"short yaml", kYaml},
+        {"long yaml with wide characters", longYaml},
+        {"long JSON object with Unicode blanks at the end", longJson},
+        {"SN2 text after blanks", QStringLiteral("  SN2.123.abc proxies:")},
+        {"not a config", QStringLiteral("<html>not a config</html>")},
+        {"markers only after a long blank run", QString(3000, QLatin1Char(' ')) + kYaml},
+        {"a long text with the marker past the window", QString(600, QLatin1Char('x')) + kYaml + QString(3000, QLatin1Char('x'))},
+        {"blanks only", QStringLiteral(" \n\t ")},
+        {"long blanks only", QString(5000, QLatin1Char(' ')) + QStringLiteral("\u2003\n")},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = [](auto write) -> std::pair<QString, QByteArray> {
+            try {
+                return {QString(), write()};
+            } catch (const ConfigRefusedError &e) {
+                return {e.text(), QByteArray()};
+            }
+        };
+        const QString viaText = dir.filePath(QStringLiteral("t%1.yaml").arg(n));
+        const QString viaUtf8 = dir.filePath(QStringLiteral("u%1.yaml").arg(n++));
+        const auto asText = outcome([&] {
+            writeEncryptedConfigFile(viaText, c.text);
+            return QFile::exists(viaText) ? readEncryptedConfigFile(viaText).value_or("(unreadable)") : QByteArray("(nothing)");
+        });
+        const auto asUtf8 = outcome([&] {
+            writeEncryptedConfigFile(viaUtf8, c.text.toUtf8());
+            return QFile::exists(viaUtf8) ? readEncryptedConfigFile(viaUtf8).value_or("(unreadable)") : QByteArray("(nothing)");
+        });
+        EXPECT_EQ(asUtf8.first, asText.first);
+        EXPECT_EQ(asUtf8.second, asText.second);
+        EXPECT_EQ(isBlankConfigText(c.text.toUtf8()), c.text.trimmed().isEmpty());
+    }
+}
+
 TEST(ConfigEncryption, FilesAtRestDifferEachWriteAndReadBack)
 {
     QTemporaryDir dir;

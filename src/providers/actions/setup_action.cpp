@@ -411,7 +411,7 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool force)
     SafeRunOptions buildOptions;
     buildOptions.title = QStringLiteral("build profile");
     auto building = globalState().safeRun(
-        [this, buildId, patch]() -> QCoro::Task<std::pair<QString, QString>> {
+        [this, buildId, patch]() -> QCoro::Task<std::pair<QString, QByteArray>> {
             auto reading = m_env.inputs.setupState(buildId);
             const SetupState state = co_await std::move(reading);
             globalState().setLastSetupState(std::make_shared<const SetupState>(state));
@@ -419,11 +419,11 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool force)
             co_return co_await std::move(assembling);
         },
         std::move(buildOptions));
-    const std::optional<std::pair<QString, QString>> built = co_await std::move(building);
+    const std::optional<std::pair<QString, QByteArray>> built = co_await std::move(building);
 
     if (built && !force && globalState().lastConfigMd5() == built->first)
         co_return SetupTaskResult::completed;
-    if (!built || built->second.trimmed().isEmpty()) {
+    if (!built || ConfigEncryption::isBlankConfigText(built->second)) {
         commonPrint().log(QStringLiteral("setup skip config persist: profile unavailable or empty yaml"), LogLevel::debug);
         co_return SetupTaskResult::failed;
     }
@@ -545,10 +545,10 @@ Json withLandingProxy(const Json &config, const std::optional<QString> &store)
 
 } // namespace
 
-QCoro::Task<std::pair<QString, QString>> SetupAction::getProfile(PatchClashConfig patch, SetupState state)
+QCoro::Task<std::pair<QString, QByteArray>> SetupAction::getProfile(PatchClashConfig patch, SetupState state)
 {
     if (!state.profileId)
-        co_return std::pair<QString, QString>{};
+        co_return std::pair<QString, QByteArray>{};
     const ActionInputs &inputs = m_env.inputs;
     const QString defaultUa = resolveSubscriptionUserAgent(inputs.appVersion ? inputs.appVersion() : std::nullopt,
                                                            inputs.remoteSubscribeUa ? inputs.remoteSubscribeUa() : std::nullopt);
@@ -603,7 +603,7 @@ QCoro::Task<std::pair<QString, QString>> SetupAction::getProfile(PatchClashConfi
     }
     auto building = makeRealProfileTask(std::move(input));
     const RealProfile real = co_await std::move(building);
-    co_return std::pair<QString, QString>(real.md5, QString::fromUtf8(real.yaml));
+    co_return std::pair<QString, QByteArray>(real.md5, real.yaml);
 }
 
 // ---------------------------------------------------------------- entry points

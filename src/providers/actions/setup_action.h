@@ -72,9 +72,9 @@ public:
     SetupParams setupParams() const;
 
     // ---- assembling a profile ----
-    // (md5, yaml) of the final configuration for the patch and setup state;
+    // (md5, UTF-8 yaml) of the final configuration for the patch and setup state;
     // ("", "") without a profile.
-    QCoro::Task<std::pair<QString, QString>> getProfile(PatchClashConfig patch, SetupState state);
+    QCoro::Task<std::pair<QString, QByteArray>> getProfile(PatchClashConfig patch, SetupState state);
 
     // ---- entry points ----
     QCoro::Task<> initStatus();
