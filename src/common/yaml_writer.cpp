@@ -2,6 +2,7 @@
 
 #include "common/background_run.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -171,16 +172,22 @@ void writeQuoted(std::string &out, std::string_view s)
 {
     out += '"';
     if (isAscii(s)) {
-        for (char c : s) {
+        // Runs that need no escape are copied whole.
+        size_t run = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const char c = s[i];
+            if (c != '\\' && c != '"' && c >= 0x20 && c != 0x7F)
+                continue;
+            out.append(s.data() + run, i - run);
+            run = i + 1;
             if (c == '\\')
                 out += "\\\\";
             else if (c == '"')
                 out += "\\\"";
-            else if (c < 0x20 || c == 0x7F)
-                appendEscaped(out, static_cast<unsigned char>(c));
             else
-                out += c;
+                appendEscaped(out, static_cast<unsigned char>(c));
         }
+        out.append(s.data() + run, s.size() - run);
     } else {
         size_t i = 0;
         while (i < s.size()) {
@@ -198,12 +205,11 @@ void writeQuoted(std::string &out, std::string_view s)
     out += '"';
 }
 
-bool equalsLower(std::string_view s, const char *word)
+bool equalsLower(std::string_view s, std::string_view word)
 {
-    const size_t n = std::strlen(word);
-    if (s.size() != n)
+    if (s.size() != word.size())
         return false;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < word.size(); ++i) {
         char c = s[i];
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
@@ -240,6 +246,8 @@ bool literalBlockSafe(std::string_view s)
         return false;
     return true;
 }
+
+using namespace std::string_view_literals;
 
 class Writer {
 public:
@@ -279,7 +287,7 @@ public:
             text(value.get_ref<const std::string &>(), indent);
             break;
         case Json::value_t::boolean:
-            m_out += value.get<bool>() ? "true" : "false";
+            m_out += value.get<bool>() ? "true"sv : "false"sv;
             break;
         case Json::value_t::number_integer:
             m_out += std::to_string(value.get<std::int64_t>());
@@ -298,7 +306,7 @@ public:
             break;
         }
         default:
-            m_out += "null";
+            m_out += "null"sv;
             break;
         }
     }
@@ -318,7 +326,7 @@ private:
     void map(const Json &value, int indent)
     {
         if (value.empty()) {
-            m_out += "{}";
+            m_out += "{}"sv;
             return;
         }
         bool first = true;
@@ -326,11 +334,11 @@ private:
             if (!first)
                 newline(indent);
             first = false;
-            const std::string written = keyText(it.key());
+            const std::string_view written = keyText(it.key());
             const Json &child = it.value();
             if (written.size() > kMaxImplicitKeyLength) {
                 // Readers refuse a simple key this long: the explicit form.
-                m_out += "? ";
+                m_out += "? "sv;
                 m_out += written;
                 newline(indent);
                 m_out += ':';
@@ -347,7 +355,7 @@ private:
                 m_out += ':';
                 newline(indent + 2);
             } else {
-                m_out += ": ";
+                m_out += ": "sv;
             }
             node(child, indent + 2);
             written_(child);
@@ -357,7 +365,7 @@ private:
     void list(const Json &value, int indent)
     {
         if (value.empty()) {
-            m_out += "[]";
+            m_out += "[]"sv;
             return;
         }
         bool first = true;
@@ -365,7 +373,7 @@ private:
             if (!first)
                 newline(indent);
             first = false;
-            m_out += "- ";
+            m_out += "- "sv;
             node(item, indent + 2);
             written_(item);
         }
@@ -375,19 +383,20 @@ private:
     // counted, which is never fewer.
     static constexpr size_t kMaxImplicitKeyLength = 1024;
 
-    static std::string keyText(const std::string &k)
+    // The key as written: itself, or its quoted form in a scratch text.
+    std::string_view keyText(const std::string &k)
     {
         if (!Yaml::keyNeedsQuoting(k))
             return k;
-        std::string quoted;
-        writeQuoted(quoted, k);
-        return quoted;
+        m_quotedKey.clear();
+        writeQuoted(m_quotedKey, k);
+        return m_quotedKey;
     }
 
     void text(const std::string &s, int indent)
     {
         if (s.empty()) {
-            m_out += "\"\"";
+            m_out += "\"\""sv;
             return;
         }
         // A block needs a parent to indent under; a top-level text is quoted.
@@ -397,7 +406,7 @@ private:
                 body.remove_suffix(1);
                 m_out += '|';
             } else {
-                m_out += "|-";
+                m_out += "|-"sv;
             }
             size_t start = 0;
             while (true) {
@@ -416,9 +425,9 @@ private:
     void real(double d)
     {
         if (std::isnan(d)) {
-            m_out += ".nan";
+            m_out += ".nan"sv;
         } else if (std::isinf(d)) {
-            m_out += d > 0 ? ".inf" : "-.inf";
+            m_out += d > 0 ? ".inf"sv : "-.inf"sv;
         } else {
             // Always with a decimal point: "1e+300" is an integer-looking
             // text to YAML 1.1 readers, "1.0e+300" a float to every reader.
@@ -447,6 +456,7 @@ private:
 
     std::string &m_out;
     std::vector<std::string> *m_blocks = nullptr;
+    std::string m_quotedKey;
 };
 
 } // namespace
@@ -455,6 +465,17 @@ bool Yaml::keyNeedsQuoting(std::string_view k)
 {
     if (k.empty())
         return true;
+    static constexpr std::array<std::string_view, 12> words = {"true", "false", "null", "yes", "no", "on",
+                                                               "off", "y", "n", "~", "<<", "="};
+    const auto isWord = [&] {
+        return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return equalsLower(k, word); });
+    };
+    // Most keys are lowercase words joined by '-' or '_': none of the rules
+    // below but the words can apply to them.
+    if (k.front() >= 'a' && k.front() <= 'z'
+        && std::all_of(k.begin(), k.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || isDigit(c) || c == '-' || c == '_'; }))
+        return isWord();
     if (!allPlainPrintable(k, false))
         return true; // control characters, line breaks, tabs, malformed bytes
     static constexpr std::string_view indicators = "-?:,[]{}#&*!|>'\"%@`";
@@ -471,11 +492,8 @@ bool Yaml::keyNeedsQuoting(std::string_view k)
     // Flow indicators are legal inside a plain key, but some readers trip on them.
     if (k.find_first_of(",[]{}") != std::string_view::npos)
         return true;
-    static constexpr std::array<const char *, 12> words = {"true", "false", "null", "yes", "no", "on",
-                                                           "off", "y", "n", "~", "<<", "="};
-    for (const char *word : words)
-        if (equalsLower(k, word))
-            return true;
+    if (isWord())
+        return true;
     // Anything that starts like a number (decimal, hex, octal, float,
     // exponent, date, sexagesimal), and the special floats.
     size_t p = (k.front() == '+') ? 1 : 0;
