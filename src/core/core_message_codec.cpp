@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -189,6 +190,20 @@ bool passRun(const char *&at, const char *end, std::string_view run)
     return true;
 }
 
+// The high bit of each of the eight bytes at `at` that is a quote or a
+// backslash, or 0 when none is; the lowest bit set always marks the first
+// such byte (read little-endian), a byte after it may be marked wrongly.
+std::uint64_t quoteOrBackslashInEight(const char *at)
+{
+    std::uint64_t x;
+    std::memcpy(&x, at, sizeof x);
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const std::uint64_t quote = x ^ (ones * std::uint64_t('"'));
+    const std::uint64_t backslash = x ^ (ones * std::uint64_t('\\'));
+    return (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) & highs;
+}
+
 // Reads one quoted text of a message into a std::string: plain runs are
 // scanned eight bytes at a time and copied whole; escapes and multi-byte
 // characters are checked as the library checks them. Moves the position it
@@ -205,11 +220,8 @@ public:
         std::memcpy(&x, at, sizeof x);
         constexpr std::uint64_t ones = 0x0101010101010101ULL;
         constexpr std::uint64_t highs = 0x8080808080808080ULL;
-        const std::uint64_t quote = x ^ (ones * std::uint64_t('"'));
-        const std::uint64_t backslash = x ^ (ones * std::uint64_t('\\'));
-        const std::uint64_t special = (x & highs) | ((x - ones * 0x20) & ~x & highs) | ((quote - ones) & ~quote & highs)
-            | ((backslash - ones) & ~backslash & highs);
-        return special == 0;
+        // Bytes of 0x80 and up, bytes below 0x20, quotes and backslashes.
+        return ((x & highs) | ((x - ones * 0x20) & ~x & highs) | quoteOrBackslashInEight(at)) == 0;
     }
 
     // The first byte from `at` on that ends a plain run (or `end`).
@@ -398,6 +410,28 @@ private:
     const char *m_end;
     std::string &m_text;
 };
+
+// A quoted text of a message, read from its opening quote (where `at` is) and
+// moved past its closing one: a text of plain bytes (ASCII without escapes)
+// is viewed where it stands in the message, any other is put together in
+// `scratch`. None when the text is malformed.
+struct QuotedText {
+    std::string_view text;
+    bool plain = false;
+};
+
+std::optional<QuotedText> readQuotedText(const char *&at, const char *end, std::string &scratch)
+{
+    const char *start = at + 1;
+    const char *stop = JsonTextReader::plainRunEnd(start, end);
+    if (stop < end && *stop == '"') {
+        at = stop + 1;
+        return QuotedText{std::string_view(start, std::size_t(stop - start)), true};
+    }
+    if (!JsonTextReader(at, end, scratch).read())
+        return std::nullopt;
+    return QuotedText{scratch, false};
+}
 
 // A reader for the messages the core sends, which hands the same events to
 // the value builder as the library's reader does, only faster: texts are
@@ -590,20 +624,6 @@ private:
         return at;
     }
 
-    // The high bit of each of the eight bytes that is a quote or a
-    // backslash, or 0 when none is; the lowest bit set always marks the first
-    // such byte (read little-endian), a byte after it may be marked wrongly.
-    static std::uint64_t quoteOrBackslashInEight(const char *at)
-    {
-        std::uint64_t x;
-        std::memcpy(&x, at, sizeof x);
-        constexpr std::uint64_t ones = 0x0101010101010101ULL;
-        constexpr std::uint64_t highs = 0x8080808080808080ULL;
-        const std::uint64_t quote = x ^ (ones * std::uint64_t('"'));
-        const std::uint64_t backslash = x ^ (ones * std::uint64_t('\\'));
-        return (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) & highs;
-    }
-
     void skipBlanks() { m_at = blanksEnd(m_at, m_end); }
 
     bool closeLevel()
@@ -614,9 +634,10 @@ private:
 
     bool readKey()
     {
-        if (m_at == m_end || *m_at != '"' || !readText())
+        const std::optional<QuotedText> read = readText();
+        if (!read)
             return false;
-        std::string key = textRead();
+        std::string key(read->text);
         if (!m_builder.key(key))
             return false;
         skipBlanks();
@@ -632,9 +653,10 @@ private:
     {
         switch (*m_at) {
         case '"': {
-            if (!readText())
+            const std::optional<QuotedText> read = readText();
+            if (!read)
                 return false;
-            std::string text = textRead();
+            std::string text(read->text);
             return m_builder.string(text);
         }
         case 't':
@@ -702,25 +724,15 @@ private:
         return error == std::errc() && end == m_at && m_builder.number_unsigned(value);
     }
 
-    // Reads a quoted text; m_at is on the opening quote. A text of plain
-    // bytes alone stays where it is in the message; any other is put together
-    // in m_escaped, which keeps its buffer from text to text.
-    bool readText()
+    // The quoted text at the position; one that is not plain is put
+    // together in m_escaped, which keeps its buffer from text to text. The
+    // builder is given a copy of its exact length.
+    std::optional<QuotedText> readText()
     {
-        const char *start = m_at + 1;
-        const char *stop = JsonTextReader::plainRunEnd(start, m_end);
-        if (stop < m_end && *stop == '"') {
-            m_plainText = std::string_view(start, std::size_t(stop - start));
-            m_isPlain = true;
-            m_at = stop + 1;
-            return true;
-        }
-        m_isPlain = false;
-        return JsonTextReader(m_at, m_end, m_escaped).read();
+        if (m_at == m_end || *m_at != '"')
+            return std::nullopt;
+        return readQuotedText(m_at, m_end, m_escaped);
     }
-
-    // The last text read, in a buffer of its exact length.
-    std::string textRead() const { return m_isPlain ? std::string(m_plainText) : std::string(m_escaped); }
 
     const char *m_at;
     const char *m_end;
@@ -729,8 +741,6 @@ private:
     std::size_t m_depth = 0;
     std::vector<std::size_t> m_listItems; // per list, in the order they open: its number of items
     std::size_t m_nextList = 0;
-    bool m_isPlain = false; // whether the last text read is m_plainText (else m_escaped)
-    std::string_view m_plainText;
     std::string m_escaped; // a text with escapes or multi-byte characters, while it is read
 };
 
@@ -845,16 +855,11 @@ private:
         skipBlanks();
         if (m_at == m_end || *m_at != '"')
             return false;
-        const char *start = m_at + 1;
-        const char *stop = JsonTextReader::plainRunEnd(start, m_end);
-        if (stop < m_end && *stop == '"') {
-            out = QString::fromLatin1(start, qsizetype(stop - start));
-            m_at = stop + 1;
-            return true;
-        }
-        if (!JsonTextReader(m_at, m_end, m_scratch).read())
+        const std::optional<QuotedText> read = readQuotedText(m_at, m_end, m_scratch);
+        if (!read)
             return false;
-        out = QString::fromUtf8(m_scratch.data(), qsizetype(m_scratch.size()));
+        const auto size = qsizetype(read->text.size());
+        out = read->plain ? QString::fromLatin1(read->text.data(), size) : QString::fromUtf8(read->text.data(), size);
         return true;
     }
 
