@@ -266,10 +266,7 @@ template <WireEnum E>
 struct Codec<E> {
     static E read(const Json &j)
     {
-        if (!j.is_string())
-            throw TypeError(QStringLiteral("String"), j);
-        const std::string &wire = j.get_ref<const std::string &>();
-        const QString text = QString::fromUtf8(wire.data(), qsizetype(wire.size()));
+        const QString text = Codec<QString>::read(j);
         if (auto value = enumFromWire<E>(text))
             return *value;
         QStringList supported;
