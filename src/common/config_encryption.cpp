@@ -326,17 +326,10 @@ QString encryptConfig(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    assertSafePlainYamlForDisk(text);
     return QString::fromLatin1(encryptConfigUtf8(text.toUtf8()));
 }
 
-void writeEncryptedConfigFile(const QString &path, const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return;
-    assertSafePlainYamlForDisk(text);
-    writeEncryptedConfigFile(path, text.toUtf8());
-}
+void writeEncryptedConfigFile(const QString &path, const QString &text) { writeEncryptedConfigFile(path, text.toUtf8()); }
 
 void writeEncryptedConfigFile(const QString &path, const QByteArray &utf8)
 {
