@@ -139,10 +139,10 @@ TEST(ConfigEncryption, RefusalsBeforeStoring)
     EXPECT_EQ(readEncryptedConfigFile(path), QByteArray(R"({"mode": "rule"})"));
 }
 
-// The build hands its text over as UTF-8; stored that way, it meets the same
-// refusals as the same text given as a QString, long texts included (those
-// are checked through their head and tail).
-TEST(ConfigEncryption, Utf8TextsAreStoredAndRefusedAsTheSameQStrings)
+// The build hands its text over as UTF-8; stored that way, it meets the
+// refusals the checks give for the whole text, long texts included (those
+// are checked through their head and tail alone).
+TEST(ConfigEncryption, Utf8TextsAreStoredAndRefusedAsTheWholeTextIsChecked)
 {
     const QString longYaml = kYaml + QStringLiteral("# 中文 ✓\n").repeated(400);
     const QString longJson = QStringLiteral("{\"rules\": [\"") + QStringLiteral("é").repeated(3000)
@@ -172,11 +172,14 @@ TEST(ConfigEncryption, Utf8TextsAreStoredAndRefusedAsTheSameQStrings)
                 return {e.text(), QByteArray()};
             }
         };
-        const QString viaText = dir.filePath(QStringLiteral("t%1.yaml").arg(n));
         const QString viaUtf8 = dir.filePath(QStringLiteral("u%1.yaml").arg(n++));
+        // What the checks say of the whole text: nothing stored for a blank
+        // one, a refusal, or the text stored as it is.
         const auto asText = outcome([&] {
-            writeEncryptedConfigFile(viaText, c.text);
-            return QFile::exists(viaText) ? readEncryptedConfigFile(viaText).value_or("(unreadable)") : QByteArray("(nothing)");
+            if (c.text.trimmed().isEmpty())
+                return QByteArray("(nothing)");
+            assertSafePlainYamlForDisk(c.text);
+            return c.text.toUtf8();
         });
         const auto asUtf8 = outcome([&] {
             writeEncryptedConfigFile(viaUtf8, c.text.toUtf8());
