@@ -81,9 +81,13 @@ TEST_F(L10nTest, ArgumentMessagesKeepTheirPlaceholdersAndFixedTextsHaveNone)
             QStringList expected;
             for (const auto &p : params.value(key))
                 expected.append(p.name);
-            QStringList found = entry->placeholders();
-            // Each parameter exactly once; two-parameter messages keep their order.
-            EXPECT_EQ(found, expected);
+            // Each parameter exactly once, in every plural form; two-parameter
+            // messages keep their order.
+            const auto forms = entry->isPlural() ? entry->pluralForms() : QList<intl::PluralCategory>{intl::PluralCategory::other};
+            if (entry->isPlural())
+                EXPECT_TRUE(forms.contains(intl::PluralCategory::other));
+            for (const auto form : forms)
+                EXPECT_EQ(entry->placeholders(form), expected) << intl::pluralCategoryName(form).toStdString();
         }
     }
 }
@@ -96,7 +100,8 @@ TEST_F(L10nTest, CatalogueFilesAreSortedOneEntryALine)
         ASSERT_GE(lines.size(), 3);
         EXPECT_EQ(lines.first(), QStringLiteral("{"));
         QString previous;
-        static const QRegularExpression entry(QStringLiteral("^  \"(\\w+)\": \".*\",?$"));
+        // A text, or the forms of a plural message on the same line.
+        static const QRegularExpression entry(QStringLiteral("^  \"(\\w+)\": (\".*\"|\\{\".*\"\\}),?$"));
         for (qsizetype i = 1; i < lines.size() - 2; ++i) {
             const auto match = entry.match(lines.at(i));
             ASSERT_TRUE(match.hasMatch()) << lines.at(i).toStdString();

@@ -124,10 +124,10 @@ TEST_F(L10nTest, LabelsFollowTheLanguageLoaded)
         return out;
     };
     loadName(QStringLiteral("zh_CN"));
-    EXPECT_EQ(labels(), (QStringList{"English", "日本語", "한국인", "Русский", "Tiếng Việt", "中文简体", "中文繁体"}));
+    EXPECT_EQ(labels(), (QStringList{"English", "日本語", "한국어", "Русский", "Tiếng Việt", "中文简体", "中文繁体"}));
     EXPECT_EQ(PageLabelL10n::label(PageLabel::dashboard), QStringLiteral("首页"));
     loadName(QStringLiteral("zh_TW"));
-    EXPECT_EQ(labels(), (QStringList{"English", "日本語", "한국인", "Русский", "Tiếng Việt", "簡體中文", "中文繁體"}));
+    EXPECT_EQ(labels(), (QStringList{"English", "日本語", "한국어", "Русский", "Tiếng Việt", "簡體中文", "中文繁體"}));
     // The sign-in menu looks the language up by its locale name instead.
     EXPECT_EQ(lookupWithoutKey(QStringLiteral("zh_CN")), QStringLiteral("中文简体"));
     EXPECT_EQ(PageLabelL10n::label(PageLabel::dashboard), QStringLiteral("首頁"));

@@ -45,7 +45,7 @@ TEST_F(L10nTest, SchemeVariantLabels)
 TEST_F(L10nTest, LanguageLabels)
 {
     const std::pair<std::optional<QString>, const char *> rows[] = {
-        {QStringLiteral("en"), "English"},   {QStringLiteral("ja"), "日本語"},     {QStringLiteral("ko"), "한국인"},
+        {QStringLiteral("en"), "English"},   {QStringLiteral("ja"), "日本語"},     {QStringLiteral("ko"), "한국어"},
         {QStringLiteral("ru"), "Русский"},   {QStringLiteral("vi"), "Tiếng Việt"}, {QStringLiteral("zh_CN"), "Simplified Chinese"},
         {QStringLiteral("zh_TW"), "中文繁体"}, {QStringLiteral("zh"), "zh"},        {QStringLiteral("zh_Hant_TW"), "zh_Hant_TW"},
         {QStringLiteral("fr_FR"), "fr_FR"},

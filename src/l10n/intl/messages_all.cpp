@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 // The catalogue data lives in a resource of this static library; referencing
@@ -39,12 +40,10 @@ MessageEntry MessageEntry::fixed(QString text)
     return entry;
 }
 
-MessageEntry MessageEntry::fromTemplate(const QString &templ, const QStringList &paramNames)
+MessageEntry::Form MessageEntry::splitTemplate(const QString &templ, const QStringList &paramNames)
 {
-    MessageEntry entry;
-    entry.m_takesArguments = true;
-    entry.m_argumentCount = int(paramNames.size());
-    entry.m_text = templ;
+    Form form;
+    form.text = templ;
     static const QRegularExpression placeholder(QStringLiteral("\\{(\\w+)\\}"));
     qsizetype pos = 0;
     auto it = placeholder.globalMatch(templ);
@@ -54,14 +53,104 @@ MessageEntry MessageEntry::fromTemplate(const QString &templ, const QStringList 
         if (index < 0)
             continue; // braces around an unknown name stay literal text
         if (match.capturedStart() > pos)
-            entry.m_pieces.append({templ.mid(pos, match.capturedStart() - pos), -1});
-        entry.m_pieces.append({QString(), index});
-        entry.m_placeholders.append(match.captured(1));
+            form.pieces.append({templ.mid(pos, match.capturedStart() - pos), -1});
+        form.pieces.append({QString(), index});
+        form.placeholders.append(match.captured(1));
         pos = match.capturedEnd();
     }
     if (pos < templ.size())
-        entry.m_pieces.append({templ.mid(pos), -1});
+        form.pieces.append({templ.mid(pos), -1});
+    return form;
+}
+
+MessageEntry MessageEntry::fromTemplate(const QString &templ, const QStringList &paramNames)
+{
+    MessageEntry entry;
+    entry.m_takesArguments = true;
+    entry.m_argumentCount = int(paramNames.size());
+    entry.m_text = templ;
+    entry.m_forms.append(splitTemplate(templ, paramNames));
     return entry;
+}
+
+MessageEntry MessageEntry::plural(const QList<std::pair<PluralCategory, QString>> &forms, const QStringList &paramNames,
+                                  int countIndex, const QString &language)
+{
+    MessageEntry entry;
+    entry.m_takesArguments = true;
+    entry.m_argumentCount = int(paramNames.size());
+    entry.m_countIndex = countIndex;
+    entry.m_language = language;
+    for (const auto &[category, templ] : forms) {
+        Form form = splitTemplate(templ, paramNames);
+        form.category = category;
+        entry.m_forms.append(std::move(form));
+        if (category == PluralCategory::other)
+            entry.m_text = templ;
+    }
+    return entry;
+}
+
+QList<PluralCategory> MessageEntry::pluralForms() const
+{
+    QList<PluralCategory> out;
+    if (m_countIndex >= 0) {
+        for (const auto &form : m_forms)
+            out.append(form.category);
+    }
+    return out;
+}
+
+QString MessageEntry::templateText(PluralCategory category) const
+{
+    if (m_countIndex < 0)
+        return m_text;
+    for (const auto &form : m_forms) {
+        if (form.category == category)
+            return form.text;
+    }
+    return {};
+}
+
+QStringList MessageEntry::placeholders() const { return placeholders(PluralCategory::other); }
+
+QStringList MessageEntry::placeholders(PluralCategory category) const
+{
+    for (const auto &form : m_forms) {
+        if (form.category == category)
+            return form.placeholders;
+    }
+    return {};
+}
+
+const MessageEntry::Form *MessageEntry::chooseForm(const MessageArgs &args) const
+{
+    if (m_forms.isEmpty())
+        return nullptr;
+    if (m_countIndex < 0 || m_countIndex >= args.size())
+        return &m_forms.first();
+    const auto find = [this](PluralCategory category) -> const Form * {
+        for (const auto &form : m_forms) {
+            if (form.category == category)
+                return &form;
+        }
+        return nullptr;
+    };
+    const MessageArg &arg = args.at(m_countIndex);
+    const double count = arg.isNumber() ? double(arg.number()) : arg.text().toDouble();
+    // Exact 0, 1 and 2 take their own form where the entry has one.
+    const Form *form = nullptr;
+    if (count == 0)
+        form = find(PluralCategory::zero);
+    else if (count == 1)
+        form = find(PluralCategory::one);
+    else if (count == 2)
+        form = find(PluralCategory::two);
+    if (!form)
+        form = find(pluralCategory(m_language, count));
+    if (!form)
+        form = find(PluralCategory::other);
+    return form ? form : &m_forms.first();
 }
 
 std::optional<QString> MessageEntry::build(const MessageArgs &args) const
@@ -69,6 +158,9 @@ std::optional<QString> MessageEntry::build(const MessageArgs &args) const
     if (!m_takesArguments)
         return m_text;
     if (args.size() != m_argumentCount)
+        return std::nullopt;
+    const Form *form = chooseForm(args);
+    if (!form)
         return std::nullopt;
     QString out;
     QList<QString> texts;
@@ -78,12 +170,58 @@ std::optional<QString> MessageEntry::build(const MessageArgs &args) const
         texts.append(arg.text());
         length += texts.back().size();
     }
-    for (const auto &piece : m_pieces)
+    for (const auto &piece : form->pieces)
         length += piece.literal.size();
     out.reserve(length);
-    for (const auto &piece : m_pieces)
+    for (const auto &piece : form->pieces)
         out += piece.argIndex >= 0 ? texts.at(piece.argIndex) : piece.literal;
     return out;
+}
+
+// ---------------------------------------------------------------------------
+// Plural categories
+
+QString pluralCategoryName(PluralCategory category)
+{
+    switch (category) {
+    case PluralCategory::zero: return QStringLiteral("zero");
+    case PluralCategory::one: return QStringLiteral("one");
+    case PluralCategory::two: return QStringLiteral("two");
+    case PluralCategory::few: return QStringLiteral("few");
+    case PluralCategory::many: return QStringLiteral("many");
+    case PluralCategory::other: return QStringLiteral("other");
+    }
+    return {};
+}
+
+std::optional<PluralCategory> pluralCategoryFromName(const QString &name)
+{
+    for (auto category : {PluralCategory::zero, PluralCategory::one, PluralCategory::two, PluralCategory::few,
+                          PluralCategory::many, PluralCategory::other}) {
+        if (pluralCategoryName(category) == name)
+            return category;
+    }
+    return std::nullopt;
+}
+
+PluralCategory pluralCategory(const QString &language, double count)
+{
+    const QString code = languageOnlyForm(language).toLower();
+    const bool whole = std::isfinite(count) && count == std::floor(count) && std::fabs(count) < 9e15;
+    if (code == QLatin1String("en"))
+        return whole && count == 1 ? PluralCategory::one : PluralCategory::other;
+    if (code == QLatin1String("ru")) {
+        if (!whole)
+            return PluralCategory::other;
+        const qint64 n = qint64(std::fabs(count));
+        const qint64 mod10 = n % 10, mod100 = n % 100;
+        if (mod10 == 1 && mod100 != 11)
+            return PluralCategory::one;
+        if (mod10 >= 2 && mod10 <= 4 && (mod100 < 12 || mod100 > 14))
+            return PluralCategory::few;
+        return PluralCategory::many;
+    }
+    return PluralCategory::other;
 }
 
 MessageLookup::MessageLookup(QString localeName, QHash<QString, MessageEntry> messages)
@@ -192,11 +330,37 @@ std::shared_ptr<const MessageLookup> buildCatalogue(const QString &code)
     QHash<QString, MessageEntry> messages;
     messages.reserve(qsizetype(doc.size()));
     for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        const auto p = params.constFind(key);
+        if (it.value().is_object()) {
+            // A plural entry: {"one": "...", "few": "...", ..., "other": "..."},
+            // chosen by the message's first integer argument.
+            if (p == params.constEnd())
+                continue;
+            QStringList names;
+            int countIndex = -1;
+            for (const auto &param : *p) {
+                if (countIndex < 0 && param.isNumber)
+                    countIndex = int(names.size());
+                names.append(param.name);
+            }
+            QList<std::pair<PluralCategory, QString>> forms;
+            bool hasOther = false;
+            for (auto form = it.value().begin(); form != it.value().end(); ++form) {
+                const auto category = pluralCategoryFromName(QString::fromStdString(form.key()));
+                if (!category || !form.value().is_string())
+                    continue;
+                hasOther = hasOther || *category == PluralCategory::other;
+                forms.append({*category, form.value().get<QString>()});
+            }
+            if (countIndex < 0 || !hasOther)
+                continue;
+            messages.insert(key, MessageEntry::plural(forms, names, countIndex, code));
+            continue;
+        }
         if (!it.value().is_string())
             continue;
-        const QString key = QString::fromStdString(it.key());
         const QString text = it.value().get<QString>();
-        const auto p = params.constFind(key);
         if (p == params.constEnd()) {
             messages.insert(key, MessageEntry::fixed(text));
         } else {

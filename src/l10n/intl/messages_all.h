@@ -32,8 +32,21 @@ using MessageArgs = QList<MessageArg>;
 
 namespace intl {
 
-// One catalogue entry: a fixed text, or a template split into literal pieces
-// and argument positions, so that building the message only joins.
+// The CLDR plural categories.
+enum class PluralCategory { zero, one, two, few, many, other };
+// "zero", "one", ... "other"; nothing for any other name.
+QString pluralCategoryName(PluralCategory category);
+std::optional<PluralCategory> pluralCategoryFromName(const QString &name);
+
+// The plural category of a count in a language (a locale name; only its
+// language part counts): Russian one, few, many or other; English one or
+// other; Japanese, Korean, Vietnamese, Chinese and every other language other.
+// A count with a whole value is that integer (1.0 counts as 1).
+PluralCategory pluralCategory(const QString &language, double count);
+
+// One catalogue entry: a fixed text, a template split into literal pieces
+// and argument positions, or a plural choice among such templates, so that
+// building the message only chooses and joins.
 class MessageEntry {
 public:
     struct Piece {
@@ -43,21 +56,45 @@ public:
     static MessageEntry fixed(QString text);
     // Splits a template at each "{name}" of one of paramNames.
     static MessageEntry fromTemplate(const QString &templ, const QStringList &paramNames);
+    // A choice among templates by the plural category, in language, of the
+    // argument at countIndex. forms must hold an "other" form.
+    static MessageEntry plural(const QList<std::pair<PluralCategory, QString>> &forms, const QStringList &paramNames,
+                               int countIndex, const QString &language);
 
     bool takesArguments() const { return m_takesArguments; }
     int argumentCount() const { return m_argumentCount; }
-    // Placeholder names in the order they appear in the template.
-    QStringList placeholders() const { return m_placeholders; }
+    bool isPlural() const { return m_countIndex >= 0; }
+    // The categories of a plural entry's forms, in catalogue order; empty otherwise.
+    QList<PluralCategory> pluralForms() const;
+    // Placeholder names in the order they appear in the template (the "other"
+    // form of a plural entry).
+    QStringList placeholders() const;
+    // The same of one form of a plural entry.
+    QStringList placeholders(PluralCategory form) const;
+    // The text as the catalogue holds it, placeholders unfilled: the fixed
+    // text, the template, or the given form of a plural entry (empty when the
+    // entry has no such form).
+    QString templateText(PluralCategory form = PluralCategory::other) const;
     // The fixed text, or the template's text with the arguments inserted.
     // Nothing when the argument count does not match.
     std::optional<QString> build(const MessageArgs &args) const;
 
 private:
+    struct Form {
+        PluralCategory category = PluralCategory::other;
+        QString text;
+        QList<Piece> pieces;
+        QStringList placeholders;
+    };
+    static Form splitTemplate(const QString &templ, const QStringList &paramNames);
+    const Form *chooseForm(const MessageArgs &args) const;
+
     bool m_takesArguments = false;
     int m_argumentCount = 0;
     QString m_text;
-    QList<Piece> m_pieces;
-    QStringList m_placeholders;
+    QList<Form> m_forms;
+    int m_countIndex = -1;
+    QString m_language;
 };
 
 // A language's catalogue; built in full from its data on first use and never
