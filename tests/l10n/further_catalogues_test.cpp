@@ -9,7 +9,7 @@ using namespace intl;
 namespace {
 
 // The further catalogues this program carries.
-const QStringList further{QStringLiteral("ja")};
+const QStringList further{QStringLiteral("ja"), QStringLiteral("ko"), QStringLiteral("ru"), QStringLiteral("vi")};
 
 const MessageEntry *entryOf(const QString &code, const QString &key)
 {
@@ -40,6 +40,7 @@ const FixedText fixedTexts[] = {
 
 TEST_F(L10nTest, FurtherCataloguesAreCarried)
 {
+    EXPECT_EQ(availableCatalogues(), catalogueCodes());
     for (const auto &code : further) {
         ASSERT_TRUE(messagesExistFor(code)) << code.toStdString();
         EXPECT_EQ(findExact(code)->keys(), findExact(QStringLiteral("en"))->keys()) << code.toStdString();
@@ -219,6 +220,10 @@ TEST_F(L10nTest, RegionalLocalesReachTheirLanguage)
 {
     const std::pair<const char *, const char *> rows[] = {
         {"ja_JP", "クリックして接続"},
+        {"ko_KR", "클릭하여 연결"},
+        {"ru_RU", "Подключиться"},
+        {"vi_VN", "Nhấn để kết nối"},
+        {"ru-UA", "Подключиться"},
     };
     for (const auto &[name, connect] : rows) {
         loadName(QString::fromUtf8(name));
