@@ -45,6 +45,8 @@ DashboardModel::DashboardModel(DashboardCells cells, DashboardRoadDeps road, QOb
     dashboardWatch(m_watches, m_cells.vpnSetting, this);
     dashboardWatch(m_watches, m_cells.networkDetection, this);
     dashboardWatch(m_watches, m_cells.localIp, this);
+    // The button's label and the other texts follow a change of language.
+    connect(LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, &DashboardModel::changed);
     if (m_cells.checkIp && m_cells.startCheck)
         m_checkTrigger = std::make_unique<NetworkCheckTrigger>(m_cells.checkIp, m_cells.startCheck);
 }

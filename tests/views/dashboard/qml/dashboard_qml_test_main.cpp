@@ -1,8 +1,10 @@
 // Qt Quick tests of the dashboard: the page over demonstration cells (signed
 // in, stopped, rule mode), offscreen, reduced motion.
+#include "l10n/l10n.h"
 #include "views/dashboard/dashboard_demo.h"
 #include "widgets/theme.h"
 
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest>
@@ -10,18 +12,27 @@
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
 
+// Lets a test switch the interface language as the language setting does.
+class LanguageSwitch : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void load(const QString &localeName) { AppLocalizations::load(LocaleId::fromName(localeName)); }
+};
+
 class DashboardQmlSetup : public QObject {
     Q_OBJECT
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine->rootContext()->setContextProperty(QStringLiteral("LanguageSwitch"), &m_languages);
         Theme::instance()->setReducedMotion(true);
         m_demo = makeDashboardDemo(QStringLiteral("signed-in"));
         DashboardModel::setInstance(m_demo->model.get());
     }
 
 private:
+    LanguageSwitch m_languages;
     std::unique_ptr<DashboardDemo> m_demo;
 };
 
