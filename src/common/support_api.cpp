@@ -157,14 +157,14 @@ QCoro::Task<> SupportApi::createInviteCode()
             const HttpResponse r = co_await std::move(s);
             const bool hasMessage = present(r.data, "message");
             if (r.statusCode != 200)
-                panelroute::fail(hasMessage ? text(json::at(r.data, "message")) : l10n.serverErrorWithStatus(r.statusCode));
+                panelroute::fail(hasMessage ? text(panelroute::bodyMessage(r.data)) : l10n.serverErrorWithStatus(r.statusCode));
             if (!r.data.is_object())
                 panelroute::fail(l10n.createInviteCodeFailedEmptyResponse());
             const Json &data = json::at(r.data, "data");
             if (data.is_null())
-                panelroute::fail(hasMessage ? text(json::at(r.data, "message")) : l10n.createInviteCodeFailedInvalidResponse());
+                panelroute::fail(hasMessage ? text(panelroute::bodyMessage(r.data)) : l10n.createInviteCodeFailedInvalidResponse());
             if (!isTrue(data))
-                panelroute::fail(hasMessage ? text(json::at(r.data, "message")) : l10n.createInviteCodeFailed());
+                panelroute::fail(hasMessage ? text(panelroute::bodyMessage(r.data)) : l10n.createInviteCodeFailed());
         }
     };
     co_await panelroute::guarded(l10n.createInviteCodeFailed(), route);
@@ -593,7 +593,7 @@ QCoro::Task<bool> SupportApi::redeemGiftCard(QString code)
         if (!r.data.is_object())
             panelroute::fail(l10n.redeemGiftCardFailed());
         if (!isTrue(json::at(r.data, "data")))
-            panelroute::fail(present(r.data, "message") ? text(json::at(r.data, "message")) : l10n.redeemGiftCardFailed());
+            panelroute::fail(present(r.data, "message") ? text(panelroute::bodyMessage(r.data)) : l10n.redeemGiftCardFailed());
     };
     co_await panelroute::guarded(l10n.redeemGiftCardFailed(), route);
     co_return true;
@@ -616,7 +616,7 @@ QCoro::Task<bool> SupportApi::redeemXboardGiftCard(QString code)
             panelroute::fail(l10n.redeemGiftCardFailed());
         const Json &status = json::at(r.data, "status");
         if (!(r.statusCode == 200 && status.is_string() && status.get<std::string>() == "success"))
-            panelroute::fail(present(r.data, "message") ? text(json::at(r.data, "message")) : l10n.redeemGiftCardFailed());
+            panelroute::fail(present(r.data, "message") ? text(panelroute::bodyMessage(r.data)) : l10n.redeemGiftCardFailed());
     };
     co_await panelroute::guarded(l10n.redeemGiftCardFailed(), route);
     co_return true;

@@ -455,6 +455,15 @@ TEST_F(ServerAnswers, PrimaryValidationAndMissingPlanTexts)
         auto order = answersAwait(api->createOrder(99, QStringLiteral("month_price"), std::nullopt));
         EXPECT_EQ(order->errorText(), l10n.subscriptionPlanNotExist()) << flavour;
     }
+    // sign-in and registration show the field's message too
+    const Json invalidEmail{{"message", "The given data was invalid."}, {"errors", Json{{"email", Json::array({"邮箱格式不正确"})}}}};
+    sim.setOverride(kPrimaryRoot + "/passport/auth/login", Reply::json(invalidEmail, 422), 1);
+    auto login = answersAwait(api->login(QStringLiteral("not-an-email"), QStringLiteral("secret123")));
+    EXPECT_EQ(login->errorText(), QString::fromUtf8("邮箱格式不正确"));
+    sim.setOverride(kPrimaryRoot + "/passport/auth/register", Reply::json(invalidEmail, 422), 1);
+    auto registered = answersAwait(api->registerAccount(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("x"), std::nullopt, QString(),
+                                                        QStringLiteral("secret123")));
+    EXPECT_EQ(registered->errorText(), QString::fromUtf8("邮箱格式不正确"));
     EXPECT_EQ(localizePanelOrderMessage(QStringLiteral("validation.exists")), l10n.subscriptionPlanNotExist());
     EXPECT_EQ(panelroute::bodyMessage(Json{{"message", "The given data was invalid."}, {"errors", Json{{"a", Json::array({"first"})}}}}), "first");
     EXPECT_EQ(panelroute::bodyMessage(Json{{"message", "plain"}}), "plain");
