@@ -1,7 +1,8 @@
 // Account-centre and support routes of the second dialect under /v1/public:
 // affiliate counters, commission log and withdrawal, gift cards, check-in,
-// tickets, documents and traffic statistics. Every answer is an envelope.
-// Fixtures: "v1Tickets" (ticket rows with "follow"), "v1Documents",
+// tickets, documents and traffic statistics. Every answer is an envelope and
+// every route needs a live session (secondDialectSessionRefusal); the document
+// list fills only id, title, tags and time, with "show" false. Fixtures: "v1Tickets" (ticket rows with "follow"), "v1Documents",
 // "v1Traffic" (rows), "v1Commission" (rows), "giftCards" (valid codes).
 #include "panel_sim.h"
 
