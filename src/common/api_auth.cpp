@@ -426,7 +426,7 @@ QCoro::Task<Json> ApiService::loginSequence(QString email, QString password, QSt
     if (!r.data.is_object())
         panelroute::fail(l10n.loginFailedFormatError() + QStringLiteral("（%1）").arg(r.statusCode));
     const Json &data = json::at(r.data, "data");
-    QString errorText = pa::failureMessage(r.data).value_or(QString());
+    QString errorText = _apiErrorFromBody(r.data).value_or(QString());
     if (errorText.isEmpty())
         errorText = l10n.loginFailedRetry();
     if (data.is_object()) {
@@ -583,7 +583,7 @@ QCoro::Task<Json> ApiService::registerAccount(std::optional<QString> captcha, st
             if (!json::at(r.data, "data").is_null())
                 result = r.data;
             else {
-                const Json &m = json::at(r.data, "message");
+                const Json m = panelroute::bodyMessage(r.data);
                 panelroute::fail(m.is_null() ? l10n.registerFailedRetryLater() : paneljson::textForm(m));
             }
         }
@@ -621,7 +621,7 @@ QCoro::Task<> ApiService::resetPassword(std::optional<QString> captcha, std::opt
             if (!r.data.is_object())
                 panelroute::fail(l10n.resetPasswordFailed());
             if (json::at(r.data, "data").is_null()) {
-                const Json &m = json::at(r.data, "message");
+                const Json m = panelroute::bodyMessage(r.data);
                 const QString message = m.is_null() ? l10n.resetPasswordFailedRetryLater() : paneljson::textForm(m);
                 commonPrint().log(QStringLiteral("Failed to reset password: ") + message);
                 panelroute::fail(message);
@@ -653,11 +653,11 @@ QCoro::Task<> ApiService::sendEmailVerify(QString email, bool forPasswordReset)
                 if (!r.data.is_object())
                     panelroute::fail(l10n.sendEmailCodeFailed());
                 if (json::at(r.data, "data").is_null()) {
-                    const Json &m = json::at(r.data, "message");
+                    const Json m = panelroute::bodyMessage(r.data);
                     panelroute::fail(m.is_null() ? l10n.sendEmailCodeFailed() : paneljson::textForm(m));
                 }
             } else {
-                Json m = json::at(r.data, "message");
+                Json m = panelroute::bodyMessage(r.data);
                 if (m.is_null())
                     m = json::at(r.data, "msg");
                 panelroute::fail(m.is_null() ? l10n.serverErrorWithStatus(r.statusCode) : paneljson::textForm(m));
@@ -690,7 +690,7 @@ QCoro::Task<bool> ApiService::changePassword(QString oldPassword, QString newPas
                 panelroute::fail(l10n.changePasswordFailed());
             const Json &data = json::at(r.data, "data");
             if (!(data.is_boolean() && data.get<bool>())) {
-                const Json &m = json::at(r.data, "message");
+                const Json m = panelroute::bodyMessage(r.data);
                 panelroute::fail(m.is_null() ? l10n.changePasswordFailed() : paneljson::textForm(m));
             }
         }

@@ -29,8 +29,14 @@ QCoro::Task<PlanResponse> ApiService::fetchPlans()
         o.cancelToken = token;
         auto send = m_http->send(o);
         const HttpResponse r = co_await std::move(send);
+        // a signed-out or expired session answers 401/403 with a message: a
+        // lost session, like every other route's
+        if (r.statusCode == 401 || r.statusCode == 403)
+            panelroute::fail(appLocalizations().loginStatusExpired());
         if (!r.data.is_object())
             panelroute::fail(appLocalizations().getOrderDataFailedServerError());
+        if (const auto m = panelroute::messageFailure(r.data))
+            panelroute::fail(*m);
         co_return PlanResponse::fromJson(r.data);
     });
     co_return co_await std::move(run);
@@ -48,12 +54,12 @@ QCoro::Task<PlanDetail> ApiService::fetchPlanDetail(qint64 planId)
         }
         RequestOptions o = RequestOptions::get(QStringLiteral("/user/plan/fetch"));
         o.query = {{QStringLiteral("id"), QString::number(planId)}};
-        o.validateStatus = [](int s) { return s < 500; };
+        // a missing plan comes as 400 or as 500, both with the panel's text
+        o.acceptAllStatuses();
         o.cancelToken = token;
         auto send = m_http->send(o);
         const HttpResponse r = co_await std::move(send);
-        static const QString missing = QString::fromUtf8("订阅计划不存在");
-        const bool saysMissing = r.data.is_object() && paneljson::optionalText(json::at(r.data, "message")) == missing;
+        const bool saysMissing = r.data.is_object() && isSubscriptionPlanNotExistError(paneljson::optionalText(json::at(r.data, "message")).value_or(QString()));
         if (r.statusCode == 200) {
             if (!r.data.is_object())
                 panelroute::fail(l10n.getPlanDetailFailedFormatError());
@@ -64,6 +70,10 @@ QCoro::Task<PlanDetail> ApiService::fetchPlanDetail(qint64 planId)
         }
         if (saysMissing)
             panelroute::fail(l10n.subscriptionPlanNotExist());
+        if (r.statusCode == 401 || r.statusCode == 403)
+            panelroute::fail(l10n.loginStatusExpired());
+        if (r.statusCode >= 500)
+            throwError(PanelHttpError(HttpError::Kind::badResponse, QString(), r.statusCode, {}, r.data));
         panelroute::fail(l10n.getPlanDetailFailed() + QStringLiteral(": ") + QString::number(r.statusCode));
     });
     co_return co_await std::move(run);
@@ -122,7 +132,7 @@ QCoro::Task<QString> ApiService::createOrder(qint64 planId, QString period, std:
         try {
             std::rethrow_exception(failed);
         } catch (const PanelHttpError &e) {
-            const Json &m = json::at(e.data(), "message");
+            const Json m = panelroute::bodyMessage(e.data());
             if (!m.is_null() && !paneljson::textForm(m).isEmpty())
                 panelroute::fail(localizePanelOrderMessage(paneljson::textForm(m)));
             panelroute::fail(l10n.createOrderFailedNetwork());
@@ -198,7 +208,7 @@ QCoro::Task<OrderResponse> ApiService::fetchOrders()
             auto send = m_http->send(RequestOptions::get(QStringLiteral("/user/order/fetch")));
             const HttpResponse r = co_await std::move(send);
             panelroute::judgeWrite(r, false, l10n.getOrderDataFailedServerError());
-            out = OrderResponse::fromJson(r.data, l10n.unknownPlanName());
+            out = panelroute::readRecord(l10n.getOrderDataFailed(), [&] { return OrderResponse::fromJson(r.data, l10n.unknownPlanName()); });
         }
     };
     co_await panelroute::guarded(l10n.getOrderDataFailed(), route);
@@ -224,7 +234,7 @@ QCoro::Task<OrderDetail> ApiService::fetchOrderDetail(QString tradeNo)
             const Json data = panelroute::judgeWrite(r, true, l10n.getOrderDetailFailedServerError());
             if (!data.is_object())
                 panelroute::fail(l10n.getOrderDetailFailedServerError());
-            out = OrderDetail::fromJson(data);
+            out = panelroute::readRecord(l10n.getOrderDetailFailed(), [&] { return OrderDetail::fromJson(data); });
         }
     };
     co_await panelroute::guarded(l10n.getOrderDetailFailed(), route);
@@ -297,11 +307,15 @@ QCoro::Task<QList<PaymentMethod>> ApiService::fetchPaymentMethods()
             const Json data = panelroute::judgeWrite(r, true, l10n.getPaymentMethodFailedServerError());
             if (!data.is_array())
                 panelroute::fail(l10n.getPaymentMethodFailedServerError());
-            for (const Json &row : data) {
-                if (!row.is_object())
-                    throwError(std::invalid_argument("payment method: not an object"));
-                out.push_back(PaymentMethod::fromJson(row));
-            }
+            out = panelroute::readRecord(l10n.getPaymentMethodFailed(), [&] {
+                QList<PaymentMethod> methods;
+                for (const Json &row : data) {
+                    if (!row.is_object())
+                        throw std::invalid_argument("payment method: not an object");
+                    methods.push_back(PaymentMethod::fromJson(row));
+                }
+                return methods;
+            });
         }
     };
     co_await panelroute::guarded(l10n.getPaymentMethodFailed(), route);

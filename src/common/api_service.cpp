@@ -1,4 +1,5 @@
 #include "common/api_service.h"
+#include "common/panel_route.h"
 
 #include "common/global_state.h"
 #include "common/ppanel_adapters.h"
@@ -142,7 +143,15 @@ RequestOptions ApiService::_withInteractiveTimeout(RequestOptions options)
 }
 
 // The same rule as the second dialect's failure message.
-std::optional<QString> ApiService::_apiErrorFromBody(const Json &body) { return PpanelAdapters::failureMessage(body); }
+std::optional<QString> ApiService::_apiErrorFromBody(const Json &body)
+{
+    if (!body.is_object())
+        return std::nullopt;
+    const Json first = panelroute::bodyMessage(body);
+    if (!first.is_null() && !paneljson::textForm(first).trimmed().isEmpty())
+        return paneljson::textForm(first).trimmed();
+    return PpanelAdapters::failureMessage(body);
+}
 
 QString ApiService::_handleError(const std::exception_ptr &error, const QString &fallback)
 {
@@ -153,7 +162,7 @@ QString ApiService::_handleError(const std::exception_ptr &error, const QString 
         if (e.statusCode() == 401 || e.statusCode() == 403)
             return l10n.loginStatusExpired();
         if (e.data().is_object()) {
-            Json value = json::at(e.data(), "message");
+            Json value = panelroute::bodyMessage(e.data());
             if (value.is_null())
                 value = json::at(e.data(), "msg");
             if (!value.is_null() && !paneljson::textForm(value).trimmed().isEmpty())

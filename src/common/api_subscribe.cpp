@@ -74,7 +74,7 @@ QCoro::Task<UserInfoResponse> ApiService::_performFetchUserInfo()
     } catch (...) {
         failed = std::current_exception();
     }
-    panelroute::fail(_handleError(failed, l10n.getUserInfoFailed()));
+    panelroute::failThrough(failed, l10n.getUserInfoFailed());
 }
 
 // ---- subscription ----
@@ -141,7 +141,7 @@ QCoro::Task<SubscribeResponse> ApiService::_performFetchSubscribeInfoRequest()
     } catch (...) {
         failed = std::current_exception();
     }
-    panelroute::fail(_handleError(failed, l10n.getSubscribeInfoFailed()));
+    panelroute::failThrough(failed, l10n.getSubscribeInfoFailed());
 }
 
 QCoro::Task<std::optional<Json>> ApiService::_loadPpanelSiteDataIfNeeded()

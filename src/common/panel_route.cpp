@@ -1,14 +1,61 @@
 #include "common/panel_route.h"
 
 #include "common/api_service.h"
+#include "common/ppanel_adapters.h"
+#include "common/ppanel_http.h"
 #include "foundation/errors.h"
+#include "l10n/l10n.h"
 #include "models/panel_json.h"
 
 namespace panelroute {
 
 void fail(const QString &text) { throw MessageException(text); }
 
-void failThrough(const std::exception_ptr &error, const QString &fallback) { fail(ApiService::_handleError(error, fallback)); }
+void failThrough(const std::exception_ptr &error, const QString &fallback)
+{
+    const QString text = ApiService::_handleError(error, fallback);
+    std::optional<qint64> code;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PpanelRefusal &e) {
+        code = e.code();
+    } catch (...) {
+    }
+    if (code)
+        throw PpanelRefusal(text, code);
+    fail(text);
+}
+
+bool isLostSessionCode(qint64 code) { return code >= 40002 && code <= 40005; }
+
+void refuse(const QString &text, const Json &body)
+{
+    if (body.is_object() && !PpanelAdapters::isOkEnvelope(body))
+        if (const auto code = PpanelAdapters::ni(json::at(body, "code")))
+            throw PpanelRefusal(text, code);
+    fail(text);
+}
+
+void failOnLostSession(const Json &body)
+{
+    if (!body.is_object())
+        return;
+    const auto code = PpanelAdapters::ni(json::at(body, "code"));
+    if (code && isLostSessionCode(*code))
+        throw PpanelRefusal(appLocalizations().loginStatusExpired(), code);
+}
+
+Json bodyMessage(const Json &body)
+{
+    const Json &errors = json::at(body, "errors");
+    if (errors.is_object())
+        for (auto it = errors.begin(); it != errors.end(); ++it) {
+            const Json &first = it->is_array() ? (it->empty() ? Json() : it->front()) : *it;
+            if (!first.is_null() && !paneljson::textForm(first).trimmed().isEmpty())
+                return first;
+        }
+    return json::at(body, "message");
+}
 
 RequestOptions formPost(const QString &path, const QList<std::pair<QString, QString>> &fields)
 {
@@ -20,7 +67,7 @@ RequestOptions formPost(const QString &path, const QList<std::pair<QString, QStr
 
 void failOnBareMessage(const Json &body)
 {
-    const Json &message = json::at(body, "message");
+    const Json message = bodyMessage(body);
     if (!message.is_null() && json::at(body, "data").is_null())
         fail(paneljson::textForm(message));
 }
@@ -29,7 +76,7 @@ Json judgeWrite(const HttpResponse &r, bool alsoOnStatus, const QString &serverE
 {
     if (!r.data.is_object())
         fail(serverError);
-    const Json &message = json::at(r.data, "message");
+    const Json message = bodyMessage(r.data);
     const Json &data = json::at(r.data, "data");
     if (!message.is_null() && (data.is_null() || (alsoOnStatus && r.statusCode != 200))) {
         const QString text = paneljson::textForm(message);
@@ -55,7 +102,7 @@ std::optional<QString> messageFailure(const Json &body)
 {
     if (!body.is_object())
         return std::nullopt;
-    Json m = json::at(body, "message");
+    Json m = bodyMessage(body);
     if (m.is_null())
         m = json::at(body, "msg");
     if (m.is_null())

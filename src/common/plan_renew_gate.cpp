@@ -52,7 +52,9 @@ QString localizePanelOrderMessage(const QString &message)
         return l10n.planCannotRenewBlocked();
     if (messageIndicatesPlanSoldOut(text))
         return l10n.planSoldOutBlocked();
-    if (text.contains(QString::fromUtf8("订阅计划不存在")))
+    // the successor's order save names a missing plan only by the untranslated
+    // validation key of its "exists" rule
+    if (text.contains(QString::fromUtf8("订阅计划不存在")) || text == QLatin1String("validation.exists"))
         return l10n.subscriptionPlanNotExist();
     return text;
 }

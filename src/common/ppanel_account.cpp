@@ -3,6 +3,7 @@
 #include "common/panel_route.h"
 #include "common/ppanel_adapters.h"
 #include "common/ppanel_http.h"
+#include "foundation/clock.h"
 #include "l10n/l10n.h"
 #include "models/panel_json.h"
 
@@ -23,6 +24,28 @@ Json optInt(std::optional<qint64> v)
 QString textOr(const Json &v, const QString &fallback = {})
 {
     return v.is_null() ? fallback : paneljson::textForm(v);
+}
+
+// "https://" or "http://" at the start of entry, or "".
+QString schemeOf(const QString &entry)
+{
+    if (entry.startsWith(QLatin1String("http://")))
+        return QStringLiteral("http://");
+    if (entry.startsWith(QLatin1String("https://")))
+        return QStringLiteral("https://");
+    return {};
+}
+
+// Days until the next traffic reset given as an epoch time (the server sends
+// milliseconds); none for no time, 0 once it has passed.
+std::optional<qint64> resetDaysFromTime(const Json &value)
+{
+    const auto at = PpanelAdapters::timeMillis(value);
+    if (!at || *at <= 0)
+        return std::nullopt;
+    constexpr qint64 dayMs = 86'400'000;
+    const qint64 left = *at - Clock::instance().nowMs();
+    return left <= 0 ? 0 : (left + dayMs - 1) / dayMs;
 }
 
 QString stripScheme(QString entry)
@@ -135,7 +158,9 @@ Json subscribeEnvelopeFromRow(const Json &row, const QString &base, const std::o
     data["expired_at"] = optInt(_expiredAtFromRow(row));
     data["plan"] = _planMapFromRow(row);
     data["subscribe_url"] = url;
-    data["reset_day"] = optInt(ni(paneljson::firstNonNull(row, {"reset_day", "reset_time"})));
+    // "reset_day" counts days; "reset_time" is the time of the next reset
+    const Json &resetDay = json::at(row, "reset_day");
+    data["reset_day"] = optInt(resetDay.is_null() ? resetDaysFromTime(json::at(row, "reset_time")) : ni(resetDay));
     data["device_limit"] = optInt(deviceLimit);
     data["alive_ip"] = optInt(ni(paneljson::firstNonNull(row, {"alive_ip", "alive_ip_count"})));
     data["allow_new_period"] = truthy(json::at(row, "allow_new_period"));
@@ -157,14 +182,20 @@ std::optional<QString> _hostFromApiBase(const QString &baseIn)
 
 QStringList _collectSubscribeDomains(const QString &base, const QStringList &extraHosts, const std::optional<Json> &siteData)
 {
+    // entries keep a scheme they name ("https://" is assumed for the others)
     QStringList hosts;
     auto addHost = [&hosts](const QString &entry) {
-        QString h = stripScheme(entry.trimmed());
+        const QString trimmed = entry.trimmed();
+        const QString scheme = schemeOf(trimmed);
+        QString h = stripScheme(trimmed);
         const int slash = h.indexOf(QLatin1Char('/'));
         if (slash >= 0)
             h = h.left(slash);
         h = h.trimmed();
-        if (!h.isEmpty() && !hosts.contains(h))
+        if (h.isEmpty())
+            return;
+        h = (scheme == QLatin1String("https://") ? QString() : scheme) + h;
+        if (!hosts.contains(h))
             hosts.append(h);
     };
     if (siteData)
@@ -175,8 +206,12 @@ QStringList _collectSubscribeDomains(const QString &base, const QStringList &ext
                 for (const QString &part : text.split(QRegularExpression(QStringLiteral("[\\n\\r,;]+"))))
                     addHost(part);
         }
-    if (const auto h = _hostFromApiBase(base))
-        addHost(*h);
+    // the API's own origin: its scheme and port too
+    if (!base.trimmed().isEmpty()) {
+        const QUrl api(withHttpsScheme(base), QUrl::StrictMode);
+        if (api.isValid() && !api.host().isEmpty())
+            addHost(originOf(api));
+    }
     for (const QString &h : extraHosts)
         addHost(h);
     return hosts;
@@ -185,6 +220,9 @@ QStringList _collectSubscribeDomains(const QString &base, const QStringList &ext
 std::optional<QString> _buildSubscribeUrlForDomain(const QString &hostEntry, bool panDomain, const QString &path, const QString &token,
                                                    const std::optional<QString> &type)
 {
+    QString scheme = schemeOf(hostEntry);
+    if (scheme.isEmpty())
+        scheme = QStringLiteral("https://");
     QString host = stripScheme(hostEntry);
     const int slash = host.indexOf(QLatin1Char('/'));
     if (slash >= 0)
@@ -196,9 +234,9 @@ std::optional<QString> _buildSubscribeUrlForDomain(const QString &hostEntry, boo
         static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
         if (!label.match(token).hasMatch() || (hasType && !label.match(*type).hasMatch()))
             return std::nullopt;
-        return hasType ? QStringLiteral("https://%1.%2.%3").arg(token, *type, host) : QStringLiteral("https://%1.%2").arg(token, host);
+        return hasType ? scheme + QStringLiteral("%1.%2.%3").arg(token, *type, host) : scheme + QStringLiteral("%1.%2").arg(token, host);
     }
-    QString url = QStringLiteral("https://") + host + path + QStringLiteral("?token=") + QString::fromLatin1(QUrl::toPercentEncoding(token));
+    QString url = scheme + host + path + QStringLiteral("?token=") + QString::fromLatin1(QUrl::toPercentEncoding(token));
     if (hasType)
         url += QStringLiteral("&type=") + QString::fromLatin1(QUrl::toPercentEncoding(*type));
     return url;
@@ -302,23 +340,23 @@ Json announcementRowsFromEnvelope(const Json &body)
 
 QCoro::Task<UserInfoResponse> PpanelHttp::fetchUserInfo()
 {
-    auto send = m_client.send(readOptions(QStringLiteral("GET"), QStringLiteral("public/user/info")));
+    auto send = sendChecked(readOptions(QStringLiteral("GET"), QStringLiteral("public/user/info")));
     const HttpResponse r = co_await std::move(send);
     if (const auto m = panelroute::messageFailure(r.data))
-        panelroute::fail(*m);
-    if (r.statusCode == 200 && r.data.is_object())
+        panelroute::refuse(*m, r.data);
+    if (r.statusCode == 200 && r.data.is_object() && pa::isOkEnvelope(r.data))
         co_return pa::userToUserInfoResponse(r.data);
-    panelroute::fail(appLocalizations().getUserInfoFailedServerError());
+    panelroute::refuse(appLocalizations().getUserInfoFailedServerError(), r.data);
 }
 
 QCoro::Task<Json> PpanelHttp::_fetchUserRawMap()
 {
-    auto send = m_client.send(readOptions(QStringLiteral("GET"), QStringLiteral("public/user/info")));
+    auto send = sendChecked(readOptions(QStringLiteral("GET"), QStringLiteral("public/user/info")));
     const HttpResponse r = co_await std::move(send);
     if (r.statusCode == 200)
         if (auto m = pa::mapFromEnvelope(r.data))
             co_return std::move(*m);
-    panelroute::fail(appLocalizations().getUserInfoFailedServerError());
+    panelroute::refuse(appLocalizations().getUserInfoFailedServerError(), r.data);
 }
 
 QCoro::Task<SubscribeResponse> PpanelHttp::fetchSubscribeInfo(std::optional<Json> siteData)
@@ -332,12 +370,12 @@ QCoro::Task<SubscribeResponse> PpanelHttp::fetchSubscribeInfo(std::optional<Json
             siteData.reset();
         }
     }
-    auto send = m_client.send(readOptions(QStringLiteral("GET"), QStringLiteral("public/user/subscribe")));
+    auto send = sendChecked(readOptions(QStringLiteral("GET"), QStringLiteral("public/user/subscribe")));
     const HttpResponse r = co_await std::move(send);
     if (const auto m = panelroute::messageFailure(r.data))
-        panelroute::fail(*m);
-    if (r.statusCode != 200 || !r.data.is_object())
-        panelroute::fail(appLocalizations().getSubscribeInfoFailedServerError());
+        panelroute::refuse(*m, r.data);
+    if (r.statusCode != 200 || !r.data.is_object() || !pa::isOkEnvelope(r.data))
+        panelroute::refuse(pa::failureMessage(r.data).value_or(appLocalizations().getSubscribeInfoFailedServerError()), r.data);
     const QString base = pa::normalizePpanelApiBase(m_client.options().baseUrl);
     SubscribeResponse first = pa::userSubscribeListToSubscribeResponse(r.data, base, siteData);
     if ((!first.data.subscribeUrl || first.data.subscribeUrl->isEmpty()) && !hadSite && !siteData) {
@@ -355,9 +393,10 @@ QCoro::Task<Json> PpanelHttp::fetchNotices()
 {
     RequestOptions o = readOptions(QStringLiteral("GET"), QStringLiteral("public/announcement/list"));
     o.query = {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("size"), QStringLiteral("50")}};
-    auto send = m_client.send(o);
+    auto send = sendChecked(o);
     const HttpResponse r = co_await std::move(send);
-    if (r.statusCode == 200) {
+    // a refused envelope is a failure, never an empty list of notices
+    if (r.statusCode == 200 && r.data.is_object() && pa::isOkEnvelope(r.data)) {
         Json rows = pa::announcementRowsFromEnvelope(r.data);
         std::stable_sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) {
             return pa::ni(json::at(a, "created_at")).value_or(0) > pa::ni(json::at(b, "created_at")).value_or(0);
@@ -365,13 +404,15 @@ QCoro::Task<Json> PpanelHttp::fetchNotices()
         co_return rows;
     }
     if (const auto m = pa::failureMessage(r.data))
-        panelroute::fail(*m);
+        panelroute::refuse(*m, r.data);
+    if (r.statusCode == 200)
+        panelroute::refuse(appLocalizations().getNoticeFailedServerError(), r.data);
     panelroute::fail(appLocalizations().getNoticeFailedServerError() + QStringLiteral(": HTTP ") + QString::number(r.statusCode));
 }
 
 QCoro::Task<std::optional<QList<qint64>>> PpanelHttp::fetchUserStat()
 {
-    auto send = m_client.send(readOptions(QStringLiteral("GET"), QStringLiteral("public/user/getStat")));
+    auto send = sendChecked(readOptions(QStringLiteral("GET"), QStringLiteral("public/user/getStat")));
     const HttpResponse r = co_await std::move(send);
     if (r.data.is_null())
         co_return std::nullopt;

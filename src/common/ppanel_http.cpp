@@ -1,6 +1,7 @@
 #include "common/ppanel_http.h"
 
 #include "common/comm_config.h"
+#include "common/panel_route.h"
 #include "common/ppanel_adapters.h"
 #include "l10n/l10n.h"
 #include "models/panel_json.h"
@@ -145,6 +146,14 @@ Json judgeSiteConfigAsComm(const HttpResponse &r)
 }
 
 } // namespace
+
+QCoro::Task<HttpResponse> PpanelHttp::sendChecked(RequestOptions options)
+{
+    auto send = m_client.send(std::move(options));
+    HttpResponse r = co_await std::move(send);
+    panelroute::failOnLostSession(r.data);
+    co_return r;
+}
 
 void PpanelHttp::clearCaches()
 {

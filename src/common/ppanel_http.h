@@ -61,7 +61,8 @@ public:
     QCoro::Task<OrderResponse> fetchOrders();
     QCoro::Task<OrderDetail> fetchOrderDetail(QString orderNo);
     QCoro::Task<qint64> checkOrderStatus(QString orderNo);
-    QCoro::Task<PpanelOrderPre> previewOrder(std::optional<QString> coupon, qint64 quantity, qint64 planId);
+    // The price preview; its "payment" is the method whose fee the price includes.
+    QCoro::Task<PpanelOrderPre> previewOrder(std::optional<QString> coupon, qint64 quantity, qint64 planId, qint64 paymentId = 1);
     QCoro::Task<QString> createOrder(qint64 planId, QString period, std::optional<QString> coupon);
     QCoro::Task<PpanelOrderCreation> purchasePlanWithPayment(std::optional<QString> coupon, qint64 paymentId, QString period, qint64 planId,
                                                              std::optional<qint64> quantity);
@@ -94,6 +95,10 @@ public:
     static std::optional<QByteArray> decodeCaptchaImage(const Json &value);
 
 private:
+    // Sends on the panel client; an answer whose envelope says the session is
+    // lost (codes 40002 to 40005) fails with that code, whatever the route.
+    QCoro::Task<HttpResponse> sendChecked(RequestOptions options);
+
     HttpClient &m_client;
     std::optional<Json> m_cachedSiteConfig;
     std::optional<QString> m_cachedSiteConfigBaseUrl;

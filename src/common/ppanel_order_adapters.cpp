@@ -1,6 +1,7 @@
 #include "common/ppanel_order_adapters.h"
 
 #include "common/ppanel_adapters.h"
+#include "common/ppanel_http.h"
 #include "foundation/errors.h"
 #include "models/panel_json.h"
 
@@ -50,6 +51,22 @@ std::optional<QString> unitTimeOf(const Json &row)
     if (u.is_null())
         return std::nullopt;
     return paneljson::textForm(u);
+}
+
+// The pay percent the server applies to `units` billing units: the lowest
+// among the tiers whose quantity is at or below the units bought.
+std::optional<double> tierPayPercentFor(const Json &tiers, qint64 units)
+{
+    std::optional<double> best;
+    for (const Json &tier : tiers) {
+        const auto q = ni(json::at(tier, "quantity"));
+        if (!q || *q < 1 || *q > units)
+            continue;
+        const auto d = decimalOf(json::at(tier, "discount"));
+        if (d && *d > 0 && (!best || *d < *best))
+            best = *d;
+    }
+    return best;
 }
 
 qint64 roundedPrice(qint64 base, std::optional<double> payPercent)
@@ -118,17 +135,7 @@ std::optional<qint64> _subscribePriceForMonths(qint64 unitPrice, const Json &dis
             return std::nullopt; // a fraction of a unit is not for sale
         units = months / per;
     }
-    std::optional<double> percent;
-    for (const Json &tier : _normalizeDiscountTiers(discount)) {
-        const auto q = ni(json::at(tier, "quantity"));
-        if (q && *q >= 1 && *q == units) {
-            const auto d = decimalOf(json::at(tier, "discount"));
-            if (d && *d > 0)
-                percent = *d;
-            break;
-        }
-    }
-    return roundedPrice(unitPrice * units, percent);
+    return roundedPrice(unitPrice * units, tierPayPercentFor(_normalizeDiscountTiers(discount), units));
 }
 
 Json subscribeBillingOptionsFromRow(const Json &row)
@@ -163,11 +170,15 @@ Json subscribeBillingOptionsFromRow(const Json &row)
         add(1, unitPrice, std::nullopt, std::nullopt);
         haveOne = true;
     }
-    for (const Json &tier : _normalizeDiscountTiers(json::at(row, "discount"))) {
+    const Json tiers = _normalizeDiscountTiers(json::at(row, "discount"));
+    for (const Json &tier : tiers) {
         const auto q = ni(json::at(tier, "quantity"));
         if (!q || *q < 1 || (*q == 1 && haveOne))
             continue;
-        const auto payPercent = decimalOf(json::at(tier, "discount"));
+        // a tier's own percent, or a lower one of a smaller tier: what the server charges
+        auto payPercent = tierPayPercentFor(tiers, *q);
+        if (!payPercent)
+            payPercent = decimalOf(json::at(tier, "discount"));
         const qint64 listBase = unitPrice * *q;
         const std::optional<qint64> listPrice = payPercent && *payPercent < 100 ? std::optional<qint64>(listBase) : std::nullopt;
         add(*q, roundedPrice(listBase, payPercent), listPrice, payPercent);
@@ -288,7 +299,9 @@ Json orderRowToLegacyOrderJson(const Json &row)
     o["period"] = orderTypeToPeriod(json::at(row, "type"), json::at(row, "quantity"));
     const QString tradeNo = json::at(row, "trade_no").is_null() ? QString() : trimmedText("trade_no");
     const QString orderNo = json::at(row, "order_no").is_null() ? QString() : trimmedText("order_no");
-    o["trade_no"] = !tradeNo.isEmpty() ? tradeNo : orderNo;
+    // "order_no" is the order's number (what the list shows and the detail
+    // looks up); "trade_no" holds the payment gateway's id of a paid order
+    o["trade_no"] = !orderNo.isEmpty() ? orderNo : tradeNo;
     o["callback_no"] = !tradeNo.isEmpty() ? Json(tradeNo) : Json(nullptr);
     o["total_amount"] = cents(either(row, "amount", "total_amount")).value_or(0);
     o["handling_amount"] = orNull(cents(either(row, "fee_amount", "handling_amount")));
@@ -357,7 +370,7 @@ std::optional<std::pair<QString, int>> checkoutResultFromEnvelope(const Json &bo
         return std::nullopt;
     if (!isOkEnvelope(body)) {
         if (const auto m = failureMessage(body); m && !m->isEmpty())
-            throw MessageException(*m);
+            throw PpanelRefusal(*m, ni(json::at(body, "code")));
         return std::nullopt;
     }
     const Json &data = json::at(body, "data");
@@ -398,6 +411,14 @@ Json _normalizePpanelPaymentMethodRow(const Json &row)
         r["handling_fee_percent"] = paneljson::textForm(json::at(row, "fee_percent"));
     if (json::at(row, "handling_fee_fixed").is_null() && !json::at(row, "fee_amount").is_null())
         r["handling_fee_fixed"] = paneljson::textForm(json::at(row, "fee_amount"));
+    // "fee_mode" says which fees are charged (0 none, 1 percent, 2 fixed, 3
+    // both); a value left in the other field is not charged
+    if (const auto mode = ni(json::at(row, "fee_mode"))) {
+        if (*mode != 1 && *mode != 3)
+            r.erase("handling_fee_percent");
+        if (*mode != 2 && *mode != 3)
+            r.erase("handling_fee_fixed");
+    }
     return r;
 }
 

@@ -54,7 +54,6 @@ QString orderTypeToPeriod(const Json &type, const Json &quantity);
 Json _planJsonFromOrderRow(const Json &row);
 Json orderRowToLegacyOrderJson(const Json &row);
 std::optional<qint64> resolvePurchaseQuantity(const QString &period, std::optional<qint64> quantity);
-inline QString orderPaymentFieldValue(qint64 id) { return QString::number(id); }
 
 // ---- checkout ----
 int _checkoutTypeToInt(const Json &type, const QString &target);

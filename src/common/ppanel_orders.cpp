@@ -43,11 +43,11 @@ QCoro::Task<Json> PpanelHttp::_fetchSubscribeCatalog(std::optional<CancelToken> 
     RequestOptions o = readOptions(QStringLiteral("GET"), QStringLiteral("public/subscribe/list"));
     o.query = {{QStringLiteral("language"), language}};
     o.cancelToken = cancelToken;
-    auto send = m_client.send(o);
+    auto send = sendChecked(o);
     const HttpResponse r = co_await std::move(send);
     const auto list = r.statusCode == 200 ? pa::listFromEnvelope(r.data) : std::nullopt;
     if (!list)
-        panelroute::fail(appLocalizations().gettingPlanInfoFailed());
+        panelroute::refuse(appLocalizations().gettingPlanInfoFailed(), r.data);
     Json plans = pa::subscribeCatalogToLegacyPlans(*list);
     m_cachedCatalog = plans;
     m_cachedCatalogLanguage = language;
@@ -74,13 +74,13 @@ QCoro::Task<Json> PpanelHttp::fetchPlanDetailJson(qint64 planId, std::optional<C
     RequestOptions o = readOptions(QStringLiteral("GET"), QStringLiteral("public/subscribe/list"));
     o.query = {{QStringLiteral("language"), language}};
     o.cancelToken = cancelToken;
-    auto send = m_client.send(o);
+    auto send = sendChecked(o);
     const HttpResponse r = co_await std::move(send);
     if (r.statusCode != 200)
         panelroute::fail(l10n.getPlanDetailFailed() + QStringLiteral(": ") + QString::number(r.statusCode));
     const auto list = pa::listFromEnvelope(r.data);
     if (!list)
-        panelroute::fail(l10n.getPlanDetailFailedFormatError());
+        panelroute::refuse(l10n.getPlanDetailFailedFormatError(), r.data);
     const auto row = pa::findSubscribeRowById(*list, planId);
     if (!row)
         panelroute::fail(l10n.subscriptionPlanNotExist());
@@ -89,35 +89,37 @@ QCoro::Task<Json> PpanelHttp::fetchPlanDetailJson(qint64 planId, std::optional<C
 
 QCoro::Task<Json> PpanelHttp::checkCoupon(QString code, qint64 planId)
 {
-    RequestOptions o = jsonOptions(QStringLiteral("POST"), QStringLiteral("public/user/coupon/check"));
-    o.setJsonBody(Json{{"code", code.toStdString()}, {"plan_id", planId}});
-    auto send = m_client.send(o);
-    const HttpResponse r = co_await std::move(send);
-    if (r.data.is_object() && !json::at(r.data, "message").is_null() && json::at(r.data, "data").is_null())
-        panelroute::fail(paneljson::textForm(json::at(r.data, "message")));
-    // a refused envelope is never a coupon
-    if (r.data.is_object() && !pa::isOkEnvelope(r.data)) {
-        if (const auto m = pa::failureMessage(r.data))
-            panelroute::fail(*m);
-        panelroute::fail(appLocalizations().checkCouponFailedServerError());
-    }
-    const Json &data = json::at(r.data, "data");
-    if (r.statusCode == 200 && !data.is_null())
-        co_return data.is_object() ? data : Json::object();
-    panelroute::fail(appLocalizations().checkCouponFailedServerError());
+    // The server has no coupon check of its own: the price preview of one unit
+    // of the plan with the coupon judges it. A refused coupon fails with the
+    // server's text; an accepted one is an amount off (the preview's coupon
+    // discount), with the preview's prices alongside.
+    auto preview = previewOrder(code, 1, planId);
+    const PpanelOrderPre pre = co_await std::move(preview);
+    Json coupon = Json::object();
+    coupon["code"] = code.trimmed().toStdString();
+    coupon["name"] = code.trimmed().toStdString();
+    coupon["type"] = 1;
+    coupon["value"] = pre.couponDiscount;
+    coupon["limit_plan_ids"] = Json::array({planId});
+    coupon["price"] = pre.price;
+    coupon["amount"] = pre.amount;
+    coupon["coupon_discount"] = pre.couponDiscount;
+    co_return coupon;
 }
 
 QCoro::Task<OrderResponse> PpanelHttp::fetchOrders()
 {
     RequestOptions o = readOptions(QStringLiteral("GET"), QStringLiteral("public/order/list"));
     o.query = {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("size"), QStringLiteral("10")}};
-    auto send = m_client.send(o);
+    auto send = sendChecked(o);
     const HttpResponse r = co_await std::move(send);
-    if (r.data.is_object() && !json::at(r.data, "message").is_null() && json::at(r.data, "data").is_null())
-        panelroute::fail(paneljson::textForm(json::at(r.data, "message")));
+    // this dialect names its refusals in "msg"
+    if (r.data.is_object() && (!pa::isOkEnvelope(r.data) || json::at(r.data, "data").is_null()))
+        if (const auto m = pa::failureMessage(r.data))
+            panelroute::refuse(*m, r.data);
     const auto list = r.statusCode == 200 ? pa::listFromEnvelope(r.data) : std::nullopt;
     if (!list)
-        panelroute::fail(appLocalizations().getOrderDataFailedServerError());
+        panelroute::refuse(appLocalizations().getOrderDataFailedServerError(), r.data);
     OrderResponse out;
     const QString unknown = appLocalizations().unknownPlanName();
     for (const Json &row : *list)
@@ -130,14 +132,14 @@ QCoro::Task<OrderDetail> PpanelHttp::fetchOrderDetail(QString orderNo)
 {
     RequestOptions o = readOptions(QStringLiteral("GET"), QStringLiteral("public/order/detail"));
     o.query = {{QStringLiteral("order_no"), orderNo}};
-    auto send = m_client.send(o);
+    auto send = sendChecked(o);
     const HttpResponse r = co_await std::move(send);
     if (r.data.is_object() && !pa::isOkEnvelope(r.data))
         if (const auto m = pa::failureMessage(r.data); m && !m->isEmpty())
-            panelroute::fail(*m);
+            panelroute::refuse(*m, r.data);
     const auto data = r.statusCode == 200 ? pa::mapFromEnvelope(r.data) : std::nullopt;
     if (!data)
-        panelroute::fail(appLocalizations().getOrderDetailFailedServerError());
+        panelroute::refuse(appLocalizations().getOrderDetailFailedServerError(), r.data);
     co_return OrderDetail::fromJson(pa::orderRowToLegacyOrderJson(*data));
 }
 
@@ -148,21 +150,22 @@ QCoro::Task<qint64> PpanelHttp::checkOrderStatus(QString orderNo)
     co_return d.status;
 }
 
-QCoro::Task<PpanelOrderPre> PpanelHttp::previewOrder(std::optional<QString> coupon, qint64 quantity, qint64 planId)
+QCoro::Task<PpanelOrderPre> PpanelHttp::previewOrder(std::optional<QString> coupon, qint64 quantity, qint64 planId, qint64 paymentId)
 {
     RequestOptions o = jsonOptions(QStringLiteral("POST"), QStringLiteral("public/order/pre"));
-    o.setJsonBody(Json{{"subscribe_id", QString::number(planId).toStdString()},
+    // the server binds ids and quantities as 64-bit integers: a text would be read as 0
+    o.setJsonBody(Json{{"subscribe_id", planId},
                        {"quantity", quantity},
-                       {"payment", "1"},
+                       {"payment", paymentId},
                        {"coupon", coupon.value_or(QString()).trimmed().toStdString()}});
-    auto send = m_client.send(o);
+    auto send = sendChecked(o);
     const HttpResponse r = co_await std::move(send);
     if (const auto pre = PpanelOrderPre::fromEnvelope(r.data))
         co_return *pre;
     const QString text = messageOrMsg(r.data);
     if (!text.isEmpty())
-        panelroute::fail(localizePanelOrderMessage(text));
-    panelroute::fail(appLocalizations().createOrderFailedServerError());
+        panelroute::refuse(localizePanelOrderMessage(text), r.data);
+    panelroute::refuse(appLocalizations().createOrderFailedServerError(), r.data);
 }
 
 QString PpanelHttp::_orderNoFromResponse(const HttpResponse &r)
@@ -171,10 +174,10 @@ QString PpanelHttp::_orderNoFromResponse(const HttpResponse &r)
     const Json &data = json::at(r.data, "data");
     const bool noData = data.is_null() || (data.is_boolean() && !data.get<bool>());
     if (!text.isEmpty() && noData)
-        panelroute::fail(localizePanelOrderMessage(text));
+        panelroute::refuse(localizePanelOrderMessage(text), r.data);
     // a refused envelope never created an order, whatever its data says
     if (r.data.is_object() && !pa::isOkEnvelope(r.data))
-        panelroute::fail(text.isEmpty() ? appLocalizations().createOrderFailedServerError() : localizePanelOrderMessage(text));
+        panelroute::refuse(text.isEmpty() ? appLocalizations().createOrderFailedServerError() : localizePanelOrderMessage(text), r.data);
     if (r.statusCode == 200 && r.data.is_object()) {
         if (data.is_object()) {
             const QString no = paneljson::optionalText(json::at(data, "order_no")).value_or(QString());
@@ -214,14 +217,14 @@ QCoro::Task<QString> PpanelHttp::createOrder(qint64 planId, QString period, std:
         const auto quantity = pa::periodTypeToQuantity(period);
         if (!quantity)
             panelroute::fail(appLocalizations().createOrderFailed());
-        Json body{{"subscribe_id", QString::number(planId).toStdString()}, {"quantity", *quantity}};
+        Json body{{"subscribe_id", planId}, {"quantity", *quantity}};
         const QString code = coupon.value_or(QString()).trimmed();
         if (!code.isEmpty())
             body["coupon"] = code.toStdString();
         o = mutatingJsonOptions(QStringLiteral("POST"), QStringLiteral("public/order/purchase"));
         o.setJsonBody(body);
     }
-    auto send = m_client.send(o);
+    auto send = sendChecked(o);
     const HttpResponse r = co_await std::move(send);
     co_return _orderNoFromResponse(r);
 }
@@ -233,11 +236,11 @@ QCoro::Task<PpanelOrderCreation> PpanelHttp::purchasePlanWithPayment(std::option
     if (!q)
         panelroute::fail(appLocalizations().createOrderFailed());
     RequestOptions o = mutatingJsonOptions(QStringLiteral("POST"), QStringLiteral("public/order/purchase"));
-    o.setJsonBody(Json{{"subscribe_id", QString::number(planId).toStdString()},
+    o.setJsonBody(Json{{"subscribe_id", planId},
                        {"quantity", *q},
-                       {"payment", pa::orderPaymentFieldValue(paymentId).toStdString()},
+                       {"payment", paymentId},
                        {"coupon", coupon.value_or(QString()).trimmed().toStdString()}});
-    auto send = m_client.send(o);
+    auto send = sendChecked(o);
     const HttpResponse r = co_await std::move(send);
     co_return PpanelOrderCreation{std::nullopt, _orderNoFromResponse(r)};
 }
@@ -245,8 +248,8 @@ QCoro::Task<PpanelOrderCreation> PpanelHttp::purchasePlanWithPayment(std::option
 QCoro::Task<PpanelOrderCreation> PpanelHttp::createBalanceRechargeOrder(qint64 amount, qint64 paymentId)
 {
     RequestOptions o = mutatingJsonOptions(QStringLiteral("POST"), QStringLiteral("public/order/recharge"));
-    o.setJsonBody(Json{{"amount", amount}, {"payment", QString::number(paymentId).toStdString()}});
-    auto send = m_client.send(o);
+    o.setJsonBody(Json{{"amount", amount}, {"payment", paymentId}});
+    auto send = sendChecked(o);
     const HttpResponse r = co_await std::move(send);
     PpanelOrderCreation out;
     out.orderNo = _orderNoFromResponse(r);
@@ -258,7 +261,7 @@ QCoro::Task<> PpanelHttp::startNextSubscriptionPeriod()
 {
     RequestOptions o = readOptions(QStringLiteral("POST"), QStringLiteral("public/user/newPeriod"));
     o.setHeader("Content-Type", "application/x-www-form-urlencoded");
-    auto send = m_client.send(o);
+    auto send = sendChecked(o);
     const HttpResponse r = co_await std::move(send);
     if (r.data.is_object()) {
         const Json &data = json::at(r.data, "data");
@@ -268,24 +271,24 @@ QCoro::Task<> PpanelHttp::startNextSubscriptionPeriod()
         const Json &m = json::at(r.data, "message");
         const QString text = m.is_null() ? pa::failureMessage(r.data).value_or(QString()) : paneljson::textForm(m);
         if (!text.isEmpty() && !(ok && isPlainSuccessWord(text)))
-            panelroute::fail(text);
+            panelroute::refuse(text, r.data);
     }
-    panelroute::fail(appLocalizations().advanceNextPeriodFailed());
+    panelroute::refuse(appLocalizations().advanceNextPeriodFailed(), r.data);
 }
 
 QCoro::Task<bool> PpanelHttp::cancelOrder(QString orderNo)
 {
     RequestOptions o = jsonOptions(QStringLiteral("POST"), QStringLiteral("public/order/close"));
     o.setJsonBody(Json{{"orderNo", orderNo.toStdString()}});
-    auto send = m_client.send(o);
+    auto send = sendChecked(o);
     const HttpResponse r = co_await std::move(send);
     // a write succeeds only when the envelope's code says so
     if (r.statusCode == 200 && r.data.is_object() && pa::isOkEnvelope(r.data))
         co_return true;
     if (r.data.is_object())
         if (const auto m = pa::failureMessage(r.data); m && !m->isEmpty())
-            panelroute::fail(*m);
-    panelroute::fail(appLocalizations().cancelOrderFailed());
+            panelroute::refuse(*m, r.data);
+    panelroute::refuse(appLocalizations().cancelOrderFailed(), r.data);
 }
 
 QCoro::Task<Json> PpanelHttp::submitPayment(QString orderNo, QString token, QString returnUrl)
@@ -298,7 +301,7 @@ QCoro::Task<Json> PpanelHttp::submitPayment(QString orderNo, QString token, QStr
     o.setHeader("Authorization", token.toUtf8());
     o.acceptAllStatuses();
     o.extra["noRetry"] = true;
-    auto send = m_client.send(o);
+    auto send = sendChecked(o);
     const HttpResponse r = co_await std::move(send);
     if (const auto result = pa::checkoutResultFromEnvelope(r.data))
         co_return Json{{"type", result->second}, {"data", result->first}};
@@ -322,14 +325,14 @@ QCoro::Task<Json> PpanelHttp::submitPayment(QString orderNo, QString token, QStr
 QCoro::Task<QList<PaymentMethod>> PpanelHttp::fetchPaymentMethods()
 {
     auto loadFromPath = [this](QString path) -> QCoro::Task<Json> {
-        auto send = m_client.send(jsonOptions(QStringLiteral("GET"), path));
+        auto send = sendChecked(jsonOptions(QStringLiteral("GET"), path));
         const HttpResponse r = co_await std::move(send);
         if (r.data.is_object()) {
             const Json &m = json::at(r.data, "message");
             if (!m.is_null() && (json::at(r.data, "data").is_null() || r.statusCode != 200))
-                panelroute::fail(paneljson::textForm(m));
+                panelroute::refuse(paneljson::textForm(m), r.data);
             if (r.data.is_object() && !pa::isOkEnvelope(r.data))
-                panelroute::fail(pa::failureMessage(r.data).value_or(appLocalizations().getPaymentMethodFailedServerError()));
+                panelroute::refuse(pa::failureMessage(r.data).value_or(appLocalizations().getPaymentMethodFailedServerError()), r.data);
             if (r.statusCode == 200) {
                 const Json &data = json::at(r.data, "data");
                 if (data.is_array())
@@ -347,6 +350,16 @@ QCoro::Task<QList<PaymentMethod>> PpanelHttp::fetchPaymentMethods()
         rows = co_await std::move(load);
     } catch (...) {
         first = std::current_exception();
+    }
+    // a lost session is not a reason to try the older path
+    if (first) {
+        try {
+            std::rethrow_exception(first);
+        } catch (const PpanelRefusal &e) {
+            if (e.code() && panelroute::isLostSessionCode(*e.code()))
+                throw;
+        } catch (...) {
+        }
     }
     if (first) {
         auto load = loadFromPath(QStringLiteral("public/user/order/getPaymentMethod"));

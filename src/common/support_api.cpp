@@ -20,16 +20,12 @@ bool present(const Json &object, const char *key) { return object.is_object() &&
 QString text(const Json &value) { return paneljson::textForm(value); }
 bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>(); }
 
-// A record read whose failure becomes "fallback: description".
-template <typename F>
-auto readRecord(const QString &fallback, F &&read)
-{
-    try {
-        return read();
-    } catch (const std::exception &e) {
-        panelroute::fail(fallback + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-}
+using panelroute::readRecord;
+
+// Notice pages of the primary dialect: the most the server gives at once,
+// and a bound against a server that never reaches its total.
+constexpr int kNoticePageSize = 100;
+constexpr int kNoticeMaxPages = 50;
 
 QString httpSuffix(const QString &fallback, int status) { return fallback + QStringLiteral(": HTTP ") + QString::number(status); }
 
@@ -64,7 +60,7 @@ void requirePpanelOk(const HttpResponse &r, const QString &fallback)
 {
     if (r.statusCode == 200 && r.data.is_object() && pa::isOkEnvelope(r.data))
         return;
-    panelroute::fail(pa::failureMessage(r.data).value_or(fallback));
+    panelroute::refuse(pa::failureMessage(r.data).value_or(fallback), r.data);
 }
 
 } // namespace
@@ -73,6 +69,8 @@ QCoro::Task<HttpResponse> SupportApi::send(RequestOptions options)
 {
     auto s = m_api.http().send(std::move(options));
     HttpResponse r = co_await std::move(s);
+    if (m_api._isPpanel())
+        panelroute::failOnLostSession(r.data);
     co_return r;
 }
 
@@ -159,14 +157,14 @@ QCoro::Task<> SupportApi::createInviteCode()
             const HttpResponse r = co_await std::move(s);
             const bool hasMessage = present(r.data, "message");
             if (r.statusCode != 200)
-                panelroute::fail(hasMessage ? text(json::at(r.data, "message")) : l10n.serverErrorWithStatus(r.statusCode));
+                panelroute::fail(hasMessage ? text(panelroute::bodyMessage(r.data)) : l10n.serverErrorWithStatus(r.statusCode));
             if (!r.data.is_object())
                 panelroute::fail(l10n.createInviteCodeFailedEmptyResponse());
             const Json &data = json::at(r.data, "data");
             if (data.is_null())
-                panelroute::fail(hasMessage ? text(json::at(r.data, "message")) : l10n.createInviteCodeFailedInvalidResponse());
+                panelroute::fail(hasMessage ? text(panelroute::bodyMessage(r.data)) : l10n.createInviteCodeFailedInvalidResponse());
             if (!isTrue(data))
-                panelroute::fail(hasMessage ? text(json::at(r.data, "message")) : l10n.createInviteCodeFailed());
+                panelroute::fail(hasMessage ? text(panelroute::bodyMessage(r.data)) : l10n.createInviteCodeFailed());
         }
     };
     co_await panelroute::guarded(l10n.createInviteCodeFailed(), route);
@@ -350,13 +348,13 @@ QCoro::Task<QList<Ticket>> SupportApi::fetchTickets()
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
         const auto error = ppanel ? pa::failureMessage(r.data) : ApiService::_apiErrorFromBody(r.data);
-        if (error && json::at(r.data, "data").is_null())
-            panelroute::fail(*error);
+        if (error && (json::at(r.data, "data").is_null() || (ppanel && !pa::isOkEnvelope(r.data))))
+            panelroute::refuse(*error, r.data);
         std::optional<Json> list;
         if (r.statusCode == 200 && r.data.is_object())
             list = ppanel ? pa::listFromEnvelope(r.data) : (json::at(r.data, "data").is_array() ? std::optional<Json>(json::at(r.data, "data")) : std::nullopt);
         if (!list || !list->is_array())
-            panelroute::fail(l10n.getTicketListFailedServerError());
+            panelroute::refuse(l10n.getTicketListFailedServerError(), r.data);
         readRecord(l10n.getTicketListFailed(), [&] {
             for (const Json &item : *list)
                 if (item.is_object())
@@ -382,13 +380,13 @@ QCoro::Task<Ticket> SupportApi::fetchTicketDetail(qint64 id)
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
         const auto error = ppanel ? pa::failureMessage(r.data) : ApiService::_apiErrorFromBody(r.data);
-        if (error && json::at(r.data, "data").is_null())
-            panelroute::fail(*error);
+        if (error && (json::at(r.data, "data").is_null() || (ppanel && !pa::isOkEnvelope(r.data))))
+            panelroute::refuse(*error, r.data);
         std::optional<Json> row;
         if (r.statusCode == 200 && r.data.is_object())
             row = ppanel ? pa::mapFromEnvelope(r.data) : (json::at(r.data, "data").is_object() ? std::optional<Json>(json::at(r.data, "data")) : std::nullopt);
         if (!row || !row->is_object())
-            panelroute::fail(l10n.getTicketDetailFailedServerError());
+            panelroute::refuse(l10n.getTicketDetailFailedServerError(), r.data);
         result = readRecord(l10n.getTicketDetailFailed(),
                             [&] { return Ticket::fromJson(ppanel ? PpanelSupportAdapters::ticketRowToLegacyJson(*row) : *row); });
     };
@@ -494,7 +492,10 @@ QCoro::Task<KnowledgeListResponse> SupportApi::fetchKnowledgeList(QString langua
                 panelroute::fail(l10n.getKnowledgeListFailedEmptyResponse());
             if (r.data.is_object() && !pa::mapFromEnvelope(r.data))
                 if (const auto msg = pa::failureMessage(r.data))
-                    panelroute::fail(*msg);
+                    panelroute::refuse(*msg, r.data);
+            // a refused envelope is never an empty list
+            if (!r.data.is_object() || !pa::isOkEnvelope(r.data))
+                panelroute::refuse(l10n.getKnowledgeListFailedFormatError(), r.data);
             const Json data = PpanelSupportAdapters::documentsEnvelopeToLegacyKnowledgeData(r.data);
             result = readRecord(l10n.getKnowledgeListFailed(), [&] { return KnowledgeListResponse::fromJson(Json{{"data", data}}); });
         } else {
@@ -545,7 +546,7 @@ QCoro::Task<KnowledgeDetailResponse> SupportApi::fetchKnowledgeDetail(qint64 id,
                 panelroute::fail(l10n.getKnowledgeDetailFailedFormatError());
             const auto doc = pa::mapFromEnvelope(r.data);
             if (!doc || (doc->contains("show") && !pa::truthy(json::at(*doc, "show"))))
-                panelroute::fail(pa::failureMessage(r.data).value_or(l10n.getKnowledgeDetailFailedEmptyData()));
+                panelroute::refuse(pa::failureMessage(r.data).value_or(l10n.getKnowledgeDetailFailedEmptyData()), r.data);
             const Json legacy = PpanelSupportAdapters::documentToLegacyKnowledgeDetail(*doc, language);
             result = readRecord(l10n.getKnowledgeDetailFailed(), [&] { return KnowledgeDetailResponse::fromJson(Json{{"data", legacy}}); });
         } else {
@@ -592,7 +593,7 @@ QCoro::Task<bool> SupportApi::redeemGiftCard(QString code)
         if (!r.data.is_object())
             panelroute::fail(l10n.redeemGiftCardFailed());
         if (!isTrue(json::at(r.data, "data")))
-            panelroute::fail(present(r.data, "message") ? text(json::at(r.data, "message")) : l10n.redeemGiftCardFailed());
+            panelroute::fail(present(r.data, "message") ? text(panelroute::bodyMessage(r.data)) : l10n.redeemGiftCardFailed());
     };
     co_await panelroute::guarded(l10n.redeemGiftCardFailed(), route);
     co_return true;
@@ -615,7 +616,7 @@ QCoro::Task<bool> SupportApi::redeemXboardGiftCard(QString code)
             panelroute::fail(l10n.redeemGiftCardFailed());
         const Json &status = json::at(r.data, "status");
         if (!(r.statusCode == 200 && status.is_string() && status.get<std::string>() == "success"))
-            panelroute::fail(present(r.data, "message") ? text(json::at(r.data, "message")) : l10n.redeemGiftCardFailed());
+            panelroute::fail(present(r.data, "message") ? text(panelroute::bodyMessage(r.data)) : l10n.redeemGiftCardFailed());
     };
     co_await panelroute::guarded(l10n.redeemGiftCardFailed(), route);
     co_return true;
@@ -706,11 +707,16 @@ QCoro::Task<QList<Json>> SupportApi::performFetchNotices()
             auto read = m_ppanelNotices();
             list = co_await std::move(read);
         } else {
-            RequestOptions o = RequestOptions::get(QStringLiteral("/user/notice/fetch"));
-            o.validateStatus = [](int status) { return status < 500; };
-            auto s = send(o);
-            const HttpResponse r = co_await std::move(s);
-            if (r.statusCode != 404) {
+            // The server pages its notices (5 a page unless asked, at most
+            // 100): read page after page until "total" are in.
+            for (int page = 1; page <= kNoticeMaxPages; ++page) {
+                RequestOptions o = RequestOptions::get(QStringLiteral("/user/notice/fetch"));
+                o.validateStatus = [](int status) { return status < 500; };
+                o.query = {{QStringLiteral("current"), QString::number(page)}, {QStringLiteral("pageSize"), QString::number(kNoticePageSize)}};
+                auto s = send(o);
+                const HttpResponse r = co_await std::move(s);
+                if (r.statusCode == 404)
+                    break;
                 if (!r.data.is_object())
                     panelroute::fail(l10n.getNoticeFailedServerError());
                 const Json &data = json::at(r.data, "data");
@@ -722,6 +728,9 @@ QCoro::Task<QList<Json>> SupportApi::performFetchNotices()
                         panelroute::fail(l10n.getNoticeFailed() + QStringLiteral(": a notice is not an object"));
                     list.push_back(item);
                 }
+                const auto total = pa::ni(json::at(r.data, "total"));
+                if (data.empty() || !total || list.size() >= *total)
+                    break;
             }
         }
     };
@@ -811,18 +820,26 @@ qint64 legacyTicketStatus(qint64 status)
 
 bool followIsFromUser(const Json &follow)
 {
+    // "from" names the author ("User", or "System" for what staff write);
+    // "type" is the kind of content (1 text, 2 image), not the author
     const Json &from = json::at(follow, "from");
     const QString f = from.is_null() ? QString() : text(from).trimmed().toLower();
     if (f == QLatin1String("user") || f == QLatin1String("customer") || f == QLatin1String("client"))
         return true;
+    if (!f.isEmpty())
+        return false;
     const auto type = pa::ni(json::at(follow, "type"));
     return type && (*type == 0 || *type == 1);
 }
 
 qint64 inferTicketReplyStatus(const Json &row)
 {
-    if (legacyTicketStatus(niOr0(row, "status")) != 0)
+    const qint64 status = niOr0(row, "status");
+    if (legacyTicketStatus(status) != 0)
         return 0;
+    // 2: the server waits for the user, i.e. support has answered
+    if (status == 2)
+        return 1;
     const Json &follow = json::at(row, "follow");
     if (!follow.is_array())
         return 0;
@@ -893,7 +910,9 @@ Json documentsEnvelopeToLegacyKnowledgeData(const Json &body)
     if (!list)
         return out;
     for (const Json &row : *list) {
-        if (!row.is_object() || (row.contains("show") && !pa::truthy(json::at(row, "show"))))
+        // list rows carry only id, title, tags and time: their "show" is always
+        // false and says nothing (the server lists only what the user may read)
+        if (!row.is_object())
             continue;
         const QString category = documentCategory(row);
         const Json &title = json::at(row, "title");

@@ -39,6 +39,22 @@ SubscriptionPlan SubscriptionPlan::fromJson(const Json &json)
     const Json &name = json::at(json, "name");
     p.name = name.is_null() ? QString() : paneljson::textForm(name);
     p.monthPrice = _jsonInt(json::at(json, "month_price"));
+    // newer panels send the raw plan: "prices" in yuan per period, no "month_price"
+    if (!p.monthPrice)
+        if (const Json &prices = json::at(json, "prices"); prices.is_object()) {
+            const Json &monthly = json::at(prices, "monthly");
+            std::optional<double> yuan;
+            if (monthly.is_number())
+                yuan = monthly.get<double>();
+            else if (monthly.is_string()) {
+                bool ok = false;
+                const double d = QString::fromStdString(monthly.get<std::string>()).trimmed().toDouble(&ok);
+                if (ok)
+                    yuan = d;
+            }
+            if (yuan && std::isfinite(*yuan) && std::abs(*yuan) < 9.0e16)
+                p.monthPrice = qint64(std::llround(*yuan * 100.0));
+        }
     return p;
 }
 

@@ -355,10 +355,12 @@ TEST(SecondDialectAccount, SubscriptionAddressCandidates)
     const std::optional<Json> site(std::in_place, Json{{"subscribe", Json{{"pan_domain", true}, {"subscribe_domain", "https://a.test/path,\nb.test"}}}});
     EXPECT_EQ(pa::resolveSubscribeUrl("https://api.test:8443/v1", row, site), QStringLiteral("https://t1.clash.a.test"));
     EXPECT_EQ(pa::resolveSubscribeUrlCandidates("https://api.test:8443/v1", {QStringLiteral("c.test")}, row, site, std::nullopt),
-              (QStringList{"https://t1.a.test", "https://t1.b.test", "https://t1.api.test", "https://t1.c.test"}));
-    // without site data only the API host, with the root's path
+              (QStringList{"https://t1.a.test", "https://t1.b.test", "https://t1.api.test:8443", "https://t1.c.test"}));
+    // without site data only the API's origin (scheme and port kept), with the root's path
     EXPECT_EQ(pa::resolveSubscribeUrlCandidates("https://api.test:8443/panel/v1", {}, row, std::nullopt, std::nullopt),
-              (QStringList{"https://api.test/panel/v1/client/subscribe?token=t1"}));
+              (QStringList{"https://api.test:8443/panel/v1/client/subscribe?token=t1"}));
+    EXPECT_EQ(pa::resolveSubscribeUrlCandidates("http://127.0.0.1:8080/v1", {}, row, std::nullopt, std::nullopt),
+              (QStringList{"http://127.0.0.1:8080/v1/client/subscribe?token=t1"}));
     EXPECT_EQ(pa::defaultSubscribeClientPath("https://api.test"), QStringLiteral("/v1/client/subscribe"));
     // a pan-domain address needs a token that is one DNS label
     EXPECT_TRUE(pa::resolveSubscribeUrlCandidates("https://api.test", {}, Json{{"token", "evil.com/x"}}, site, std::nullopt).isEmpty());

@@ -100,10 +100,11 @@ TEST(SecondDialectPlans, WorkedExampleWithUnitPricedPeriods)
     const Json plan = pa::subscribeRowToLegacyPlanJson(row);
     EXPECT_EQ(plan["month_price"], 1000);
     EXPECT_EQ(plan["quarter_price"], 2850);
-    EXPECT_EQ(plan["half_year_price"], 6000);
+    // the lowest tier at or below the quantity applies, as the server charges
+    EXPECT_EQ(plan["half_year_price"], 5700);
     EXPECT_EQ(plan["year_price"], 9600);
-    EXPECT_EQ(plan["two_year_price"], 24000);
-    EXPECT_EQ(plan["three_year_price"], 36000);
+    EXPECT_EQ(plan["two_year_price"], 19200);
+    EXPECT_EQ(plan["three_year_price"], 28800);
     const Json &options = plan["billing_options"];
     ASSERT_EQ(options.size(), 3u);
     EXPECT_EQ(options[0], j(R"({"quantity":1,"unit_time":"Month","price":1000,"months":1,"type":"ppanel_q_1"})"));
@@ -171,7 +172,8 @@ TEST(SecondDialectOrders, OrderRowsAndCheckoutAnswers)
 {
     const Json legacy = pa::orderRowToLegacyOrderJson(
         j(R"({"trade_no":" T1 ","order_no":"O1","status":5,"type":1,"quantity":3,"amount":2850.5,"payment":{"id":7,"platform":"P"},"payment_id":3})"));
-    EXPECT_EQ(legacy["trade_no"], "T1");
+    // the order number is "order_no"; "trade_no" is the gateway's payment id
+    EXPECT_EQ(legacy["trade_no"], "O1");
     EXPECT_EQ(legacy["callback_no"], "T1");
     EXPECT_EQ(legacy["status"], 3);
     EXPECT_EQ(legacy["period"], "ppanel_q_3");
@@ -415,7 +417,7 @@ TEST_F(Commerce, SecondDialectPlansCreateCheckoutAndCancel)
     EXPECT_EQ(sim.countOf(QStringLiteral("/v1/public/order/purchase")), before + 1);
     const Json body = sim.requestsTo(QStringLiteral("/v1/public/order/purchase")).back().request.bodyJson();
     EXPECT_EQ(body["quantity"], 3);
-    EXPECT_EQ(body["subscribe_id"], "7");
+    EXPECT_EQ(body["subscribe_id"], 7);
     EXPECT_FALSE(body.contains("coupon"));
     const QString orderNo = *created->value;
 

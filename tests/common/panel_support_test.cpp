@@ -410,13 +410,17 @@ TEST_F(PanelSupport, SecondDialectDocumentsGiftCardsAndCheckIn)
     makeServices("ppanel");
     const auto &l10n = appLocalizations();
 
-    // documents need no session in this dialect
+    // documents are read in a session like every route of this dialect; the
+    // list's rows all say "show": false and are kept
+    auto anonymous = await(support->fetchKnowledgeList(QStringLiteral("en")));
+    EXPECT_EQ(anonymous->errorText(), l10n.loginStatusExpired());
+    signIn();
     auto list = await(support->fetchKnowledgeList(QStringLiteral("en")));
     ASSERT_TRUE(list->value) << list->errorText().toStdString();
     const auto &groups = list->value->data;
     ASSERT_EQ(groups.size(), 3);
     EXPECT_EQ(groups[0].first, "Guide");
-    ASSERT_EQ(groups[0].second.size(), 2);
+    ASSERT_EQ(groups[0].second.size(), 3);
     EXPECT_EQ(groups[0].second[0].title, "New");
     EXPECT_EQ(groups[1].first, "Help");
     EXPECT_EQ(groups[2].first, QString::fromUtf8("默认"));
@@ -433,6 +437,7 @@ TEST_F(PanelSupport, SecondDialectDocumentsGiftCardsAndCheckIn)
     sim.setOverride(kV + "/document/list", Reply::json(panelsim::envelope(nullptr, 500, "Docs off")), 1);
     EXPECT_EQ(await(support->fetchKnowledgeList(QStringLiteral("en")))->errorText(), "Docs off");
 
+    api->setTokenInMemory(std::nullopt);
     EXPECT_EQ(await(support->redeemGiftCard(QStringLiteral("GIFT-1")))->errorText(), l10n.notLoggedInCannotRedeemGiftCard());
     signIn();
     EXPECT_TRUE(await(support->redeemGiftCard(QStringLiteral("GIFT-1")))->value);

@@ -163,6 +163,20 @@ void addSupportSecondRoutes(PanelSim &sim);
 void addAccountDataRoutes(PanelSim &sim);
 void addControlRoutes(PanelSim &sim);
 
+// The second dialect's answer to a request without a live session, as its
+// server gives it: HTTP 200 with code 40002 (no token), 40004 (a token listed
+// in the fixture's "expiredTokens"), 40005 ("revokedTokens") or 40003 (any
+// other unknown token). None while the token is a fixture user's.
+std::optional<Reply> secondDialectSessionRefusal(const PanelSim &sim, const Request &request);
+
+// A failed validation of the primary dialect (HTTP 422): "errors" holds the
+// field's message; "message" is the older servers' fixed "The given data was
+// invalid.", or the message itself when the fixture's "primaryFlavour" is
+// "successor".
+Reply validationFailure(const PanelSim &sim, const char *field, const char *message);
+// True when the fixture's "primaryFlavour" is "successor".
+bool primarySuccessor(const PanelSim &sim);
+
 // Helpers for areas.
 Json envelope(const Json &data, int code = 200, const QString &msg = {});
 QString replaceBases(const PanelSim &sim, QString text);

@@ -3,7 +3,8 @@
 // "data"), "stat" (the counters), "subscribeRows" (the second dialect's
 // "public/user/subscribe" data, any shape) and the fixture may carry
 // "announcements" (second-dialect rows). Without a matching token the primary
-// routes answer 403 with a message, the second 401 with a failing envelope.
+// routes answer 403 with a message, the second HTTP 200 with a lost-session
+// code (secondDialectSessionRefusal).
 #include "panel_sim.h"
 
 namespace panelsim {
@@ -52,28 +53,24 @@ void addAccountDataRoutes(PanelSim &sim)
     });
 
     const QString v1 = QStringLiteral("/v1");
-    auto refuse = [] { return Reply::json(envelope(nullptr, 401, QStringLiteral("Unauthorized")), 401); };
-    sim.route("GET", v1 + QStringLiteral("/public/user/info"), [&sim, refuse](const Request &r) {
-        const Json user = userOfToken(sim, r);
-        if (user.is_null())
-            return refuse();
-        return Reply::json(envelope(userInfoOf(user)));
+    sim.route("GET", v1 + QStringLiteral("/public/user/info"), [&sim](const Request &r) {
+        if (auto refused = secondDialectSessionRefusal(sim, r))
+            return *refused;
+        return Reply::json(envelope(userInfoOf(userOfToken(sim, r))));
     });
-    sim.route("GET", v1 + QStringLiteral("/public/user/subscribe"), [&sim, refuse](const Request &r) {
-        const Json user = userOfToken(sim, r);
-        if (user.is_null())
-            return refuse();
-        return Reply::json(envelope(user.value("subscribeRows", Json::array())));
+    sim.route("GET", v1 + QStringLiteral("/public/user/subscribe"), [&sim](const Request &r) {
+        if (auto refused = secondDialectSessionRefusal(sim, r))
+            return *refused;
+        return Reply::json(envelope(userOfToken(sim, r).value("subscribeRows", Json::array())));
     });
-    sim.route("GET", v1 + QStringLiteral("/public/user/getStat"), [&sim, refuse](const Request &r) {
-        const Json user = userOfToken(sim, r);
-        if (user.is_null())
-            return refuse();
-        return Reply::json(envelope(user.value("stat", Json::array({0, 0, 0}))));
+    sim.route("GET", v1 + QStringLiteral("/public/user/getStat"), [&sim](const Request &r) {
+        if (auto refused = secondDialectSessionRefusal(sim, r))
+            return *refused;
+        return Reply::json(envelope(userOfToken(sim, r).value("stat", Json::array({0, 0, 0}))));
     });
-    sim.route("GET", v1 + QStringLiteral("/public/announcement/list"), [&sim, refuse](const Request &r) {
-        if (userOfToken(sim, r).is_null())
-            return refuse();
+    sim.route("GET", v1 + QStringLiteral("/public/announcement/list"), [&sim](const Request &r) {
+        if (auto refused = secondDialectSessionRefusal(sim, r))
+            return *refused;
         const Json rows = sim.fixtureValue("announcements");
         return Reply::json(envelope(Json{{"list", rows.is_array() ? rows : Json::array()}, {"total", rows.size()}}));
     });

@@ -61,8 +61,9 @@ void addCommercePrimaryRoutes(PanelSim &sim)
         const Json plans = sim.fixtureValue("plans");
         if (r.query.hasQueryItem(QStringLiteral("id"))) {
             const Json plan = commercePrimaryFindIn(plans, "id", r.query.queryItemValue(QStringLiteral("id")).toLongLong());
+            // the fork fails with 500, its successor with 400
             if (plan.is_null())
-                return Reply::json(Json{{"message", "订阅计划不存在"}}, 404);
+                return Reply::json(Json{{"message", "订阅计划不存在"}}, primarySuccessor(sim) ? 400 : 500);
             return Reply::json(Json{{"data", plan}});
         }
         return Reply::json(Json{{"data", plans.is_array() ? plans : Json::array()}});
@@ -82,6 +83,13 @@ void addCommercePrimaryRoutes(PanelSim &sim)
             return Reply::json(Json{{"message", "未登录或登陆已过期"}}, 403);
         const Json in = r.bodyJson();
         const std::string period = in.value("period", std::string());
+        if (period.empty())
+            return validationFailure(sim, "period", "订阅周期不能为空");
+        // the successor checks the plan's existence as a validation rule whose
+        // text it never translated
+        if (primarySuccessor(sim) && period != "deposit" &&
+            commercePrimaryFindIn(sim.fixtureValue("plans"), "id", commercePrimaryInt(in["plan_id"])).is_null())
+            return Reply::json(Json{{"message", "validation.exists"}, {"errors", Json{{"plan_id", Json::array({"validation.exists"})}}}}, 422);
         for (const Json &o : commercePrimaryOrders(sim))
             if (o.value("status", 0) == 0 && o.value("period", std::string()) != "deposit")
                 if (period != "deposit")
@@ -96,7 +104,7 @@ void addCommercePrimaryRoutes(PanelSim &sim)
         } else {
             const Json plan = commercePrimaryFindIn(sim.fixtureValue("plans"), "id", commercePrimaryInt(in["plan_id"]));
             if (plan.is_null())
-                return Reply::json(commercePrimaryRefusal("订阅计划不存在"), 400);
+                return Reply::json(commercePrimaryRefusal("订阅计划不存在"), 500);
             if (!plan.value("show", true) && !plan.value("renew", true))
                 return Reply::json(commercePrimaryRefusal("该订阅已售罄，请更换其它订阅"), 400);
             if (!plan.contains(period) || plan[period].is_null())

@@ -2,8 +2,14 @@
 // under /v1 (envelopes; refusals as HTTP 200 with a failing code). Fixtures:
 // "subscribes" (subscription rows with unit_price, unit_time, discount tiers,
 // show, sell), "v1PaymentMethods" (rows with "platform": "balance",
-// "alipay_f2f" (QR) or anything else (a link)), "v1Coupons"; orders are kept
-// in "v1Orders".
+// "alipay_f2f" (QR) or anything else (a link), and "fee_mode" 0 none, 1
+// percent ("fee_percent"), 2 fixed ("fee_amount"), 3 both), "v1Coupons"
+// (applied only through the price preview and the purchase: there is no coupon
+// check route); orders are kept in "v1Orders". Ids and quantities are bound as
+// 64-bit integers: a text is read as 0, and a 0 id fails the lookup with
+// {"code": 10001, "msg": "Database query error"}. Every route needs a live
+// session (secondDialectSessionRefusal). A paid order's "trade_no" is the
+// gateway's payment id; its number is "order_no".
 #include "panel_sim.h"
 
 #include <cmath>
@@ -15,6 +21,16 @@ Json userOfToken(const PanelSim &sim, const Request &r);
 namespace {
 
 const QString kCommerceSecondRoot = QStringLiteral("/v1");
+
+// A field as the server binds an integer: numbers only, anything else 0.
+qint64 commerceSecondBound(const Json &v)
+{
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    if (v.is_number_float())
+        return qint64(v.get<double>());
+    return 0;
+}
 
 qint64 commerceSecondInt(const Json &v)
 {
@@ -50,44 +66,101 @@ Json *commerceSecondOrderOf(PanelSim &sim, const std::string &no)
     return nullptr;
 }
 
-// The price of quantity units: unit price × quantity × the tier's pay percent.
+// The price of quantity units: unit price × quantity × the lowest pay percent
+// among the tiers whose quantity is at or below the quantity bought.
 qint64 priceOf(const Json &row, qint64 quantity)
 {
     double percent = 100;
     Json tiers = row.value("discount", Json::array());
     if (tiers.is_object())
         tiers = Json::array({tiers});
-    for (const Json &t : tiers)
-        if (commerceSecondInt(t.value("quantity", Json())) == quantity) {
-            const Json &d = t["discount"];
-            percent = d.is_number() ? d.get<double>() : QString::fromStdString(d.get<std::string>()).toDouble();
-        }
+    for (const Json &t : tiers) {
+        const qint64 q = commerceSecondInt(t.value("quantity", Json()));
+        if (q < 1 || q > quantity)
+            continue;
+        const Json &d = t["discount"];
+        const double p = d.is_number() ? d.get<double>() : QString::fromStdString(d.is_string() ? d.get<std::string>() : std::string()).toDouble();
+        if (p > 0 && p < percent)
+            percent = p;
+    }
     return std::llround(double(commerceSecondInt(row["unit_price"]) * quantity) * percent / 100.0);
 }
 
+double commerceSecondDecimal(const Json &v)
+{
+    if (v.is_number())
+        return v.get<double>();
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>()).toDouble();
+    return 0;
+}
+
+// The fee of a payment method on an amount, by its "fee_mode".
+qint64 feeOf(const Json &method, qint64 amount)
+{
+    const qint64 mode = commerceSecondInt(method.value("fee_mode", Json(0)));
+    qint64 fee = 0;
+    if (mode == 1 || mode == 3)
+        fee += std::llround(double(amount) * commerceSecondDecimal(method.value("fee_percent", Json(0))) / 100.0);
+    if (mode == 2 || mode == 3)
+        fee += commerceSecondInt(method.value("fee_amount", Json(0)));
+    return fee;
+}
+
 Reply fail(int code, const char *msg) { return Reply::json(envelope(nullptr, code, QString::fromUtf8(msg))); }
+
+Reply commerceSecondQueryError() { return fail(10001, "Database query error"); }
+
+// Wraps a handler with the session check.
+template <typename H>
+Handler commerceSecondAuthed(PanelSim &sim, H handler)
+{
+    return [&sim, handler](const Request &r) {
+        if (auto refused = secondDialectSessionRefusal(sim, r))
+            return *refused;
+        return handler(r);
+    };
+}
 
 } // namespace
 
 void addCommerceSecondRoutes(PanelSim &sim)
 {
-    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/subscribe/list"), [&sim](const Request &) {
+    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/subscribe/list"), commerceSecondAuthed(sim, [&sim](const Request &) {
         const Json rows = sim.fixtureValue("subscribes");
         const Json list = rows.is_array() ? rows : Json::array();
         return Reply::json(envelope(Json{{"list", list}, {"total", list.size()}}));
-    });
+    }));
 
-    auto quote = [&sim](const Json &in, qint64 &amount, qint64 &couponDiscount) -> std::optional<Reply> {
-        const Json row = commerceSecondFindIn(sim.fixtureValue("subscribes"), "id", commerceSecondInt(in.value("subscribe_id", Json())));
+    // Prices a purchase: amount = tier price − coupon discount + fee.
+    struct Quote {
+        qint64 price = 0;    // before any discount
+        qint64 discount = 0; // the tier's
+        qint64 couponDiscount = 0;
+        qint64 fee = 0;
+        qint64 amount = 0;
+    };
+    auto quote = [&sim](const Json &in, Quote &q) -> std::optional<Reply> {
+        const qint64 subscribeId = commerceSecondBound(in.value("subscribe_id", Json()));
+        const Json row = subscribeId == 0 ? Json() : commerceSecondFindIn(sim.fixtureValue("subscribes"), "id", subscribeId);
         if (row.is_null())
-            return fail(61001, "订阅计划不存在");
+            return commerceSecondQueryError();
         if (!row.value("sell", true))
             return fail(61002, "该订阅已售罄，请更换其它订阅");
-        const qint64 quantity = commerceSecondInt(in.value("quantity", Json()));
+        const qint64 quantity = commerceSecondBound(in.value("quantity", Json()));
         if (quantity < 1)
             return fail(400, "Invalid quantity");
-        amount = priceOf(row, quantity);
-        couponDiscount = 0;
+        Json method;
+        if (in.contains("payment")) {
+            const qint64 paymentId = commerceSecondBound(in["payment"]);
+            method = paymentId == 0 ? Json() : commerceSecondFindIn(sim.fixtureValue("v1PaymentMethods"), "id", paymentId);
+            if (method.is_null())
+                return commerceSecondQueryError();
+        }
+        q.price = commerceSecondInt(row["unit_price"]) * quantity;
+        qint64 amount = priceOf(row, quantity);
+        q.discount = q.price - amount;
+        qint64 couponDiscount = 0;
         const std::string code = in.value("coupon", std::string());
         if (!code.empty()) {
             Json coupon;
@@ -103,15 +176,19 @@ void addCommerceSecondRoutes(PanelSim &sim)
             couponDiscount = std::min(couponDiscount, amount);
             amount -= couponDiscount;
         }
+        q.couponDiscount = couponDiscount;
+        q.fee = method.is_null() ? 0 : feeOf(method, amount);
+        q.amount = amount + q.fee;
         return std::nullopt;
     };
 
-    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/pre"), [quote](const Request &r) {
-        qint64 amount = 0, couponDiscount = 0;
-        if (auto refused = quote(r.bodyJson(), amount, couponDiscount))
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/pre"), commerceSecondAuthed(sim, [quote](const Request &r) {
+        Quote q;
+        if (auto refused = quote(r.bodyJson(), q))
             return *refused;
-        return Reply::json(envelope(Json{{"price", amount + couponDiscount}, {"amount", amount}, {"discount", 0}, {"coupon_discount", couponDiscount}, {"fee_amount", 0}, {"gift_amount", 0}}));
-    });
+        return Reply::json(envelope(Json{{"price", q.price}, {"amount", q.amount}, {"discount", q.discount}, {"coupon_discount", q.couponDiscount},
+                                         {"fee_amount", q.fee}, {"gift_amount", 0}}));
+    }));
 
     auto newOrder = [&sim](Json order) {
         const std::string no = "O" + std::to_string(2000 + commerceSecondOrders(sim).size());
@@ -123,53 +200,57 @@ void addCommerceSecondRoutes(PanelSim &sim)
         return no;
     };
 
-    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/purchase"), [&sim, quote, newOrder](const Request &r) {
-        if (userOfToken(sim, r).is_null())
-            return fail(40004, "Token expired");
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/purchase"), commerceSecondAuthed(sim, [&sim, quote, newOrder](const Request &r) {
         const Json in = r.bodyJson();
-        qint64 amount = 0, couponDiscount = 0;
-        if (auto refused = quote(in, amount, couponDiscount))
+        Quote q;
+        if (auto refused = quote(in, q))
             return *refused;
-        const Json row = commerceSecondFindIn(sim.fixtureValue("subscribes"), "id", commerceSecondInt(in["subscribe_id"]));
+        const Json row = commerceSecondFindIn(sim.fixtureValue("subscribes"), "id", commerceSecondBound(in["subscribe_id"]));
         const std::string no = newOrder(Json{{"type", 1},
-                                             {"quantity", commerceSecondInt(in["quantity"])},
-                                             {"subscribe_id", commerceSecondInt(in["subscribe_id"])},
+                                             {"quantity", commerceSecondBound(in["quantity"])},
+                                             {"subscribe_id", commerceSecondBound(in["subscribe_id"])},
                                              {"subscribe", row},
-                                             {"amount", amount},
-                                             {"coupon_discount", couponDiscount},
-                                             {"payment_id", commerceSecondInt(in.value("payment", Json("1")))}});
+                                             {"price", q.price},
+                                             {"amount", q.amount},
+                                             {"discount", q.discount},
+                                             {"coupon_discount", q.couponDiscount},
+                                             {"fee_amount", q.fee},
+                                             {"payment_id", in.contains("payment") ? commerceSecondBound(in["payment"]) : 1}});
         return Reply::json(envelope(Json{{"order_no", no}}));
-    });
+    }));
 
-    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/recharge"), [&sim, newOrder](const Request &r) {
-        if (userOfToken(sim, r).is_null())
-            return fail(40004, "Token expired");
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/recharge"), commerceSecondAuthed(sim, [&sim, newOrder](const Request &r) {
         const Json in = r.bodyJson();
-        if (commerceSecondInt(in.value("amount", Json())) <= 0)
+        const qint64 amount = commerceSecondBound(in.value("amount", Json()));
+        if (amount <= 0)
             return fail(400, "Invalid amount");
-        const std::string no = newOrder(Json{{"type", 4}, {"amount", commerceSecondInt(in["amount"])}, {"payment_id", commerceSecondInt(in.value("payment", Json()))}});
+        const qint64 paymentId = commerceSecondBound(in.value("payment", Json()));
+        if (paymentId == 0 || commerceSecondFindIn(sim.fixtureValue("v1PaymentMethods"), "id", paymentId).is_null())
+            return commerceSecondQueryError();
+        const std::string no = newOrder(Json{{"type", 4}, {"amount", amount}, {"payment_id", paymentId}});
         return Reply::json(envelope(Json{{"order_no", no}}));
-    });
+    }));
 
-    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/reset"), [&sim, newOrder](const Request &r) {
-        if (userOfToken(sim, r).is_null())
-            return fail(40004, "Token expired");
-        const std::string no = newOrder(Json{{"type", 3}, {"amount", 500}, {"user_subscribe_id", r.bodyJson().value("user_subscribe_id", Json())}});
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/reset"), commerceSecondAuthed(sim, [newOrder](const Request &r) {
+        const qint64 userSubscribeId = commerceSecondBound(r.bodyJson().value("user_subscribe_id", Json()));
+        if (userSubscribeId == 0)
+            return commerceSecondQueryError();
+        const std::string no = newOrder(Json{{"type", 3}, {"amount", 500}, {"user_subscribe_id", userSubscribeId}});
         return Reply::json(envelope(Json{{"order_no", no}}));
-    });
+    }));
 
-    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/order/list"), [&sim](const Request &) {
+    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/order/list"), commerceSecondAuthed(sim, [&sim](const Request &) {
         return Reply::json(envelope(Json{{"list", commerceSecondOrders(sim)}, {"total", commerceSecondOrders(sim).size()}}));
-    });
+    }));
 
-    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/order/detail"), [&sim](const Request &r) {
+    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/order/detail"), commerceSecondAuthed(sim, [&sim](const Request &r) {
         const Json *o = commerceSecondOrderOf(sim, r.query.queryItemValue(QStringLiteral("order_no")).toStdString());
         if (!o)
             return fail(61003, "Order not found");
         return Reply::json(envelope(*o));
-    });
+    }));
 
-    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/close"), [&sim](const Request &r) {
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/close"), commerceSecondAuthed(sim, [&sim](const Request &r) {
         Json *o = commerceSecondOrderOf(sim, r.bodyJson().value("orderNo", std::string()));
         if (!o)
             return fail(61003, "Order not found");
@@ -177,12 +258,12 @@ void addCommerceSecondRoutes(PanelSim &sim)
             return fail(61004, "Order status error");
         (*o)["status"] = 3;
         return Reply::json(envelope(nullptr));
-    });
+    }));
 
-    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/portal/payment-method"), [&sim](const Request &) {
+    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/portal/payment-method"), commerceSecondAuthed(sim, [&sim](const Request &) {
         const Json methods = sim.fixtureValue("v1PaymentMethods");
         return Reply::json(envelope(Json{{"list", methods.is_array() ? methods : Json::array()}}));
-    });
+    }));
 
     sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/portal/order/checkout"), [&sim](const Request &r) {
         const Json in = r.bodyJson();
@@ -198,19 +279,11 @@ void addCommerceSecondRoutes(PanelSim &sim)
             return Reply::json(envelope(Json{{"type", "balance"}}));
         }
         const std::string no = (*o)["order_no"];
+        // the gateway's payment id lands in "trade_no"
+        (*o)["trade_no"] = "pi_" + no;
         if (platform == "alipay_f2f")
             return Reply::json(envelope(Json{{"type", "qr"}, {"checkout_url", "alipay://qr/" + no}}));
         return Reply::json(envelope(Json{{"type", "url"}, {"checkout_url", sim.httpBase().toStdString() + "/pay/" + no}}));
-    });
-
-    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/user/coupon/check"), [&sim](const Request &r) {
-        const std::string code = r.bodyJson().value("code", std::string());
-        const Json coupons = sim.fixtureValue("v1Coupons");
-        if (coupons.is_array())
-            for (const Json &c : coupons)
-                if (c.value("code", std::string()) == code)
-                    return Reply::json(envelope(c));
-        return fail(62001, "Coupon not found");
     });
 
     sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/user/newPeriod"), [](const Request &) { return Reply::json(envelope(true)); });

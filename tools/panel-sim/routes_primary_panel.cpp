@@ -35,6 +35,18 @@ Json userOfToken(const PanelSim &sim, const Request &r)
     return Json();
 }
 
+bool primarySuccessor(const PanelSim &sim)
+{
+    const Json flavour = sim.fixtureValue("primaryFlavour");
+    return flavour.is_string() && flavour.get<std::string>() == "successor";
+}
+
+Reply validationFailure(const PanelSim &sim, const char *field, const char *message)
+{
+    const Json text = primarySuccessor(sim) ? Json(message) : Json("The given data was invalid.");
+    return Reply::json(Json{{"message", text}, {"errors", Json{{field, Json::array({message})}}}}, 422);
+}
+
 void addPrimaryPanelRoutes(PanelSim &sim)
 {
     sim.route("GET", kPrimaryRoot + QStringLiteral("/guest/comm/config"), [&sim](const Request &) {

@@ -3,6 +3,8 @@
 // "siteConfig": the site configuration "data".
 #include "panel_sim.h"
 
+#include <algorithm>
+
 namespace panelsim {
 
 Json userOfToken(const PanelSim &sim, const Request &r);
@@ -12,6 +14,24 @@ namespace {
 const QString kSecondRoot = QStringLiteral("/v1");
 
 } // namespace
+
+std::optional<Reply> secondDialectSessionRefusal(const PanelSim &sim, const Request &r)
+{
+    if (!userOfToken(sim, r).is_null())
+        return std::nullopt;
+    const Json token = QString::fromUtf8(r.header("Authorization")).toStdString();
+    auto listed = [&sim, &token](const char *key) {
+        const Json tokens = sim.fixtureValue(key);
+        return tokens.is_array() && std::find(tokens.begin(), tokens.end(), token) != tokens.end();
+    };
+    if (token.get<std::string>().empty())
+        return Reply::json(envelope(nullptr, 40002, QStringLiteral("Token is empty")));
+    if (listed("expiredTokens"))
+        return Reply::json(envelope(nullptr, 40004, QStringLiteral("Token expired")));
+    if (listed("revokedTokens"))
+        return Reply::json(envelope(nullptr, 40005, QStringLiteral("Access revoked")));
+    return Reply::json(envelope(nullptr, 40003, QStringLiteral("Invalid token")));
+}
 
 void addSecondPanelRoutes(PanelSim &sim)
 {
@@ -70,9 +90,9 @@ void addSecondPanelRoutes(PanelSim &sim)
     });
 
     sim.route("POST", kSecondRoot + QStringLiteral("/public/user/changePassword"), [&sim](const Request &r) {
+        if (auto refused = secondDialectSessionRefusal(sim, r))
+            return *refused;
         const Json user = userOfToken(sim, r);
-        if (user.is_null())
-            return Reply::json(envelope(nullptr, 40004, QStringLiteral("Token expired")));
         const Json in = r.bodyJson();
         if (in.value("old_password", std::string()) != user.value("password", std::string()))
             return Reply::json(Json{{"code", 20001}, {"message", "Old password is incorrect"}, {"data", nullptr}});

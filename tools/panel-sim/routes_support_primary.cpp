@@ -7,6 +7,8 @@
 
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace panelsim {
 
 Json userOfToken(const PanelSim &sim, const Request &r);
@@ -102,7 +104,7 @@ void addSupportPrimaryRoutes(PanelSim &sim)
     }));
     sim.route("POST", kSupportPrimaryRoot + QStringLiteral("/user/ticket/save"), authed([&sim](const Request &r) {
         if (formValue(r, QStringLiteral("subject")).isEmpty())
-            return Reply::json(Json{{"message", "Subject required"}, {"data", nullptr}}, 422);
+            return validationFailure(sim, "subject", "Subject required");
         Json &tickets = sim.fixture()["tickets"];
         if (!tickets.is_array())
             tickets = Json::array();
@@ -167,9 +169,17 @@ void addSupportPrimaryRoutes(PanelSim &sim)
         return Reply::json(Json{{"message", "Checked in: 100 MB"}, {"data", true}});
     }));
 
-    sim.route("GET", kSupportPrimaryRoot + QStringLiteral("/user/notice/fetch"), authed([&sim](const Request &) {
+    // paged: "current" (from 1) and "pageSize" (5 unless asked, at most 100)
+    sim.route("GET", kSupportPrimaryRoot + QStringLiteral("/user/notice/fetch"), authed([&sim](const Request &r) {
         const Json notices = sim.fixtureValue("notices");
-        return Reply::json(Json{{"data", notices.is_array() ? notices : Json::array()}});
+        const Json all = notices.is_array() ? notices : Json::array();
+        const qint64 current = std::max<qint64>(1, r.query.hasQueryItem(QStringLiteral("current")) ? r.query.queryItemValue(QStringLiteral("current")).toLongLong() : 1);
+        qint64 size = r.query.hasQueryItem(QStringLiteral("pageSize")) ? r.query.queryItemValue(QStringLiteral("pageSize")).toLongLong() : 5;
+        size = std::clamp<qint64>(size, 1, 100);
+        Json page = Json::array();
+        for (qint64 i = (current - 1) * size; i < qint64(all.size()) && i < current * size; ++i)
+            page.push_back(all[size_t(i)]);
+        return Reply::json(Json{{"data", page}, {"total", all.size()}});
     }));
     sim.route("GET", kSupportPrimaryRoot + QStringLiteral("/user/stat/getTrafficLog"), authed([&sim](const Request &) {
         const Json rows = sim.fixtureValue("trafficLog");

@@ -1,7 +1,8 @@
 // Account-centre and support routes of the second dialect under /v1/public:
 // affiliate counters, commission log and withdrawal, gift cards, check-in,
-// tickets, documents and traffic statistics. Every answer is an envelope.
-// Fixtures: "v1Tickets" (ticket rows with "follow"), "v1Documents",
+// tickets, documents and traffic statistics. Every answer is an envelope and
+// every route needs a live session (secondDialectSessionRefusal); the document
+// list fills only id, title, tags and time, with "show" false. Fixtures: "v1Tickets" (ticket rows with "follow"), "v1Documents",
 // "v1Traffic" (rows), "v1Commission" (rows), "giftCards" (valid codes).
 #include "panel_sim.h"
 
@@ -12,8 +13,6 @@ Json userOfToken(const PanelSim &sim, const Request &r);
 namespace {
 
 const QString kSupportSecondRoot = QStringLiteral("/v1/public");
-
-Reply supportSecondExpired() { return Reply::json(envelope(nullptr, 40004, QStringLiteral("Token expired"))); }
 
 Json list(const PanelSim &sim, const char *key)
 {
@@ -35,8 +34,8 @@ void addSupportSecondRoutes(PanelSim &sim)
 {
     auto authed = [&sim](auto handler) {
         return [&sim, handler](const Request &r) {
-            if (userOfToken(sim, r).is_null())
-                return supportSecondExpired();
+            if (auto refused = secondDialectSessionRefusal(sim, r))
+                return *refused;
             return handler(r);
         };
     };
@@ -119,16 +118,21 @@ void addSupportSecondRoutes(PanelSim &sim)
         return Reply::json(envelope(nullptr, 50001, QStringLiteral("Ticket not found")));
     }));
 
-    sim.route("GET", kSupportSecondRoot + QStringLiteral("/document/list"), [&sim](const Request &) {
-        return Reply::json(envelope(Json{{"list", list(sim, "v1Documents")}}));
-    });
-    sim.route("GET", kSupportSecondRoot + QStringLiteral("/document/detail"), [&sim](const Request &r) {
+    // the list fills only id, title, tags and time of each row ("show" stays false)
+    sim.route("GET", kSupportSecondRoot + QStringLiteral("/document/list"), authed([&sim](const Request &) {
+        Json rows = Json::array();
+        for (const Json &d : list(sim, "v1Documents"))
+            rows.push_back(Json{{"id", d.value("id", Json(0))}, {"title", d.value("title", Json(""))}, {"tags", d.value("tags", Json::array())},
+                                {"show", false}, {"updated_at", d.value("updated_at", Json(0))}});
+        return Reply::json(envelope(Json{{"list", rows}, {"total", rows.size()}}));
+    }));
+    sim.route("GET", kSupportSecondRoot + QStringLiteral("/document/detail"), authed([&sim](const Request &r) {
         const qint64 id = r.query.queryItemValue(QStringLiteral("id")).toLongLong();
         for (const Json &d : list(sim, "v1Documents"))
             if (d.value("id", 0) == id)
                 return Reply::json(envelope(d));
         return Reply::json(envelope(nullptr, 50004, QStringLiteral("Document not found")));
-    });
+    }));
 
     sim.route("GET", kSupportSecondRoot + QStringLiteral("/user/traffic_stats"), authed([&sim](const Request &r) {
         if (r.query.queryItemValue(QStringLiteral("days")) != QLatin1String("30") || r.query.queryItemValue(QStringLiteral("user_subscribe_id")).isEmpty())
