@@ -32,6 +32,7 @@ class DesktopShell;
 class GeoResourceAction;
 class GlobalUi;
 class PanelEmbeddedProxyEnvironment;
+class PanelApi;
 class PanelState;
 class ProfilesAction;
 class ProxyManager;
@@ -157,6 +158,7 @@ private:
     void installProfileSeams();
     void installHttpOverride();
     void installPanelSeams();
+    void installStoreSeams();
     void installSystemPieces();
     void finalExit();
     QCoro::Task<> runAttach();
@@ -175,6 +177,9 @@ private:
     std::unique_ptr<GeoResourceAction> m_geo;
     std::unique_ptr<PanelState> m_panel;
     std::unique_ptr<SupportApi> m_support;
+    // The store and account screens' seams (panel, clipboard, addresses, navigation, core).
+    std::unique_ptr<PanelApi> m_panelApi;
+    std::shared_ptr<void> m_panelSeams;
     std::unique_ptr<PanelEmbeddedProxyEnvironment> m_embeddedEnvironment;
     std::unique_ptr<CoreEventContainer> m_coreEvents;
     std::unique_ptr<ProxyManager> m_proxyManager;
