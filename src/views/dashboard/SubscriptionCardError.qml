@@ -42,7 +42,9 @@ Column {
             padding: 8
             topPadding: 4
             bottomPadding: 4
-            font: Theme.labelMedium
+            font.pixelSize: Theme.labelMedium.pixelSize
+            font.weight: Theme.labelMedium.weight
+            font.capitalization: Font.MixedCase
             icon.source: "qrc:/qt/qml/Dravik/Dashboard/icons/refresh.svg"
             icon.width: 16
             icon.height: 16

@@ -54,7 +54,6 @@ Rectangle {
             maximumLineCount: 1
             font.pixelSize: Theme.titleSmall.pixelSize
             font.weight: Font.Bold
-            font.features: { "tnum": 1 }
             color: root.valueColor
         }
     }

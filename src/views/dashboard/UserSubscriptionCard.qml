@@ -13,25 +13,25 @@ Item {
 
     // Colour of the expiry value and of the usage bar in the normal state.
     property color accentColor: Theme.colors.primary
-    property UserSubscriptionCardState state: UserSubscriptionCardState {}
+    property UserSubscriptionCardState cardState: UserSubscriptionCardState {}
     // The action section (renew, reset traffic, next period); empty for now.
     property Component actions: null
 
     readonly property bool dark: Theme.dark
-    readonly property color statusColor: state.statusIsError ? Theme.colors.error : accentColor
-    readonly property color usageColor: state.usageTone === 2 ? Theme.colors.error
-                                      : state.usageTone === 1 ? state.warningOrange : statusColor
+    readonly property color statusColor: cardState.statusIsError ? Theme.colors.error : accentColor
+    readonly property color usageColor: cardState.usageTone === 2 ? Theme.colors.error
+                                      : cardState.usageTone === 1 ? cardState.warningOrange : statusColor
 
-    implicitHeight: state.loading ? loadingRow.height : state.errorShown ? errorView.implicitHeight : content.implicitHeight
+    implicitHeight: cardState.loading ? loadingRow.height : cardState.errorShown ? errorView.implicitHeight : content.implicitHeight
     layer.enabled: true
 
-    Component.onCompleted: state.start()
-    Component.onDestruction: state.detach()
+    Component.onCompleted: cardState.start()
+    Component.onDestruction: cardState.detach()
 
     Item {
         id: loadingRow
         objectName: "subscriptionLoading"
-        visible: root.state.loading
+        visible: root.cardState.loading
         width: parent.width
         height: 52
         Row {
@@ -40,8 +40,19 @@ Item {
             BusyIndicator {
                 width: 20; height: 20
                 anchors.verticalCenter: parent.verticalCenter
+                visible: !Theme.reducedMotion
                 running: loadingRow.visible && !Theme.reducedMotion
                 Material.accent: Theme.colors.primary
+            }
+            // Still under reduced motion: a part of the ring.
+            Rectangle {
+                visible: Theme.reducedMotion
+                width: 18; height: 18
+                anchors.verticalCenter: parent.verticalCenter
+                radius: 9
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.colors.primary
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -55,15 +66,15 @@ Item {
     SubscriptionCardError {
         id: errorView
         objectName: "subscriptionError"
-        visible: !root.state.loading && root.state.errorShown
+        visible: !root.cardState.loading && root.cardState.errorShown
         width: parent.width
-        onRetry: root.state.retry()
+        onRetry: root.cardState.retry()
     }
 
     Column {
         id: content
         objectName: "subscriptionContent"
-        visible: !root.state.loading && !root.state.errorShown
+        visible: !root.cardState.loading && !root.cardState.errorShown
         width: parent.width
         Loader {
             width: parent.width
@@ -78,15 +89,15 @@ Item {
                 width: (parent.width - 6) / 2
                 icon: "qrc:/qt/qml/Dravik/Dashboard/icons/calendar.svg"
                 label: L10n.expirationTime
-                value: root.state.expiryText
-                valueColor: root.state.expiryInAccent ? root.accentColor : Theme.colors.error
+                value: root.cardState.expiryText
+                valueColor: root.cardState.expiryInAccent ? root.accentColor : Theme.colors.error
             }
             SubscriptionInfoTile {
                 objectName: "trafficTile"
                 width: (parent.width - 6) / 2
                 icon: "qrc:/qt/qml/Dravik/Dashboard/icons/data_usage.svg"
                 label: L10n.alreadyTraffic
-                value: root.state.trafficText
+                value: root.cardState.trafficText
                 valueColor: root.usageColor
                 alignEnd: true
             }
@@ -98,7 +109,7 @@ Item {
             Rectangle {
                 id: track
                 objectName: "usageBar"
-                property real ratio: root.state.usageRatio
+                property real ratio: root.cardState.usageRatio
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - percent.width - 8
                 height: 6
@@ -114,10 +125,9 @@ Item {
             Text {
                 id: percent
                 objectName: "percentText"
-                text: root.state.percentText
+                text: root.cardState.percentText
                 font.pixelSize: Theme.labelMedium.pixelSize
                 font.weight: Font.DemiBold
-                font.features: { "tnum": 1 }
                 color: root.usageColor
             }
         }
@@ -125,7 +135,7 @@ Item {
         Row {
             id: resetLine
             objectName: "resetLine"
-            visible: root.state.showResetLine
+            visible: root.cardState.showResetLine
             spacing: 4
             SvgIcon {
                 anchors.verticalCenter: parent.verticalCenter
@@ -135,7 +145,7 @@ Item {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.state.resetLineText
+                text: root.cardState.resetLineText
                 font: Theme.labelSmall
                 color: Theme.colors.onSurfaceVariant
             }
