@@ -103,6 +103,15 @@ void FakePanelApi::clearCalls()
     std::erase_if(m_calls, [](const auto &call) { return call->settled; });
 }
 
+void FakePanelApi::reset()
+{
+    m_calls.clear();
+    m_token = true;
+    m_userInfo->set(std::nullopt);
+    m_subscribeInfo->set(std::nullopt);
+    m_status->set(SubscriptionStatus{});
+}
+
 FakePanelApi::Call *FakePanelApi::pending(const QString &op, int nth)
 {
     for (const auto &call : m_calls) {

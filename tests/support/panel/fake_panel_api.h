@@ -31,6 +31,8 @@ public:
     // Arguments of the nth call of op (all calls, oldest first).
     Q_INVOKABLE QVariantList args(const QString &op, int nth = 0) const;
     Q_INVOKABLE void clearCalls();
+    // Forgets every call (pending ones never settle), empties the cells and holds a token again.
+    Q_INVOKABLE void reset();
 
     // ---- settling pending calls (nth: among the pending calls of op, oldest first) ----
     template <typename T>
