@@ -41,6 +41,7 @@
 #include "providers/panel_services.h"
 #include "views/panelkit/app_seams.h"
 #include "views/panelkit/panel_api.h"
+#include "views/panelkit/snack_bar.h"
 #include "providers/panel_state.h"
 #include "providers/profile_cells.h"
 #include "providers/settings_migration.h"
@@ -589,6 +590,7 @@ void AppContext::installCoreEvents()
 
 namespace {
 struct StoreSeams {
+    SnackBarModel snackBar;
     QtClipboard clipboard;
     DesktopUrlOpener urlOpener;
     std::unique_ptr<CallbackNavigator> navigator;
@@ -616,9 +618,16 @@ void AppContext::installStoreSeams()
             fireAndForget(m_systemAction->updateTray(), QStringLiteral("updateTray"));
     });
     AppSeams &current = appSeams();
+    current.messenger = &seams->snackBar;
     current.clipboard = &seams->clipboard;
     current.urlOpener = &seams->urlOpener;
     current.navigator = seams->navigator.get();
     current.appCore = seams->appCore.get();
     m_panelSeams = seams;
+}
+
+QObject *AppContext::snackBar() const
+{
+    auto seams = std::static_pointer_cast<StoreSeams>(m_panelSeams);
+    return seams ? &seams->snackBar : nullptr;
 }

@@ -126,6 +126,8 @@ public:
     ProfilesAction &profilesAction() { return *m_profilesAction; }
     PanelState &panel() { return *m_panel; }
     SupportApi &support() { return *m_support; }
+    // The window's snack bar of the store and account screens (made with the services).
+    QObject *snackBar() const;
     SystemAction &systemAction() { return *m_systemAction; }
     const Config &config() const { return m_config; }
     // The setting as it is now (the stored one until something changes it).
