@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Dravik.Widgets
 
 // The subscription card's failure view: an error icon, "Failed to load
