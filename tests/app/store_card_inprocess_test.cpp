@@ -56,7 +56,8 @@ TEST(StoreInProcess, TheDashboardsSubscriptionCardShowsThePanelsSubscription)
     const qint64 expiry = QDateTime::currentSecsSinceEpoch() + 40 * 86400 + 600;
     panelsim::Json user{{"email", "user@dravik.test"}, {"password", "secret123"}, {"token", "tok-1"}};
     user["subscribe"] = panelsim::Json{{"plan_id", 3}, {"plan", panelsim::Json{{"id", 3}, {"name", "Pro"}}}, {"expired_at", expiry},
-                                       {"u", 0}, {"d", 375809638}, {"transfer_enable", 1073741824}, {"reset_day", 9}};
+                                       {"u", 0}, {"d", 375809638}, {"transfer_enable", 1073741824}, {"reset_day", 9},
+                                       {"subscribe_url", "https://sub.test/s?token=t"}};
     sim.fixture()["users"] = panelsim::Json::array({user});
     panelsim::Json config{{"hosts", panelsim::Json::array({sim.httpBase().toStdString()})}, {"type", "v2board"}};
     sim.fixture()["oss"]["main"] = panelsim::Json{{"form", "aes"}, {"config", config}};
