@@ -45,7 +45,7 @@ Item {
                 running: loadingRow.visible && !Theme.reducedMotion
                 Material.accent: Theme.colors.primary
             }
-            // Still under reduced motion: a part of the ring.
+            // Under reduced motion: a still ring.
             Rectangle {
                 visible: Theme.reducedMotion
                 width: 18; height: 18
