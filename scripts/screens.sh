@@ -19,7 +19,8 @@ default_pages+=(toasts updates)
 # (a bottom sheet at 500, a side sheet at 700 and 1000).
 default_pages+=(scaffold settings dialog sheet)
 # The dashboard over demonstration cells: signed out, signed in, connected,
-# and the feature sheet; the campus and proxy selector cards.
+# and the feature sheet; the subscription card (loading, failed, normal,
+# expiring soon, expired, without plan), the campus and proxy selector cards.
 default_pages+=(dashboard-signed-out dashboard-signed-in dashboard-connected dashboard-features dashboard-cards)
 [ ${#pages[@]} -eq 0 ] && pages=("${default_pages[@]}")
 app=${APP:-build/bin/Dravik}

@@ -39,6 +39,9 @@
 #include "providers/derived_cells.h"
 #include "providers/notifier.h"
 #include "providers/panel_services.h"
+#include "views/panelkit/app_seams.h"
+#include "views/panelkit/panel_api.h"
+#include "views/panelkit/snack_bar.h"
 #include "providers/panel_state.h"
 #include "providers/profile_cells.h"
 #include "providers/settings_migration.h"
@@ -117,6 +120,8 @@ AppContext::AppContext(QObject *parent)
 
 AppContext::~AppContext()
 {
+    setPanelApi(nullptr);
+    appSeams() = AppSeams{};
     CachedImage::setIconRecorder({});
     SubscriptionProfileSync::uninstall();
     if (m_campus) {
@@ -342,6 +347,7 @@ void AppContext::buildServices()
     SupportApi *support = m_support.get();
     panelDeps.fetchWithdrawConfig = [support]() { return support->fetchWithdrawConfig(); };
     m_panel = std::make_unique<PanelState>(panelDeps);
+    installStoreSeams();
 
     DerivedInputs derivedInputs;
     derivedInputs.runtime = &state.runtime;
@@ -578,4 +584,50 @@ void AppContext::installCoreEvents()
     auto openLogs = cells::Derived<bool>::create(
         QStringLiteral("openLogs"), [](const AppSettingProps &app) { return app.openLogs; }, m_container->settings.appSetting);
     m_coreEvents->watch(setupProfileId, m_container->settings.currentProfileId, derived.updateParams, openLogs);
+}
+
+// ---- store and account screens ----
+
+namespace {
+struct StoreSeams {
+    SnackBarModel snackBar;
+    QtClipboard clipboard;
+    DesktopUrlOpener urlOpener;
+    std::unique_ptr<CallbackNavigator> navigator;
+    std::unique_ptr<CallbackAppCore> appCore;
+};
+} // namespace
+
+void AppContext::installStoreSeams()
+{
+    m_panelApi = std::make_unique<RealPanelApi>(
+        RealPanelApiParts{&ApiService::instance(), m_support.get(), m_panel.get(), &ConfigService::instance()});
+    setPanelApi(m_panelApi.get());
+
+    auto seams = std::make_shared<StoreSeams>();
+    auto pageLabel = m_container->runtime.currentPageLabel;
+    CallbackNavigator::Hooks hooks;
+    hooks.toPage = [pageLabel](PageLabel label) { pageLabel->set(label); };
+    hooks.hasCurrentContext = []() {
+        GlobalUi *ui = GlobalState::instance().ui();
+        return ui && ui->hasCurrentContext();
+    };
+    seams->navigator = std::make_unique<CallbackNavigator>(std::move(hooks));
+    seams->appCore = std::make_unique<CallbackAppCore>([this]() {
+        if (m_systemAction)
+            fireAndForget(m_systemAction->updateTray(), QStringLiteral("updateTray"));
+    });
+    AppSeams &current = appSeams();
+    current.messenger = &seams->snackBar;
+    current.clipboard = &seams->clipboard;
+    current.urlOpener = &seams->urlOpener;
+    current.navigator = seams->navigator.get();
+    current.appCore = seams->appCore.get();
+    m_panelSeams = seams;
+}
+
+QObject *AppContext::snackBar() const
+{
+    auto seams = std::static_pointer_cast<StoreSeams>(m_panelSeams);
+    return seams ? &seams->snackBar : nullptr;
 }

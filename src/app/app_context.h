@@ -32,6 +32,7 @@ class DesktopShell;
 class GeoResourceAction;
 class GlobalUi;
 class PanelEmbeddedProxyEnvironment;
+class PanelApi;
 class PanelState;
 class ProfilesAction;
 class ProxyManager;
@@ -125,6 +126,8 @@ public:
     ProfilesAction &profilesAction() { return *m_profilesAction; }
     PanelState &panel() { return *m_panel; }
     SupportApi &support() { return *m_support; }
+    // The window's snack bar of the store and account screens (made with the services).
+    QObject *snackBar() const;
     SystemAction &systemAction() { return *m_systemAction; }
     const Config &config() const { return m_config; }
     // The setting as it is now (the stored one until something changes it).
@@ -157,6 +160,7 @@ private:
     void installProfileSeams();
     void installHttpOverride();
     void installPanelSeams();
+    void installStoreSeams();
     void installSystemPieces();
     void finalExit();
     QCoro::Task<> runAttach();
@@ -175,6 +179,9 @@ private:
     std::unique_ptr<GeoResourceAction> m_geo;
     std::unique_ptr<PanelState> m_panel;
     std::unique_ptr<SupportApi> m_support;
+    // The store and account screens' seams (panel, clipboard, addresses, navigation, core).
+    std::unique_ptr<PanelApi> m_panelApi;
+    std::shared_ptr<void> m_panelSeams;
     std::unique_ptr<PanelEmbeddedProxyEnvironment> m_embeddedEnvironment;
     std::unique_ptr<CoreEventContainer> m_coreEvents;
     std::unique_ptr<ProxyManager> m_proxyManager;

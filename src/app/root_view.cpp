@@ -58,7 +58,8 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},
                                  {QStringLiteral("pageLabel"), options.page},
-                                 {QStringLiteral("toastModel"), QVariant::fromValue(static_cast<QObject *>(view.m_shell->toasts()))}});
+                                 {QStringLiteral("toastModel"), QVariant::fromValue(static_cast<QObject *>(view.m_shell->toasts()))},
+                                 {QStringLiteral("snackBarModel"), QVariant::fromValue(static_cast<QObject *>(context.snackBar()))}});
     view.m_loaded = view.m_shell->load(engine);
     engine.setInitialProperties({});
     if (!view.m_loaded) {

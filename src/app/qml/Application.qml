@@ -16,6 +16,8 @@ ApplicationWindow {
     property string pageLabel: "home"
     // The StatusManager's toasts (the application's toast sink).
     property ToastModel toastModel: null
+    // The window's snack bar of the store and account screens (one message at a time).
+    property QtObject snackBarModel: null
     width: 1000
     height: 720
     minimumWidth: 300
@@ -89,6 +91,47 @@ ApplicationWindow {
             visible: root.toastModel !== null
             toasts: root.toastModel
             topOffset: windowHeader.height
+        }
+
+        // The snack bar at the foot of the window (store and account screens).
+        Rectangle {
+            id: snackBar
+            objectName: "snackBar"
+            readonly property bool shown: root.snackBarModel !== null && root.snackBarModel.shown
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 16
+            width: Math.min(parent.width - 32, 560)
+            height: Math.max(48, snackText.implicitHeight + 24)
+            radius: Theme.snackBarRadius
+            visible: shown
+            color: !shown ? "transparent"
+                 : root.snackBarModel.tone === 2 ? Theme.colors.error
+                 : root.snackBarModel.tone === 1 ? Theme.colors.tertiary : Theme.colors.inverseSurface
+            readonly property color foreground: !shown ? "transparent"
+                 : root.snackBarModel.tone === 2 ? Theme.colors.onError
+                 : root.snackBarModel.tone === 1 ? Theme.colors.onTertiary : Theme.colors.onInverseSurface
+            Text {
+                id: snackText
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 32 - (snackAction.visible ? snackAction.width + 8 : 0)
+                wrapMode: Text.Wrap
+                text: snackBar.shown ? root.snackBarModel.text : ""
+                font: Theme.bodyMedium
+                color: snackBar.foreground
+            }
+            Button {
+                id: snackAction
+                visible: snackBar.shown && root.snackBarModel.actionLabel !== ""
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                flat: true
+                text: visible ? root.snackBarModel.actionLabel : ""
+                Material.foreground: snackBar.foreground
+                onClicked: root.snackBarModel.triggerAction()
+            }
         }
     }
 }

@@ -24,6 +24,33 @@ Flickable {
         y: 16
         width: root.width - 32
         spacing: 16
+        Column {
+            width: Math.min(column.width, 520)
+            spacing: 12
+            Text { text: L10n.expirationTime + " · " + L10n.alreadyTraffic; font: Theme.titleMedium; color: Theme.colors.onSurface }
+            Repeater {
+                model: ["loading", "failed", "normal", "soon", "expired", "noplan"]
+                Rectangle {
+                    id: frame
+                    required property string modelData
+                    width: parent.width
+                    height: card.implicitHeight + 24
+                    radius: Theme.cardRadius
+                    color: Theme.dark ? Theme.colors.surfaceContainerHigh : Theme.colors.surface
+                    border.width: 1
+                    border.color: Theme.alpha(Theme.colors.outlineVariant, 0.3)
+                    SubscriptionCardDemo { id: demo; scenario: frame.modelData }
+                    UserSubscriptionCard {
+                        id: card
+                        objectName: "subscriptionCard-" + frame.modelData
+                        x: 14; y: 12
+                        width: parent.width - 28
+                        cardState: demo.state
+                    }
+                }
+            }
+        }
+
 
         Column {
             width: Math.min(column.width, 520)
@@ -97,5 +124,6 @@ Flickable {
                 }
             }
         }
+
     }
 }

@@ -12,7 +12,7 @@ Item {
     id: root
 
     property Component noticeBar: null
-    property Component subscriptionCard: null
+    property Component subscriptionCard: defaultSubscriptionCard
     property Component proxySelector: null
     property Component campusCard: null
     // Room the shell keeps at the bottom (the floating tab bar of the mobile layout).
@@ -26,6 +26,11 @@ Item {
     readonly property color accent: Dashboard.running && Dashboard.canConnect ? Theme.colors.tertiary : Theme.colors.primary
     readonly property color dividerColor: Theme.alpha(Theme.colors.outlineVariant, dark ? 0.18 : 0.10)
     readonly property real dividerSpacing: Math.max(8, Math.min(10, spacing))
+
+    Component {
+        id: defaultSubscriptionCard
+        UserSubscriptionCard { accentColor: root.accent }
+    }
 
     function openFeatures() { sheet.open() }
     function closeFeatures() { sheet.close() }

@@ -1,6 +1,8 @@
 // Qt Quick tests of the dashboard: the page over demonstration cells (signed
-// in, stopped, rule mode), offscreen, reduced motion.
+// in, stopped, rule mode) and the subscription card over a hand-settled
+// panel, offscreen, reduced motion.
 #include "l10n/l10n.h"
+#include "support/panel/fake_panel_api.h"
 #include "views/dashboard/dashboard_demo.h"
 #include "widgets/theme.h"
 
@@ -29,11 +31,15 @@ public slots:
         Theme::instance()->setReducedMotion(true);
         m_demo = makeDashboardDemo(QStringLiteral("signed-in"));
         DashboardModel::setInstance(m_demo->model.get());
+        // The subscription card's panel: settled by the tests through "panelFake".
+        setPanelApi(&m_panel);
+        engine->rootContext()->setContextProperty(QStringLiteral("panelFake"), &m_panel);
     }
 
 private:
     LanguageSwitch m_languages;
     std::unique_ptr<DashboardDemo> m_demo;
+    FakePanelApi m_panel;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(dashboard_qml, DashboardQmlSetup)
