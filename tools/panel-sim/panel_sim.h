@@ -162,6 +162,7 @@ void addSupportPrimaryRoutes(PanelSim &sim);
 void addSupportSecondRoutes(PanelSim &sim);
 void addAccountDataRoutes(PanelSim &sim);
 void addControlRoutes(PanelSim &sim);
+void addCaptchaStubRoutes(PanelSim &sim);
 
 // Helpers for areas.
 Json envelope(const Json &data, int code = 200, const QString &msg = {});

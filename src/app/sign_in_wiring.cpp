@@ -1,0 +1,109 @@
+#include "app/sign_in_wiring.h"
+
+#include "app/app_context.h"
+#include "common/api_service.h"
+#include "common/config_service.h"
+#include "common/secure_preferences.h"
+#include "common/session_auth.h"
+#include "enums/enums.h"
+#include "foundation/async.h"
+#include "l10n/l10n.h"
+#include "pages/login/app_routes.h"
+#include "pages/login/auth_page_ui.h"
+#include "pages/login/captcha_views.h"
+#include "pages/login/login_toolbar.h"
+#include "pages/login/login_view_model.h"
+#include "pages/login/panel_login_success.h"
+#include "pages/login/sign_in_panel_adapter.h"
+#include "providers/actions/system_action.h"
+#include "providers/panel_state.h"
+#include "providers/state_container.h"
+#include "views/dashboard/dashboard_popups.h"
+#include "widgets/dialogs.h"
+
+#include <memory>
+
+namespace {
+
+void openPendingPage(QObject *context, const QString &route, double maxWidth)
+{
+    QmlView page(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Login/PendingRoutePage.qml")), {{QStringLiteral("route"), route}});
+    ExtendProps props;
+    if (maxWidth > 0)
+        props.maxWidth = maxWidth;
+    fireAndForget(showExtend(context, page, props), QStringLiteral("open ") + route);
+}
+
+} // namespace
+
+void installSignIn(AppContext &context)
+{
+    static std::unique_ptr<SignInPanelAdapter> panel;
+    panel = std::make_unique<SignInPanelAdapter>(ApiService::instance(), ConfigService::instance());
+    SignInPanel *signIn = panel.get();
+
+    PanelLoginDeps loginDeps;
+    loginDeps.clearSubscriptionProfile = []() { return SessionAuth::clearSubscriptionProfile(); };
+    PanelState *panelState = &context.panel();
+    loginDeps.fetchUserInfo = [panelState]() { return panelState->fetchUserInfo(); };
+    loginDeps.refreshCurrency = [panelState]() { return panelState->refreshCurrency(true); };
+    loginDeps.invalidateClientNotices = []() { ApiService::instance()._clearNoticesCache(); };
+    loginDeps.resetDashboardMarks = []() { DashboardPopupMarks::reset(); };
+    SystemAction *system = &context.systemAction();
+    loginDeps.updateTray = [system]() { fireAndForget(system->updateTray(), QStringLiteral("tray update")); };
+    auto pageLabel = context.container().runtime.currentPageLabel;
+    loginDeps.selectDashboard = [pageLabel]() { pageLabel->set(PageLabel::dashboard); };
+    loginDeps.notifyLoginSuccess = [panelState]() { panelState->notifyLoginSuccess(); };
+    loginDeps.navigateHome = [](PanelLoginNavigation mode) {
+        if (mode == PanelLoginNavigation::resetStack)
+            AppRoutes::instance()->resetTo(QStringLiteral("/home"));
+        else
+            AppRoutes::instance()->replace(QStringLiteral("/home"));
+    };
+    PanelLogin::setDefaultDeps(loginDeps);
+
+    LoginViewModelDeps deps;
+    deps.panel = signIn;
+    deps.readSecure = [](const QString &key) { return SecurePreferences::instance().getString(key); };
+    deps.writeSecure = [](const QString &key, const QString &value) { SecurePreferences::instance().setString(key, value); };
+    deps.turnstileDialog = [](QObject *contextObject, QString siteKey) { return showPpanelTurnstileDialog(contextObject, std::move(siteKey)); };
+    deps.completeLogin = [](std::function<bool()> mounted) { return completePanelLogin(PanelLogin::defaultDeps(), std::move(mounted)); };
+    deps.pushRoute = [](const QString &route) { AppRoutes::instance()->push(route); };
+    LoginViewModel::setDefaultDeps(deps);
+
+    LoginToolbarSources toolbar;
+    toolbar.appSetting = context.container().settings.appSetting;
+    toolbar.themeSetting = context.container().settings.themeSetting;
+    toolbar.customerServiceAddress = [signIn]() { return signIn->customerServiceAddress(); };
+    toolbar.onRemoteConfigChanged = [signIn](QObject *owner, std::function<void()> fn) {
+        return signIn->onRemoteConfigChanged(owner, std::move(fn));
+    };
+    toolbar.openThemeView = [](QObject *owner) { openPendingPage(owner, QStringLiteral("theme"), LoginToolbar::kThemeViewMaxWidth); };
+    // The customer-service chats come with the support views; until then the
+    // button opens their placeholder page.
+    toolbar.openCustomerService = [](QObject *owner) { openPendingPage(owner, QStringLiteral("customer_service"), 0); };
+    LoginToolbarModel::setDefaultSources(toolbar);
+
+    AuthKit::setPendingErrorSource([]() {
+        const ConfigService &config = ConfigService::instance();
+        return AuthKit::PendingError{config.lastErrorCode(), config.lastConfigError(), config.lastHostError()};
+    });
+}
+
+QCoro::Task<> chooseFirstRoute(QString page)
+{
+    AppRoutes *routes = AppRoutes::instance();
+    if (page == QLatin1String("login")) {
+        routes->replace(QStringLiteral("/login"));
+        co_return;
+    }
+    if (!page.isEmpty() && page != QLatin1String("home")) {
+        routes->replace(QStringLiteral("/home"));
+        co_return;
+    }
+    ApiService &api = ApiService::instance();
+    co_await api.loadSavedApiBaseUrl();
+    co_await api.loadSavedToken();
+    ConfigService::instance().loadCachedRemoteConfig();
+    routes->replace(api.isLoggedIn() ? QStringLiteral("/home") : QStringLiteral("/login"));
+}
