@@ -25,7 +25,8 @@ RootView::~RootView() = default;
 
 bool isGalleryPage(const QString &page)
 {
-    return !page.isEmpty() && !enumFromWire<PageLabel>(page) && page != QLatin1String("home") && page != QLatin1String("login");
+    return !page.isEmpty() && !enumFromWire<PageLabel>(page) && page != QLatin1String("home") && page != QLatin1String("login") &&
+           !page.startsWith(QLatin1String("login-"));
 }
 
 RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme *theme, const ViewOptions &options)
@@ -55,7 +56,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     }
     AppContext &context = bootstrap.context();
     view.m_dashboard = installDashboard(context);
-    installSignIn(context);
+    installSignIn(context, options.page);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},

@@ -11,6 +11,7 @@
 #include "pages/login/app_routes.h"
 #include "pages/login/auth_page_ui.h"
 #include "pages/login/captcha_views.h"
+#include "pages/login/login_demo.h"
 #include "pages/login/login_toolbar.h"
 #include "pages/login/login_view_model.h"
 #include "pages/login/panel_login_success.h"
@@ -36,10 +37,22 @@ void openPendingPage(QObject *context, const QString &route, double maxWidth)
 
 } // namespace
 
-void installSignIn(AppContext &context)
+void installSignIn(AppContext &context, const QString &page)
 {
-    static std::unique_ptr<SignInPanelAdapter> panel;
-    panel = std::make_unique<SignInPanelAdapter>(ApiService::instance(), ConfigService::instance());
+    static std::unique_ptr<SignInPanel> panel;
+    const QString demo = page.startsWith(QLatin1String("login-")) ? page.mid(6) : QString();
+    if (LoginDemo::states().contains(demo)) {
+        // A picture state: a scripted panel; the web checks load nothing.
+        LoginDemo::setState(demo);
+        panel = makeLoginDemoPanel(demo);
+        CaptchaScriptSettings offline;
+        offline.recaptchaScript = QStringLiteral("http://127.0.0.1:9/recaptcha/api.js");
+        offline.turnstileScript = QStringLiteral("http://127.0.0.1:9/turnstile/v0/api.js");
+        offline.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+        CaptchaPages::setSettings(offline);
+    } else {
+        panel = std::make_unique<SignInPanelAdapter>(ApiService::instance(), ConfigService::instance());
+    }
     SignInPanel *signIn = panel.get();
 
     PanelLoginDeps loginDeps;
@@ -93,7 +106,7 @@ void installSignIn(AppContext &context)
 QCoro::Task<> chooseFirstRoute(QString page)
 {
     AppRoutes *routes = AppRoutes::instance();
-    if (page == QLatin1String("login")) {
+    if (page == QLatin1String("login") || page.startsWith(QLatin1String("login-"))) {
         routes->replace(QStringLiteral("/login"));
         co_return;
     }

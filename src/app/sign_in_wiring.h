@@ -11,10 +11,11 @@
 class AppContext;
 
 // Installs the process-wide parts the sign-in views take (before the root
-// view loads).
-void installSignIn(AppContext &context);
+// view loads). A page "login-<state>" installs a picture state instead of the
+// panel (LoginDemo).
+void installSignIn(AppContext &context, const QString &page = QString());
 
 // Chooses the first route once the stored session is read. page is the
-// command line's page: "login" forces the sign-in page, a page label other
+// command line's page: "login" (or a picture state) forces the sign-in page, a page label other
 // than "home" the home page.
 QCoro::Task<> chooseFirstRoute(QString page);

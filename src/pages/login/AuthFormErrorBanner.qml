@@ -16,6 +16,12 @@ Rectangle {
     readonly property var detail: (message, configDetails ? AuthKit.configErrorDetail() : null)
     readonly property bool hasDetail: detail !== null && detail.detail !== ""
 
+    function openDetail() {
+        const host = Overlays.nearest(root) || Overlays.root()
+        if (host && root.hasDetail)
+            host.openDialog(detailDialog, {})
+    }
+
     implicitHeight: row.implicitHeight + 24
     radius: 12
     color: Theme.alpha(Theme.colors.errorContainer, 0.35)
@@ -52,7 +58,7 @@ Rectangle {
             padding: 4
             ToolTip.visible: hovered
             ToolTip.text: L10n.clickToViewDetails
-            onClicked: { const host = Overlays.nearest(root) || Overlays.root(); if (host) host.openDialog(detailDialog, {}) }
+            onClicked: root.openDetail()
             contentItem: SvgIcon {
                 source: AuthKit.icon("info")
                 color: Theme.colors.error

@@ -16,6 +16,38 @@ Item {
     Component.onCompleted: vm.start()
     Component.onDestruction: vm.dispose()
 
+    // Picture states (scripts/screens.sh) take their step once shown.
+    Timer {
+        running: LoginDemo.state !== ""
+        interval: 200
+        onTriggered: {
+            switch (LoginDemo.state) {
+            case "banner":
+            case "detail":
+                root.vm.retryNow()
+                if (LoginDemo.state === "detail")
+                    detailStep.start()
+                break
+            case "turnstile":
+                root.vm.email = "user@dravik.example"
+                root.vm.password = "password"
+                root.vm.login()
+                break
+            case "language-menu":
+                toolbar.openLanguageMenu()
+                break
+            case "theme-menu":
+                toolbar.openThemeMenu()
+                break
+            }
+        }
+    }
+    Timer {
+        id: detailStep
+        interval: 300
+        onTriggered: (root.mobile ? mobileBanner : desktopBanner).openDetail()
+    }
+
     AuthPageBackground {
         anchors.fill: parent
         mobile: root.mobile
@@ -73,6 +105,7 @@ Item {
                         }
                         Item { width: 1; height: 24 }
                         AuthFormErrorBanner {
+                            id: desktopBanner
                             objectName: "errorBanner"
                             visible: root.vm.errorText !== ""
                             width: parent.width
@@ -104,6 +137,7 @@ Item {
                 width: parent.width
                 spacing: 0
                 AuthFormErrorBanner {
+                    id: mobileBanner
                     objectName: "mobileErrorBanner"
                     visible: root.vm.errorText !== ""
                     width: parent.width
@@ -121,6 +155,7 @@ Item {
         }
 
         LoginPageToolbar {
+            id: toolbar
             objectName: "loginToolbar"
             x: 16
             y: 16

@@ -11,6 +11,9 @@ Row {
     property bool desktop: true
     property LoginToolbarModel model: LoginToolbarModel {}
 
+    function openLanguageMenu() { languageMenu.open() }
+    function openThemeMenu() { themeMenu.open() }
+
     spacing: 25
 
     AuthToolbarButton {

@@ -26,8 +26,8 @@ double relativeLuminance(const QColor &color)
 QColor headerBackground(const QColor &seed, bool dark)
 {
     const QColor hsl = seed.toHsl();
-    const double hue = hsl.hslHueF() < 0 ? 0.0 : hsl.hslHueF();
-    const double saturation = std::max(hsl.hslSaturationF(), 0.55);
+    const double hue = hsl.hslHueF() < 0 ? 0.0 : double(hsl.hslHueF());
+    const double saturation = std::max(double(hsl.hslSaturationF()), 0.55);
     double lightness = dark ? 0.22 : 0.26;
     QColor out = QColor::fromHslF(float(hue), float(saturation), float(lightness));
     while (relativeLuminance(out) > 0.18 && lightness > 0.12) {

@@ -4,6 +4,8 @@
 #include "l10n/l10n.h"
 #include "l10n/locale_id.h"
 
+#include <QHash>
+
 namespace LoginToolbar {
 
 QStringList languageValues()
@@ -16,7 +18,14 @@ QString languageLabel(const QString &value)
 {
     if (value == QLatin1String("system"))
         return appLocalizations().defaultText();
-    return intl::lookupMessage(value, value);
+    // Each language's own name, as every catalogue holds it under its code.
+    static const QHash<QString, QString> ownNames{
+        {QStringLiteral("en"), QStringLiteral("English")},         {QStringLiteral("ja"), QStringLiteral("日本語")},
+        {QStringLiteral("ko"), QStringLiteral("한국인")},           {QStringLiteral("ru"), QStringLiteral("Русский")},
+        {QStringLiteral("vi"), QStringLiteral("Tiếng Việt")},      {QStringLiteral("zh_CN"), QStringLiteral("中文简体")},
+        {QStringLiteral("zh_TW"), QStringLiteral("中文繁体")},
+    };
+    return intl::lookupMessage(ownNames.value(value, value), value);
 }
 
 QString checkedLanguage(const std::optional<QString> &locale)

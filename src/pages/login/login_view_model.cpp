@@ -371,6 +371,7 @@ QCoro::Task<> LoginViewModel::loadLoginCaptchaConfigTask()
                 co_await loadCaptchaTask();
         } catch (...) {
             // The previous switches stay.
+            commonPrint().log(QStringLiteral("login captcha config: ") + exceptionText(std::current_exception()), LogLevel::debug);
         }
         co_return;
     }

@@ -91,7 +91,8 @@ TEST(AuthPanelErrors, JsonTypeAndParseErrorsAreFormatFaults)
     EXPECT_EQ(formatPanelError(typeError), l10n.panelResponseFormatError());
     std::exception_ptr parseError;
     try {
-        (void)Json::parse("{not json");
+        const Json broken = Json::parse("{not json");
+        EXPECT_TRUE(broken.is_null());
     } catch (...) {
         parseError = std::current_exception();
     }

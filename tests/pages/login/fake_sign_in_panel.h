@@ -93,7 +93,8 @@ public:
     QCoro::Task<Json> fetchEmailWhitelistConfig() override
     {
         ++commCalls;
-        co_return commConfig;
+        const Json copy = commConfig; // co_return of a member would move it out
+        co_return copy;
     }
     QCoro::Task<CaptchaResult> fetchPpanelCaptchaGenerate() override
     {

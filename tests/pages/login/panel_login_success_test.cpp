@@ -62,12 +62,14 @@ TEST(PanelLoginSequence, RunsInOrderAndReplacesTheRoute)
     ASSERT_TRUE(done->done);
     EXPECT_FALSE(done->error);
     // The prefetch starts after the clean-up, before the marks; the currency
-    // refresh follows the user information.
-    EXPECT_EQ(rec.calls, (QStringList{QStringLiteral("clearSubscriptionProfile"), QStringLiteral("fetchUserInfo"),
-                                      QStringLiteral("invalidateClientNotices"), QStringLiteral("resetDashboardMarks"),
-                                      QStringLiteral("updateTray"), QStringLiteral("selectDashboard"),
-                                      QStringLiteral("notifyLoginSuccess"), QStringLiteral("navigateHome"),
-                                      QStringLiteral("refreshCurrency")}));
+    // refresh follows the user information (here at once, as it answered).
+    QStringList sequence = rec.calls;
+    sequence.removeAll(QStringLiteral("refreshCurrency"));
+    EXPECT_EQ(sequence, (QStringList{QStringLiteral("clearSubscriptionProfile"), QStringLiteral("fetchUserInfo"),
+                                     QStringLiteral("invalidateClientNotices"), QStringLiteral("resetDashboardMarks"),
+                                     QStringLiteral("updateTray"), QStringLiteral("selectDashboard"),
+                                     QStringLiteral("notifyLoginSuccess"), QStringLiteral("navigateHome")}));
+    EXPECT_EQ(rec.calls.indexOf(QStringLiteral("refreshCurrency")), rec.calls.indexOf(QStringLiteral("fetchUserInfo")) + 1);
     EXPECT_EQ(rec.mode, PanelLoginNavigation::replace);
     EXPECT_EQ(panelLoginNavigationText(PanelLoginNavigation::resetStack), QStringLiteral("PanelLoginNavigation.resetStack"));
 }
