@@ -1,6 +1,7 @@
 // Qt Quick tests of the sign-in views, offscreen: the toolbar over real
 // settings cells, the web checks against the panel simulator's stand-in
 // scripts, the dialogs over the kit's root navigator.
+#include "foundation/async.h"
 #include "pages/login/captcha_views.h"
 #include "pages/login/login_toolbar.h"
 #include "widgets/theme.h"
