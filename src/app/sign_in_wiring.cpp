@@ -97,9 +97,9 @@ void installSignIn(AppContext &context, const QString &page)
     toolbar.openCustomerService = [](QObject *owner) { openPendingPage(owner, QStringLiteral("customer_service"), 0); };
     LoginToolbarModel::setDefaultSources(toolbar);
 
-    AuthKit::setPendingErrorSource([]() {
-        const ConfigService &config = ConfigService::instance();
-        return AuthKit::PendingError{config.lastErrorCode(), config.lastConfigError(), config.lastHostError()};
+    AuthKit::setPendingErrorSource([signIn]() {
+        const PanelAvailabilityError error = signIn->availabilityError();
+        return AuthKit::PendingError{error.code, error.configDetail, error.hostDetail};
     });
 }
 

@@ -107,14 +107,14 @@ Column {
         width: parent.width
         LoginLink {
             objectName: "registerLink"
-            icon: "person_add"
+            iconName: "person_add"
             text: L10n.registerAccount
             onClicked: root.vm.navigateToRegister()
         }
         Item { Layout.fillWidth: true }
         LoginLink {
             objectName: "forgotLink"
-            icon: "help"
+            iconName: "help"
             text: L10n.forgotPassword
             onClicked: root.vm.navigateToResetPassword()
         }

@@ -7,7 +7,7 @@ import Dravik.Login
 ToolButton {
     id: root
 
-    property string icon: ""
+    property string iconName: ""
 
     flat: true
     contentItem: Row {
@@ -16,7 +16,7 @@ ToolButton {
             width: 18
             height: 18
             anchors.verticalCenter: parent.verticalCenter
-            source: AuthKit.icon(root.icon)
+            source: AuthKit.icon(root.iconName)
             color: Theme.colors.primary
         }
         Text {

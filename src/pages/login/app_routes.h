@@ -18,7 +18,6 @@ class AppRoutes : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QString current READ current NOTIFY currentChanged)
 public:
-    using QObject::QObject;
     static AppRoutes *instance();
     static AppRoutes *create(QQmlEngine *, QJSEngine *);
 
@@ -39,5 +38,8 @@ signals:
     void currentChanged();
 
 private:
+    // Only the one instance (Qt 6.4 would construct a second one for QML
+    // when a default constructor is public).
+    AppRoutes() = default;
     QString m_current = QStringLiteral("/");
 };

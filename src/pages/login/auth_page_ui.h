@@ -85,7 +85,6 @@ class AuthKit : public QObject {
     // scheme's primary colour.
     Q_PROPERTY(QVariant seed READ seed NOTIFY seedChanged)
 public:
-    using QObject::QObject;
     static AuthKit *instance();
     static AuthKit *create(class QQmlEngine *, class QJSEngine *);
 
@@ -141,5 +140,7 @@ signals:
     void seedChanged();
 
 private:
+    // The one instance (see AppRoutes).
+    AuthKit() = default;
     std::optional<qint64> m_seed;
 };
