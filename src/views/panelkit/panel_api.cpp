@@ -1,0 +1,172 @@
+#include "views/panelkit/panel_api.h"
+
+#include "common/api_service.h"
+#include "common/config_service.h"
+#include "common/plan_renew_gate.h"
+#include "common/session_auth.h"
+#include "common/support_api.h"
+#include "providers/panel_state.h"
+
+// ---- derived from the held configuration ----
+
+bool PanelApi::isSecondDialect() const
+{
+    const auto config = remoteConfig();
+    return ConfigService::ossDeclaresPpanel(config.get());
+}
+
+bool PanelApi::canShowStore() const
+{
+    const auto config = remoteConfig();
+    return !config || config->store != 0;
+}
+
+// ---- pure helpers ----
+
+bool PanelApi::isSessionInvalidApiError(const std::exception_ptr &error)
+{
+    return SessionAuth::isSessionInvalidApiError(error);
+}
+
+bool PanelApi::isSessionInvalidApiError(const QString &text)
+{
+    return SessionAuth::isSessionInvalidApiError(text);
+}
+
+QString PanelApi::localizePanelOrderMessage(const QString &text)
+{
+    return ::localizePanelOrderMessage(text);
+}
+
+bool PanelApi::messageIndicatesPendingOrder(const QString &text)
+{
+    return ::messageIndicatesPendingOrder(text);
+}
+
+bool PanelApi::isSubscriptionPlanNotExistError(const std::exception_ptr &error)
+{
+    return ::isSubscriptionPlanNotExistError(error);
+}
+
+bool PanelApi::isPanelExpiredRenewBlocked(const PlanDetail &plan, const std::optional<SubscribeInfo> &info)
+{
+    if (!info)
+        return ::isPanelExpiredRenewBlocked(plan, std::nullopt, false);
+    return ::isPanelExpiredRenewBlocked(plan, info->plan.id, info->isExpired());
+}
+
+std::optional<QString> PanelApi::resolvePanelStaticAssetUrl(const std::optional<QString> &text) const
+{
+    return resolvePanelStaticAssetUrlAgainst(text, currentApiBaseUrl());
+}
+
+// ---- the application's client ----
+
+RealPanelApi::RealPanelApi(RealPanelApiParts parts)
+    : m_parts(parts), m_configRevision(std::make_shared<cells::Cell<quint64>>(QStringLiteral("remoteConfigRevision"), 0))
+{
+    if (m_parts.config) {
+        auto revision = m_configRevision;
+        m_configWatch = QObject::connect(&m_parts.config->remoteConfigNotifier(), &RemoteConfigHolder::changed,
+                                         [revision]() { revision->set(revision->value() + 1); });
+    }
+}
+
+RealPanelApi::~RealPanelApi()
+{
+    QObject::disconnect(m_configWatch);
+}
+
+bool RealPanelApi::hasSessionToken() const { return m_parts.api->isLoggedIn(); }
+std::optional<QString> RealPanelApi::currentApiBaseUrl() const { return ::currentApiBaseUrl(); }
+
+QCoro::Task<PlanResponse> RealPanelApi::fetchPlans() { return m_parts.api->fetchPlans(); }
+QCoro::Task<PlanDetail> RealPanelApi::fetchPlanDetail(qint64 planId) { return m_parts.api->fetchPlanDetail(planId); }
+QCoro::Task<Json> RealPanelApi::checkCoupon(QString code, qint64 planId) { return m_parts.api->checkCoupon(std::move(code), planId); }
+QCoro::Task<PpanelOrderPre> RealPanelApi::previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId)
+{
+    return m_parts.api->previewPpanelOrder(std::move(couponCode), quantity, planId);
+}
+
+QCoro::Task<QString> RealPanelApi::createOrder(qint64 planId, QString period, std::optional<QString> couponCode)
+{
+    return m_parts.api->createOrder(planId, std::move(period), std::move(couponCode));
+}
+QCoro::Task<PpanelOrderCreation> RealPanelApi::createPpanelPlanOrderWithPayment(std::optional<QString> couponCode, qint64 paymentMethodId,
+                                                                                QString period, qint64 planId,
+                                                                                std::optional<qint64> quantity)
+{
+    return m_parts.api->createPpanelPlanOrderWithPayment(std::move(couponCode), paymentMethodId, std::move(period), planId, quantity);
+}
+QCoro::Task<OrderResponse> RealPanelApi::fetchOrders() { return m_parts.api->fetchOrders(); }
+QCoro::Task<OrderDetail> RealPanelApi::fetchOrderDetail(QString tradeNo) { return m_parts.api->fetchOrderDetail(std::move(tradeNo)); }
+QCoro::Task<QList<PaymentMethod>> RealPanelApi::fetchPaymentMethods() { return m_parts.api->fetchPaymentMethods(); }
+QCoro::Task<Json> RealPanelApi::submitPayment(QString tradeNo, qint64 paymentMethodId)
+{
+    return m_parts.api->submitPayment(std::move(tradeNo), paymentMethodId);
+}
+QCoro::Task<qint64> RealPanelApi::checkOrderStatus(QString tradeNo) { return m_parts.api->checkOrderStatus(std::move(tradeNo)); }
+QCoro::Task<bool> RealPanelApi::cancelOrder(QString tradeNo) { return m_parts.api->cancelOrder(std::move(tradeNo)); }
+QCoro::Task<QString> RealPanelApi::createBalanceRechargeOrder(qint64 amountCents, qint64 paymentMethodId)
+{
+    return m_parts.api->createBalanceRechargeOrder(amountCents, paymentMethodId);
+}
+QCoro::Task<PpanelOrderCreation> RealPanelApi::createPpanelBalanceRechargeOrder(qint64 amountCents, qint64 paymentMethodId)
+{
+    return m_parts.api->createPpanelBalanceRechargeOrder(amountCents, paymentMethodId);
+}
+
+QCoro::Task<UserInfoResponse> RealPanelApi::fetchUserInfo() { return m_parts.api->fetchUserInfo(); }
+QCoro::Task<> RealPanelApi::startNextSubscriptionPeriod() { return m_parts.api->startNextSubscriptionPeriod(); }
+QCoro::Task<InviteCodeResponse> RealPanelApi::fetchInviteCodes() { return m_parts.support->fetchInviteCodes(); }
+QCoro::Task<> RealPanelApi::createInviteCode() { return m_parts.support->createInviteCode(); }
+QCoro::Task<CommissionRecordsResponse> RealPanelApi::fetchCommissionDetails() { return m_parts.support->fetchCommissionDetails(); }
+QCoro::Task<Json> RealPanelApi::fetchWithdrawConfig() { return m_parts.support->fetchWithdrawConfig(); }
+QCoro::Task<bool> RealPanelApi::submitWithdraw(QString account, QString method)
+{
+    return m_parts.support->submitWithdraw(std::move(account), std::move(method));
+}
+QCoro::Task<bool> RealPanelApi::transferCommission(qint64 amountCents) { return m_parts.support->transferCommission(amountCents); }
+
+QCoro::Task<bool> RealPanelApi::redeemGiftCard(QString code) { return m_parts.support->redeemGiftCard(std::move(code)); }
+QCoro::Task<bool> RealPanelApi::redeemXboardGiftCard(QString code) { return m_parts.support->redeemXboardGiftCard(std::move(code)); }
+QCoro::Task<QList<TrafficLog>> RealPanelApi::fetchTrafficLogs() { return m_parts.support->fetchTrafficLogs(); }
+QCoro::Task<std::optional<MoreLinkConfig>> RealPanelApi::fetchMoreLinkConfig(QString source)
+{
+    return ::fetchMoreLinkConfig(std::move(source));
+}
+
+std::shared_ptr<cells::Cell<std::optional<UserInfo>>> RealPanelApi::userInfo() { return m_parts.panel->userInfo; }
+std::shared_ptr<cells::Cell<std::optional<SubscribeInfo>>> RealPanelApi::subscribeInfo() { return m_parts.panel->subscribeInfo; }
+std::shared_ptr<cells::Cell<QString>> RealPanelApi::currencySymbol() { return m_parts.panel->currencySymbol; }
+std::shared_ptr<cells::Cell<SubscriptionStatus>> RealPanelApi::subscriptionStatus() { return m_parts.panel->subscriptionStatus; }
+
+void RealPanelApi::updateUserInfo(const UserInfo &info) { m_parts.panel->updateUserInfo(info); }
+QCoro::Task<> RealPanelApi::refreshUserInfo() { return m_parts.panel->fetchUserInfo(); }
+void RealPanelApi::updateSubscribeInfo(const SubscribeInfo &info) { m_parts.panel->updateSubscribeInfo(info); }
+QCoro::Task<> RealPanelApi::fetchSubscribeInfo(bool forceRefresh) { return m_parts.panel->fetchSubscribeInfo(forceRefresh); }
+QCoro::Task<> RealPanelApi::refreshPanelDataSilently(bool force, bool includeSubscribe, bool includeCurrency, bool swallowErrors)
+{
+    return m_parts.panel->refreshPanelDataSilently(force, includeSubscribe, includeCurrency, swallowErrors);
+}
+void RealPanelApi::notifyPaymentSuccess() { m_parts.panel->notifyPaymentSuccess(); }
+void RealPanelApi::syncSubscriptionStatus(const SubscribeInfo &info) { m_parts.panel->syncSubscriptionStatus(info); }
+
+QCoro::Task<> RealPanelApi::navigateToLoginAfterSessionExpired() { return SessionAuth::navigateToLoginAfterSessionExpired(*m_parts.api); }
+QCoro::Task<> RealPanelApi::clearLocalPanelSession() { return SessionAuth::clearLocalPanelSession(*m_parts.api); }
+QCoro::Task<> RealPanelApi::clearSubscriptionProfile() { return SessionAuth::clearSubscriptionProfile(); }
+
+std::shared_ptr<const RemoteConfig> RealPanelApi::remoteConfig() const
+{
+    return m_parts.config ? m_parts.config->currentConfig() : nullptr;
+}
+std::shared_ptr<cells::Cell<quint64>> RealPanelApi::remoteConfigRevision() { return m_configRevision; }
+
+// ---- the run's seam ----
+
+namespace {
+PanelApi *g_panelApi = nullptr;
+}
+
+PanelApi *panelApi() { return g_panelApi; }
+void setPanelApi(PanelApi *api) { g_panelApi = api; }

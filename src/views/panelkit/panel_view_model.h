@@ -1,0 +1,64 @@
+#pragma once
+// The base of the store and account view models. A model lives with its
+// page; once the page is gone (detach() or destruction) every continuation
+// of its waits stops without a message or a change of state. Coroutines copy
+// life() before a wait and test it after.
+
+#include "views/panelkit/app_seams.h"
+#include "views/panelkit/panel_api.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PanelViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool mounted READ mounted NOTIFY mountedChanged)
+public:
+    // A shared flag: true while the page is shown.
+    class Life {
+    public:
+        Life() = default;
+        explicit Life(std::shared_ptr<const bool> flag) : m_flag(std::move(flag)) {}
+        bool alive() const { return m_flag && *m_flag; }
+        explicit operator bool() const { return alive(); }
+
+    private:
+        std::shared_ptr<const bool> m_flag;
+    };
+
+    // api: null takes the run's panelApi().
+    explicit PanelViewModel(PanelApi *api = nullptr, QObject *parent = nullptr);
+    ~PanelViewModel() override;
+
+    bool mounted() const { return *m_mounted; }
+    Life life() const { return Life(m_mounted); }
+    // The page is gone: later continuations change nothing.
+    Q_INVOKABLE void detach();
+
+    // None when neither the constructor nor the run gave one.
+    PanelApi *api() const { return m_api; }
+
+    // Does nothing once the page is gone. immediate: applies update and
+    // announces the change now; otherwise after the next frame, and only if
+    // the page is then still shown.
+    void safeSetState(std::function<void()> update, bool immediate);
+
+    // A failed action: a lost session goes to sign-in and shows nothing;
+    // any other failure is shown in the snack bar (red, 4 s) while the page
+    // is shown. Never fails.
+    QCoro::Task<> reportFailure(std::exception_ptr error);
+    // Shows text in the snack bar while the page is shown.
+    void showMessage(const QString &text, MessageTone tone = MessageTone::plain, qint64 durationMs = SnackMessage::kDefaultDurationMs);
+
+signals:
+    // Any shown value changed (the views re-read their properties).
+    void stateChanged();
+    void mountedChanged();
+
+private:
+    PanelApi *m_api;
+    std::shared_ptr<bool> m_mounted = std::make_shared<bool>(true);
+};
