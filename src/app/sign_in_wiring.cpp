@@ -17,6 +17,7 @@
 #include "pages/login/panel_login_success.h"
 #include "pages/login/sign_in_panel_adapter.h"
 #include "providers/actions/system_action.h"
+#include "views/panelkit/panel_api.h"
 #include "providers/panel_state.h"
 #include "providers/state_container.h"
 #include "views/dashboard/dashboard_popups.h"
@@ -51,7 +52,20 @@ void installSignIn(AppContext &context, const QString &page)
         offline.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9/"));
         CaptchaPages::setSettings(offline);
     } else {
-        panel = std::make_unique<SignInPanelAdapter>(ApiService::instance(), ConfigService::instance());
+        // Through the panel seam: the run's one when start-up installed it,
+        // else one of our own over the client and configuration service.
+        static std::unique_ptr<RealPanelApi> ownSeam;
+        PanelApi *seam = panelApi();
+        if (!seam) {
+            RealPanelApiParts parts;
+            parts.api = &ApiService::instance();
+            parts.config = &ConfigService::instance();
+            parts.panel = &context.panel();
+            parts.support = &context.support();
+            ownSeam = std::make_unique<RealPanelApi>(parts);
+            seam = ownSeam.get();
+        }
+        panel = std::make_unique<PanelApiSignIn>(*seam);
     }
     SignInPanel *signIn = panel.get();
 

@@ -1,10 +1,11 @@
 #pragma once
-// What the sign-in pages need of the panel client and the configuration
-// service. The application's adapter forwards to ApiService and
-// ConfigService; tests use a fake.
+// What the sign-in page needs of the panel seam (PanelApi), narrowed to the
+// sign-in: PanelApiSignIn forwards to a PanelApi (RealPanelApi in the app,
+// FakePanelApi in tests); the state-machine tests use a scripted fake.
 
 #include "common/ppanel_http.h"
 #include "foundation/json.h"
+#include "views/panelkit/panel_api.h"
 
 #include <QObject>
 #include <QString>
@@ -13,13 +14,6 @@
 
 #include <functional>
 #include <optional>
-
-// The configuration service's pending availability error.
-struct PanelAvailabilityError {
-    std::optional<QString> code; // "CONFIG_ERROR", "API_HOST_ERROR", "UNKNOWN_ERROR"
-    std::optional<QString> configDetail;
-    std::optional<QString> hostDetail;
-};
 
 class SignInPanel {
 public:

@@ -49,7 +49,11 @@ protected:
         auto check = testutil::run(config->checkAvailability(true));
         ASSERT_TRUE(testutil::finish(check));
         ASSERT_TRUE(check->value && *check->value);
-        adapter = std::make_unique<SignInPanelAdapter>(*api, *config);
+        RealPanelApiParts parts;
+        parts.api = api.get();
+        parts.config = config.get();
+        seam = std::make_unique<RealPanelApi>(parts);
+        adapter = std::make_unique<PanelApiSignIn>(*seam);
     }
 
     void makePage()
@@ -98,7 +102,8 @@ protected:
     SecurePreferences secure{&prefs, &cipher};
     std::unique_ptr<ConfigService> config;
     std::unique_ptr<ApiService> api;
-    std::unique_ptr<SignInPanelAdapter> adapter;
+    std::unique_ptr<RealPanelApi> seam;
+    std::unique_ptr<PanelApiSignIn> adapter;
     std::unique_ptr<LoginViewModel> vm;
     QStringList dialogKeys;
     bool dashboardSelected = false;
