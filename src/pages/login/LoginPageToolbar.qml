@@ -127,6 +127,7 @@ Row {
                 Item {
                     objectName: "pureBlackTile"
                     implicitWidth: pureBlackRow.implicitWidth + 24
+                    width: parent ? parent.width : implicitWidth
                     implicitHeight: 44
                     Row {
                         id: pureBlackRow

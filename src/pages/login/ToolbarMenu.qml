@@ -9,7 +9,7 @@ Menu {
     topPadding: 6
     bottomPadding: 6
     background: Rectangle {
-        implicitWidth: 220
+        implicitWidth: 260
         radius: 16
         color: Theme.colors.surfaceContainer
         border.width: 1
