@@ -10,6 +10,8 @@ Row {
     id: root
 
     required property LoginViewModel vm
+    // The room left beside the toolbar; the countdown text wraps within it.
+    property real maxWidth: 10000
 
     visible: vm.statusVisible
     spacing: 8
@@ -49,30 +51,30 @@ Row {
         }
     }
     Rectangle {
+        id: chip
         objectName: "countdownChip"
         visible: root.vm.configFailed && root.vm.countdownText !== ""
-        height: 40
-        width: chipRow.implicitWidth + 24
+        width: Math.min(countdownText.implicitWidth + 50, Math.max(120, root.maxWidth - 48))
+        height: Math.max(40, countdownText.height + 16)
         radius: 12
         color: Theme.alpha(Theme.colors.surface, 0.92)
-        Row {
-            id: chipRow
-            x: 12
+        BusyIndicator {
+            x: 10
+            running: chip.visible
+            width: 18
+            height: 18
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
-            BusyIndicator {
-                running: parent.parent.visible
-                width: 18
-                height: 18
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                objectName: "countdownText"
-                anchors.verticalCenter: parent.verticalCenter
-                text: root.vm.countdownText
-                font.pixelSize: 12 * Theme.textScale
-                color: Theme.colors.onSurface
-            }
+        }
+        Text {
+            id: countdownText
+            objectName: "countdownText"
+            x: 36
+            width: chip.width - 48
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.vm.countdownText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12 * Theme.textScale
+            color: Theme.colors.onSurface
         }
     }
     Rectangle {

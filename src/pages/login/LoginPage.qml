@@ -167,6 +167,7 @@ Item {
             anchors.right: parent.right
             anchors.margins: 16
             vm: root.vm
+            maxWidth: root.width - toolbar.width - 48
         }
     }
 }
