@@ -40,6 +40,8 @@ void openPendingPage(QObject *context, const QString &route, double maxWidth)
 
 void installSignIn(AppContext &context, const QString &page)
 {
+    // Every root view starts at "/" until its first route is chosen.
+    AppRoutes::instance()->replace(QStringLiteral("/"));
     static std::unique_ptr<SignInPanel> panel;
     const QString demo = page.startsWith(QLatin1String("login-")) ? page.mid(6) : QString();
     if (LoginDemo::states().contains(demo)) {
