@@ -61,8 +61,8 @@ void LoginViewModel::setEmail(const QString &v)
     if (v == m_email)
         return;
     m_email = v;
-    if (m_validated)
-        validate();
+    // Each field is checked while the user types in it; all again on submit.
+    m_emailError = m_email.isEmpty() ? appLocalizations().pleaseInputEmail() : QString();
     emit fieldsChanged();
 }
 
@@ -71,8 +71,7 @@ void LoginViewModel::setPassword(const QString &v)
     if (v == m_password)
         return;
     m_password = v;
-    if (m_validated)
-        validate();
+    m_passwordError = AuthFields::passwordError(m_password, 0).value_or(QString());
     emit fieldsChanged();
 }
 
@@ -81,15 +80,13 @@ void LoginViewModel::setCaptchaCode(const QString &v)
     if (v == m_captchaCode)
         return;
     m_captchaCode = v;
-    if (m_validated)
-        validate();
+    m_captchaError = m_needsImageCaptcha && m_captchaCode.trimmed().isEmpty() ? appLocalizations().pleaseInputAuthCaptcha() : QString();
     emit fieldsChanged();
 }
 
 bool LoginViewModel::validate()
 {
     const auto &l10n = appLocalizations();
-    m_validated = true;
     m_emailError = m_email.isEmpty() ? l10n.pleaseInputEmail() : QString();
     m_passwordError = AuthFields::passwordError(m_password, 0).value_or(QString());
     m_captchaError = m_needsImageCaptcha && m_captchaCode.trimmed().isEmpty() ? l10n.pleaseInputAuthCaptcha() : QString();

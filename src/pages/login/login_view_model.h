@@ -155,7 +155,6 @@ private:
     QString m_emailError;
     QString m_passwordError;
     QString m_captchaError;
-    bool m_validated = false;
     bool m_loggingIn = false;
     bool m_configLoading = false;
     bool m_configFailed = false;

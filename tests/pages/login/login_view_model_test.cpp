@@ -247,6 +247,10 @@ TEST_F(LoginViewModelTest, EmptyFieldsStopBeforeTheRequest)
     EXPECT_EQ(vm->passwordError(), l10n.pleaseInputPassword());
     vm->setEmail(QStringLiteral("a@b.c"));
     EXPECT_EQ(vm->emailError(), QString()); // checked again while typing
+    vm->setEmail(QString());
+    EXPECT_EQ(vm->emailError(), l10n.pleaseInputEmail());
+    vm->setPassword(QStringLiteral("x"));
+    EXPECT_EQ(vm->passwordError(), QString()); // no minimum on the sign-in page
 }
 
 TEST_F(LoginViewModelTest, ImageCaptchaIsSentAndARejectionFetchesANewPicture)
