@@ -2,6 +2,7 @@
 #include "app/bootstrap.h"
 #include "app/root_view.h"
 #include "l10n/l10n.h"
+#include "pages/login/auth_page_ui.h"
 #include "providers/color_cells.h"
 #include "providers/color_scheme_feed.h"
 #include "widgets/theme.h"
@@ -62,6 +63,10 @@ int main(int argc, char *argv[])
     theme.setReducedMotion(options.reducedMotion);
     Theme::setInstance(&theme);
     ColorSchemeFeed feed(colorCells, themeSetting, brightness, theme.colors());
+    // The sign-in pages derive their header colour from the seed colour.
+    AuthKit::instance()->setSeed(colorCells.effectivePrimaryColor->value());
+    cells::Subscription seedWatch =
+        colorCells.effectivePrimaryColor->listen([](const std::optional<qint64> &seed) { AuthKit::instance()->setSeed(seed); });
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
