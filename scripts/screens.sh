@@ -22,12 +22,18 @@ default_pages+=(scaffold settings dialog sheet)
 # and the feature sheet; the subscription card (loading, failed, normal,
 # expiring soon, expired, without plan), the campus and proxy selector cards.
 default_pages+=(dashboard-signed-out dashboard-signed-in dashboard-connected dashboard-features dashboard-cards)
+# The sign-in page over a scripted panel: plain, with the banner and the
+# retry chip, the banner's detail dialog, the captcha row, the Turnstile
+# dialog and the toolbar's two menus.
+default_pages+=(login-plain login-banner login-detail login-captcha login-turnstile login-language-menu login-theme-menu)
 [ ${#pages[@]} -eq 0 ] && pages=("${default_pages[@]}")
 app=${APP:-build/bin/Dravik}
 [ -x "$app" ] || { echo "No app at $app: build first (scripts/build.sh)" >&2; exit 1; }
 mkdir -p "$out"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export QT_QUICK_BACKEND=${QT_QUICK_BACKEND:-software}
+# The captcha dialog's web view: no sandbox (root, containers), no GPU.
+export QTWEBENGINE_CHROMIUM_FLAGS=${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox --disable-gpu}
 lang_args=()
 [ -n "${LANG_NAME:-}" ] && lang_args=(--lang="$LANG_NAME")
 for page in "${pages[@]}"; do

@@ -2,6 +2,7 @@
 #include "app/bootstrap.h"
 #include "app/root_view.h"
 #include "l10n/l10n.h"
+#include "pages/login/auth_page_ui.h"
 #include "providers/color_cells.h"
 #include "providers/color_scheme_feed.h"
 #include "widgets/theme.h"
@@ -13,12 +14,14 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_LoginPlugin)
 
 namespace {
 
@@ -34,6 +37,8 @@ int main(int argc, char *argv[])
 {
     // QApplication (not QGuiApplication): the status-bar tray icon and its
     // menu need the widgets application where the desktop has a tray.
+    // The captcha checks' web view needs its set-up before the application.
+    QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Dravik"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -58,6 +63,10 @@ int main(int argc, char *argv[])
     theme.setReducedMotion(options.reducedMotion);
     Theme::setInstance(&theme);
     ColorSchemeFeed feed(colorCells, themeSetting, brightness, theme.colors());
+    // The sign-in pages derive their header colour from the seed colour.
+    AuthKit::instance()->setSeed(colorCells.effectivePrimaryColor->value());
+    cells::Subscription seedWatch =
+        colorCells.effectivePrimaryColor->listen([](const std::optional<qint64> &seed) { AuthKit::instance()->setSeed(seed); });
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -3,6 +3,7 @@
 #include "app/bootstrap.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
+#include "app/sign_in_wiring.h"
 #include "foundation/async.h"
 #include "manager/toast_manager.h"
 #include "providers/state_container.h"
@@ -24,7 +25,8 @@ RootView::~RootView() = default;
 
 bool isGalleryPage(const QString &page)
 {
-    return !page.isEmpty() && !enumFromWire<PageLabel>(page) && page != QLatin1String("home");
+    return !page.isEmpty() && !enumFromWire<PageLabel>(page) && page != QLatin1String("home") && page != QLatin1String("login") &&
+           !page.startsWith(QLatin1String("login-"));
 }
 
 RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme *theme, const ViewOptions &options)
@@ -54,6 +56,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     }
     AppContext &context = bootstrap.context();
     view.m_dashboard = installDashboard(context);
+    installSignIn(context, options.page);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},
@@ -82,5 +85,6 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     QQmlApplicationEngine *enginePtr = &engine;
     Bootstrap *boot = &bootstrap;
     view.m_shell->start([boot, enginePtr]() { boot->attach(*enginePtr); });
+    fireAndForget(chooseFirstRoute(options.page), QStringLiteral("first route"));
     return view;
 }

@@ -1,5 +1,6 @@
 #include "common/comm_config.h"
 
+#include "common/panel_register_captcha.h"
 #include "common/ppanel_adapters.h"
 #include "foundation/utils.h"
 #include "models/panel_json.h"
@@ -57,6 +58,11 @@ Json processCommConfig(Json map)
     for (const char *key : {"is_recaptcha", "is_captcha"})
         if (auto it = map.find(key); it != map.end())
             *it = panelFlagEnabled(*it) ? 1 : 0;
+    // The registration's check, resolved once for every reader of the map.
+    const RegisterCaptchaConfig captcha = PanelCaptcha::resolveRegisterCaptcha(map);
+    map["register_captcha_provider"] = registerCaptchaProviderName(captcha.provider).toStdString();
+    map["register_captcha_site_key"] = captcha.siteKey.toStdString();
+    map["register_captcha_score_threshold"] = captcha.scoreThreshold;
     return map;
 }
 

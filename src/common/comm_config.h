@@ -15,7 +15,9 @@ namespace CommConfig {
 bool panelFlagEnabled(const Json &value);
 
 // Normalises "email_whitelist_suffix" (texts, empties dropped, "@" in front)
-// and the "is_recaptcha" / "is_captcha" flags (to 1 or 0); idempotent.
+// and the "is_recaptcha" / "is_captcha" flags (to 1 or 0), and adds the
+// registration's check ("register_captcha_provider", "..._site_key",
+// "..._score_threshold"); idempotent.
 Json processCommConfig(Json map);
 
 struct CaptchaFlags {

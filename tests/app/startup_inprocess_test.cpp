@@ -5,6 +5,9 @@
 #include "app/root_view.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
+#include "common/api_service.h"
+#include "common/secure_preferences.h"
+#include "pages/login/app_routes.h"
 #include "pages/home_pager.h"
 #include "providers/subscription_profile_sync.h"
 #include "views/dashboard/campus_card.h"
@@ -39,6 +42,7 @@
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_LoginPlugin)
 
 namespace {
 
@@ -254,6 +258,8 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
     Bootstrap bootstrap;
     ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
     AppContext &context = bootstrap.context();
+    // A stored session: the first route is the home page.
+    ASSERT_TRUE(SecurePreferences::instance().setString(QStringLiteral("auth_token"), QStringLiteral("tok-1")));
     LogCapture logs;
     ViewOptions options;
     options.width = 700;
@@ -349,4 +355,31 @@ TEST(StartupInProcess, UpdateDialogAnswersMapToTheFlowsChoices)
     EXPECT_EQ(D::installAnswer(QStringLiteral("openFolder")), AppUpdateInstallResult::openFolder);
     EXPECT_EQ(D::installAnswer(QStringLiteral("later")), AppUpdateInstallResult::later);
     EXPECT_EQ(D::installAnswer(std::nullopt), std::nullopt);
+}
+
+// Without a stored session the first route is the sign-in page.
+TEST(StartupInProcess, WithoutASessionTheFirstRouteIsTheSignInPage)
+{
+    InProcessRun run;
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Theme::instance()->setReducedMotion(true);
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    run.countExits(bootstrap.context());
+    // The process-wide client forgets a session an earlier test left in memory.
+    ApiService::instance().setTokenInMemory(std::nullopt);
+    ViewOptions options;
+    options.width = 700;
+    {
+        RootView root = loadRootView(engine, bootstrap, Theme::instance(), options);
+        ASSERT_TRUE(root.loaded());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(testutil::waitUntil([&]() { return AppRoutes::instance()->current() == QLatin1String("/login"); }, 5000));
+        EXPECT_TRUE(testutil::waitUntil([&]() { return shellFindByClass(window->contentItem(), "LoginPage") != nullptr; }, 5000));
+        EXPECT_EQ(shellFindByClass(window->contentItem(), "DashboardPage"), nullptr);
+        // The window goes before the shell whose singletons it binds to.
+        delete window;
+    }
 }

@@ -178,6 +178,7 @@ PanelSim::PanelSim(Json fixture, QObject *parent) : QObject(parent), m_fixture(s
     addSupportPrimaryRoutes(*this);
     addSupportSecondRoutes(*this);
     addAccountDataRoutes(*this);
+    addCaptchaStubRoutes(*this);
 }
 
 PanelSim::~PanelSim() = default;

@@ -162,6 +162,7 @@ void addSupportPrimaryRoutes(PanelSim &sim);
 void addSupportSecondRoutes(PanelSim &sim);
 void addAccountDataRoutes(PanelSim &sim);
 void addControlRoutes(PanelSim &sim);
+void addCaptchaStubRoutes(PanelSim &sim);
 
 // The second dialect's answer to a request without a live session, as its
 // server gives it: HTTP 200 with code 40002 (no token), 40004 (a token listed

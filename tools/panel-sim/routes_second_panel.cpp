@@ -42,8 +42,19 @@ void addSecondPanelRoutes(PanelSim &sim)
         return Reply::json(envelope(site));
     });
 
+    // Fixture "loginCaptcha": {"code": "...", "cfToken": "..."} makes the
+    // sign-in demand that captcha code (with the id "captcha/generate" gave)
+    // or that Turnstile token.
     sim.route("POST", kSecondRoot + QStringLiteral("/auth/login"), [&sim](const Request &r) {
         const Json in = r.bodyJson();
+        const Json demanded = sim.fixtureValue("loginCaptcha");
+        if (demanded.is_object()) {
+            if (demanded.contains("code") &&
+                (in.value("captcha", std::string()) != demanded.value("code", std::string()) || in.value("captcha_id", std::string()).empty()))
+                return Reply::json(envelope(nullptr, 40003, QStringLiteral("Captcha verification failed")));
+            if (demanded.contains("cfToken") && in.value("cf_token", std::string()) != demanded.value("cfToken", std::string()))
+                return Reply::json(envelope(nullptr, 40003, QStringLiteral("Security verification failed")));
+        }
         const Json users = sim.fixtureValue("users");
         if (users.is_array())
             for (const Json &u : users)

@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Dravik.Widgets
 import Dravik.Manager
 import Dravik.Pages
+import Dravik.Login
 
 // The root view: the application frame with its theme, the manager chain's
 // overlays around the root navigator, and the routes. The managers
@@ -66,8 +67,22 @@ ApplicationWindow {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            HomePage {
+            // The root route: the home page, or the sign-in page without a
+            // session ("/" shows nothing until the first route is chosen).
+            Loader {
+                objectName: "rootRoute"
                 anchors.fill: parent
+                sourceComponent: Routes.current === "/home" ? homeRoute : Routes.current === "/login" ? loginRoute : null
+            }
+            Component {
+                id: homeRoute
+                HomePage {}
+            }
+            Component {
+                id: loginRoute
+                LoginPage {
+                    mobile: Shell.mobile
+                }
             }
         }
 

@@ -80,6 +80,23 @@ RealPanelApi::~RealPanelApi()
 bool RealPanelApi::hasSessionToken() const { return m_parts.api->isLoggedIn(); }
 std::optional<QString> RealPanelApi::currentApiBaseUrl() const { return ::currentApiBaseUrl(); }
 
+bool RealPanelApi::isHostReady() const { return m_parts.config && m_parts.config->isHostReady(); }
+QCoro::Task<bool> RealPanelApi::checkAvailability(bool forceRefresh) { return m_parts.config->checkAvailability(forceRefresh); }
+QCoro::Task<> RealPanelApi::refreshRemoteConfigSilently() { return m_parts.config->refreshRemoteConfigSilently(); }
+PanelAvailabilityError RealPanelApi::availabilityError() const
+{
+    if (!m_parts.config)
+        return {};
+    return {m_parts.config->lastErrorCode(), m_parts.config->lastConfigError(), m_parts.config->lastHostError()};
+}
+QCoro::Task<Json> RealPanelApi::login(QString email, QString password, std::optional<QString> captcha, std::optional<QString> captchaId,
+                                      std::optional<QString> cfToken)
+{
+    return m_parts.api->login(std::move(email), std::move(password), std::move(captcha), std::move(captchaId), std::move(cfToken));
+}
+QCoro::Task<Json> RealPanelApi::fetchEmailWhitelistConfig() { return m_parts.api->fetchEmailWhitelistConfig(); }
+QCoro::Task<CaptchaResult> RealPanelApi::fetchPpanelCaptchaGenerate() { return m_parts.api->fetchPpanelCaptchaGenerate(); }
+
 QCoro::Task<PlanResponse> RealPanelApi::fetchPlans() { return m_parts.api->fetchPlans(); }
 QCoro::Task<PlanDetail> RealPanelApi::fetchPlanDetail(qint64 planId) { return m_parts.api->fetchPlanDetail(planId); }
 QCoro::Task<Json> RealPanelApi::checkCoupon(QString code, qint64 planId) { return m_parts.api->checkCoupon(std::move(code), planId); }

@@ -10,6 +10,7 @@
 // rarely, another exception value; see userErrorText in error_funnel.h.
 
 #include "common/more_links.h"
+#include "common/ppanel_http.h"
 #include "common/ppanel_order_adapters.h"
 #include "foundation/json.h"
 #include "models/invite_code.h"
@@ -37,6 +38,13 @@ class ConfigService;
 class PanelState;
 class SupportApi;
 
+// The configuration service's pending availability error.
+struct PanelAvailabilityError {
+    std::optional<QString> code; // "CONFIG_ERROR", "API_HOST_ERROR", "UNKNOWN_ERROR"
+    std::optional<QString> configDetail;
+    std::optional<QString> hostDetail;
+};
+
 class PanelApi {
 public:
     virtual ~PanelApi() = default;
@@ -46,6 +54,21 @@ public:
     virtual bool hasSessionToken() const = 0;
     // The API root of the panel host in use; none before one is known.
     virtual std::optional<QString> currentApiBaseUrl() const = 0;
+
+    // ---- sign-in (the sign-in pages) ----
+    // A usable API host was validated less than five minutes ago.
+    virtual bool isHostReady() const = 0;
+    // Never fails; true when a usable API host is chosen.
+    virtual QCoro::Task<bool> checkAvailability(bool forceRefresh) = 0;
+    virtual QCoro::Task<> refreshRemoteConfigSilently() = 0;
+    virtual PanelAvailabilityError availabilityError() const = 0;
+    // The login answer's data; stores the session token.
+    virtual QCoro::Task<Json> login(QString email, QString password, std::optional<QString> captcha, std::optional<QString> captchaId,
+                                    std::optional<QString> cfToken) = 0;
+    // The communication configuration, normalised.
+    virtual QCoro::Task<Json> fetchEmailWhitelistConfig() = 0;
+    // Second dialect only: a captcha picture and its id.
+    virtual QCoro::Task<CaptchaResult> fetchPpanelCaptchaGenerate() = 0;
 
     // ---- plans ----
     virtual QCoro::Task<PlanResponse> fetchPlans() = 0;
@@ -159,6 +182,15 @@ public:
 
     bool hasSessionToken() const override;
     std::optional<QString> currentApiBaseUrl() const override;
+
+    bool isHostReady() const override;
+    QCoro::Task<bool> checkAvailability(bool forceRefresh) override;
+    QCoro::Task<> refreshRemoteConfigSilently() override;
+    PanelAvailabilityError availabilityError() const override;
+    QCoro::Task<Json> login(QString email, QString password, std::optional<QString> captcha, std::optional<QString> captchaId,
+                            std::optional<QString> cfToken) override;
+    QCoro::Task<Json> fetchEmailWhitelistConfig() override;
+    QCoro::Task<CaptchaResult> fetchPpanelCaptchaGenerate() override;
 
     QCoro::Task<PlanResponse> fetchPlans() override;
     QCoro::Task<PlanDetail> fetchPlanDetail(qint64 planId) override;

@@ -23,6 +23,15 @@ T fakeResultFromJson(const Json &value)
         if (orderNo.is_string())
             out.orderNo = orderNo.get<QString>();
         return out;
+    } else if constexpr (std::is_same_v<T, CaptchaResult>) {
+        CaptchaResult out;
+        const Json &id = json::at(value, "id");
+        if (id.is_string())
+            out.id = id.get<QString>();
+        const Json &image = json::at(value, "image");
+        if (image.is_string())
+            out.imageBytes = QByteArray::fromBase64(image.get<QString>().toLatin1());
+        return out;
     } else if constexpr (std::is_same_v<T, PpanelOrderPre>) {
         return PpanelOrderPre::fromData(value);
     } else if constexpr (std::is_same_v<T, QList<PaymentMethod>>) {
@@ -235,6 +244,26 @@ QCoro::Task<T> FakePanelApi::hold(QString op, QVariantList args)
             co_return value;
         }
     }(promise);
+}
+
+QCoro::Task<bool> FakePanelApi::checkAvailability(bool forceRefresh)
+{
+    return hold<bool>(QStringLiteral("checkAvailability"), {forceRefresh});
+}
+QCoro::Task<> FakePanelApi::refreshRemoteConfigSilently()
+{
+    record(QStringLiteral("refreshRemoteConfigSilently"), {});
+    co_return;
+}
+QCoro::Task<Json> FakePanelApi::login(QString email, QString password, std::optional<QString> captcha, std::optional<QString> captchaId,
+                                      std::optional<QString> cfToken)
+{
+    return hold<Json>(QStringLiteral("login"), {email, password, optionalArg(captcha), optionalArg(captchaId), optionalArg(cfToken)});
+}
+QCoro::Task<Json> FakePanelApi::fetchEmailWhitelistConfig() { return hold<Json>(QStringLiteral("fetchEmailWhitelistConfig"), {}); }
+QCoro::Task<CaptchaResult> FakePanelApi::fetchPpanelCaptchaGenerate()
+{
+    return hold<CaptchaResult>(QStringLiteral("fetchPpanelCaptchaGenerate"), {});
 }
 
 QCoro::Task<PlanResponse> FakePanelApi::fetchPlans() { return hold<PlanResponse>(QStringLiteral("fetchPlans"), {}); }

@@ -59,6 +59,8 @@ public:
 
     // ---- state the test sets ----
     Q_INVOKABLE void setSessionToken(bool held) { m_token = held; }
+    Q_INVOKABLE void setHostReady(bool ready) { m_hostReady = ready; }
+    void setAvailabilityError(PanelAvailabilityError error) { m_availabilityError = std::move(error); }
     void setApiBaseUrl(std::optional<QString> url) { m_baseUrl = std::move(url); }
     void setRemoteConfig(std::shared_ptr<const RemoteConfig> config);
     Q_INVOKABLE void setRemoteConfigJsonText(const QString &jsonText);
@@ -68,6 +70,17 @@ public:
     // ---- PanelApi ----
     bool hasSessionToken() const override { return m_token; }
     std::optional<QString> currentApiBaseUrl() const override { return m_baseUrl; }
+
+    // Sign-in: held like the others ("checkAvailability", "login", ...); a
+    // captcha result reads {"id": text, "image": Base64 text}.
+    bool isHostReady() const override { return m_hostReady; }
+    QCoro::Task<bool> checkAvailability(bool forceRefresh) override;
+    QCoro::Task<> refreshRemoteConfigSilently() override;
+    PanelAvailabilityError availabilityError() const override { return m_availabilityError; }
+    QCoro::Task<Json> login(QString email, QString password, std::optional<QString> captcha, std::optional<QString> captchaId,
+                            std::optional<QString> cfToken) override;
+    QCoro::Task<Json> fetchEmailWhitelistConfig() override;
+    QCoro::Task<CaptchaResult> fetchPpanelCaptchaGenerate() override;
 
     QCoro::Task<PlanResponse> fetchPlans() override;
     QCoro::Task<PlanDetail> fetchPlanDetail(qint64 planId) override;
@@ -139,6 +152,8 @@ private:
 
     std::vector<std::unique_ptr<Call>> m_calls;
     bool m_token = true;
+    bool m_hostReady = false;
+    PanelAvailabilityError m_availabilityError;
     std::optional<QString> m_baseUrl;
     std::shared_ptr<const RemoteConfig> m_config;
     std::shared_ptr<cells::Cell<std::optional<UserInfo>>> m_userInfo;

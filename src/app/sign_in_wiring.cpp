@@ -1,0 +1,138 @@
+#include "app/sign_in_wiring.h"
+
+#include "app/app_context.h"
+#include "common/api_service.h"
+#include "common/config_service.h"
+#include "common/secure_preferences.h"
+#include "common/session_auth.h"
+#include "enums/enums.h"
+#include "foundation/async.h"
+#include "l10n/l10n.h"
+#include "pages/login/app_routes.h"
+#include "pages/login/auth_page_ui.h"
+#include "pages/login/captcha_views.h"
+#include "pages/login/login_demo.h"
+#include "pages/login/login_toolbar.h"
+#include "pages/login/login_view_model.h"
+#include "pages/login/panel_login_success.h"
+#include "pages/login/sign_in_panel_adapter.h"
+#include "providers/actions/system_action.h"
+#include "views/panelkit/panel_api.h"
+#include "providers/panel_state.h"
+#include "providers/state_container.h"
+#include "views/dashboard/dashboard_popups.h"
+#include "widgets/dialogs.h"
+
+#include <memory>
+
+namespace {
+
+void openPendingPage(QObject *context, const QString &route, double maxWidth)
+{
+    QmlView page(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Login/PendingRoutePage.qml")), {{QStringLiteral("route"), route}});
+    ExtendProps props;
+    if (maxWidth > 0)
+        props.maxWidth = maxWidth;
+    fireAndForget(showExtend(context, page, props), QStringLiteral("open ") + route);
+}
+
+} // namespace
+
+void installSignIn(AppContext &context, const QString &page)
+{
+    // Every root view starts at "/" until its first route is chosen.
+    AppRoutes::instance()->replace(QStringLiteral("/"));
+    static std::unique_ptr<SignInPanel> panel;
+    const QString demo = page.startsWith(QLatin1String("login-")) ? page.mid(6) : QString();
+    if (LoginDemo::states().contains(demo)) {
+        // A picture state: a scripted panel; the web checks load nothing.
+        LoginDemo::setState(demo);
+        panel = makeLoginDemoPanel(demo);
+        CaptchaScriptSettings offline;
+        offline.recaptchaScript = QStringLiteral("http://127.0.0.1:9/recaptcha/api.js");
+        offline.turnstileScript = QStringLiteral("http://127.0.0.1:9/turnstile/v0/api.js");
+        offline.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+        CaptchaPages::setSettings(offline);
+    } else {
+        // Through the panel seam: the run's one when start-up installed it,
+        // else one of our own over the client and configuration service.
+        static std::unique_ptr<RealPanelApi> ownSeam;
+        PanelApi *seam = panelApi();
+        if (!seam) {
+            RealPanelApiParts parts;
+            parts.api = &ApiService::instance();
+            parts.config = &ConfigService::instance();
+            parts.panel = &context.panel();
+            parts.support = &context.support();
+            ownSeam = std::make_unique<RealPanelApi>(parts);
+            seam = ownSeam.get();
+        }
+        panel = std::make_unique<PanelApiSignIn>(*seam);
+    }
+    SignInPanel *signIn = panel.get();
+
+    PanelLoginDeps loginDeps;
+    loginDeps.clearSubscriptionProfile = []() { return SessionAuth::clearSubscriptionProfile(); };
+    PanelState *panelState = &context.panel();
+    loginDeps.fetchUserInfo = [panelState]() { return panelState->fetchUserInfo(); };
+    loginDeps.refreshCurrency = [panelState]() { return panelState->refreshCurrency(true); };
+    loginDeps.invalidateClientNotices = []() { ApiService::instance()._clearNoticesCache(); };
+    loginDeps.resetDashboardMarks = []() { DashboardPopupMarks::reset(); };
+    SystemAction *system = &context.systemAction();
+    loginDeps.updateTray = [system]() { fireAndForget(system->updateTray(), QStringLiteral("tray update")); };
+    auto pageLabel = context.container().runtime.currentPageLabel;
+    loginDeps.selectDashboard = [pageLabel]() { pageLabel->set(PageLabel::dashboard); };
+    loginDeps.notifyLoginSuccess = [panelState]() { panelState->notifyLoginSuccess(); };
+    loginDeps.navigateHome = [](PanelLoginNavigation mode) {
+        if (mode == PanelLoginNavigation::resetStack)
+            AppRoutes::instance()->resetTo(QStringLiteral("/home"));
+        else
+            AppRoutes::instance()->replace(QStringLiteral("/home"));
+    };
+    PanelLogin::setDefaultDeps(loginDeps);
+
+    LoginViewModelDeps deps;
+    deps.panel = signIn;
+    deps.readSecure = [](const QString &key) { return SecurePreferences::instance().getString(key); };
+    deps.writeSecure = [](const QString &key, const QString &value) { SecurePreferences::instance().setString(key, value); };
+    deps.turnstileDialog = [](QObject *contextObject, QString siteKey) { return showPpanelTurnstileDialog(contextObject, std::move(siteKey)); };
+    deps.completeLogin = [](std::function<bool()> mounted) { return completePanelLogin(PanelLogin::defaultDeps(), std::move(mounted)); };
+    deps.pushRoute = [](const QString &route) { AppRoutes::instance()->push(route); };
+    LoginViewModel::setDefaultDeps(deps);
+
+    LoginToolbarSources toolbar;
+    toolbar.appSetting = context.container().settings.appSetting;
+    toolbar.themeSetting = context.container().settings.themeSetting;
+    toolbar.customerServiceAddress = [signIn]() { return signIn->customerServiceAddress(); };
+    toolbar.onRemoteConfigChanged = [signIn](QObject *owner, std::function<void()> fn) {
+        return signIn->onRemoteConfigChanged(owner, std::move(fn));
+    };
+    toolbar.openThemeView = [](QObject *owner) { openPendingPage(owner, QStringLiteral("theme"), LoginToolbar::kThemeViewMaxWidth); };
+    // The customer-service chats come with the support views; until then the
+    // button opens their placeholder page.
+    toolbar.openCustomerService = [](QObject *owner) { openPendingPage(owner, QStringLiteral("customer_service"), 0); };
+    LoginToolbarModel::setDefaultSources(toolbar);
+
+    AuthKit::setPendingErrorSource([signIn]() {
+        const PanelAvailabilityError error = signIn->availabilityError();
+        return AuthKit::PendingError{error.code, error.configDetail, error.hostDetail};
+    });
+}
+
+QCoro::Task<> chooseFirstRoute(QString page)
+{
+    AppRoutes *routes = AppRoutes::instance();
+    if (page == QLatin1String("login") || page.startsWith(QLatin1String("login-"))) {
+        routes->replace(QStringLiteral("/login"));
+        co_return;
+    }
+    if (!page.isEmpty() && page != QLatin1String("home")) {
+        routes->replace(QStringLiteral("/home"));
+        co_return;
+    }
+    ApiService &api = ApiService::instance();
+    co_await api.loadSavedApiBaseUrl();
+    co_await api.loadSavedToken();
+    ConfigService::instance().loadCachedRemoteConfig();
+    routes->replace(api.isLoggedIn() ? QStringLiteral("/home") : QStringLiteral("/login"));
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The sign-in pages over the run's parts: the panel seam, the remembered
+// credentials, the Turnstile dialog, the post-login sequence, the toolbar's
+// settings cells, and the first route ("/home" with a stored session,
+// "/login" without one).
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+class AppContext;
+
+// Installs the process-wide parts the sign-in views take (before the root
+// view loads). A page "login-<state>" installs a picture state instead of the
+// panel (LoginDemo).
+void installSignIn(AppContext &context, const QString &page = QString());
+
+// Chooses the first route once the stored session is read. page is the
+// command line's page: "login" (or a picture state) forces the sign-in page, a page label other
+// than "home" the home page.
+QCoro::Task<> chooseFirstRoute(QString page);

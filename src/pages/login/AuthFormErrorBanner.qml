@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls
+import Dravik.Widgets
+import Dravik.Login
+
+// The error banner above a form: icon, message and, with the
+// configuration-details flag and a detail to show, the info button that
+// opens the detail dialog.
+Rectangle {
+    id: root
+
+    property string message: ""
+    property string icon: "error_outline"
+    property bool configDetails: false
+    // Read when the message changes: the configuration service's detail.
+    readonly property var detail: (message, configDetails ? AuthKit.configErrorDetail() : null)
+    readonly property bool hasDetail: detail !== null && detail.detail !== ""
+
+    function openDetail() {
+        const host = Overlays.nearest(root) || Overlays.root()
+        if (host && root.hasDetail)
+            host.openDialog(detailDialog, {})
+    }
+
+    implicitHeight: row.implicitHeight + 24
+    radius: 12
+    color: Theme.alpha(Theme.colors.errorContainer, 0.35)
+    border.width: 1
+    border.color: Theme.alpha(Theme.colors.error, 0.25)
+
+    Row {
+        id: row
+        x: 12
+        y: 12
+        width: parent.width - 24
+        spacing: 10
+        SvgIcon {
+            width: 18
+            height: 18
+            source: AuthKit.icon(root.icon)
+            color: Theme.colors.error
+        }
+        Text {
+            objectName: "errorBannerText"
+            width: parent.width - 28 - (info.visible ? info.width + 10 : 0)
+            text: root.message
+            font.pixelSize: 13 * Theme.textScale
+            lineHeight: 1.35
+            color: Theme.colors.onSurface
+            wrapMode: Text.Wrap
+        }
+        ToolButton {
+            id: info
+            objectName: "errorDetailButton"
+            visible: root.hasDetail
+            width: 28
+            height: 28
+            padding: 4
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.clickToViewDetails
+            onClicked: root.openDetail()
+            contentItem: SvgIcon {
+                source: AuthKit.icon("info")
+                color: Theme.colors.error
+            }
+        }
+    }
+    Component {
+        id: detailDialog
+        AuthErrorDetailDialog {
+            detailTitle: root.detail ? root.detail.title : ""
+            detailIcon: root.detail ? root.detail.icon : "error_outline"
+            detailText: root.detail ? root.detail.detail : ""
+        }
+    }
+}

@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import Dravik.Widgets
+import Dravik.Login
+
+// The configuration status at the top right: while a load runs with no
+// earlier failure a small spinner; after a failure the countdown chip (while
+// an automatic retry waits) and the retry button.
+Row {
+    id: root
+
+    required property LoginViewModel vm
+    // The room left beside the toolbar; the countdown text wraps within it.
+    property real maxWidth: 10000
+
+    visible: vm.statusVisible
+    spacing: 8
+    layoutDirection: Qt.RightToLeft
+
+    Rectangle {
+        objectName: "retryButtonFrame"
+        visible: root.vm.configFailed
+        width: 40
+        height: 40
+        radius: 12
+        color: Theme.alpha(Theme.colors.surface, 0.92)
+        ToolButton {
+            objectName: "retryButton"
+            anchors.fill: parent
+            enabled: !root.vm.configLoading
+            ToolTip.visible: hovered
+            ToolTip.text: root.vm.retryTooltip
+            onClicked: root.vm.retryNow()
+            contentItem: Item {
+                SvgIcon {
+                    visible: !root.vm.configLoading
+                    anchors.centerIn: parent
+                    width: 22
+                    height: 22
+                    source: AuthKit.icon("refresh")
+                    color: Theme.colors.primary
+                }
+                BusyIndicator {
+                    visible: root.vm.configLoading
+                    running: visible
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                }
+            }
+        }
+    }
+    Rectangle {
+        id: chip
+        objectName: "countdownChip"
+        visible: root.vm.configFailed && root.vm.countdownText !== ""
+        width: Math.min(countdownText.implicitWidth + 50, Math.max(120, root.maxWidth - 48))
+        height: Math.max(40, countdownText.height + 16)
+        radius: 12
+        color: Theme.alpha(Theme.colors.surface, 0.92)
+        BusyIndicator {
+            x: 10
+            running: chip.visible
+            width: 18
+            height: 18
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            id: countdownText
+            objectName: "countdownText"
+            x: 36
+            width: chip.width - 48
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.vm.countdownText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12 * Theme.textScale
+            color: Theme.colors.onSurface
+        }
+    }
+    Rectangle {
+        objectName: "loadingChip"
+        visible: !root.vm.configFailed && root.vm.configLoading
+        width: 40
+        height: 40
+        radius: 12
+        color: Theme.alpha(Theme.colors.surface, 0.92)
+        BusyIndicator {
+            running: parent.visible
+            anchors.centerIn: parent
+            width: 22
+            height: 22
+        }
+    }
+}

@@ -1,0 +1,190 @@
+import QtQuick
+import QtQuick.Controls
+import Dravik.Widgets
+import Dravik.Login
+
+// The sign-in page's toolbar: language, theme and (while the remote
+// configuration names one) the customer-service chat.
+Row {
+    id: root
+
+    property bool desktop: true
+    property LoginToolbarModel model: LoginToolbarModel {}
+
+    function openLanguageMenu() { languageMenu.open() }
+    function openThemeMenu() { themeMenu.open() }
+
+    spacing: 25
+
+    AuthToolbarButton {
+        id: languageFrame
+        desktop: root.desktop
+        ToolButton {
+            id: languageButton
+            objectName: "languageButton"
+            height: 40
+            leftPadding: 10
+            rightPadding: 10
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.language
+            onClicked: languageMenu.opened ? languageMenu.close() : languageMenu.open()
+            contentItem: Row {
+                spacing: 6
+                SvgIcon {
+                    width: 20
+                    height: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    source: AuthKit.icon("translate")
+                    color: languageFrame.foreground
+                }
+                Text {
+                    objectName: "languageLabel"
+                    visible: text !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.model.languageLabel
+                    font.pixelSize: 12 * Theme.textScale
+                    font.bold: true
+                    color: languageFrame.foreground
+                }
+            }
+            ToolbarMenu {
+                id: languageMenu
+                objectName: "languageMenu"
+                y: languageButton.height + 4
+                Repeater {
+                    model: root.model.languages
+                    ToolbarMenuEntry {
+                        required property var modelData
+                        objectName: "language_" + modelData.value
+                        text: modelData.label
+                        current: modelData.checked
+                        onTriggered: root.model.chooseLanguage(modelData.value)
+                    }
+                }
+            }
+        }
+    }
+
+    AuthToolbarButton {
+        id: themeFrame
+        desktop: root.desktop
+        ToolButton {
+            id: themeButton
+            objectName: "themeButton"
+            width: 40
+            height: 40
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.themeMode
+            onClicked: themeMenu.opened ? themeMenu.close() : themeMenu.open()
+            contentItem: Item {
+                SvgIcon {
+                    anchors.centerIn: parent
+                    width: 20
+                    height: 20
+                    source: AuthKit.icon("palette")
+                    color: themeFrame.foreground
+                }
+                Rectangle {
+                    objectName: "themeDot"
+                    visible: root.model.themeMode !== "system"
+                    x: parent.width / 2 + 3
+                    y: parent.height / 2 + 3
+                    width: 9
+                    height: 9
+                    radius: 4.5
+                    color: AuthKit.themeDotColor(root.model.themeMode)
+                    border.width: 1
+                    border.color: root.desktop ? AuthKit.white() : Theme.colors.surface
+                }
+            }
+            ToolbarMenu {
+                id: themeMenu
+                objectName: "themeMenu"
+                y: themeButton.height + 4
+                ToolbarMenuEntry {
+                    objectName: "theme_system"
+                    text: L10n.auto_
+                    leadingIcon: "brightness_auto"
+                    current: root.model.themeMode === "system"
+                    onTriggered: root.model.chooseTheme("system", root)
+                }
+                ToolbarMenuEntry {
+                    objectName: "theme_light"
+                    text: L10n.light
+                    leadingIcon: "light_mode"
+                    current: root.model.themeMode === "light"
+                    onTriggered: root.model.chooseTheme("light", root)
+                }
+                ToolbarMenuEntry {
+                    objectName: "theme_dark"
+                    text: L10n.dark
+                    leadingIcon: "dark_mode"
+                    current: root.model.themeMode === "dark"
+                    onTriggered: root.model.chooseTheme("dark", root)
+                }
+                MenuSeparator {}
+                // Not an entry: the switch stores and closes the menu.
+                Item {
+                    objectName: "pureBlackTile"
+                    implicitWidth: pureBlackRow.implicitWidth + 24
+                    width: parent ? parent.width : implicitWidth
+                    implicitHeight: 44
+                    Row {
+                        id: pureBlackRow
+                        x: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 10
+                        SvgIcon {
+                            width: 20
+                            height: 20
+                            anchors.verticalCenter: parent.verticalCenter
+                            source: AuthKit.icon("contrast")
+                            color: root.model.pureBlack ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: L10n.pureBlackMode
+                            font.pixelSize: 14 * Theme.textScale
+                            color: Theme.colors.onSurface
+                        }
+                        Switch {
+                            objectName: "pureBlackSwitch"
+                            anchors.verticalCenter: parent.verticalCenter
+                            checked: root.model.pureBlack
+                            onToggled: {
+                                root.model.setPureBlack(checked)
+                                themeMenu.close()
+                            }
+                        }
+                    }
+                }
+                MenuSeparator {}
+                ToolbarMenuEntry {
+                    objectName: "theme_settings"
+                    text: L10n.theme
+                    leadingIcon: "tune"
+                    chevron: true
+                    onTriggered: root.model.chooseTheme("settings", root)
+                }
+            }
+        }
+    }
+
+    AuthToolbarButton {
+        id: serviceFrame
+        visible: root.model.customerServiceVisible
+        desktop: root.desktop
+        ToolButton {
+            objectName: "customerServiceButton"
+            width: 40
+            height: 40
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.onlineCustomerService
+            onClicked: root.model.openCustomerService(root)
+            contentItem: SvgIcon {
+                source: AuthKit.icon("headset")
+                color: serviceFrame.foreground
+            }
+        }
+    }
+}

@@ -1,0 +1,179 @@
+// The sign-in page against the panel simulator in both dialects: sign-in to
+// the dashboard, the server's refusal in the banner, the Turnstile and the
+// image captcha checks as the panel demands them.
+#include "common/api_service.h"
+#include "common/config_service.h"
+#include "common/preferences.h"
+#include "common/prefs_cipher.h"
+#include "common/secure_preferences.h"
+#include "pages/login/app_routes.h"
+#include "pages/login/login_view_model.h"
+#include "pages/login/panel_login_success.h"
+#include "pages/login/sign_in_panel_adapter.h"
+
+#include "panel_sim.h"
+#include "support/task_result.h"
+#include "support/test_util.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using panelsim::PanelSim;
+
+namespace {
+
+class LoginAgainstPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.start());
+        sim.fixture()["users"] = Json::array({Json{{"email", "user@dravik.test"}, {"password", "secret123"}, {"token", "tok-1"}}});
+        setCurrentApiBaseUrl(std::nullopt);
+        AppRoutes::instance()->replace(QStringLiteral("/login"));
+    }
+    void TearDown() override { setCurrentApiBaseUrl(std::nullopt); }
+
+    void makeServices(const char *type)
+    {
+        sim.fixture()["oss"]["main"] = Json{{"form", "aes"}, {"config", Json{{"hosts", Json::array({sim.httpBase().toStdString()})}, {"type", type}}}};
+        ConfigSourceSettings settings;
+        settings.sources = {sim.httpBase() + QStringLiteral("/oss/main")};
+        config = std::make_unique<ConfigService>(settings, &prefs, &secure);
+        api = std::make_unique<ApiService>();
+        api->setPreferences(&prefs, &secure);
+        api->setConfigService(config.get());
+        config->setHooks(ConfigServiceHooks{[this](std::optional<QString> url) { api->updateBaseUrl(url); }, {}, {}});
+        auto check = testutil::run(config->checkAvailability(true));
+        ASSERT_TRUE(testutil::finish(check));
+        ASSERT_TRUE(check->value && *check->value);
+        RealPanelApiParts parts;
+        parts.api = api.get();
+        parts.config = config.get();
+        seam = std::make_unique<RealPanelApi>(parts);
+        adapter = std::make_unique<PanelApiSignIn>(*seam);
+    }
+
+    void makePage()
+    {
+        PanelLoginDeps login;
+        login.selectDashboard = [this]() { dashboardSelected = true; };
+        login.navigateHome = [](PanelLoginNavigation) { AppRoutes::instance()->replace(QStringLiteral("/home")); };
+        LoginViewModelDeps deps;
+        deps.panel = adapter.get();
+        deps.readSecure = [this](const QString &key) { return secure.getString(key); };
+        deps.writeSecure = [this](const QString &key, const QString &value) { secure.setString(key, value); };
+        deps.turnstileDialog = [this](QObject *, QString siteKey) {
+            dialogKeys << siteKey;
+            return turnstileAnswer();
+        };
+        deps.completeLogin = [login](std::function<bool()> mounted) { return completePanelLogin(login, std::move(mounted)); };
+        vm = std::make_unique<LoginViewModel>(deps);
+        vm->start();
+    }
+    QCoro::Task<std::optional<QString>> turnstileAnswer() { co_return QStringLiteral("tok-xyz"); }
+
+    void signIn(const QString &email, const QString &password)
+    {
+        vm->setEmail(email);
+        vm->setPassword(password);
+        vm->login();
+        ASSERT_TRUE(testutil::waitUntil([this] { return vm->loggingIn(); }, 2000) || !vm->loggingIn());
+        ASSERT_TRUE(testutil::waitUntil([this] { return !vm->loggingIn(); }, 15000));
+    }
+
+    static QByteArray pngBytes()
+    {
+        QImage image(104, 44, QImage::Format_ARGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    PanelSim sim;
+    QTemporaryDir dir;
+    Preferences prefs{dir.path()};
+    PrefsCipher cipher{[] { return QByteArray(32, 'k'); }};
+    SecurePreferences secure{&prefs, &cipher};
+    std::unique_ptr<ConfigService> config;
+    std::unique_ptr<ApiService> api;
+    std::unique_ptr<RealPanelApi> seam;
+    std::unique_ptr<PanelApiSignIn> adapter;
+    std::unique_ptr<LoginViewModel> vm;
+    QStringList dialogKeys;
+    bool dashboardSelected = false;
+};
+
+TEST_F(LoginAgainstPanel, PrimaryDialectSignsInToTheDashboard)
+{
+    makeServices("v2board");
+    makePage();
+    signIn(QStringLiteral("user@dravik.test"), QStringLiteral("secret123"));
+    EXPECT_EQ(vm->errorText(), QString());
+    EXPECT_EQ(AppRoutes::instance()->current(), QStringLiteral("/home"));
+    EXPECT_TRUE(dashboardSelected);
+    EXPECT_EQ(secure.getString(QStringLiteral("auth_token")), QStringLiteral("tok-1"));
+    EXPECT_EQ(secure.getString(QStringLiteral("email")), QStringLiteral("user@dravik.test"));
+    EXPECT_TRUE(dialogKeys.isEmpty());
+}
+
+TEST_F(LoginAgainstPanel, RefusalsShowTheServersMessageInBothDialects)
+{
+    makeServices("v2board");
+    makePage();
+    signIn(QStringLiteral("user@dravik.test"), QStringLiteral("wrong-pass"));
+    EXPECT_EQ(vm->errorText(), QStringLiteral("邮箱或密码错误"));
+    EXPECT_EQ(AppRoutes::instance()->current(), QStringLiteral("/login"));
+
+    makeServices("ppanel");
+    makePage();
+    signIn(QStringLiteral("user@dravik.test"), QStringLiteral("wrong-pass"));
+    EXPECT_EQ(vm->errorText(), QStringLiteral("Incorrect email or password"));
+    EXPECT_EQ(AppRoutes::instance()->current(), QStringLiteral("/login"));
+}
+
+TEST_F(LoginAgainstPanel, SecondDialectTurnstileTokenIsSentAsCfToken)
+{
+    sim.fixture()["siteConfig"] = Json{{"verify", Json{{"enable_login_verify", true}, {"turnstile_site_key", "site-key"}}}};
+    sim.fixture()["loginCaptcha"] = Json{{"cfToken", "tok-xyz"}};
+    makeServices("ppanel");
+    makePage();
+    ASSERT_TRUE(testutil::waitUntil([this] { return vm->needsTurnstile(); }));
+    EXPECT_FALSE(vm->needsImageCaptcha());
+    signIn(QStringLiteral("user@dravik.test"), QStringLiteral("secret123"));
+    EXPECT_EQ(dialogKeys, QStringList{QStringLiteral("site-key")});
+    const Json body = sim.requestsTo(QStringLiteral("/v1/auth/login")).back().request.bodyJson();
+    EXPECT_EQ(body["cf_token"], "tok-xyz");
+    EXPECT_EQ(vm->errorText(), QString());
+    EXPECT_EQ(AppRoutes::instance()->current(), QStringLiteral("/home"));
+}
+
+TEST_F(LoginAgainstPanel, SecondDialectImageCaptchaShowsThePictureAndSendsCodeAndId)
+{
+    sim.fixture()["siteConfig"] = Json{{"verify", Json{{"enable_login_verify", true}}}};
+    sim.fixture()["captcha"] = Json{{"id", "cap-9"}, {"image", "data:image/png;base64," + pngBytes().toBase64().toStdString()}};
+    sim.fixture()["loginCaptcha"] = Json{{"code", "ABCD"}};
+    makeServices("ppanel");
+    makePage();
+    ASSERT_TRUE(testutil::waitUntil([this] { return vm->needsImageCaptcha() && !vm->captchaImage().isEmpty(); }));
+    EXPECT_FALSE(QImage::fromData(vm->captchaImage()).isNull());
+    vm->setCaptchaCode(QStringLiteral("WXYZ"));
+    signIn(QStringLiteral("user@dravik.test"), QStringLiteral("secret123"));
+    EXPECT_EQ(vm->errorText(), QStringLiteral("Captcha verification failed"));
+    ASSERT_TRUE(testutil::waitUntil([this] { return sim.countOf(QStringLiteral("/v1/auth/captcha/generate")) >= 2; }));
+    ASSERT_TRUE(testutil::waitUntil([this] { return !vm->captchaLoading(); }));
+    vm->setCaptchaCode(QStringLiteral("ABCD"));
+    signIn(QStringLiteral("user@dravik.test"), QStringLiteral("secret123"));
+    const Json body = sim.requestsTo(QStringLiteral("/v1/auth/login")).back().request.bodyJson();
+    EXPECT_EQ(body["captcha"], "ABCD");
+    EXPECT_EQ(body["captcha_id"], "cap-9");
+    EXPECT_EQ(vm->errorText(), QString());
+    EXPECT_EQ(AppRoutes::instance()->current(), QStringLiteral("/home"));
+}
+
+} // namespace
