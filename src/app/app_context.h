@@ -31,6 +31,7 @@ class CoreEventContainer;
 class DesktopShell;
 class GeoResourceAction;
 class GlobalUi;
+class NetworkDetection;
 class PanelEmbeddedProxyEnvironment;
 class PanelState;
 class ProfilesAction;
@@ -126,6 +127,8 @@ public:
     PanelState &panel() { return *m_panel; }
     SupportApi &support() { return *m_support; }
     SystemAction &systemAction() { return *m_systemAction; }
+    // networkDetectionProvider: the public address of the network card.
+    const std::shared_ptr<NetworkDetection> &networkDetection() const { return m_networkDetection; }
     const Config &config() const { return m_config; }
     // The setting as it is now (the stored one until something changes it).
     bool silentLaunch() const;
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<DatabaseCells> m_databaseCells;
     std::unique_ptr<ProfileCells> m_profileCells;
     std::unique_ptr<DerivedCells> m_derived;
+    std::shared_ptr<NetworkDetection> m_networkDetection;
     std::unique_ptr<Actions> m_actions;
     std::unique_ptr<ProfilesAction> m_profilesAction;
     std::shared_ptr<UpdatingKeys> m_updatingKeys;

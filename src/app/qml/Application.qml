@@ -16,6 +16,8 @@ ApplicationWindow {
     property string pageLabel: "home"
     // The StatusManager's toasts (the application's toast sink).
     property ToastModel toastModel: null
+    // The update flow's snack bar.
+    property SnackBar snackBar: null
     width: 1000
     height: 720
     minimumWidth: 300
@@ -53,7 +55,12 @@ ApplicationWindow {
             objectName: "WindowHeaderContainer"
             anchors.top: parent.top
             width: parent.width
-            height: 0
+            height: Shell.windowHeaderVisible ? Shell.windowHeaderHeight : 0
+            Loader {
+                anchors.fill: parent
+                active: Shell.windowHeaderVisible
+                sourceComponent: WindowHeader {}
+            }
         }
 
         // The home page under the root navigator, which draws every dialog,
@@ -82,13 +89,18 @@ ApplicationWindow {
             onBackUnhandled: if (!backFromEscape) Home.back(Shell.mobile)
         }
 
+        UpdateSnackBar {
+            snackBar: root.snackBar
+        }
+
         // StatusManager: the toast column lies over everything.
         ToastColumn {
             objectName: "StatusManager"
             anchors.fill: parent
             visible: root.toastModel !== null
             toasts: root.toastModel
-            topOffset: windowHeader.height
+            // overlayTopOffsetProvider (the header's height included).
+            topOffset: Shell.overlayTopOffset
         }
     }
 }

@@ -31,6 +31,7 @@ Flickable {
         mainAxisSpacing: 8
 
         NetworkDetectionCard {
+            objectName: "networkDetectionCard"
             visible: root.offered("networkDetection")
             GridItem.crossAxisCellCount: 4
             onTipRequested: root.detectionTipRequested()
@@ -47,7 +48,7 @@ Flickable {
         QuickSwitchCard {
             visible: root.offered("vpnButton")
             GridItem.crossAxisCellCount: 4
-            infoLabel: "VPN"
+            infoLabel: Dashboard.switchTitle("vpn")
             infoIcon: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_chart.svg"
             value: Dashboard.vpnEnabled
             onValueToggled: on => Dashboard.setVpnEnabled(on)
@@ -67,6 +68,7 @@ Flickable {
             GridItem.crossAxisCellCount: 4
         }
         Loader {
+            objectName: "campusCardSlot"
             visible: root.offered("campusNetwork") && root.campusCard !== null
             GridItem.crossAxisCellCount: 4
             sourceComponent: root.campusCard
