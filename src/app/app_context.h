@@ -113,6 +113,8 @@ public:
     // corrupt-store question, whose answer ends in the exit.
     QCoro::Task<> attach();
     QCoro::Task<> ensureCoreInitialized();
+    // Completes once the first attach has run (the stored session restored).
+    QCoro::Task<> whenAttached();
     // Asks whether to delete the unreadable store; the shell's dialog.
     void setCorruptStoreQuestion(std::function<QCoro::Task<bool>()> ask) { m_askClearStore = std::move(ask); }
 
@@ -191,6 +193,7 @@ private:
     GlobalUi *m_ui = nullptr;
     Config m_config;
     std::function<QCoro::Task<bool>()> m_askClearStore;
+    Promise<> m_attached;
     std::function<QCoro::Task<>()> m_campusRestore;
     std::function<void()> m_processExit;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;

@@ -201,9 +201,16 @@ DashboardRoot::DashboardRoot(AppContext &context, QObject *parent) : QObject(par
         openBeside(title, 0);
     };
     AppContext *ctx = &context;
+    // The popups of one showing of the page, once start-up has restored the
+    // stored session (the page is built before that).
     hooks.pageShown = [this, ctx]() {
         m_popups = std::make_unique<DashboardPopups>(dashboardPopupDeps(*ctx));
-        m_popups->start();
+        auto starting = [](AppContext *context, QPointer<DashboardRoot> owner, DashboardPopups *popups) -> QCoro::Task<> {
+            co_await context->whenAttached();
+            if (owner && owner->m_popups.get() == popups)
+                popups->start();
+        };
+        fireAndForget(starting(ctx, QPointer<DashboardRoot>(this), m_popups.get()), QStringLiteral("dashboard popups"));
     };
     hooks.pageGone = [this]() { m_popups.reset(); };
     m_model->setHooks(std::move(hooks));

@@ -13,7 +13,7 @@ Item {
     Column {
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.topMargin: root.toasts.layerTop(root.topOffset)
+        anchors.topMargin: root.toasts ? root.toasts.layerTop(root.topOffset) : root.topOffset + 8
         anchors.rightMargin: 4
 
         Repeater {
@@ -21,7 +21,7 @@ Item {
             delegate: ToastCard {
                 objectName: "toastCard"
                 toasts: root.toasts
-                maxWidth: root.toasts.cardSlotWidth(root.width)
+                maxWidth: root.toasts ? root.toasts.cardSlotWidth(root.width) : 0
             }
         }
     }

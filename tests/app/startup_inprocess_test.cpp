@@ -1,6 +1,7 @@
 // The composition root in process: the corrupt-store question and a second
 // signal during a running exit, with the process exit replaced by a counter.
 
+#include "app/app_colors.h"
 #include "app/bootstrap.h"
 #include "app/dashboard_root.h"
 #include "app/root_view.h"
@@ -24,6 +25,8 @@
 #include "database/database.h"
 #include "database/profiles_dao.h"
 #include "manager/shell_view.h"
+#include "common/config_service.h"
+#include "providers/color_scheme_feed.h"
 #include "views/dashboard/proxy_selector_models.h"
 #include "providers/derived_cells.h"
 #include "support/log_capture.h"
@@ -394,6 +397,20 @@ QQuickItem *shellFindItem(QQuickWindow *window, const QString &objectName)
     return found;
 }
 
+// With DRAVIK_TEST_PICTURES set to a folder, the window as it is now, saved
+// there under name (for a person to look at; DRAVIK_TEST_PICTURES_WIDTH and
+// DRAVIK_TEST_PICTURES_THEME choose the window's width and theme).
+void shellPicture(QQuickWindow *window, const char *name)
+{
+    const QString dir = qEnvironmentVariable("DRAVIK_TEST_PICTURES");
+    if (dir.isEmpty())
+        return;
+    testutil::waitUntil([]() { return false; }, 400);
+    window->grabWindow().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QLatin1Char('-') +
+                              qEnvironmentVariable("DRAVIK_TEST_PICTURES_THEME", QStringLiteral("light")) + QLatin1Char('-') +
+                              QString::number(window->width()) + QStringLiteral(".png"));
+}
+
 // The dashboard of the running app over a profile the stand-in core loads:
 // the proxy selector bound to the core's groups and its sheet on the kit's
 // bottom sheet; the feature sheet as the kit's side sheet with the campus
@@ -419,17 +436,34 @@ TEST(StartupInProcess, TheDashboardShowsItsPartsOverTheRunsCells)
     ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
     AppContext &context = bootstrap.context();
     ViewOptions options;
-    options.width = 1400;
+    options.width = qEnvironmentVariableIntValue("DRAVIK_TEST_PICTURES_WIDTH") > 0 ? qEnvironmentVariableIntValue("DRAVIK_TEST_PICTURES_WIDTH") : 1400;
     options.height = 800;
+    // Pictures in a theme: the colours as main() makes them.
+    std::unique_ptr<AppColors> pictureColors;
+    std::unique_ptr<Theme> pictureTheme;
+    std::unique_ptr<ColorSchemeFeed> pictureFeed;
+    Theme *previousTheme = Theme::instance();
+    if (!qEnvironmentVariable("DRAVIK_TEST_PICTURES_THEME").isEmpty()) {
+        const bool darkPictures = qEnvironmentVariable("DRAVIK_TEST_PICTURES_THEME") == QLatin1String("dark");
+        pictureColors = std::make_unique<AppColors>(darkPictures ? ThemeMode::dark : ThemeMode::light,
+                                                    &ConfigService::instance().remoteConfigNotifier(), Brightness::light);
+        pictureTheme = std::make_unique<Theme>(&pictureColors->colorCells);
+        pictureTheme->setReducedMotion(true);
+        Theme::setInstance(pictureTheme.get());
+        pictureFeed = std::make_unique<ColorSchemeFeed>(pictureColors->colorCells, pictureColors->themeSetting,
+                                                        pictureColors->brightness, pictureTheme->colors());
+    }
     {
         RootView root = loadRootView(engine, bootstrap, Theme::instance(), options);
         ASSERT_TRUE(root.loaded());
+        if (pictureColors)
+            pictureColors->follow(context.container());
         EXPECT_EQ(context.container().runtime.systemBrightness->value(), Brightness::dark);
         QGuiApplication::setPalette(before);
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(testutil::waitUntil([&]() { return window->isVisible(); }, 20000));
-        window->resize(1400, 800);
+        window->resize(options.width, 800);
 
         // The selector card follows the groups the core answers for the profile.
         QQuickItem *card = nullptr;
@@ -440,6 +474,7 @@ TEST(StartupInProcess, TheDashboardShowsItsPartsOverTheRunsCells)
         EXPECT_EQ(selector->groupName(), QStringLiteral("Pick"));
         EXPECT_EQ(selector->text(), QStringLiteral("a"));
         EXPECT_NE(shellFindItem(window, QStringLiteral("modeStrip")), nullptr);
+        shellPicture(window, "dashboard");
 
         // Its sheet: the kit's bottom sheet with the groups and the actions.
         selector->activate();
@@ -451,6 +486,7 @@ TEST(StartupInProcess, TheDashboardShowsItsPartsOverTheRunsCells)
         ASSERT_FALSE(sheet->groups().isEmpty());
         EXPECT_EQ(sheet->groups().first().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Pick"));
         EXPECT_TRUE(sheet->actionsEnabled());
+        shellPicture(window, "proxy-sheet");
         sheet->close();
         ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().isEmpty(); }, 5000));
         EXPECT_EQ(root.dashboardRoot()->proxySheet(), nullptr);
@@ -459,13 +495,16 @@ TEST(StartupInProcess, TheDashboardShowsItsPartsOverTheRunsCells)
         QQuickItem *page = shellFindItem(window, QStringLiteral("dashboardPage"));
         ASSERT_NE(page, nullptr);
         QMetaObject::invokeMethod(page, "openFeatures");
+        const bool wide = options.width > 600;
         ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().size() == 1; }, 5000));
-        EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->kind(), OverlayKind::SideSheet);
+        EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->kind(), wide ? OverlayKind::SideSheet : OverlayKind::BottomSheet);
         QQuickItem *features = nullptr;
         ASSERT_TRUE(testutil::waitUntil([&]() { return (features = shellFindItem(window, QStringLiteral("featureSheet"))) != nullptr; }, 5000));
-        EXPECT_LE(features->width(), 360);
+        if (wide)
+            EXPECT_LE(features->width(), 360);
         EXPECT_NE(shellFindItem(window, QStringLiteral("campusCard")), nullptr);
         EXPECT_NE(shellFindItem(window, QStringLiteral("networkDetectionCard")), nullptr);
+        shellPicture(window, "features");
 
         // An IP check raised while the sheet shows the network card: loading, then an outcome.
         DashboardModel *dashboard = root.dashboard();
@@ -480,18 +519,22 @@ TEST(StartupInProcess, TheDashboardShowsItsPartsOverTheRunsCells)
         OverlayHost::rootHost()->openEntries().first()->dismiss();
         ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().isEmpty(); }, 5000));
 
-        // The rail's settings button: the tools page beside, at most 350 wide.
+        // The rail's settings button: the tools page beside, at most 350 wide
+        // (the rail is there in the wide layouts only).
         QQuickItem *settings = shellFindItem(window, QStringLiteral("settingsButton"));
-        ASSERT_NE(settings, nullptr);
-        QMetaObject::invokeMethod(settings, "clicked");
-        ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().size() == 1; }, 5000));
-        EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->kind(), OverlayKind::SideSheet);
-        EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->maxWidth(), ShellView::kSettingsWidth);
-        QQuickItem *tools = nullptr;
-        ASSERT_TRUE(testutil::waitUntil([&]() { return (tools = shellFindItem(window, QStringLiteral("sheetPlaceholder"))) != nullptr; }, 5000));
-        EXPECT_LE(tools->width(), ShellView::kSettingsWidth);
-        OverlayHost::rootHost()->openEntries().first()->dismiss();
-        ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().isEmpty(); }, 5000));
+        if (wide) {
+            ASSERT_NE(settings, nullptr);
+            QMetaObject::invokeMethod(settings, "clicked");
+            ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().size() == 1; }, 5000));
+            EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->kind(), OverlayKind::SideSheet);
+            EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->maxWidth(), ShellView::kSettingsWidth);
+            QQuickItem *tools = nullptr;
+            ASSERT_TRUE(testutil::waitUntil([&]() { return (tools = shellFindItem(window, QStringLiteral("sheetPlaceholder"))) != nullptr; }, 5000));
+            EXPECT_LE(tools->width(), ShellView::kSettingsWidth);
+            shellPicture(window, "tools");
+            OverlayHost::rootHost()->openEntries().first()->dismiss();
+            ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().isEmpty(); }, 5000));
+        }
 
         // Toasts: below the top bar, at most 500 wide.
         root.shell()->toasts()->message(QStringLiteral("A long message that would run across the whole window when nothing held it "
@@ -505,9 +548,11 @@ TEST(StartupInProcess, TheDashboardShowsItsPartsOverTheRunsCells)
         EXPECT_GE(topLeft.y(), 8 + 40 + 6) << "below the dashboard's top row";
         EXPECT_LE(toast->width() - 16, 500);
         EXPECT_GT(toast->width() - 16, 300);
+        shellPicture(window, "toast");
 
         delete window;
     }
+    Theme::setInstance(previousTheme);
 }
 
 // The update dialogs' answers as the QML views give them.

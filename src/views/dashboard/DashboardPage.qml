@@ -37,7 +37,7 @@ Item {
         Dashboard.contentWidth = width
         Qt.callLater(Dashboard.pageShown)
     }
-    Component.onDestruction: Dashboard.pageGone()
+    Component.onDestruction: if (Dashboard) Dashboard.pageGone()
 
     onWidthChanged: Dashboard.contentWidth = width
 
@@ -131,8 +131,8 @@ Item {
     }
 
     ProxySelectorAlert {
-        visible: Dashboard.proxySelector !== null && model.alertVisible
-        model: Dashboard.proxySelector ? Dashboard.proxySelector : idleSelector
+        visible: Dashboard && Dashboard.proxySelector !== null && model.alertVisible
+        model: Dashboard && Dashboard.proxySelector ? Dashboard.proxySelector : idleSelector
         anchors.bottom: bottomCard.top
         anchors.bottomMargin: 8
         anchors.horizontalCenter: parent.horizontalCenter
@@ -144,7 +144,8 @@ Item {
         id: boundProxySelector
         ProxySelectorCard {
             objectName: "proxySelectorCard"
-            model: Dashboard.proxySelector
+            // The page's own idle card model once the run's goes (at exit).
+            model: Dashboard && Dashboard.proxySelector ? Dashboard.proxySelector : idleSelector
         }
     }
     Component {
