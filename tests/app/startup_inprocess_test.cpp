@@ -508,6 +508,8 @@ TEST(StartupInProcess, TheDashboardShowsItsPartsOverTheRunsCells)
 
         // An IP check raised while the sheet shows the network card: loading, then an outcome.
         DashboardModel *dashboard = root.dashboard();
+        // The start-up's own check first ends (a failure shows after 2 s).
+        ASSERT_TRUE(testutil::waitUntil([&]() { return !dashboard->ipLoading(); }, 20000));
         auto sawLoading = std::make_shared<bool>(false);
         QObject::connect(dashboard, &DashboardModel::changed, dashboard, [dashboard, sawLoading]() {
             if (dashboard->ipLoading())
