@@ -356,3 +356,19 @@ QVariantList DashboardModel::modeSegments() const
     return {QVariantMap{{QStringLiteral("mode"), int(Mode::rule)}, {QStringLiteral("text"), QStringLiteral("rule")}, {QStringLiteral("icon"), QStringLiteral("sparkle")}},
             QVariantMap{{QStringLiteral("mode"), int(Mode::global)}, {QStringLiteral("text"), QStringLiteral("global")}, {QStringLiteral("icon"), QStringLiteral("globe")}}};
 }
+
+QVariantList DashboardModel::featureCards() const
+{
+    QVariantList cards;
+    for (const DashboardWidgetEntry &entry : featureSheetWidgets()) {
+        const DashboardCardView view = dashboardCardView(entry.widget);
+        cards.append(QVariantMap{{QStringLiteral("name"), dashboardWidgetName(entry.widget)},
+                                 {QStringLiteral("columns"), entry.columns},
+                                 {QStringLiteral("view"), view.view},
+                                 {QStringLiteral("titleKey"), view.titleKey},
+                                 {QStringLiteral("fixedTitle"), view.fixedTitle},
+                                 {QStringLiteral("icon"), view.icon},
+                                 {QStringLiteral("target"), view.target}});
+    }
+    return cards;
+}

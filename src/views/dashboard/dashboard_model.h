@@ -135,6 +135,9 @@ class DashboardModel : public QObject {
     Q_PROPERTY(QString localIpText READ localIpText NOTIFY changed)
     // Feature sheet: the stored names of the offered cards, in order
     Q_PROPERTY(QStringList featureWidgets READ featureWidgets CONSTANT)
+    // The same cards as the sheet draws them: [{name, columns, view,
+    // titleKey, fixedTitle, icon, target}] (dashboardCardView).
+    Q_PROPERTY(QVariantList featureCards READ featureCards CONSTANT)
     // Bottom card: the accent is the tertiary colour while the proxy runs and
     // connecting is allowed; the mode section shows only when connecting is
     // allowed, dimmed and inert until start-up is done.
@@ -200,6 +203,7 @@ public:
     bool localIpLoading() const;
     QString localIpText() const;
     QStringList featureWidgets() const;
+    QVariantList featureCards() const;
     QString statusText() const;
     bool statusIsError() const { return !coreConnecting() && !coreConnected(); }
     QVariantList modeSegments() const;

@@ -13,6 +13,7 @@
 #include "providers/network_detection.h"
 #include "views/dashboard/connect_road.h"
 #include "views/dashboard/dashboard_wiring.h"
+#include "views/dashboard/dashboard_widgets.h"
 #include "views/dashboard/network_card_rules.h"
 
 #include <QFile>
@@ -369,6 +370,20 @@ TEST_F(DashboardRoadTest, TheViewsRulesComeFromTheModel)
     EXPECT_EQ(settings().vpnSetting->value().systemProxy, !vpnBefore.systemProxy);
     EXPECT_EQ(settings().vpnSetting->value().enable, vpnBefore.enable);
     EXPECT_EQ(model.switchValues().value(QStringLiteral("vpnSystemProxy")).toBool(), !vpnBefore.systemProxy);
+
+    // The registry as the sheet draws it: one view per offered card, in order.
+    QStringList cards;
+    for (const QVariant &card : model.featureCards()) {
+        const QVariantMap c = card.toMap();
+        cards << c.value(QStringLiteral("name")).toString() + QLatin1Char(':') + c.value(QStringLiteral("view")).toString() +
+                     QLatin1Char(':') + c.value(QStringLiteral("target")).toString();
+        EXPECT_EQ(c.value(QStringLiteral("columns")).toInt(), 4);
+        EXPECT_FALSE(c.value(QStringLiteral("titleKey")).toString().isEmpty() && c.value(QStringLiteral("fixedTitle")).toString().isEmpty());
+    }
+    EXPECT_EQ(cards, (QStringList{"networkDetection:detection:", "tunButton:switch:tun", "systemProxyButton:switch:systemProxy",
+                                  "intranetIp:intranet:", "campusNetwork:campus:", "landingProxyButton:shortcut:landingProxy",
+                                  "addedRulesButton:shortcut:addedRules", "overrideScriptsButton:shortcut:overrideScripts"}));
+    EXPECT_EQ(dashboardCardView(DashboardWidget::vpnButton).fixedTitle, QStringLiteral("VPN"));
 
     EXPECT_EQ(model.ipTimeoutText(), QStringLiteral("Timeout"));
     EXPECT_EQ(model.ipTimeoutColor(), QColor::fromRgba(0xFFF44336));
