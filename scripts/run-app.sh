@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the app.
 #
-#   scripts/run-app.sh [--real-service] [APP SWITCHES...]
+#   scripts/run-app.sh [--real-service] [--signed-in] [APP SWITCHES...]
 #
 # On Linux the service is played by tools/panel-sim, started beside the app:
 # the app's remote-configuration sources point at it through a copy of the
 # settings file (DRAVIK_SECRETS_FILE), its data lives in build/demo, and the
 # demonstration account to sign in with is printed. --real-service (or
 # DRAVIK_REAL_SERVICE=1) runs against the shipped sources and the usual data
-# folders instead.
+# folders instead. --signed-in signs the demonstration account in first
+# (through the app's own sign-in, build/bin/panel-sign-in) until the sign-in
+# page exists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 real=${DRAVIK_REAL_SERVICE:-0}
+signed_in=0
 args=()
 for arg in "$@"; do
-  if [ "$arg" = --real-service ]; then real=1; else args+=("$arg"); fi
+  case $arg in
+    --real-service) real=1 ;;
+    --signed-in) signed_in=1 ;;
+    *) args+=("$arg") ;;
+  esac
 done
 scripts/install-deps.sh
 scripts/build.sh
@@ -39,7 +46,11 @@ export DRAVIK_DOWNLOADS_DIR=${DRAVIK_DOWNLOADS_DIR:-$PWD/$demo/downloads}
 export DRAVIK_HOST_STATE=${DRAVIK_HOST_STATE:-$PWD/$demo/host-state.json}
 echo "The service is played by panel-sim at $DEMO_BASE (settings: $DRAVIK_SECRETS_FILE)."
 echo "Sign in with: $DEMO_EMAIL / $DEMO_PASSWORD"
-echo "(until the sign-in page exists: build/bin/panel-sign-in $DEMO_EMAIL $DEMO_PASSWORD with the same environment)"
+if [ "$signed_in" = 1 ]; then
+  build/bin/panel-sign-in "$DEMO_EMAIL" "$DEMO_PASSWORD" 2>/dev/null | tail -n 1
+else
+  echo "(until the sign-in page exists: scripts/run-app.sh --signed-in signs it in first)"
+fi
 set +e
 build/bin/Dravik "${args[@]}"
 code=$?

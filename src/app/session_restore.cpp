@@ -55,7 +55,10 @@ QCoro::Task<> warmUpStoredSession(PanelState &panel, bool hasSession)
 {
     ApiService &api = ApiService::instance();
     if (!hasSession) {
-        co_await sessionAvailability(true);
+        const bool available = co_await sessionAvailability(true);
+        commonPrint().log(available ? QStringLiteral("service available: the remote configuration answered")
+                                    : QStringLiteral("service unavailable: no remote configuration source answered"),
+                          LogLevel::info);
         co_return;
     }
     panel.notifyStartupSessionReady();
@@ -65,6 +68,9 @@ QCoro::Task<> warmUpStoredSession(PanelState &panel, bool hasSession)
     if (!currentApiBaseUrl().value_or(QString()).trimmed().isEmpty())
         relogin = promiseOf(sessionRelogin());
     bool reachable = co_await available;
+    commonPrint().log(reachable ? QStringLiteral("service available: the remote configuration answered")
+                                : QStringLiteral("service unavailable: no remote configuration source answered"),
+                      LogLevel::info);
     if (!reachable) {
         Promise<> pause;
         Clock::instance().singleShot(800, nullptr, [pause]() { pause.complete(); });
