@@ -75,5 +75,10 @@ int main(int argc, char *argv[])
             QCoreApplication::exit(0);
         });
     }
-    return app.exec();
+    const int code = app.exec();
+    // The windows go before the shell and the dashboard whose singletons
+    // they bind to.
+    for (QObject *window : engine.rootObjects())
+        delete window;
+    return code;
 }

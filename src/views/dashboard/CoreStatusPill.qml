@@ -36,6 +36,15 @@ DashboardPillFrame {
                 running: visible && !Theme.reducedMotion
                 Material.accent: Theme.colors.onSurfaceVariant
             }
+            // Under reduced motion the indicator stands still: a ring of the same stroke.
+            Rectangle {
+                anchors.fill: parent
+                visible: root.connecting && Theme.reducedMotion
+                radius: width / 2
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.colors.onSurfaceVariant
+            }
             SvgIcon {
                 anchors.fill: parent
                 visible: !root.connecting
