@@ -256,9 +256,22 @@ void DashboardRoot::refreshSheetGroups()
     if (!m_sheet)
         return;
     DerivedCells *derived = &m_context.derived();
+    const auto allGroups = m_context.container().runtime.groups->value();
+    const auto selected = derived->selectedMap->value();
+    auto selectedOf = [&allGroups, &selected](const Group &group) -> QString {
+        for (const auto &[name, proxy] : selected)
+            if (name == group.name && !proxy.isEmpty())
+                return proxy;
+        if (allGroups)
+            for (const Group &known : *allGroups)
+                if (known.name == group.name)
+                    return known.now.value_or(QString());
+        return group.now.value_or(QString());
+    };
     m_sheet->setGroups(proxy_selector::sheetGroups(
         derived->currentGroupsState->value().value,
-        [derived](const QString &proxy, const std::optional<QString> &url) { return derived->delay({proxy, url})->value(); }));
+        [derived](const QString &proxy, const std::optional<QString> &url) { return derived->delay({proxy, url})->value(); },
+        selectedOf));
 }
 
 QCoro::Task<> DashboardRoot::runProxySheet(QPointer<DashboardRoot> self)
@@ -291,6 +304,14 @@ QCoro::Task<> DashboardRoot::runProxySheet(QPointer<DashboardRoot> self)
             owner->refreshSheetGroups();
     }));
     self->m_sheetWatches.push_back(context.container().runtime.delayDataSource->listen([owner]() {
+        if (owner)
+            owner->refreshSheetGroups();
+    }));
+    self->m_sheetWatches.push_back(derived->selectedMap->listen([owner]() {
+        if (owner)
+            owner->refreshSheetGroups();
+    }));
+    self->m_sheetWatches.push_back(context.container().runtime.groups->listen([owner]() {
         if (owner)
             owner->refreshSheetGroups();
     }));

@@ -485,6 +485,7 @@ TEST(StartupInProcess, TheDashboardShowsItsPartsOverTheRunsCells)
         EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->kind(), OverlayKind::BottomSheet);
         ASSERT_FALSE(sheet->groups().isEmpty());
         EXPECT_EQ(sheet->groups().first().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Pick"));
+        EXPECT_EQ(sheet->groups().first().toMap().value(QStringLiteral("now")).toString(), QStringLiteral("a"));
         EXPECT_TRUE(sheet->actionsEnabled());
         shellPicture(window, "proxy-sheet");
         sheet->close();

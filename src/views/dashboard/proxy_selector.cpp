@@ -121,7 +121,8 @@ std::optional<DelayPill> delayPill(const std::optional<int> &delayMs)
 }
 
 QVariantList sheetGroups(const QList<Group> &groups,
-                         const std::function<std::optional<int>(const QString &, const std::optional<QString> &)> &delayOf)
+                         const std::function<std::optional<int>(const QString &, const std::optional<QString> &)> &delayOf,
+                         const std::function<QString(const Group &)> &selectedOf)
 {
     QVariantList out;
     for (const Group &group : groups) {
@@ -133,7 +134,7 @@ QVariantList sheetGroups(const QList<Group> &groups,
                                        {QStringLiteral("delayColor"), pill ? pill->color : QColor()}});
         }
         out.append(QVariantMap{{QStringLiteral("name"), group.name},
-                               {QStringLiteral("now"), group.now.value_or(QString())},
+                               {QStringLiteral("now"), selectedOf ? selectedOf(group) : group.now.value_or(QString())},
                                {QStringLiteral("proxies"), proxies}});
     }
     return out;
