@@ -56,6 +56,9 @@ CommonDialog {
             objectName: "updateLaterButton"
             visible: !root.texts.force
             flat: true
+            implicitHeight: 40
+            topInset: 0
+            bottomInset: 0
             text: L10n.updateLater
             font.capitalization: Font.MixedCase
             onClicked: root.chosen("later")

@@ -83,6 +83,9 @@ CommonDialog {
         Button {
             objectName: "cancelDownloadButton"
             flat: true
+            implicitHeight: 40
+            topInset: 0
+            bottomInset: 0
             text: L10n.cancel
             font.capitalization: Font.MixedCase
             onClicked: root.download.cancel()

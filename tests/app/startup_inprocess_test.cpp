@@ -53,6 +53,8 @@ Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
 
+void shellPicture(QQuickWindow *window, const char *name);
+
 namespace {
 
 // A support folder of its own for one run of the composition root.
@@ -340,6 +342,7 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
             },
             5000));
         EXPECT_EQ(OverlayHost::rootHost()->openEntries().size(), 1);
+        shellPicture(window, "update-discover");
         QMetaObject::invokeMethod(dialog, "chosen", Q_ARG(QString, QStringLiteral("update")));
         ASSERT_TRUE(testutil::waitUntil([&]() { return answer->has_value(); }, 5000));
         EXPECT_EQ(**answer, AppUpdateDiscoverResult::update);
