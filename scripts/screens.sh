@@ -46,3 +46,12 @@ for page in "${pages[@]}"; do
     done
   done
 done
+
+# ---- the real app ----
+# Pictures of the app a user starts, against the service played by
+# tools/panel-sim (signed out, signed in, connected, error states): see
+# scripts/app-screens.sh. APP_SCREENS=0 leaves them out.
+if [ "${APP_SCREENS:-1}" != 0 ] && [ $# -eq 0 ]; then
+  scripts/app-screens.sh "$out"
+fi
+# ---- end of the real app ----

@@ -37,6 +37,7 @@
 #include "providers/core_event_container.h"
 #include "providers/database_cells.h"
 #include "providers/derived_cells.h"
+#include "providers/network_detection.h"
 #include "providers/notifier.h"
 #include "providers/panel_services.h"
 #include "views/panelkit/app_seams.h"
@@ -141,6 +142,8 @@ AppContext::~AppContext()
     m_coreEvents.reset();
     if (m_actions)
         m_actions->dispose();
+    if (m_networkDetection)
+        m_networkDetection->dispose();
     m_updateFlow.reset();
     m_systemAction.reset();
     m_proxyManager.reset();
@@ -377,7 +380,16 @@ void AppContext::buildServices()
     env.profileCells = m_profileCells.get();
     env.core = &coreController();
     ActionInputs &in = env.inputs;
-    connectDerivedInputs(in, *m_derived);
+    // The network card's public address: the IP services of the request
+    // client, raced; a newer check cancels the requests of the older one.
+    IpLookup ipLookup = [](std::shared_ptr<CheckCancellation> cancellation) -> QCoro::Task<Result<IpInfo>> {
+        CancelToken token;
+        cancellation->onCancel([token]() { token.cancel(QStringLiteral("superseded")); });
+        Result<IpInfo> found = co_await Request::instance().checkIp(token);
+        co_return found;
+    };
+    m_networkDetection = std::make_shared<NetworkDetection>(std::move(ipLookup), state.runtime.init, state.runtime.runTime);
+    connectDerivedInputs(in, *m_derived, m_networkDetection);
     Preferences *prefs = m_preferences.get();
     in.landingProxyStore = [prefs]() { return contextLandingProxyDocument(prefs); };
     in.authorizeCore = []() { return hostSystem().authorizeCore(); };

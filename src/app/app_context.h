@@ -31,6 +31,7 @@ class CoreEventContainer;
 class DesktopShell;
 class GeoResourceAction;
 class GlobalUi;
+class NetworkDetection;
 class PanelEmbeddedProxyEnvironment;
 class PanelApi;
 class PanelState;
@@ -113,6 +114,8 @@ public:
     // corrupt-store question, whose answer ends in the exit.
     QCoro::Task<> attach();
     QCoro::Task<> ensureCoreInitialized();
+    // Completes once the first attach has run (the stored session restored).
+    QCoro::Task<> whenAttached();
     // Asks whether to delete the unreadable store; the shell's dialog.
     void setCorruptStoreQuestion(std::function<QCoro::Task<bool>()> ask) { m_askClearStore = std::move(ask); }
 
@@ -129,6 +132,8 @@ public:
     // The window's snack bar of the store and account screens (made with the services).
     QObject *snackBar() const;
     SystemAction &systemAction() { return *m_systemAction; }
+    // networkDetectionProvider: the public address of the network card.
+    const std::shared_ptr<NetworkDetection> &networkDetection() const { return m_networkDetection; }
     const Config &config() const { return m_config; }
     // The setting as it is now (the stored one until something changes it).
     bool silentLaunch() const;
@@ -172,6 +177,7 @@ private:
     std::unique_ptr<DatabaseCells> m_databaseCells;
     std::unique_ptr<ProfileCells> m_profileCells;
     std::unique_ptr<DerivedCells> m_derived;
+    std::shared_ptr<NetworkDetection> m_networkDetection;
     std::unique_ptr<Actions> m_actions;
     std::unique_ptr<ProfilesAction> m_profilesAction;
     std::shared_ptr<UpdatingKeys> m_updatingKeys;
@@ -194,6 +200,7 @@ private:
     GlobalUi *m_ui = nullptr;
     Config m_config;
     std::function<QCoro::Task<bool>()> m_askClearStore;
+    Promise<> m_attached;
     std::function<QCoro::Task<>()> m_campusRestore;
     std::function<void()> m_processExit;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;

@@ -3,6 +3,7 @@
 // SIGTERM/SIGINT hooks.
 
 #include "app/app_context.h"
+#include "app/session_restore.h"
 
 #include "app/app_shell.h"
 #include "common/app_update.h"
@@ -247,6 +248,7 @@ QCoro::Task<> AppContext::attach()
     QCoro::Task<> running = runAttach();
     co_await std::move(running);
     GlobalState::instance().setAttached();
+    m_attached.complete();
     // From now on the application's own lines also reach the in-app log list.
     std::weak_ptr<StateContainer> weakState = m_container;
     commonPrint().setStampedSink([weakState](LogLevel level, const QString &line, const QString &dateTime) {
@@ -261,11 +263,20 @@ QCoro::Task<> AppContext::attach()
     });
 }
 
+QCoro::Task<> AppContext::whenAttached()
+{
+    Promise<> attached = m_attached;
+    co_await attached.settled();
+}
+
 QCoro::Task<> AppContext::runAttach()
 {
-    // Cached panel data first, then its refresh in the background.
-    QCoro::Task<> restoring = m_panel->restorePanelCache();
-    co_await std::move(restoring);
+    // The stored session with its cached panel data first, then their
+    // refresh and the session's warm-up in the background.
+    QCoro::Task<bool> restoring = restoreStoredSession(*m_panel);
+    const bool hasSession = co_await std::move(restoring);
+    commonPrint().log(hasSession ? QStringLiteral("stored session restored") : QStringLiteral("no stored session"), LogLevel::info);
+    fireAndForget(warmUpStoredSession(*m_panel, hasSession), QStringLiteral("session warm-up"));
     m_panel->refreshPanelDataInBackground();
     m_profilesAction->cleanupDuplicateSubscriptionProfiles();
 

@@ -1,9 +1,10 @@
 // Entry point of the desktop client.
+#include "app/app_colors.h"
 #include "app/bootstrap.h"
+#include "common/config_service.h"
 #include "app/root_view.h"
 #include "l10n/l10n.h"
 #include "pages/login/auth_page_ui.h"
-#include "providers/color_cells.h"
 #include "providers/color_scheme_feed.h"
 #include "widgets/theme.h"
 #include "widgets/view_options.h"
@@ -48,25 +49,16 @@ int main(int argc, char *argv[])
     if (!options.language.isEmpty())
         AppLocalizations::load(LocaleId::fromName(options.language));
 
-    // The colour state, until the start-up builds the whole state container.
-    ThemeProps themeProps = ThemeProps::storedDefault();
-    themeProps.themeMode = options.theme.value_or(ThemeMode::system);
-    auto themeSetting = std::make_shared<cells::Cell<ThemeProps>>(QStringLiteral("themeSettingProvider"), themeProps);
-    auto remoteConfig = std::make_shared<cells::Derived<std::optional<RemoteConfig>>>(
-        QStringLiteral("remoteConfigProvider"), []() { return std::optional<RemoteConfig>(); });
-    auto brightness = std::make_shared<cells::Cell<Brightness>>(QStringLiteral("systemBrightnessProvider"),
-                                                                systemBrightness());
-    ColorCells colorCells(themeSetting, remoteConfig);
-    // This platform reports neither an accent colour nor a palette.
-    colorCells.dynamicColor->set(DynamicColor::fromSystem(std::nullopt, std::nullopt));
-    Theme theme(&colorCells);
+    // The colour state; it follows the run's cells once the data phase is done.
+    AppColors colors(options.theme, &ConfigService::instance().remoteConfigNotifier(), systemBrightness());
+    Theme theme(&colors.colorCells);
     theme.setReducedMotion(options.reducedMotion);
     Theme::setInstance(&theme);
-    ColorSchemeFeed feed(colorCells, themeSetting, brightness, theme.colors());
+    ColorSchemeFeed feed(colors.colorCells, colors.themeSetting, colors.brightness, theme.colors());
     // The sign-in pages derive their header colour from the seed colour.
-    AuthKit::instance()->setSeed(colorCells.effectivePrimaryColor->value());
-    cells::Subscription seedWatch =
-        colorCells.effectivePrimaryColor->listen([](const std::optional<qint64> &seed) { AuthKit::instance()->setSeed(seed); });
+    AuthKit::instance()->setSeed(colors.colorCells.effectivePrimaryColor->value());
+    cells::Subscription seedWatch = colors.colorCells.effectivePrimaryColor->listen(
+        [](const std::optional<qint64> &seed) { AuthKit::instance()->setSeed(seed); });
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -74,21 +66,17 @@ int main(int argc, char *argv[])
     if (!bootstrap.init(engine))
         return app.exec();
     // From here on the colours follow the stored theme settings (a theme
-    // given on the command line still wins).
-    const auto storedTheme = bootstrap.context().container().settings.themeSetting;
-    auto applyTheme = [themeSetting, forced = options.theme](ThemeProps props) {
-        if (forced)
-            props.themeMode = *forced;
-        themeSetting->set(props);
-    };
-    applyTheme(storedTheme->value());
-    cells::Subscription themeWatch = storedTheme->listen([applyTheme](const ThemeProps &props) { applyTheme(props); });
+    // given on the command line still wins) and the run's brightness.
+    colors.follow(bootstrap.context().container());
     RootView root = loadRootView(engine, bootstrap, &theme, options);
     if (!root.loaded())
         return 1;
     if (!options.screenshot.isEmpty()) {
         auto window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        QTimer::singleShot(1500, &app, [window, path = options.screenshot]() {
+        // DRAVIK_SCREENSHOT_DELAY_MS: longer for a start that waits on the network.
+        bool delayGiven = false;
+        const int delay = qEnvironmentVariableIntValue("DRAVIK_SCREENSHOT_DELAY_MS", &delayGiven);
+        QTimer::singleShot(delayGiven && delay > 0 ? delay : 1500, &app, [window, path = options.screenshot]() {
             if (!window->grabWindow().save(path))
                 qWarning("Could not save %s", qPrintable(path));
             // A check run leaves the event loop directly, without the exit
@@ -97,6 +85,9 @@ int main(int argc, char *argv[])
         });
     }
     const int code = app.exec();
-    colorCells.dispose();
+    // The windows go before the shell and the dashboard whose singletons
+    // they bind to.
+    for (QObject *window : engine.rootObjects())
+        delete window;
     return code;
 }

@@ -1,10 +1,12 @@
 #include "app/root_view.h"
 
 #include "app/bootstrap.h"
+#include "app/dashboard_root.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
 #include "app/sign_in_wiring.h"
 #include "foundation/async.h"
+#include "manager/snack_bar.h"
 #include "manager/toast_manager.h"
 #include "providers/state_container.h"
 #include "tray/window_control.h"
@@ -22,6 +24,8 @@ RootView::RootView() = default;
 RootView::RootView(RootView &&) noexcept = default;
 RootView &RootView::operator=(RootView &&) noexcept = default;
 RootView::~RootView() = default;
+
+DashboardModel *RootView::dashboard() const { return m_dashboard ? m_dashboard->model() : nullptr; }
 
 bool isGalleryPage(const QString &page)
 {
@@ -55,14 +59,15 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
         return view;
     }
     AppContext &context = bootstrap.context();
-    view.m_dashboard = installDashboard(context);
+    view.m_dashboard = std::make_unique<DashboardRoot>(context);
     installSignIn(context, options.page);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},
                                  {QStringLiteral("pageLabel"), options.page},
                                  {QStringLiteral("toastModel"), QVariant::fromValue(static_cast<QObject *>(view.m_shell->toasts()))},
-                                 {QStringLiteral("snackBarModel"), QVariant::fromValue(static_cast<QObject *>(context.snackBar()))}});
+                                 {QStringLiteral("snackBarModel"), QVariant::fromValue(static_cast<QObject *>(context.snackBar()))},
+                                 {QStringLiteral("snackBar"), QVariant::fromValue(static_cast<QObject *>(view.m_shell->snackBar()))}});
     view.m_loaded = view.m_shell->load(engine);
     engine.setInitialProperties({});
     if (!view.m_loaded) {

@@ -8,6 +8,7 @@
 
 class Bootstrap;
 class DashboardModel;
+class DashboardRoot;
 class QQmlApplicationEngine;
 class ShellRoot;
 class Theme;
@@ -23,14 +24,15 @@ public:
 
     bool loaded() const { return m_loaded; }
     ShellRoot *shell() const { return m_shell.get(); }
-    // The home page's dashboard model (the shell only).
-    DashboardModel *dashboard() const { return m_dashboard.get(); }
+    // The home page's dashboard model and its parts (the shell only).
+    DashboardModel *dashboard() const;
+    DashboardRoot *dashboardRoot() const { return m_dashboard.get(); }
 
 private:
     friend RootView loadRootView(QQmlApplicationEngine &, Bootstrap &, Theme *, const ViewOptions &);
     bool m_loaded = false;
     // Goes after the shell (members are destroyed in reverse order).
-    std::unique_ptr<DashboardModel> m_dashboard;
+    std::unique_ptr<DashboardRoot> m_dashboard;
     std::unique_ptr<ShellRoot> m_shell;
 };
 

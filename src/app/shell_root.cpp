@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/shell_wiring.h"
+#include "manager/snack_bar.h"
 #include "manager/toast_manager.h"
 #include "manager/tray_manager.h"
 #include "manager/window_manager.h"
@@ -68,6 +69,7 @@ struct ShellRoot::Parts {
     std::unique_ptr<AppWindow> appWindow;
     std::unique_ptr<Tray> tray;
     std::unique_ptr<AppTray> appTray;
+    std::unique_ptr<SnackBar> snackBar;
     std::unique_ptr<NavigatorUpdateDialogs> updateDialogs;
     std::unique_ptr<AppUpdateUi> updateUi;
     ToastModel *toasts = nullptr;
@@ -142,6 +144,9 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
     auto frameHook = [this](std::function<void()> fn) { afterNextFrame(std::move(fn)); };
     ThemeAction::setAfterNextFrame(frameHook);
     p.themeAction = std::make_unique<ThemeAction>(&runtime, shellPaletteBrightness);
+    // The platform's brightness from the first frame on, not only after its
+    // first change.
+    runtime.systemBrightness->set(shellPaletteBrightness());
     p.navigationAction = std::make_unique<NavigationAction>(&runtime);
     p.render = std::make_unique<Render>();
     Render::setInstance(p.render.get());
@@ -360,7 +365,8 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
     }
 
     // The update dialogs on the root navigator.
-    p.updateDialogs = std::make_unique<NavigatorUpdateDialogs>(p.toasts);
+    p.snackBar = std::make_unique<SnackBar>();
+    p.updateDialogs = std::make_unique<NavigatorUpdateDialogs>(p.snackBar.get());
     AppUpdateUiDeps updateDeps;
     updateDeps.dialogs = p.updateDialogs.get();
     updateDeps.runner = &HostCommandRunner::instance();
@@ -391,6 +397,8 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
     viewDeps.toPage = [navigation](PageLabel label) { navigation->toPage(label); };
     viewDeps.afterNextFrame = frameHook;
     viewDeps.openSettings = src.openSettings;
+    viewDeps.overlayTopOffset = derived->overlayTopOffset;
+    viewDeps.version = runtime.version;
     viewDeps.themeManager = qobject_cast<ThemeManager *>(m_chain.manager(QStringLiteral("ThemeManager")));
     viewDeps.appStateManager = qobject_cast<AppStateManager *>(m_chain.manager(QStringLiteral("AppStateManager")));
     p.shellView = std::make_unique<ShellView>(std::move(viewDeps));
@@ -470,8 +478,13 @@ void ShellRoot::start(std::function<void()> attach)
     // The window is created hidden and shown by the attach step, so the
     // start runs on the next turn of the event loop rather than after a
     // frame that a hidden window never draws.
-    QTimer::singleShot(0, this, [rootState]() {
+    // The local address is read once at start: the platform reports only
+    // changes of the network.
+    std::function<void()> readLocalIp = m_parts->sources.updateLocalIpDebounced;
+    QTimer::singleShot(0, this, [rootState, readLocalIp]() {
         fireAndForget(rootState->postFrameStart(), QStringLiteral("post-frame start"));
+        if (readLocalIp)
+            readLocalIp();
     });
 }
 
@@ -494,6 +507,11 @@ void ShellRoot::afterNextFrame(std::function<void()> fn)
 ToastModel *ShellRoot::toasts() const
 {
     return m_parts->toasts;
+}
+
+SnackBar *ShellRoot::snackBar() const
+{
+    return m_parts->snackBar.get();
 }
 
 AppWindow *ShellRoot::appWindow() const

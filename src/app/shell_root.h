@@ -55,6 +55,7 @@ struct ShellSources {
     std::function<void(class HomePager &)> attachLoader;
 };
 class AppWindow;
+class SnackBar;
 class Theme;
 class ToastModel;
 class QQmlApplicationEngine;
@@ -75,6 +76,8 @@ public:
 
     // The toast column's model (the StatusManager slot); the app's toast sink.
     ToastModel *toasts() const;
+    // The update flow's snack bar, drawn at the foot of the root view.
+    SnackBar *snackBar() const;
     // The main window's facade over the root window (created hidden).
     AppWindow *appWindow() const;
 

@@ -1,10 +1,14 @@
 #include "app/shell_wiring.h"
 
 #include "app/app_context.h"
+#include "app/dashboard_root.h"
 #include "common/api_service.h"
 #include "common/config_service.h"
 #include "core/core_controller.h"
 #include "foundation/async.h"
+#include "l10n/l10n.h"
+#include "manager/shell_view.h"
+#include "manager/snack_bar.h"
 #include "manager/toast_manager.h"
 #include "pages/home_pager.h"
 #include "providers/actions/actions.h"
@@ -12,6 +16,7 @@
 #include "providers/actions/system_action.h"
 #include "providers/derived_cells.h"
 #include "providers/home_subscription_loader.h"
+#include "providers/network_detection.h"
 #include "providers/panel_state.h"
 #include "providers/profile_cells.h"
 #include "providers/subscription_profile_sync.h"
@@ -48,7 +53,21 @@ ShellSources shellSourcesFrom(AppContext &context)
     src.updateLocalIpDebounced = [system]() { system->updateLocalIpDebounced(); };
     src.handleClose = [system]() { fireAndForget(system->handleClose(), QStringLiteral("window close")); };
     src.handleExit = [ctx]() { ctx->handleExit(); };
+    if (std::shared_ptr<NetworkDetection> detection = context.networkDetection())
+        src.startNetworkCheck = [weak = std::weak_ptr<NetworkDetection>(detection)]() {
+            if (auto cell = weak.lock())
+                cell->startCheck();
+        };
     src.onNetworkRestored = [panel]() { fireAndForget(panel->onNetworkRestored(), QStringLiteral("network restored")); };
+    // The tools page beside the pages; a placeholder until it is built.
+    src.openSettings = []() {
+        auto opening = []() -> QCoro::Task<> {
+            QmlView page(DashboardRoot::sheetPlaceholderUrl(), QVariantMap{{QStringLiteral("title"), appLocalizations().tools()}});
+            ExtendProps props(ShellView::kSettingsWidth);
+            co_await showExtend(nullptr, std::move(page), props);
+        };
+        fireAndForget(opening(), QStringLiteral("tools page"));
+    };
     src.hasSessionToken = []() { return ApiService::instance().isLoggedIn(); };
     src.stopListener = []() -> QCoro::Task<> {
         QCoro::Task<bool> stopping = coreController().stopListener();
@@ -84,19 +103,7 @@ ShellSources shellSourcesFrom(AppContext &context)
 
 // ---- dashboard ----
 
-QUrl dashboardPageUrl() { return QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Dashboard/DashboardPage.qml")); }
-
-std::unique_ptr<DashboardModel> installDashboard(AppContext &context)
-{
-    // No network detection cell exists yet: the card shows its empty state.
-    auto model = std::make_unique<DashboardModel>(
-        dashboardCellsFrom(context.container(), context.derived(), context.actions(), nullptr,
-                           QStringLiteral(DRAVIK_APP_VERSION)),
-        dashboardRoadDepsFrom(context.container(), context.derived(), context.actions()));
-    DashboardModel::setInstance(model.get());
-    HomePager::registerPage(PageLabel::dashboard, dashboardPageUrl());
-    return model;
-}
+QUrl dashboardPageUrl() { return DashboardRoot::pageUrl(); }
 
 // ---- update dialogs ----
 
@@ -154,8 +161,6 @@ QCoro::Task<std::optional<AppUpdateInstallResult>> NavigatorUpdateDialogs::showC
 
 void NavigatorUpdateDialogs::snack(const QString &text)
 {
-    if (m_toasts)
-        m_toasts->message(text, int(MessageLevel::info));
-    else
-        Dialogs::showNotifier(text, MessageLevel::info);
+    if (m_snackBar)
+        m_snackBar->show(text);
 }

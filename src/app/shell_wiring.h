@@ -11,20 +11,13 @@
 
 class AppContext;
 class DashboardModel;
-class ToastModel;
+class SnackBar;
 
 // The shell's cells and actions from the composition root: derived and
 // profile cells, the remote-configuration holder, the panel's refresh
 // signal, the setup, proxies and core actions, the profiles and system
 // actions, and the home page's subscription loader.
 ShellSources shellSourcesFrom(AppContext &context);
-
-// The dashboard over the context's state container, derived cells and
-// actions: the model made, installed as the QML singleton `Dashboard`, and
-// registered as the home page's "dashboard" page. Call before the root view
-// loads (the singleton is read once per engine); the caller keeps the model
-// for the run (it clears the instance when it goes).
-std::unique_ptr<DashboardModel> installDashboard(AppContext &context);
 
 // The dashboard page's QML view.
 QUrl dashboardPageUrl();
@@ -40,7 +33,8 @@ public:
     static std::optional<AppUpdateDiscoverResult> discoverAnswer(const std::optional<QString> &answer);
     static std::optional<AppUpdateInstallResult> installAnswer(const std::optional<QString> &answer);
 
-    explicit NavigatorUpdateDialogs(ToastModel *toasts = nullptr) : m_toasts(toasts) {}
+    // Snack bars go to snackBar; without one (no root view) they are dropped.
+    explicit NavigatorUpdateDialogs(SnackBar *snackBar = nullptr) : m_snackBar(snackBar) {}
 
     QCoro::Task<std::optional<AppUpdateDiscoverResult>> showDiscover(QString version, QString body, bool force) override;
     QCoro::Task<> showDownloading(UpdateDownload *state) override;
@@ -48,5 +42,5 @@ public:
     void snack(const QString &text) override;
 
 private:
-    ToastModel *m_toasts;
+    SnackBar *m_snackBar;
 };

@@ -18,19 +18,24 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 12
 
-        Rectangle {
+        // The application icon: a tile of the highest surface-container
+        // colour, 8 inside, the icon at 34 x 34 moved up by 1.
+        AppShape {
             objectName: "appIcon"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 40
-            height: 40
-            radius: 12
-            color: Theme.colors.primary
-            SvgIcon {
-                anchors.centerIn: parent
-                width: 26
-                height: 26
-                source: "qrc:/qt/qml/Dravik/Manager/icons/dashboard.svg"
-                color: Theme.colors.onPrimary
+            width: 50
+            height: 50
+            radius: 16
+            color: Theme.colors.surfaceContainerHighest
+            Image {
+                x: 8
+                y: 7
+                width: 34
+                height: 34
+                source: "qrc:/assets/images/icon.png"
+                sourceSize: Qt.size(68, 68)
+                fillMode: Image.PreserveAspectFit
+                smooth: true
             }
         }
     }

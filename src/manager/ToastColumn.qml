@@ -13,14 +13,15 @@ Item {
     Column {
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.topMargin: root.topOffset + 8
+        anchors.topMargin: root.toasts ? root.toasts.layerTop(root.topOffset) : root.topOffset + 8
         anchors.rightMargin: 4
 
         Repeater {
             model: root.toasts
             delegate: ToastCard {
+                objectName: "toastCard"
                 toasts: root.toasts
-                maxWidth: root.width - 8
+                maxWidth: root.toasts ? root.toasts.cardSlotWidth(root.width) : 0
             }
         }
     }

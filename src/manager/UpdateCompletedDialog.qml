@@ -1,85 +1,80 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Dravik.Widgets
 import Dravik.Manager
 
-// "Download complete": exit and install, open the folder, or (unless forced)
-// install later.
-Dialog {
+// "Download complete" in the kit's dialog frame: the check mark, the file's
+// name, the note, then exit and install, open the folder, or (unless forced)
+// install later. No action row.
+CommonDialog {
     id: root
 
     required property UpdateDialogModel texts
     signal chosen(string result) // "exitAndInstall", "openFolder" or "later"
 
-    modal: true
-    background: Rectangle {
-        radius: Theme.dialogRadius
-        color: Theme.colors.surfaceContainerHigh
-    }
-    header: Label {
-        text: root.title
-        padding: 24
-        bottomPadding: 8
-        elide: Label.ElideRight
-        font: Theme.titleLarge
-        color: Theme.colors.onSurface
-    }
     title: L10n.downloadComplete
-    closePolicy: texts.force ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
-    width: Math.min(parent ? parent.width - 48 : 380, 380)
 
-    contentItem: ColumnLayout {
-        spacing: 0
-        Rectangle {
-            Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 56; implicitHeight: 56; radius: 28
+    Column {
+        width: parent.width
+        SvgIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 56; height: 56
+            source: "qrc:/qt/qml/Dravik/Manager/icons/check_circle.svg"
             color: Theme.colors.primary
-            SvgIcon {
-                anchors.centerIn: parent
-                width: 32; height: 32
-                source: "qrc:/qt/qml/Dravik/Widgets/icons/check.svg"
-                color: Theme.colors.onPrimary
-            }
         }
-        Item { implicitHeight: 12 }
+        Item { width: 1; height: 12 }
         Text {
-            Layout.fillWidth: true
+            width: parent.width
             text: root.texts.downloadedLabel
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             font: Theme.bodyMedium
             color: Theme.colors.onSurface
         }
-        Item { implicitHeight: 8 }
+        Item { width: 1; height: 8 }
         Text {
-            Layout.fillWidth: true
+            width: parent.width
             text: L10n.exitAppThenInstallTip
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             font: Theme.bodySmall
             color: Theme.colors.onSurfaceVariant
         }
-        Item { implicitHeight: 16 }
+        Item { width: 1; height: 16 }
         FilledButton {
-            Layout.fillWidth: true
+            objectName: "exitAndInstallButton"
+            width: parent.width
             text: L10n.exitAndInstall
-            onClicked: { root.chosen("exitAndInstall"); root.close() }
+            icon.source: "qrc:/qt/qml/Dravik/Manager/icons/exit_to_app.svg"
+            onClicked: root.chosen("exitAndInstall")
         }
-        Item { implicitHeight: 8 }
+        Item { width: 1; height: 8 }
         Button {
-            Layout.fillWidth: true
+            objectName: "openFolderButton"
+            width: parent.width
+            flat: true
             text: L10n.openContainingFolder
-            onClicked: { root.chosen("openFolder"); root.close() }
+            font.capitalization: Font.MixedCase
+            icon.source: "qrc:/qt/qml/Dravik/Manager/icons/folder_open.svg"
+            icon.width: 18
+            icon.height: 18
+            background: Rectangle {
+                radius: height / 2
+                color: "transparent"
+                border.width: 1
+                border.color: Theme.colors.outline
+            }
+            onClicked: root.chosen("openFolder")
         }
-        Item { implicitHeight: 8; visible: !root.texts.force }
+        Item { width: 1; height: 8; visible: !root.texts.force }
         Button {
-            Layout.fillWidth: true
+            objectName: "installLaterButton"
+            width: parent.width
             visible: !root.texts.force
             flat: true
             text: L10n.installLater
-            onClicked: { root.chosen("later"); root.close() }
+            font.capitalization: Font.MixedCase
+            onClicked: root.chosen("later")
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Dravik.Widgets
 import Dravik.Manager
 
@@ -16,8 +15,8 @@ Item {
     property bool force: false
     property UpdateDownload download: null
 
-    implicitWidth: 1
-    implicitHeight: 1
+    implicitWidth: dialog.item ? dialog.item.implicitWidth : 1
+    implicitHeight: dialog.item ? dialog.item.implicitHeight : 1
 
     UpdateDialogModel {
         id: dialogTexts
@@ -31,48 +30,30 @@ Item {
         Overlays.safeNestedPop(root, result)
     }
 
+    Loader {
+        id: dialog
+        anchors.fill: parent
+        sourceComponent: root.kind === "completed" ? completed : root.kind === "downloading" ? downloading : discover
+    }
     Component {
         id: discover
         UpdateDiscoverDialog {
             texts: dialogTexts
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            modal: false
-            dim: false
-            closePolicy: Popup.NoAutoClose
-            onChosen: function(result) { root.answer(result) }
+            onChosen: result => root.answer(result)
         }
     }
     Component {
         id: completed
         UpdateCompletedDialog {
             texts: dialogTexts
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            modal: false
-            dim: false
-            closePolicy: Popup.NoAutoClose
-            onChosen: function(result) { root.answer(result) }
+            onChosen: result => root.answer(result)
         }
     }
     Component {
         id: downloading
         UpdateDownloadingDialog {
             download: root.download
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            modal: false
-            dim: false
-            onClosed: root.answer("")
+            onFinished: root.answer("")
         }
-    }
-
-    // The dialogs are popups (not items), so they are made here rather than
-    // by a Loader; they go with this entry.
-    property QtObject dialog: null
-    Component.onCompleted: {
-        const component = root.kind === "completed" ? completed : root.kind === "downloading" ? downloading : discover
-        root.dialog = component.createObject(root)
-        root.dialog.open()
     }
 }

@@ -1,57 +1,43 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Dravik.Widgets
 import Dravik.Manager
 
-// "Downloading": a ring with the percentage, or the error text; Cancel. Never
-// closed by a tap outside or escape. Starts the download after its first
-// frame and closes when the state asks.
-Dialog {
+// "Downloading" in the kit's dialog frame: a ring with the percentage and
+// "Please wait...", or the error text; Cancel. Never closed by a tap outside
+// or escape. Starts the download after its first frame and closes when the
+// state asks.
+CommonDialog {
     id: root
 
     required property UpdateDownload download
+    signal finished()
 
-    modal: true
-    background: Rectangle {
-        radius: Theme.dialogRadius
-        color: Theme.colors.surfaceContainerHigh
-    }
-    header: Label {
-        text: root.title
-        padding: 24
-        bottomPadding: 8
-        elide: Label.ElideRight
-        font: Theme.titleLarge
-        color: Theme.colors.onSurface
-    }
     title: L10n.downloadingUpdate
-    closePolicy: Popup.NoAutoClose
-    width: Math.min(parent ? parent.width - 48 : 360, 360)
-    onOpened: Qt.callLater(function() { root.download.start() })
+    childScrolls: true
+    Component.onCompleted: Qt.callLater(function() { root.download.start() })
 
     Connections {
         target: root.download
-        function onCloseRequested() { root.close() }
+        function onCloseRequested() { root.finished() }
     }
 
-    contentItem: Item {
-        implicitHeight: 180
-        ColumnLayout {
+    Item {
+        width: parent.width
+        height: 180
+        Column {
             anchors.centerIn: parent
             visible: !root.download.failed
             spacing: 16
             Item {
-                Layout.alignment: Qt.AlignHCenter
-                implicitWidth: 88; implicitHeight: 88
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 88; height: 88
                 BusyIndicator {
                     anchors.fill: parent
                     running: root.download.indeterminate && !Theme.reducedMotion
                     visible: root.download.indeterminate
                 }
                 Canvas {
-                    id: ring
                     anchors.fill: parent
                     visible: !root.download.indeterminate
                     property real value: root.download.progress
@@ -76,7 +62,7 @@ Dialog {
                 }
             }
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                anchors.horizontalCenter: parent.horizontalCenter
                 text: L10n.pleaseWait
                 font: Theme.bodyMedium
                 color: Theme.colors.onSurfaceVariant
@@ -93,12 +79,16 @@ Dialog {
             font: Theme.bodyMedium
         }
     }
-    footer: DialogButtonBox {
-        background: Item {}
+    actions: [
         Button {
-            text: L10n.cancel
+            objectName: "cancelDownloadButton"
             flat: true
+            implicitHeight: 40
+            topInset: 0
+            bottomInset: 0
+            text: L10n.cancel
+            font.capitalization: Font.MixedCase
             onClicked: root.download.cancel()
         }
-    }
+    ]
 }

@@ -1,4 +1,5 @@
 #include "manager/shell_view.h"
+#include "manager/window_manager.h"
 
 #include "enums/enums.h"
 #include "manager/app_state_manager.h"
@@ -15,6 +16,10 @@ ShellView::ShellView(ShellViewDeps deps, QObject *parent) : QObject(parent), m_d
 {
     if (m_deps.viewMode)
         m_watches.push_back(m_deps.viewMode->listen([this]() { emit layoutChanged(); }));
+    if (m_deps.overlayTopOffset)
+        m_watches.push_back(m_deps.overlayTopOffset->listen([this]() { emit layoutChanged(); }));
+    if (m_deps.version)
+        m_watches.push_back(m_deps.version->listen([this]() { emit layoutChanged(); }));
     if (m_deps.viewSize)
         m_watches.push_back(m_deps.viewSize->listen([this](const QSizeF &previous, const QSizeF &next) {
             const bool wasEmpty = !(previous.width() > 0 && previous.height() > 0);
@@ -111,3 +116,12 @@ void ShellView::openSettings()
     if (m_deps.openSettings)
         m_deps.openSettings();
 }
+
+double ShellView::overlayTopOffset() const { return m_deps.overlayTopOffset ? m_deps.overlayTopOffset->value() : 56.0; }
+
+bool ShellView::windowHeaderVisible() const
+{
+    return WindowHeaderRule::showsHeader(m_deps.version ? m_deps.version->value() : 0, mobile());
+}
+
+double ShellView::windowHeaderHeight() const { return WindowHeaderRule::kHeaderHeight; }

@@ -26,6 +26,9 @@ struct ShellViewDeps {
     // NavigationAction.toPage.
     std::function<void(PageLabel)> toPage;
     std::function<void(std::function<void()>)> afterNextFrame;
+    // overlayTopOffsetProvider and versionProvider (the OS's major version).
+    std::shared_ptr<cells::Cell<double>> overlayTopOffset;
+    std::shared_ptr<cells::Cell<int>> version;
     // Opens the tools page beside the pages (showExtend, at most 350 wide).
     std::function<void()> openSettings;
     ThemeManager *themeManager = nullptr;
@@ -41,6 +44,11 @@ class ShellView : public QObject {
     Q_PROPERTY(bool viewSizeEmpty READ viewSizeEmpty NOTIFY viewSizeChanged)
     Q_PROPERTY(NavigationModel *navigation READ navigation CONSTANT)
     Q_PROPERTY(QString currentPage READ currentPage NOTIFY currentPageChanged)
+    // Where overlays (the toasts) start below the top of the window.
+    Q_PROPERTY(double overlayTopOffset READ overlayTopOffset NOTIFY layoutChanged)
+    // The 28-px window header: only in the mobile layout above macOS 10.
+    Q_PROPERTY(bool windowHeaderVisible READ windowHeaderVisible NOTIFY layoutChanged)
+    Q_PROPERTY(double windowHeaderHeight READ windowHeaderHeight CONSTANT)
 public:
     static constexpr double kSettingsWidth = 350;
 
@@ -56,6 +64,9 @@ public:
     bool viewSizeEmpty() const;
     NavigationModel *navigation() { return &m_navigation; }
     QString currentPage() const;
+    double overlayTopOffset() const;
+    bool windowHeaderVisible() const;
+    double windowHeaderHeight() const;
 
     // Asks for the page of that label (its name, e.g. "plans").
     Q_INVOKABLE void toPage(const QString &label);

@@ -344,3 +344,8 @@ void ToastModel::sync()
     }
     emit countsChanged();
 }
+
+double ToastModel::cardSlotWidth(double layerWidth)
+{
+    return std::max(0.0, std::min(kMaxCardWidth + 16, layerWidth - 8));
+}

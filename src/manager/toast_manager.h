@@ -118,6 +118,14 @@ public:
 
     ToastQueue &queue() { return m_queue; }
 
+    // A card is at most this wide; its outer padding is 8 on each side.
+    static constexpr double kMaxCardWidth = 500;
+    // The widest a card's slot (card and outer padding) may be in a layer of
+    // that width.
+    Q_INVOKABLE static double cardSlotWidth(double layerWidth);
+    // Where the first card's top sits: the overlay offset plus 8.
+    Q_INVOKABLE static double layerTop(double overlayTopOffset) { return overlayTopOffset + 8; }
+
     // level: a MessageLevel value.
     Q_INVOKABLE void message(const QString &text, int level = 0);
     Q_INVOKABLE void cancel(const QString &id, bool swiped);

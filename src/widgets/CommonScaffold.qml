@@ -75,7 +75,7 @@ Item {
         id: bar
         width: parent.width
         height: 56
-        color: scaffoldState.searching ? (Theme.dark ? "#212121" : "white") : Theme.colors.surface
+        color: scaffoldState.searching ? Theme.searchBarColor : Theme.colors.surface
         Loader {
             anchors.fill: parent
             active: root.appBar !== null

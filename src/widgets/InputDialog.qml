@@ -74,7 +74,7 @@ CommonDialog {
         Text {
             visible: root.maxLength > 0
             anchors.right: parent.right
-            text: field.length + "/" + root.maxLength
+            text: TextInputLimits.counterText(field.length, root.maxLength)
             font: Theme.bodySmall
             color: Theme.colors.onSurfaceVariant
         }

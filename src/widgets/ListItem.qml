@@ -147,26 +147,11 @@ ItemDelegate {
             id: tail
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            // A switch drawn by the kit (the style's thumb needs shaders).
-            Rectangle {
+            CommonSwitch {
                 objectName: "rowSwitch"
                 visible: root.kind === "toggle"
-                width: 52
-                height: 32
-                radius: 16
-                color: root.isOn ? Theme.colors.primary : Theme.colors.surfaceContainerHighest
-                border.width: root.isOn ? 0 : 2
-                border.color: Theme.colors.outline
-                Rectangle {
-                    width: root.isOn ? 24 : 16
-                    height: width
-                    radius: width / 2
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: root.isOn ? parent.width - width - 4 : 8
-                    color: root.isOn ? Theme.colors.onPrimary : Theme.colors.outline
-                    Behavior on x { NumberAnimation { duration: Theme.duration(150) } }
-                }
-                TapHandler { onTapped: root.toggled(!root.isOn) }
+                checked: root.isOn
+                onToggled: value => root.toggled(value)
             }
             Loader {
                 active: root.trailingItem !== null

@@ -1,14 +1,17 @@
 import QtQuick
+import Dravik.Widgets
 
-// The icon of the application that owns a connection, 44 × 44. This
-// platform has no source of such icons: a change of name only clears the
-// icon, so the box stays empty.
+// The icon of the application that owns a connection, 44 x 44: the
+// desktop's icon for its name when there is one, else the name's monogram on
+// a tile; a change of name loads again (the previous picture stays until
+// the new one is known).
 Item {
     id: root
 
     property string packageName: ""
     readonly property int loads: privateState.loads
-    readonly property var icon: privateState.icon
+    readonly property bool themed: source.themed
+    readonly property string monogram: source.monogram
 
     implicitWidth: 44
     implicitHeight: 44
@@ -16,12 +19,32 @@ Item {
     QtObject {
         id: privateState
         property int loads: 0
-        property var icon: null
     }
     function load() {
         privateState.loads += 1
-        privateState.icon = null
+        source.packageName = root.packageName
     }
     Component.onCompleted: load()
     onPackageNameChanged: load()
+
+    AppShape {
+        objectName: "packageMonogram"
+        anchors.fill: parent
+        visible: !source.themed && source.monogram !== ""
+        radius: 12
+        color: Theme.colors.secondaryContainer
+        Text {
+            anchors.centerIn: parent
+            text: source.monogram
+            font.family: Theme.titleMedium.family
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: Theme.colors.onSecondaryContainer
+        }
+    }
+    PackageIconSource {
+        id: source
+        anchors.fill: parent
+        visible: themed
+    }
 }

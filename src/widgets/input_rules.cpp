@@ -76,6 +76,13 @@ bool InputRules::offersReset(const QString &text, const QString &resetValue, boo
     return hasResetValue && text != resetValue;
 }
 
+QString InputRules::counterText(int length, int max)
+{
+    if (max <= 0)
+        return {};
+    return QString::number(length) + QLatin1Char('/') + QString::number(max);
+}
+
 QString InputRules::limit(const QString &text, int max)
 {
     return max > 0 && text.size() > max ? text.left(max) : text;

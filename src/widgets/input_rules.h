@@ -33,6 +33,9 @@ QString requiredError(const QString &text, const QString &fieldName);
 // a reset value is given and differs from the text; else "cancel".
 bool offersReset(const QString &text, const QString &resetValue, bool hasResetValue);
 
+// The counter under a limited field: "length/max"; empty without a limit.
+QString counterText(int length, int max);
+
 // The text cut to max characters (0: unchanged).
 QString limit(const QString &text, int max);
 // Digits only, at most 5 (port numbers).
@@ -47,6 +50,7 @@ class TextInputLimits : public QObject {
 public:
     using QObject::QObject;
     Q_INVOKABLE QString limit(const QString &text, int max) const { return InputRules::limit(text, max); }
+    Q_INVOKABLE QString counterText(int length, int max) const { return InputRules::counterText(length, max); }
     Q_INVOKABLE QString digitsOnly(const QString &text) const { return InputRules::digitsOnly(text); }
     Q_INVOKABLE QStringList splitValues(const QString &text) const { return InputRules::splitValues(text); }
     Q_INVOKABLE QString requiredError(const QString &text, const QString &fieldName) const

@@ -26,6 +26,8 @@ class Theme : public QObject {
     QML_SINGLETON
     Q_PROPERTY(ColorScheme *colors READ colors CONSTANT)
     Q_PROPERTY(bool dark READ dark NOTIFY colorsChanged)
+    // The search bar of a page scaffold while searching: grey 900 dark, white light.
+    Q_PROPERTY(QColor searchBarColor READ searchBarColor NOTIFY colorsChanged)
     Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
     Q_PROPERTY(double textScale READ textScale WRITE setTextScale NOTIFY textScaleChanged)
     Q_PROPERTY(QFont bodyLarge READ bodyLarge NOTIFY textScaleChanged)
@@ -88,6 +90,7 @@ public:
     QString emojiFamily() const;
 
     // A duration of the kit: 0 under reduced motion.
+    QColor searchBarColor() const { return dark() ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white); }
     Q_INVOKABLE int duration(int ms) const { return m_reducedMotion ? 0 : ms; }
     // The colour at an alpha (0 … 1).
     Q_INVOKABLE QColor alpha(const QColor &color, double opacity) const;

@@ -1,7 +1,9 @@
 // The composition root in process: the corrupt-store question and a second
 // signal during a running exit, with the process exit replaced by a counter.
 
+#include "app/app_colors.h"
 #include "app/bootstrap.h"
+#include "app/dashboard_root.h"
 #include "app/root_view.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
@@ -22,10 +24,20 @@
 #include "foundation/app_path.h"
 #include "local_secrets.h"
 #include "providers/state_container.h"
+#include "common/config_encryption.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
+#include "manager/shell_view.h"
+#include "common/config_service.h"
+#include "providers/color_scheme_feed.h"
+#include "views/dashboard/proxy_selector_models.h"
+#include "providers/derived_cells.h"
 #include "support/log_capture.h"
 #include "support/test_util.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
@@ -43,6 +55,9 @@ Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
+
+void shellPicture(QQuickWindow *window, const char *name);
 
 namespace {
 
@@ -63,6 +78,25 @@ public:
         AppPath::reload();
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // The settings record as the store keeps it.
+    void writeSettings(const Json &config)
+    {
+        QFile f(path("support/shared_preferences.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(Json{{"version", 1}, {"config", config.dump()}}.dump()));
+    }
+    // A local profile of that id with its configuration file.
+    void writeProfile(qint64 id, const QByteArray &yaml)
+    {
+        ConfigEncryption::writeEncryptedConfigFile(appPath().getProfilePathForId(id), QString::fromUtf8(yaml));
+        Database database(path("support"));
+        Profile profile;
+        profile.id = id;
+        profile.label = QStringLiteral("Local");
+        profile.autoUpdate = false;
+        QCoro::waitFor(ProfilesDao(&database).put(profile));
+    }
 
     // Counts the process exits the exit sequence asks for.
     int exits = 0;
@@ -301,7 +335,7 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
 
         // An update dialog is an entry of the root navigator; its choice is
         // the flow's answer.
-        NavigatorUpdateDialogs dialogs(toasts);
+        NavigatorUpdateDialogs dialogs(root.shell()->snackBar());
         auto answer = std::make_shared<std::optional<std::optional<AppUpdateDiscoverResult>>>();
         auto asking = [](NavigatorUpdateDialogs *d, std::shared_ptr<std::optional<std::optional<AppUpdateDiscoverResult>>> out)
             -> QCoro::Task<> { *out = co_await d->showDiscover(QStringLiteral("1.2.3"), QStringLiteral("notes"), false); };
@@ -314,6 +348,7 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
             },
             5000));
         EXPECT_EQ(OverlayHost::rootHost()->openEntries().size(), 1);
+        shellPicture(window, "update-discover");
         QMetaObject::invokeMethod(dialog, "chosen", Q_ARG(QString, QStringLiteral("update")));
         ASSERT_TRUE(testutil::waitUntil([&]() { return answer->has_value(); }, 5000));
         EXPECT_EQ(**answer, AppUpdateDiscoverResult::update);
@@ -341,6 +376,195 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
             installed << check.name;
     EXPECT_FALSE(installed.contains(QStringLiteral("desktop shell (tray)")));
     EXPECT_FALSE(installed.contains(QStringLiteral("update dialogs")));
+}
+
+// Every item and plain child below root, depth first.
+void shellEachObject(QObject *root, const std::function<void(QObject *)> &fn)
+{
+    if (!root)
+        return;
+    fn(root);
+    QSet<QObject *> seen;
+    for (QObject *child : root->children()) {
+        seen.insert(child);
+        shellEachObject(child, fn);
+    }
+    if (auto *item = qobject_cast<QQuickItem *>(root))
+        for (QQuickItem *child : item->childItems())
+            if (!seen.contains(child))
+                shellEachObject(child, fn);
+}
+
+QQuickItem *shellFindItem(QQuickWindow *window, const QString &objectName)
+{
+    QQuickItem *found = nullptr;
+    shellEachObject(window->contentItem(), [&](QObject *object) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (!found && item && object->objectName() == objectName && item->isVisible())
+            found = item;
+    });
+    return found;
+}
+
+// With DRAVIK_TEST_PICTURES set to a folder, the window as it is now, saved
+// there under name (for a person to look at; DRAVIK_TEST_PICTURES_WIDTH and
+// DRAVIK_TEST_PICTURES_THEME choose the window's width and theme).
+void shellPicture(QQuickWindow *window, const char *name)
+{
+    const QString dir = qEnvironmentVariable("DRAVIK_TEST_PICTURES");
+    if (dir.isEmpty())
+        return;
+    testutil::waitUntil([]() { return false; }, 400);
+    window->grabWindow().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QLatin1Char('-') +
+                              qEnvironmentVariable("DRAVIK_TEST_PICTURES_THEME", QStringLiteral("light")) + QLatin1Char('-') +
+                              QString::number(window->width()) + QStringLiteral(".png"));
+}
+
+// The dashboard of the running app over a profile the stand-in core loads:
+// the proxy selector bound to the core's groups and its sheet on the kit's
+// bottom sheet; the feature sheet as the kit's side sheet with the campus
+// card; the network card passing through loading once an IP check is
+// raised; the rail's settings button opening a side sheet of at most 350;
+// toasts below the top bar, at most 500 wide at 1,400; the brightness of the
+// platform from the start.
+TEST(StartupInProcess, TheDashboardShowsItsPartsOverTheRunsCells)
+{
+    InProcessRun run;
+    run.writeProfile(1, "proxies:\n  - {name: a, type: socks5, server: 127.0.0.1, port: 9}\n"
+                        "proxy-groups:\n  - {name: Pick, type: select, proxies: [a, DIRECT]}\n"
+                        "rules:\n  - MATCH,Pick\n");
+    run.writeSettings({{"currentProfileId", 1}, {"appSettingProps", {{"autoCheckUpdate", false}}}});
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Theme::instance()->setReducedMotion(true);
+    const QPalette before = QGuiApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    QGuiApplication::setPalette(dark);
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    AppContext &context = bootstrap.context();
+    ViewOptions options;
+    options.width = qEnvironmentVariableIntValue("DRAVIK_TEST_PICTURES_WIDTH") > 0 ? qEnvironmentVariableIntValue("DRAVIK_TEST_PICTURES_WIDTH") : 1400;
+    options.height = 800;
+    // Pictures in a theme: the colours as main() makes them.
+    std::unique_ptr<AppColors> pictureColors;
+    std::unique_ptr<Theme> pictureTheme;
+    std::unique_ptr<ColorSchemeFeed> pictureFeed;
+    Theme *previousTheme = Theme::instance();
+    if (!qEnvironmentVariable("DRAVIK_TEST_PICTURES_THEME").isEmpty()) {
+        const bool darkPictures = qEnvironmentVariable("DRAVIK_TEST_PICTURES_THEME") == QLatin1String("dark");
+        pictureColors = std::make_unique<AppColors>(darkPictures ? ThemeMode::dark : ThemeMode::light,
+                                                    &ConfigService::instance().remoteConfigNotifier(), Brightness::light);
+        pictureTheme = std::make_unique<Theme>(&pictureColors->colorCells);
+        pictureTheme->setReducedMotion(true);
+        Theme::setInstance(pictureTheme.get());
+        pictureFeed = std::make_unique<ColorSchemeFeed>(pictureColors->colorCells, pictureColors->themeSetting,
+                                                        pictureColors->brightness, pictureTheme->colors());
+    }
+    {
+        RootView root = loadRootView(engine, bootstrap, Theme::instance(), options);
+        ASSERT_TRUE(root.loaded());
+        if (pictureColors)
+            pictureColors->follow(context.container());
+        EXPECT_EQ(context.container().runtime.systemBrightness->value(), Brightness::dark);
+        QGuiApplication::setPalette(before);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(testutil::waitUntil([&]() { return window->isVisible(); }, 20000));
+        window->resize(options.width, 800);
+
+        // The selector card follows the groups the core answers for the profile.
+        QQuickItem *card = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&]() { return (card = shellFindItem(window, QStringLiteral("proxySelectorCard"))) != nullptr; }, 10000));
+        ProxySelectorCardModel *selector = root.dashboardRoot()->proxySelector();
+        EXPECT_EQ(card->property("model").value<QObject *>(), selector);
+        ASSERT_TRUE(testutil::waitUntil([&]() { return selector->hasProxies(); }, 30000)) << selector->text().toStdString();
+        EXPECT_EQ(selector->groupName(), QStringLiteral("Pick"));
+        EXPECT_EQ(selector->text(), QStringLiteral("a"));
+        EXPECT_NE(shellFindItem(window, QStringLiteral("modeStrip")), nullptr);
+        shellPicture(window, "dashboard");
+
+        // Its sheet: the kit's bottom sheet with the groups and the actions.
+        selector->activate();
+        ASSERT_TRUE(testutil::waitUntil([&]() { return root.dashboardRoot()->proxySheet() != nullptr; }, 5000));
+        ProxySelectorSheetModel *sheet = root.dashboardRoot()->proxySheet();
+        ASSERT_TRUE(testutil::waitUntil([&]() { return shellFindItem(window, QStringLiteral("proxySelectorSheet")) != nullptr; }, 5000));
+        ASSERT_EQ(OverlayHost::rootHost()->openEntries().size(), 1);
+        EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->kind(), OverlayKind::BottomSheet);
+        ASSERT_FALSE(sheet->groups().isEmpty());
+        EXPECT_EQ(sheet->groups().first().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Pick"));
+        EXPECT_EQ(sheet->groups().first().toMap().value(QStringLiteral("now")).toString(), QStringLiteral("a"));
+        EXPECT_TRUE(sheet->actionsEnabled());
+        shellPicture(window, "proxy-sheet");
+        sheet->close();
+        ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().isEmpty(); }, 5000));
+        EXPECT_EQ(root.dashboardRoot()->proxySheet(), nullptr);
+
+        // The feature sheet: a side sheet of at most 360 with the campus card.
+        QQuickItem *page = shellFindItem(window, QStringLiteral("dashboardPage"));
+        ASSERT_NE(page, nullptr);
+        QMetaObject::invokeMethod(page, "openFeatures");
+        const bool wide = options.width > 600;
+        ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().size() == 1; }, 5000));
+        EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->kind(), wide ? OverlayKind::SideSheet : OverlayKind::BottomSheet);
+        QQuickItem *features = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&]() { return (features = shellFindItem(window, QStringLiteral("featureSheet"))) != nullptr; }, 5000));
+        if (wide)
+            EXPECT_LE(features->width(), 360);
+        EXPECT_NE(shellFindItem(window, QStringLiteral("campusCard")), nullptr);
+        EXPECT_NE(shellFindItem(window, QStringLiteral("networkDetectionCard")), nullptr);
+        shellPicture(window, "features");
+
+        // An IP check raised while the sheet shows the network card: loading, then an outcome.
+        DashboardModel *dashboard = root.dashboard();
+        // The start-up's own check first ends (a failure shows after 2 s).
+        ASSERT_TRUE(testutil::waitUntil([&]() { return !dashboard->ipLoading(); }, 20000));
+        auto sawLoading = std::make_shared<bool>(false);
+        QObject::connect(dashboard, &DashboardModel::changed, dashboard, [dashboard, sawLoading]() {
+            if (dashboard->ipLoading())
+                *sawLoading = true;
+        });
+        context.container().runtime.checkIpNum->add();
+        EXPECT_TRUE(testutil::waitUntil([&]() { return *sawLoading; }, 10000));
+        EXPECT_TRUE(testutil::waitUntil([&]() { return !dashboard->ipLoading(); }, 20000));
+        OverlayHost::rootHost()->openEntries().first()->dismiss();
+        ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().isEmpty(); }, 5000));
+
+        // The rail's settings button: the tools page beside, at most 350 wide
+        // (the rail is there in the wide layouts only).
+        QQuickItem *settings = shellFindItem(window, QStringLiteral("settingsButton"));
+        if (wide) {
+            ASSERT_NE(settings, nullptr);
+            QMetaObject::invokeMethod(settings, "clicked");
+            ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().size() == 1; }, 5000));
+            EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->kind(), OverlayKind::SideSheet);
+            EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->maxWidth(), ShellView::kSettingsWidth);
+            QQuickItem *tools = nullptr;
+            ASSERT_TRUE(testutil::waitUntil([&]() { return (tools = shellFindItem(window, QStringLiteral("sheetPlaceholder"))) != nullptr; }, 5000));
+            EXPECT_LE(tools->width(), ShellView::kSettingsWidth);
+            shellPicture(window, "tools");
+            OverlayHost::rootHost()->openEntries().first()->dismiss();
+            ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().isEmpty(); }, 5000));
+        }
+
+        // Toasts: below the top bar, at most 500 wide.
+        root.shell()->toasts()->message(QStringLiteral("A long message that would run across the whole window when nothing held it "
+                                                       "to the width a toast card is allowed to take, and then some more words."),
+                                        int(MessageLevel::warning));
+        QQuickItem *toast = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&]() { return (toast = shellFindItem(window, QStringLiteral("toastCard"))) != nullptr; }, 5000));
+        testutil::waitUntil([]() { return false; }, 200);
+        const QPointF topLeft = toast->mapToItem(window->contentItem(), QPointF(0, 0));
+        EXPECT_GE(topLeft.y(), ShellView::instance()->overlayTopOffset() + 8);
+        EXPECT_GE(topLeft.y(), 8 + 40 + 6) << "below the dashboard's top row";
+        EXPECT_LE(toast->width() - 16, 500);
+        EXPECT_GT(toast->width() - 16, 300);
+        shellPicture(window, "toast");
+
+        delete window;
+    }
+    Theme::setInstance(previousTheme);
 }
 
 // The update dialogs' answers as the QML views give them.

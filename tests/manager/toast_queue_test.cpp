@@ -1,6 +1,7 @@
 // The toast queue on a fake clock: limits, merging, the backlog, errors
 // displacing older cards, the timers and the pause while dragging; and the
 // list model the column draws.
+#include "manager/snack_bar.h"
 #include "manager/toast_manager.h"
 
 #include "support/fake_clock.h"
@@ -254,4 +255,37 @@ TEST(ToastQueueTest, LogsAndModelRows)
     EXPECT_FALSE(model.data(model.index(1), ToastModel::ShownRole).toBool());
     model.exitFinished(id);
     EXPECT_EQ(model.rowCount(), 1);
+}
+
+// The toast layer's geometry: the first card starts 8 below the overlay
+// offset, and a card is at most 500 wide whatever the window's width.
+TEST(ToastLayout, CardsStayWithin500AndStartBelowTheOverlayOffset)
+{
+    struct Case {
+        double layerWidth;
+        double slot;
+    };
+    for (const Case &c : {Case{1400, 516}, Case{524, 516}, Case{400, 392}, Case{4, 0}})
+        EXPECT_DOUBLE_EQ(ToastModel::cardSlotWidth(c.layerWidth), c.slot) << c.layerWidth;
+    EXPECT_DOUBLE_EQ(ToastModel::layerTop(56), 64);
+    EXPECT_DOUBLE_EQ(ToastModel::layerTop(84), 92);
+}
+
+// The update flow's snack bar: shown for 3 s; a newer text replaces it and
+// starts the time again; an empty text shows nothing.
+TEST(SnackBar, ShowsATextForThreeSeconds)
+{
+    FakeClock clock;
+    SnackBar bar;
+    bar.show(QString());
+    EXPECT_FALSE(bar.shown());
+    bar.show(QStringLiteral("Unable to open link"));
+    EXPECT_TRUE(bar.shown());
+    clock.advance(2000);
+    bar.show(QStringLiteral("Update: failed"));
+    EXPECT_EQ(bar.text(), QStringLiteral("Update: failed"));
+    clock.advance(2999);
+    EXPECT_TRUE(bar.shown());
+    clock.advance(1);
+    EXPECT_FALSE(bar.shown());
 }

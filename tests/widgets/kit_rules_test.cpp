@@ -1,4 +1,6 @@
 #include "widgets/app_shape.h"
+#include "widgets/input_rules.h"
+#include "widgets/package_icon.h"
 #include "widgets/emoji_text.h"
 #include "widgets/motion.h"
 #include "widgets/view_options.h"
@@ -76,4 +78,24 @@ TEST(ViewOptions, SwitchesOfTheApp)
     EXPECT_EQ(bad.width, 1000);
     EXPECT_EQ(bad.page, "home");
     EXPECT_EQ(bad.rejected, (QStringList{"--theme=pink", "--width=abc", "--height=50", "--bogus"}));
+}
+
+// The counter under a limited text field, and the monogram of an
+// application's name where the desktop has no icon for it.
+TEST(KitRules, CounterAndMonogramTexts)
+{
+    EXPECT_EQ(InputRules::counterText(3, 20), QStringLiteral("3/20"));
+    EXPECT_EQ(InputRules::counterText(0, 5), QStringLiteral("0/5"));
+    EXPECT_TRUE(InputRules::counterText(3, 0).isEmpty());
+    struct Case {
+        const char *name;
+        const char *monogram;
+        const char *themeName;
+    };
+    for (const Case &c : {Case{"com.example.Browser", "B", "browser"}, Case{"/usr/bin/curl", "C", "curl"},
+                          Case{"Safari.app", "S", "safari"}, Case{"  mail  ", "M", "mail"}, Case{"...", "", "..."},
+                          Case{"", "", ""}, Case{"7zip", "7", "7zip"}}) {
+        EXPECT_EQ(PackageIconSource::monogramOf(QString::fromUtf8(c.name)), QString::fromUtf8(c.monogram)) << c.name;
+        EXPECT_EQ(PackageIconSource::themeNameOf(QString::fromUtf8(c.name)), QString::fromUtf8(c.themeName)) << c.name;
+    }
 }

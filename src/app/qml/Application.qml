@@ -19,6 +19,8 @@ ApplicationWindow {
     property ToastModel toastModel: null
     // The window's snack bar of the store and account screens (one message at a time).
     property QtObject snackBarModel: null
+    // The update flow's snack bar.
+    property SnackBar snackBar: null
     width: 1000
     height: 720
     minimumWidth: 300
@@ -56,7 +58,12 @@ ApplicationWindow {
             objectName: "WindowHeaderContainer"
             anchors.top: parent.top
             width: parent.width
-            height: 0
+            height: Shell.windowHeaderVisible ? Shell.windowHeaderHeight : 0
+            Loader {
+                anchors.fill: parent
+                active: Shell.windowHeaderVisible
+                sourceComponent: WindowHeader {}
+            }
         }
 
         // The home page under the root navigator, which draws every dialog,
@@ -99,18 +106,23 @@ ApplicationWindow {
             onBackUnhandled: if (!backFromEscape) Home.back(Shell.mobile)
         }
 
+        UpdateSnackBar {
+            snackBar: root.snackBar
+        }
+
         // StatusManager: the toast column lies over everything.
         ToastColumn {
             objectName: "StatusManager"
             anchors.fill: parent
             visible: root.toastModel !== null
             toasts: root.toastModel
-            topOffset: windowHeader.height
+            // overlayTopOffsetProvider (the header's height included).
+            topOffset: Shell.overlayTopOffset
         }
 
         // The snack bar at the foot of the window (store and account screens).
         Rectangle {
-            id: snackBar
+            id: storeSnackBar
             objectName: "snackBar"
             readonly property bool shown: root.snackBarModel !== null && root.snackBarModel.shown
             anchors.horizontalCenter: parent.horizontalCenter
@@ -132,19 +144,19 @@ ApplicationWindow {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 32 - (snackAction.visible ? snackAction.width + 8 : 0)
                 wrapMode: Text.Wrap
-                text: snackBar.shown ? root.snackBarModel.text : ""
+                text: storeSnackBar.shown ? root.snackBarModel.text : ""
                 font: Theme.bodyMedium
-                color: snackBar.foreground
+                color: storeSnackBar.foreground
             }
             Button {
                 id: snackAction
-                visible: snackBar.shown && root.snackBarModel.actionLabel !== ""
+                visible: storeSnackBar.shown && root.snackBarModel.actionLabel !== ""
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 flat: true
                 text: visible ? root.snackBarModel.actionLabel : ""
-                Material.foreground: snackBar.foreground
+                Material.foreground: storeSnackBar.foreground
                 onClicked: root.snackBarModel.triggerAction()
             }
         }

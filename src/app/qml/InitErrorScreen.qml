@@ -48,11 +48,19 @@ ApplicationWindow {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 12
-                SvgIcon {
+                // The icon keeps its own box, so the layout never moves it
+                // out of the row when the window is resized.
+                Item {
+                    objectName: "initErrorIconBox"
                     Layout.preferredWidth: 32
                     Layout.preferredHeight: 32
-                    source: "qrc:/qt/qml/Dravik/Manager/icons/report_problem.svg"
-                    color: Theme.colors.error
+                    Layout.minimumWidth: 32
+                    Layout.alignment: Qt.AlignTop
+                    SvgIcon {
+                        anchors.fill: parent
+                        source: "qrc:/qt/qml/Dravik/Manager/icons/report_problem.svg"
+                        color: Theme.colors.error
+                    }
                 }
                 Label {
                     Layout.fillWidth: true

@@ -11,7 +11,7 @@ DashboardPillFrame {
 
     readonly property bool connecting: Dashboard.coreConnecting
     readonly property bool connected: Dashboard.coreConnected
-    readonly property color statusColor: !connecting && !connected ? Theme.colors.error : Theme.colors.onSurfaceVariant
+    readonly property color statusColor: Dashboard.statusIsError ? Theme.colors.error : Theme.colors.onSurfaceVariant
 
     fill: Theme.colors.surfaceContainerHighest
     ToolTip.text: L10n.coreStatus
@@ -36,6 +36,15 @@ DashboardPillFrame {
                 running: visible && !Theme.reducedMotion
                 Material.accent: Theme.colors.onSurfaceVariant
             }
+            // Under reduced motion the indicator stands still: a ring of the same stroke.
+            Rectangle {
+                anchors.fill: parent
+                visible: root.connecting && Theme.reducedMotion
+                radius: width / 2
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.colors.onSurfaceVariant
+            }
             SvgIcon {
                 anchors.fill: parent
                 visible: !root.connecting
@@ -47,7 +56,7 @@ DashboardPillFrame {
         Text {
             visible: !root.connected
             anchors.verticalCenter: parent.verticalCenter
-            text: root.connecting ? L10n.connecting : L10n.disconnected
+            text: Dashboard.statusText
             font: Theme.labelSmall
             color: root.statusColor
         }

@@ -11,7 +11,9 @@ Item {
     required property Item page
     readonly property bool dark: Theme.dark
 
-    implicitHeight: content.implicitHeight + 24
+    // Nothing in it: no card at all, never an empty strip.
+    visible: content.implicitHeight > 0
+    implicitHeight: content.implicitHeight > 0 ? content.implicitHeight + 24 : 0
 
     Rectangle {
         anchors.fill: parent
@@ -37,17 +39,21 @@ Item {
             width: parent.width
             sourceComponent: root.page.subscriptionCard
         }
-        DashboardDivider { visible: root.page.proxySelector !== null }
+        // Dividers stand only between pieces that are there.
+        DashboardDivider { visible: root.page.subscriptionCard !== null && root.page.proxySelector !== null }
         Loader {
             width: parent.width
             sourceComponent: root.page.proxySelector
         }
-        DashboardDivider { visible: Dashboard.canConnect }
+        DashboardDivider {
+            visible: Dashboard.modeSectionVisible && (root.page.subscriptionCard !== null || root.page.proxySelector !== null)
+        }
         ModeStrip {
-            visible: Dashboard.canConnect
+            objectName: "modeStrip"
+            visible: Dashboard.modeSectionVisible
             width: parent.width
-            enabled: Dashboard.initialised
-            opacity: Dashboard.initialised ? 1 : 0.45
+            enabled: Dashboard.modeSectionEnabled
+            opacity: Dashboard.modeSectionOpacity
         }
     }
 

@@ -6,15 +6,16 @@ import Dravik.Dashboard
 // The dashboard: the top row (core status, connection, notice centre,
 // features), the notice bar, the connect button in the space left over and
 // the floating bottom card (subscription card, proxy selector, mode strip).
-// Pieces owned elsewhere come in as components; the feature sheet opens in
-// the page's own sheet until the kit's sheets land.
+// Pieces owned elsewhere come in as components; an empty slot takes no room.
+// The feature sheet and the switch cards' options open in the kit's sheets.
 Item {
     id: root
 
+    objectName: "dashboardPage"
     property Component noticeBar: null
     property Component subscriptionCard: defaultSubscriptionCard
-    property Component proxySelector: null
-    property Component campusCard: null
+    property Component proxySelector: Dashboard.proxySelector ? boundProxySelector : null
+    property Component campusCard: boundCampusCard
     // Room the shell keeps at the bottom (the floating tab bar of the mobile layout).
     property real bottomInset: 0
     signal noticeCenterRequested()
@@ -23,7 +24,7 @@ Item {
     readonly property bool wide: Dashboard.wide
     readonly property real spacing: 8 * Theme.textScale
     readonly property bool dark: Theme.dark
-    readonly property color accent: Dashboard.running && Dashboard.canConnect ? Theme.colors.tertiary : Theme.colors.primary
+    readonly property color accent: Dashboard.accentTertiary ? Theme.colors.tertiary : Theme.colors.primary
     readonly property color dividerColor: Theme.alpha(Theme.colors.outlineVariant, dark ? 0.18 : 0.10)
     readonly property real dividerSpacing: Math.max(8, Math.min(10, spacing))
 
@@ -32,11 +33,18 @@ Item {
         UserSubscriptionCard { accentColor: root.accent }
     }
 
-    function openFeatures() { sheet.open() }
-    function closeFeatures() { sheet.close() }
+    function openFeatures() { return Overlays.nearest(root).openSheet(featureSheetContent, {}) }
+    function openSwitchOptions(kind) { return Overlays.nearest(root).openSheet(switchSheetContent, { kind: kind }) }
+
+    onNoticeCenterRequested: Dashboard.openNoticeCenter()
+    onShortcutRequested: name => Dashboard.openShortcut(name)
+    Component.onCompleted: {
+        Dashboard.contentWidth = width
+        Qt.callLater(Dashboard.pageShown)
+    }
+    Component.onDestruction: if (Dashboard) Dashboard.pageGone()
 
     onWidthChanged: Dashboard.contentWidth = width
-    Component.onCompleted: Dashboard.contentWidth = width
 
     Rectangle {
         anchors.fill: parent
@@ -70,6 +78,7 @@ Item {
                 height: 1
             }
             DashboardPillFrame {
+                objectName: "noticeCenterButton"
                 circle: true
                 ToolTip.text: L10n.noticeCenter
                 ToolTip.visible: noticeHover.hovered
@@ -83,6 +92,7 @@ Item {
                 TapHandler { onTapped: root.noticeCenterRequested() }
             }
             DashboardPillFrame {
+                objectName: "featureButton"
                 circle: true
                 ToolTip.text: L10n.feature
                 ToolTip.visible: featureHover.hovered
@@ -125,68 +135,60 @@ Item {
         page: root
     }
 
-    Popup {
-        id: sheet
-        readonly property bool side: root.width > 600
-        parent: root
-        modal: true
-        x: side ? root.width - width : 0
-        y: side ? 0 : root.height - height
-        width: side ? Math.min(360, root.width) : root.width
-        height: side ? root.height : root.height * 9 / 16
-        padding: 0
-        background: Rectangle {
-            color: Theme.colors.surfaceContainerLow
-            radius: sheet.side ? 0 : Theme.sheetRadius
+    ProxySelectorAlert {
+        visible: Dashboard && Dashboard.proxySelector !== null && model.alertVisible
+        model: Dashboard && Dashboard.proxySelector ? Dashboard.proxySelector : idleSelector
+        anchors.bottom: bottomCard.top
+        anchors.bottomMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: bottomCard.width
+    }
+    ProxySelectorCardModel { id: idleSelector }
+
+    Component {
+        id: boundProxySelector
+        ProxySelectorCard {
+            objectName: "proxySelectorCard"
+            // The page's own idle card model once the run's goes (at exit).
+            model: Dashboard && Dashboard.proxySelector ? Dashboard.proxySelector : idleSelector
         }
-        contentItem: Column {
-            Text {
-                x: 16
-                height: 56
-                verticalAlignment: Text.AlignVCenter
-                text: L10n.feature
-                font: Theme.titleLarge
-                color: Theme.colors.onSurface
-            }
+    }
+    Component {
+        id: boundCampusCard
+        CampusNetworkCard { objectName: "campusCard" }
+    }
+
+    // The feature sheet: the offered cards in the kit's sheet (a side sheet
+    // whenever the window is wider than 600).
+    Component {
+        id: featureSheetContent
+        AdaptiveSheetScaffold {
+            objectName: "featureSheet"
+            title: L10n.feature
+            implicitHeight: 64 + features.contentHeight
             FeatureSheet {
-                width: sheet.width
-                height: sheet.height - 56
+                id: features
+                width: parent.width
+                height: parent.height
                 campusCard: root.campusCard
                 onShortcutRequested: name => root.shortcutRequested(name)
-                onSwitchOptionsRequested: kind => { switchSheet.kind = kind; switchSheet.open() }
+                onSwitchOptionsRequested: kind => root.openSwitchOptions(kind)
                 onDetectionTipRequested: Dashboard.showDetectionTip()
             }
         }
     }
-
-    Popup {
-        id: switchSheet
-        property string kind: "tun"
-        readonly property bool side: root.width > 600
-        parent: root
-        modal: true
-        x: side ? root.width - width : 0
-        y: side ? 0 : root.height - height
-        width: side ? Math.min(360, root.width) : root.width
-        height: side ? root.height : Math.min(root.height * 9 / 16, 56 + switchBody.implicitHeight + 24)
-        padding: 0
-        background: Rectangle {
-            color: Theme.colors.surfaceContainerLow
-            radius: switchSheet.side ? 0 : Theme.sheetRadius
-        }
-        contentItem: Column {
-            Text {
-                x: 16
-                height: 56
-                verticalAlignment: Text.AlignVCenter
-                text: switchSheet.kind === "tun" ? L10n.tun : switchSheet.kind === "systemProxy" ? L10n.systemProxy : "VPN"
-                font: Theme.titleLarge
-                color: Theme.colors.onSurface
-            }
+    Component {
+        id: switchSheetContent
+        AdaptiveSheetScaffold {
+            id: switchScaffold
+            property string kind: "tun"
+            objectName: "switchSheet"
+            title: Dashboard.switchTitle(kind)
+            implicitHeight: 64 + switchBody.implicitHeight + 8
             QuickSwitchSheet {
                 id: switchBody
-                width: switchSheet.width
-                kind: switchSheet.kind
+                width: parent.width
+                kind: switchScaffold.kind
             }
         }
     }

@@ -3,9 +3,10 @@ import QtQuick.Controls
 import Dravik.Widgets
 import Dravik.Dashboard
 
-// The feature sheet's body: the offered cards (Dashboard.featureWidgets, in
-// declaration order) on an 8-column masonry grid, each taking 4 columns.
-// The cards a later piece brings (campus network) come in as components.
+// The feature sheet's body: the offered cards (Dashboard.featureCards, the
+// card registry in declaration order) on an 8-column masonry grid, each with
+// its column span. The cards a later piece brings (campus network) come in
+// as components.
 Flickable {
     id: root
 
@@ -13,8 +14,6 @@ Flickable {
     signal switchOptionsRequested(string kind)
     signal shortcutRequested(string name)
     signal detectionTipRequested()
-
-    function offered(name) { return Dashboard.featureWidgets.indexOf(name) >= 0 }
 
     contentHeight: grid.implicitHeight + 32
     clip: true
@@ -30,67 +29,55 @@ Flickable {
         crossAxisSpacing: 8
         mainAxisSpacing: 8
 
+        // Not a card: the grid places only visible children.
+        Repeater {
+            visible: false
+            model: Dashboard.featureCards
+            delegate: Loader {
+                id: slot
+                required property var modelData
+                objectName: modelData.view === "campus" ? "campusCardSlot"
+                          : modelData.view === "detection" ? "networkDetectionCard" : "featureCard_" + modelData.name
+                visible: modelData.view !== "campus" || root.campusCard !== null
+                GridItem.crossAxisCellCount: modelData.columns
+                readonly property string title: modelData.fixedTitle !== "" ? modelData.fixedTitle : L10n[modelData.titleKey]
+                readonly property string icon: "qrc:/qt/qml/Dravik/Dashboard/icons/" + modelData.icon + ".svg"
+                sourceComponent: modelData.view === "detection" ? detectionCard
+                               : modelData.view === "switch" ? switchCard
+                               : modelData.view === "intranet" ? intranetCard
+                               : modelData.view === "campus" ? root.campusCard : shortcutCard
+            }
+        }
+    }
+
+    Component {
+        id: detectionCard
         NetworkDetectionCard {
-            visible: root.offered("networkDetection")
-            GridItem.crossAxisCellCount: 4
             onTipRequested: root.detectionTipRequested()
         }
+    }
+    Component {
+        id: switchCard
         QuickSwitchCard {
-            visible: root.offered("tunButton")
-            GridItem.crossAxisCellCount: 4
-            infoLabel: L10n.tun
-            infoIcon: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_chart.svg"
-            value: Dashboard.tunEnabled
-            onValueToggled: on => Dashboard.setTunEnabled(on)
-            onOptionsRequested: root.switchOptionsRequested("tun")
+            readonly property string kind: parent ? parent.modelData.target : ""
+            infoLabel: parent ? parent.title : ""
+            infoIcon: parent ? parent.icon : ""
+            value: Dashboard.switchValues[kind] === true
+            onValueToggled: on => Dashboard.setSwitchValue(kind, on)
+            onOptionsRequested: root.switchOptionsRequested(kind)
         }
-        QuickSwitchCard {
-            visible: root.offered("vpnButton")
-            GridItem.crossAxisCellCount: 4
-            infoLabel: "VPN"
-            infoIcon: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_chart.svg"
-            value: Dashboard.vpnEnabled
-            onValueToggled: on => Dashboard.setVpnEnabled(on)
-            onOptionsRequested: root.switchOptionsRequested("vpn")
-        }
-        QuickSwitchCard {
-            visible: root.offered("systemProxyButton")
-            GridItem.crossAxisCellCount: 4
-            infoLabel: L10n.systemProxy
-            infoIcon: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_shuffle.svg"
-            value: Dashboard.systemProxyEnabled
-            onValueToggled: on => Dashboard.setSystemProxyEnabled(on)
-            onOptionsRequested: root.switchOptionsRequested("systemProxy")
-        }
-        IntranetIpCard {
-            visible: root.offered("intranetIp")
-            GridItem.crossAxisCellCount: 4
-        }
-        Loader {
-            visible: root.offered("campusNetwork") && root.campusCard !== null
-            GridItem.crossAxisCellCount: 4
-            sourceComponent: root.campusCard
-        }
+    }
+    Component {
+        id: intranetCard
+        IntranetIpCard {}
+    }
+    Component {
+        id: shortcutCard
         QuickShortcutCard {
-            visible: root.offered("landingProxyButton")
-            GridItem.crossAxisCellCount: 4
-            infoLabel: L10n.landingProxy
-            infoIcon: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_swap.svg"
-            onClicked: root.shortcutRequested("landingProxy")
-        }
-        QuickShortcutCard {
-            visible: root.offered("addedRulesButton")
-            GridItem.crossAxisCellCount: 4
-            infoLabel: L10n.addedRules
-            infoIcon: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_rule.svg"
-            onClicked: root.shortcutRequested("addedRules")
-        }
-        QuickShortcutCard {
-            visible: root.offered("overrideScriptsButton")
-            GridItem.crossAxisCellCount: 4
-            infoLabel: L10n.overrideScript
-            infoIcon: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_code.svg"
-            onClicked: root.shortcutRequested("overrideScripts")
+            readonly property string target: parent ? parent.modelData.target : ""
+            infoLabel: parent ? parent.title : ""
+            infoIcon: parent ? parent.icon : ""
+            onClicked: root.shortcutRequested(target)
         }
     }
 }

@@ -10,7 +10,7 @@ Item {
     // 0 rule, 1 global, 2 direct (the thumb stands under Global, nothing selected).
     readonly property int mode: Dashboard.mode
     readonly property bool dark: Theme.dark
-    readonly property real textScale: Dashboard.wide ? 1.0 : 0.95
+    readonly property real textScale: Dashboard.modeTextScale
 
     implicitHeight: 36
 
@@ -27,7 +27,7 @@ Item {
             y: 3
             width: (track.width - 6) / 2
             height: track.height - 6
-            x: root.mode === 0 ? 3 : 3 + width
+            x: Dashboard.modeThumbAtStart ? 3 : 3 + width
             radius: 9
             color: Theme.alpha(Theme.colors.surface, root.dark ? 0.96 : 1.0)
             border.width: 1
@@ -40,10 +40,7 @@ Item {
             width: track.width - 6
             height: track.height - 6
             Repeater {
-                model: [
-                    { mode: 0, label: L10n.rule, icon: "sparkle" },
-                    { mode: 1, label: L10n.global, icon: "globe" }
-                ]
+                model: Dashboard.modeSegments
                 delegate: Item {
                     id: segment
                     required property var modelData
@@ -52,7 +49,7 @@ Item {
                     width: parent.width / 2
                     height: parent.height
                     Accessible.role: Accessible.Button
-                    Accessible.name: modelData.label
+                    Accessible.name: L10n[modelData.text]
                     Accessible.checked: selected
                     Rectangle {
                         anchors.fill: parent
@@ -73,7 +70,7 @@ Item {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, segment.width - 8 - 21)
-                            text: segment.modelData.label
+                            text: L10n[segment.modelData.text]
                             elide: Text.ElideRight
                             font.family: Theme.labelLarge.family
                             font.weight: Font.DemiBold

@@ -4,7 +4,7 @@ import Dravik.Widgets
 import Dravik.Dashboard
 
 // The public address with the country's flag; a spinner while a check runs,
-// "Timeout" in red when it gave up.
+// the fixed timeout text in red when it gave up.
 CommonCard {
     id: root
 
@@ -73,6 +73,7 @@ CommonCard {
             x: 16
             width: parent.width - 32
             height: Theme.bodyMedium.pixelSize * 1.4 + 2 + 16
+            objectName: "detectionValue"
             key: Dashboard.hasIpInfo ? "ip" : Dashboard.ipLoading ? "loading" : "timeout"
             sourceComponent: Dashboard.hasIpInfo ? ipLine : Dashboard.ipLoading ? loadingLine : timeoutLine
         }
@@ -105,10 +106,10 @@ CommonCard {
     Component {
         id: timeoutLine
         Text {
-            text: "Timeout"
+            text: Dashboard.ipTimeoutText
             font.family: Theme.bodyMedium.family
             font.pixelSize: Theme.bodyMedium.pixelSize + 1
-            color: Theme.colors.error
+            color: Dashboard.ipTimeoutColor
         }
     }
 }

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Dravik.Widgets
 
 // A minimal list of groups and their proxies, standing in for the proxies
-// view until that view exists; `groups` is [{name, now, proxies: [{name, delay}]}].
+// view until that view exists; `groups` is [{name, now, proxies: [{name,
+// delayText, delayColor}]}] as the sheet's model gives it.
 ListView {
     id: root
 
@@ -53,9 +54,9 @@ ListView {
                         anchors.right: parent.right
                         anchors.rightMargin: 16
                         anchors.verticalCenter: parent.verticalCenter
-                        text: row.modelData.delay > 0 ? row.modelData.delay + "ms" : ""
+                        text: row.modelData.delayText
                         font: Theme.labelMedium
-                        color: Theme.colors.onSurfaceVariant
+                        color: row.modelData.delayColor
                     }
                 }
             }

@@ -98,7 +98,7 @@ Rectangle {
         active: false
         sourceComponent: ProxyGroupList {
             groups: root.model.groups
-            onProxySelected: if (root.model.closesOnSelect()) Qt.callLater(root.model.close)
+            onProxySelected: (group, proxy) => root.model.selectProxy(group, proxy)
         }
         onLoaded: Qt.callLater(root.tabReady)
         BusyIndicator {

@@ -32,11 +32,12 @@ CommonCard {
                 color: Theme.alpha(Theme.colors.onSurface, 0.8)
                 maximumLineCount: 1
             }
-            Switch {
+            CommonSwitch {
                 id: toggle
+                objectName: "cardSwitch"
                 anchors.verticalCenter: parent.verticalCenter
                 checked: root.value
-                onToggled: root.valueToggled(checked)
+                onToggled: value => root.valueToggled(value)
             }
         }
     }

@@ -7,6 +7,7 @@
 namespace {
 
 CampusNetworkService *g_campusDefaultService = nullptr;
+DashboardDialogs *g_campusDefaultDialogs = nullptr;
 
 int campusOperatorIndex(CampusOperator op)
 {
@@ -24,6 +25,7 @@ CampusCardController::CampusCardController(QObject *parent)
 {
     m_idle.complete();
     m_service = g_campusDefaultService;
+    m_dialogs = g_campusDefaultDialogs;
     bind();
 }
 
@@ -39,6 +41,10 @@ CampusCardController::~CampusCardController()
 void CampusCardController::setDefaultService(CampusNetworkService *service) { g_campusDefaultService = service; }
 
 CampusNetworkService *CampusCardController::defaultService() { return g_campusDefaultService; }
+
+void CampusCardController::setDefaultDialogs(DashboardDialogs *dialogs) { g_campusDefaultDialogs = dialogs; }
+
+DashboardDialogs *CampusCardController::defaultDialogs() { return g_campusDefaultDialogs; }
 
 void CampusCardController::setService(CampusNetworkService *service)
 {

@@ -58,6 +58,10 @@ public:
     static void setDefaultService(CampusNetworkService *service);
     static CampusNetworkService *defaultService();
     void setService(CampusNetworkService *service);
+    // The dialogs cards made from QML use (the kit's facade); start-up sets
+    // them. Without them the card's own QML draws its dialogs (the gallery).
+    static void setDefaultDialogs(DashboardDialogs *dialogs);
+    static DashboardDialogs *defaultDialogs();
     // Another dialog implementation (the kit's facade); null: the card's own.
     void setDialogs(DashboardDialogs *dialogs) { m_dialogs = dialogs; }
 

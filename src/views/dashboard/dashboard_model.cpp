@@ -3,10 +3,12 @@
 #include "color/color_scheme.h"
 #include "common/global_state.h"
 #include "foundation/async.h"
+#include "enums/enums.h"
 #include "foundation/utils.h"
 #include "l10n/l10n.h"
 #include "views/dashboard/dashboard_widgets.h"
 #include "views/dashboard/network_card_rules.h"
+#include "views/dashboard/proxy_selector_models.h"
 
 #include <QQmlEngine>
 
@@ -217,4 +219,158 @@ void DashboardModel::showDetectionTip()
     options.title = appLocalizations().tip();
     options.cancelable = false;
     fireAndForget(globalState().showMessage(appLocalizations().detectionTip(), options), QStringLiteral("detection tip"));
+}
+
+void DashboardModel::setHooks(DashboardHooks hooks)
+{
+    m_hooks = std::move(hooks);
+    emit hooksChanged();
+}
+
+void DashboardModel::setProxySelector(ProxySelectorCardModel *card)
+{
+    if (m_proxySelector == card)
+        return;
+    if (m_proxySelector)
+        disconnect(m_proxySelector, nullptr, this, nullptr);
+    m_proxySelector = card;
+    if (card)
+        connect(card, &ProxySelectorCardModel::openSheetRequested, this, [this]() {
+            if (m_hooks.openProxySheet)
+                m_hooks.openProxySheet();
+        });
+    emit hooksChanged();
+}
+
+void DashboardModel::openNoticeCenter()
+{
+    if (m_hooks.openNoticeCenter)
+        m_hooks.openNoticeCenter();
+}
+
+void DashboardModel::openShortcut(const QString &name)
+{
+    if (m_hooks.openShortcut)
+        m_hooks.openShortcut(name);
+}
+
+void DashboardModel::pageShown()
+{
+    if (m_hooks.pageShown)
+        m_hooks.pageShown();
+}
+
+void DashboardModel::pageGone()
+{
+    if (m_hooks.pageGone)
+        m_hooks.pageGone();
+}
+
+QString DashboardModel::switchTitle(const QString &kind) const
+{
+    if (kind == QLatin1String("tun"))
+        return appLocalizations().tun();
+    if (kind == QLatin1String("systemProxy"))
+        return appLocalizations().systemProxy();
+    return QStringLiteral("VPN");
+}
+
+QVariantList DashboardModel::switchRows(const QString &kind) const
+{
+    const AppLocalizations &t = appLocalizations();
+    auto row = [](const char *key, const QString &label, const char *control) {
+        return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
+                           {QStringLiteral("label"), label},
+                           {QStringLiteral("control"), QString::fromLatin1(control)}};
+    };
+    if (kind == QLatin1String("tun"))
+        return {row("tun", t.tun(), "toggle"), row("autoSetSystemDns", t.autoSetSystemDns(), "toggle"),
+                row("tunStack", t.stackMode(), "options")};
+    if (kind == QLatin1String("systemProxy"))
+        return {row("systemProxy", t.systemProxy(), "toggle"), row("bypassDomain", t.bypassDomain(), "open")};
+    return {row("vpn", QStringLiteral("VPN"), "toggle"), row("vpnSystemProxy", t.systemProxy(), "toggle"),
+            row("tunStack", t.stackMode(), "options")};
+}
+
+QStringList DashboardModel::tunStackNames() const
+{
+    QStringList names;
+    for (TunStack stack : {TunStack::gvisor, TunStack::system, TunStack::mixed})
+        names << wireName(stack);
+    return names;
+}
+
+QVariantMap DashboardModel::switchValues() const
+{
+    const PatchClashConfig &patch = m_cells.patchClashConfig->value();
+    const NetworkProps &network = m_cells.networkSetting->value();
+    const VpnProps &vpn = m_cells.vpnSetting->value();
+    return {{QStringLiteral("tun"), patch.tun.enable},
+            {QStringLiteral("autoSetSystemDns"), network.autoSetSystemDns},
+            {QStringLiteral("tunStack"), wireName(patch.tun.stack)},
+            {QStringLiteral("systemProxy"), network.systemProxy},
+            {QStringLiteral("vpn"), vpn.enable},
+            {QStringLiteral("vpnSystemProxy"), vpn.systemProxy}};
+}
+
+void DashboardModel::setSwitchValue(const QString &key, const QVariant &value)
+{
+    const bool on = value.toBool();
+    if (key == QLatin1String("tun")) {
+        setTunEnabled(on);
+    } else if (key == QLatin1String("systemProxy")) {
+        setSystemProxyEnabled(on);
+    } else if (key == QLatin1String("vpn")) {
+        setVpnEnabled(on);
+    } else if (key == QLatin1String("autoSetSystemDns")) {
+        m_cells.networkSetting->update([on](const NetworkProps &props) -> std::optional<NetworkProps> {
+            NetworkProps next = props;
+            next.autoSetSystemDns = on;
+            return next;
+        });
+    } else if (key == QLatin1String("vpnSystemProxy")) {
+        m_cells.vpnSetting->update([on](const VpnProps &props) -> std::optional<VpnProps> {
+            VpnProps next = props;
+            next.systemProxy = on;
+            return next;
+        });
+    } else if (key == QLatin1String("tunStack")) {
+        const std::optional<TunStack> stack = enumFromWire<TunStack>(value.toString());
+        if (!stack)
+            return;
+        m_cells.patchClashConfig->update([stack](const PatchClashConfig &patch) -> std::optional<PatchClashConfig> {
+            PatchClashConfig next = patch;
+            next.tun.stack = *stack;
+            return next;
+        });
+    }
+}
+
+QString DashboardModel::statusText() const
+{
+    if (coreConnected())
+        return {};
+    return coreConnecting() ? appLocalizations().connecting() : appLocalizations().disconnected();
+}
+
+QVariantList DashboardModel::modeSegments() const
+{
+    return {QVariantMap{{QStringLiteral("mode"), int(Mode::rule)}, {QStringLiteral("text"), QStringLiteral("rule")}, {QStringLiteral("icon"), QStringLiteral("sparkle")}},
+            QVariantMap{{QStringLiteral("mode"), int(Mode::global)}, {QStringLiteral("text"), QStringLiteral("global")}, {QStringLiteral("icon"), QStringLiteral("globe")}}};
+}
+
+QVariantList DashboardModel::featureCards() const
+{
+    QVariantList cards;
+    for (const DashboardWidgetEntry &entry : featureSheetWidgets()) {
+        const DashboardCardView view = dashboardCardView(entry.widget);
+        cards.append(QVariantMap{{QStringLiteral("name"), dashboardWidgetName(entry.widget)},
+                                 {QStringLiteral("columns"), entry.columns},
+                                 {QStringLiteral("view"), view.view},
+                                 {QStringLiteral("titleKey"), view.titleKey},
+                                 {QStringLiteral("fixedTitle"), view.fixedTitle},
+                                 {QStringLiteral("icon"), view.icon},
+                                 {QStringLiteral("target"), view.target}});
+    }
+    return cards;
 }

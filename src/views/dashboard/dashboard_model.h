@@ -16,6 +16,7 @@
 #include "views/dashboard/connect_road.h"
 #include "views/dashboard/network_card_rules.h"
 
+#include <QColor>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -53,11 +54,28 @@ struct DashboardCells {
     QString version;
 };
 
+// What the page asks of the composition root: its sheets and pages, and the
+// start-up popups of one showing of the page. Unset hooks do nothing.
+struct DashboardHooks {
+    // The proxy selector's sheet (its card asked for it).
+    std::function<void()> openProxySheet;
+    // The notice centre beside the pages (at most 400 wide).
+    std::function<void()> openNoticeCenter;
+    // A shortcut card's page: "landingProxy", "addedRules", "overrideScripts".
+    std::function<void(QString)> openShortcut;
+    // After the page's first frame, and when the page goes.
+    std::function<void()> pageShown;
+    std::function<void()> pageGone;
+};
+
+class ProxySelectorCardModel;
+
 // The pill's rate of a traffic amount per second: "1.5KB/s"; never below 0.
 QString dashboardRateText(double bytesPerSecond);
 
 class DashboardModel : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("views/dashboard/proxy_selector_models.h")
     QML_NAMED_ELEMENT(Dashboard)
     QML_SINGLETON
     // Core status pill
@@ -65,6 +83,10 @@ class DashboardModel : public QObject {
     Q_PROPERTY(bool coreConnecting READ coreConnecting NOTIFY changed)
     Q_PROPERTY(bool coreConnected READ coreConnected NOTIFY changed)
     Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
+    // Core status pill: the text beside the mark ("" while connected) and
+    // whether mark and text take the error colour (disconnected).
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(bool statusIsError READ statusIsError NOTIFY changed)
     // Connection pill
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(QString runTimeText READ runTimeText NOTIFY changed)
@@ -94,6 +116,12 @@ class DashboardModel : public QObject {
     Q_PROPERTY(QString accessibleLabel READ accessibleLabel NOTIFY changed)
     // Mode strip: 0 rule, 1 global, 2 direct
     Q_PROPERTY(int mode READ mode NOTIFY changed)
+    // Its segments in order: [{mode, text (the L10n key of the label),
+    // icon}]; the thumb stands at the start for rule only; the text scale is
+    // 1 when wide, else 0.95.
+    Q_PROPERTY(QVariantList modeSegments READ modeSegments CONSTANT)
+    Q_PROPERTY(bool modeThumbAtStart READ modeThumbAtStart NOTIFY changed)
+    Q_PROPERTY(double modeTextScale READ modeTextScale NOTIFY changed)
     // Quick switches
     Q_PROPERTY(bool tunEnabled READ tunEnabled NOTIFY changed)
     Q_PROPERTY(bool systemProxyEnabled READ systemProxyEnabled NOTIFY changed)
@@ -107,6 +135,25 @@ class DashboardModel : public QObject {
     Q_PROPERTY(QString localIpText READ localIpText NOTIFY changed)
     // Feature sheet: the stored names of the offered cards, in order
     Q_PROPERTY(QStringList featureWidgets READ featureWidgets CONSTANT)
+    // The same cards as the sheet draws them: [{name, columns, view,
+    // titleKey, fixedTitle, icon, target}] (dashboardCardView).
+    Q_PROPERTY(QVariantList featureCards READ featureCards CONSTANT)
+    // Bottom card: the accent is the tertiary colour while the proxy runs and
+    // connecting is allowed; the mode section shows only when connecting is
+    // allowed, dimmed and inert until start-up is done.
+    Q_PROPERTY(bool accentTertiary READ accentTertiary NOTIFY changed)
+    Q_PROPERTY(bool modeSectionVisible READ canConnect NOTIFY changed)
+    Q_PROPERTY(bool modeSectionEnabled READ initialised NOTIFY changed)
+    Q_PROPERTY(double modeSectionOpacity READ modeSectionOpacity NOTIFY changed)
+    // Network card: the fixed text of a check that gave up, in the toolkit's red.
+    Q_PROPERTY(QString ipTimeoutText READ ipTimeoutText CONSTANT)
+    Q_PROPERTY(QColor ipTimeoutColor READ ipTimeoutColor CONSTANT)
+    // Switch cards' options sheets: the rows' current values by key
+    // ("tun", "autoSetSystemDns", "tunStack", "systemProxy", "vpn", "vpnSystemProxy").
+    Q_PROPERTY(QVariantMap switchValues READ switchValues NOTIFY changed)
+    Q_PROPERTY(QStringList tunStackNames READ tunStackNames CONSTANT)
+    // The proxy selector card over the run's cells; null where none is bound.
+    Q_PROPERTY(ProxySelectorCardModel *proxySelector READ proxySelector NOTIFY hooksChanged)
 
 public:
     DashboardModel(DashboardCells cells, DashboardRoadDeps road, QObject *parent = nullptr);
@@ -156,6 +203,22 @@ public:
     bool localIpLoading() const;
     QString localIpText() const;
     QStringList featureWidgets() const;
+    QVariantList featureCards() const;
+    QString statusText() const;
+    bool statusIsError() const { return !coreConnecting() && !coreConnected(); }
+    QVariantList modeSegments() const;
+    bool modeThumbAtStart() const { return mode() == int(Mode::rule); }
+    double modeTextScale() const { return wide() ? 1.0 : 0.95; }
+    QString ipTimeoutText() const { return QStringLiteral("Timeout"); }
+    QColor ipTimeoutColor() const { return QColor::fromRgba(0xFFF44336); }
+    QVariantMap switchValues() const;
+    QStringList tunStackNames() const;
+    bool accentTertiary() const { return running() && canConnect(); }
+    double modeSectionOpacity() const { return initialised() ? 1.0 : 0.45; }
+    ProxySelectorCardModel *proxySelector() const { return m_proxySelector; }
+
+    void setHooks(DashboardHooks hooks);
+    void setProxySelector(ProxySelectorCardModel *card);
 
     ConnectButtonLook look() const;
 
@@ -172,9 +235,22 @@ public:
     Q_INVOKABLE void setVpnEnabled(bool on);
     // The network card's note: "tip" / detectionTip, without a cancel button.
     Q_INVOKABLE void showDetectionTip();
+    // A switch card's title: "TUN", "System proxy", and "VPN" in every language.
+    Q_INVOKABLE QString switchTitle(const QString &kind) const;
+    // Its options sheet's rows, in order: [{key, label, control}], control
+    // "toggle" (switchValues[key]), "options" (the TUN stack) or "open" (a
+    // list page).
+    Q_INVOKABLE QVariantList switchRows(const QString &kind) const;
+    // Writes one row's value; only the row's field of its settings record changes.
+    Q_INVOKABLE void setSwitchValue(const QString &key, const QVariant &value);
+    Q_INVOKABLE void openNoticeCenter();
+    Q_INVOKABLE void openShortcut(const QString &name);
+    Q_INVOKABLE void pageShown();
+    Q_INVOKABLE void pageGone();
 
 signals:
     void changed();
+    void hooksChanged();
 
 private:
     DashboardCells m_cells;
@@ -182,4 +258,6 @@ private:
     double m_contentWidth = 0;
     std::vector<cells::Subscription> m_watches;
     std::unique_ptr<NetworkCheckTrigger> m_checkTrigger;
+    DashboardHooks m_hooks;
+    ProxySelectorCardModel *m_proxySelector = nullptr;
 };

@@ -61,3 +61,36 @@ QString dashboardWidgetName(DashboardWidget widget)
 {
     return wireName(widget);
 }
+
+DashboardCardView dashboardCardView(DashboardWidget widget)
+{
+    auto card = [](const char *view, const char *titleKey, const char *icon, const char *target) {
+        return DashboardCardView{QString::fromLatin1(view), QString::fromLatin1(titleKey), QString(),
+                                 QString::fromLatin1(icon), QString::fromLatin1(target)};
+    };
+    switch (widget) {
+    case DashboardWidget::networkDetection:
+        return card("detection", "networkDetection", "dashboard_network", "");
+    case DashboardWidget::tunButton:
+        return card("switch", "tun", "dashboard_chart", "tun");
+    case DashboardWidget::vpnButton: {
+        DashboardCardView vpn = card("switch", "", "dashboard_chart", "vpn");
+        vpn.fixedTitle = QStringLiteral("VPN");
+        return vpn;
+    }
+    case DashboardWidget::systemProxyButton:
+        return card("switch", "systemProxy", "dashboard_shuffle", "systemProxy");
+    case DashboardWidget::intranetIp:
+        return card("intranet", "intranetIP", "dashboard_devices", "");
+    case DashboardWidget::campusNetwork:
+        return card("campus", "campusNetworkMode", "school", "");
+    case DashboardWidget::landingProxyButton:
+        return card("shortcut", "landingProxy", "dashboard_swap", "landingProxy");
+    case DashboardWidget::addedRulesButton:
+        return card("shortcut", "addedRules", "dashboard_rule", "addedRules");
+    case DashboardWidget::overrideScriptsButton:
+        return card("shortcut", "overrideScript", "dashboard_code", "overrideScripts");
+    default:
+        return {};
+    }
+}

@@ -36,3 +36,16 @@ QList<DashboardWidgetEntry> featureSheetWidgets(SupportPlatform platform = curre
 GridGeometry featureSheetLayout(const QList<DashboardWidgetEntry> &entries, const QList<double> &heights, double width);
 // The stored name ("networkDetection").
 QString dashboardWidgetName(DashboardWidget widget);
+
+// How the sheet draws a card: its view ("detection", "switch", "intranet",
+// "campus", "shortcut"), the L10n key of its title (none for the VPN card,
+// whose title is "VPN" in every language), its icon, and what it acts on
+// (the switch's row key or the shortcut's page).
+struct DashboardCardView {
+    QString view;
+    QString titleKey;
+    QString fixedTitle;
+    QString icon;
+    QString target;
+};
+DashboardCardView dashboardCardView(DashboardWidget widget);

@@ -120,6 +120,26 @@ std::optional<DelayPill> delayPill(const std::optional<int> &delayMs)
     return DelayPill{QString::number(v) + QStringLiteral("ms"), QColor::fromRgba(rgb)};
 }
 
+QVariantList sheetGroups(const QList<Group> &groups,
+                         const std::function<std::optional<int>(const QString &, const std::optional<QString> &)> &delayOf,
+                         const std::function<QString(const Group &)> &selectedOf)
+{
+    QVariantList out;
+    for (const Group &group : groups) {
+        QVariantList proxies;
+        for (const Proxy &proxy : group.all) {
+            const std::optional<DelayPill> pill = delayPill(delayOf ? delayOf(proxy.name, group.testUrl) : std::nullopt);
+            proxies.append(QVariantMap{{QStringLiteral("name"), proxy.name},
+                                       {QStringLiteral("delayText"), pill ? pill->text : QString()},
+                                       {QStringLiteral("delayColor"), pill ? pill->color : QColor()}});
+        }
+        out.append(QVariantMap{{QStringLiteral("name"), group.name},
+                               {QStringLiteral("now"), selectedOf ? selectedOf(group) : group.now.value_or(QString())},
+                               {QStringLiteral("proxies"), proxies}});
+    }
+    return out;
+}
+
 std::optional<QString> latencyTestGroup(const std::optional<QString> &viewGroup, const QStringList &currentGroupNames,
                                         const std::optional<QString> &profileCurrentGroup)
 {

@@ -10,6 +10,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+
+#include <functional>
 
 #include <optional>
 
@@ -66,6 +69,15 @@ struct DelayPill {
 };
 // None for no value or a value of 0 or less (a failed test).
 std::optional<DelayPill> delayPill(const std::optional<int> &delayMs);
+
+// The sheet's list of groups: [{name, now, proxies: [{name, delayText,
+// delayColor}]}], each proxy's delay as the card's pill shows it ("" when
+// none or failed). delayOf reads the delay of a proxy under a test address.
+// selectedOf names a group's current proxy (the user's fixed choice over the
+// core's pick); without it the group's own "now".
+QVariantList sheetGroups(const QList<Group> &groups,
+                         const std::function<std::optional<int>(const QString &, const std::optional<QString> &)> &delayOf,
+                         const std::function<QString(const Group &)> &selectedOf = {});
 
 // The group the sheet's latency test measures: the embedded view's current
 // group, else the current mode's group named like the profile's current

@@ -1,5 +1,7 @@
 #include "views/dashboard/proxy_selector_models.h"
 
+#include <QTimer>
+
 #include "foundation/logging.h"
 #include "l10n/error_texts.h"
 #include "l10n/l10n.h"
@@ -236,6 +238,16 @@ bool ProxySelectorSheetModel::closesOnSelect() const
 {
     const std::optional<qint64> value = m_seams.closeOnSelect ? m_seams.closeOnSelect() : std::nullopt;
     return !value || *value == 1;
+}
+
+void ProxySelectorSheetModel::selectProxy(const QString &group, const QString &proxy)
+{
+    if (!m_alive)
+        return;
+    if (m_seams.selectProxy)
+        m_seams.selectProxy(group, proxy);
+    if (closesOnSelect())
+        QTimer::singleShot(0, this, [this]() { close(); });
 }
 
 QCoro::Task<> ProxySelectorSheetModel::idle()

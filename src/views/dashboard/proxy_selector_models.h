@@ -156,6 +156,8 @@ public:
         std::function<bool()> isValid;
         // "CloseProxySheetOnSelect" of the held remote configuration.
         std::function<std::optional<qint64>()> closeOnSelect;
+        // Applies a proxy picked in the embedded list.
+        std::function<void(QString group, QString proxy)> selectProxy;
     };
 
     explicit ProxySelectorSheetModel(QObject *parent = nullptr);
@@ -186,6 +188,9 @@ public:
     // After a node was chosen in the embedded view: close unless the remote
     // configuration says "CloseProxySheetOnSelect" other than 1.
     Q_INVOKABLE bool closesOnSelect() const;
+    // A proxy picked in the embedded list: applied, then the sheet closes
+    // after the next frame when closesOnSelect says so.
+    Q_INVOKABLE void selectProxy(const QString &group, const QString &proxy);
 
     QCoro::Task<> idle();
 

@@ -266,3 +266,28 @@ TEST(ProxySelectorModels, BoundCardFollowsGroupsSelectionAndDelay)
     delays[QStringLiteral("JP 01|")]->set(40);
     EXPECT_EQ(model.delayColor().rgba(), proxy_selector::kGreen);
 }
+
+// A proxy picked in the sheet's list is applied; the sheet then closes after
+// the next turn unless the remote configuration keeps it open, and a closed
+// sheet applies nothing.
+TEST(ProxySelectorModels, SelectingAProxyAppliesItAndClosesByTheRule)
+{
+    for (const auto &[closeOnSelect, closes] : {std::pair<std::optional<qint64>, bool>{std::nullopt, true}, {0, false}}) {
+        ProxySelectorSheetModel sheet;
+        QStringList applied;
+        ProxySelectorSheetModel::Seams seams;
+        seams.selectProxy = [&applied](QString group, QString proxy) { applied << group + QLatin1Char('/') + proxy; };
+        seams.closeOnSelect = [value = closeOnSelect]() { return value; };
+        sheet.setSeams(seams);
+        int closeRequests = 0;
+        QObject::connect(&sheet, &ProxySelectorSheetModel::closeRequested, [&closeRequests]() { ++closeRequests; });
+        sheet.selectProxy(QStringLiteral("Pick"), QStringLiteral("a"));
+        EXPECT_EQ(applied, QStringList{QStringLiteral("Pick/a")});
+        EXPECT_EQ(closeRequests, 0) << "not in the same turn";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(closeRequests, closes ? 1 : 0);
+        sheet.close();
+        sheet.selectProxy(QStringLiteral("Pick"), QStringLiteral("b"));
+        EXPECT_EQ(applied.size(), 1);
+    }
+}

@@ -13,6 +13,7 @@
 #include "providers/network_detection.h"
 #include "views/dashboard/connect_road.h"
 #include "views/dashboard/dashboard_wiring.h"
+#include "views/dashboard/dashboard_widgets.h"
 #include "views/dashboard/network_card_rules.h"
 
 #include <QFile>
@@ -293,4 +294,97 @@ TEST_F(DashboardRoadTest, TheModelFollowsTheRunsCells)
     const PatchClashConfig before = settings().patchClashConfig->value();
     model.applyMode(int(before.mode));
     EXPECT_EQ(settings().patchClashConfig->value(), before);
+}
+
+// The rules the page's views read: the bottom card's accent and mode
+// section, the status pill, the mode strip's segments, and the switch cards'
+// titles, rows and writes (only the row's field changes).
+TEST_F(DashboardRoadTest, TheViewsRulesComeFromTheModel)
+{
+    build();
+    DashboardModel model(dashboardCellsFrom(state(), *derived, *actions, nullptr, QStringLiteral("2.0.1")),
+                         dashboardRoadDepsFrom(state(), *derived, *actions));
+    runtime().coreStatus->set(CoreStatus::disconnected);
+    EXPECT_TRUE(model.statusIsError());
+    EXPECT_EQ(model.statusText(), appLocalizations().disconnected());
+    runtime().coreStatus->set(CoreStatus::connecting);
+    EXPECT_FALSE(model.statusIsError());
+    EXPECT_EQ(model.statusText(), appLocalizations().connecting());
+    runtime().coreStatus->set(CoreStatus::connected);
+    EXPECT_TRUE(model.statusText().isEmpty());
+
+    // Mode section: absent while connecting is blocked; dimmed until start-up is done.
+    runtime().init->set(false);
+    EXPECT_FALSE(model.property("modeSectionVisible").toBool());
+    Group group;
+    group.name = QStringLiteral("Pick");
+    group.all = {Proxy{}};
+    runtime().groups->set(cells::share(QList<Group>{group}));
+    EXPECT_TRUE(model.canConnect());
+    EXPECT_DOUBLE_EQ(model.modeSectionOpacity(), 0.45);
+    runtime().init->set(true);
+    EXPECT_DOUBLE_EQ(model.modeSectionOpacity(), 1.0);
+    EXPECT_FALSE(model.accentTertiary()) << "not running";
+    runtime().runTime->set(1000);
+    EXPECT_TRUE(model.accentTertiary());
+
+    const QVariantList segments = model.modeSegments();
+    ASSERT_EQ(segments.size(), 2);
+    EXPECT_EQ(segments[0].toMap().value(QStringLiteral("mode")).toInt(), int(Mode::rule));
+    EXPECT_EQ(segments[1].toMap().value(QStringLiteral("text")).toString(), QStringLiteral("global"));
+    for (const auto &[mode, atStart] : {std::pair{Mode::rule, true}, {Mode::global, false}, {Mode::direct, false}}) {
+        PatchClashConfig patch = settings().patchClashConfig->value();
+        patch.mode = mode;
+        settings().patchClashConfig->set(patch);
+        EXPECT_EQ(model.modeThumbAtStart(), atStart);
+    }
+
+    EXPECT_EQ(model.switchTitle(QStringLiteral("vpn")), QStringLiteral("VPN"));
+    EXPECT_EQ(model.switchTitle(QStringLiteral("tun")), appLocalizations().tun());
+    auto keysOf = [&](const QString &kind) {
+        QStringList keys;
+        for (const QVariant &row : model.switchRows(kind))
+            keys << row.toMap().value(QStringLiteral("key")).toString() + QLatin1Char(':') + row.toMap().value(QStringLiteral("control")).toString();
+        return keys;
+    };
+    EXPECT_EQ(keysOf(QStringLiteral("tun")), (QStringList{"tun:toggle", "autoSetSystemDns:toggle", "tunStack:options"}));
+    EXPECT_EQ(keysOf(QStringLiteral("systemProxy")), (QStringList{"systemProxy:toggle", "bypassDomain:open"}));
+    EXPECT_EQ(keysOf(QStringLiteral("vpn")), (QStringList{"vpn:toggle", "vpnSystemProxy:toggle", "tunStack:options"}));
+
+    const PatchClashConfig patchBefore = settings().patchClashConfig->value();
+    model.setSwitchValue(QStringLiteral("tunStack"), QStringLiteral("gvisor"));
+    PatchClashConfig expected = patchBefore;
+    expected.tun.stack = TunStack::gvisor;
+    EXPECT_EQ(settings().patchClashConfig->value(), expected);
+    EXPECT_EQ(model.switchValues().value(QStringLiteral("tunStack")).toString(), QStringLiteral("gvisor"));
+    model.setSwitchValue(QStringLiteral("tunStack"), QStringLiteral("nonsense"));
+    EXPECT_EQ(settings().patchClashConfig->value(), expected);
+
+    const NetworkProps networkBefore = settings().networkSetting->value();
+    model.setSwitchValue(QStringLiteral("autoSetSystemDns"), !networkBefore.autoSetSystemDns);
+    NetworkProps network = networkBefore;
+    network.autoSetSystemDns = !networkBefore.autoSetSystemDns;
+    EXPECT_EQ(settings().networkSetting->value(), network);
+    const VpnProps vpnBefore = settings().vpnSetting->value();
+    model.setSwitchValue(QStringLiteral("vpnSystemProxy"), !vpnBefore.systemProxy);
+    EXPECT_EQ(settings().vpnSetting->value().systemProxy, !vpnBefore.systemProxy);
+    EXPECT_EQ(settings().vpnSetting->value().enable, vpnBefore.enable);
+    EXPECT_EQ(model.switchValues().value(QStringLiteral("vpnSystemProxy")).toBool(), !vpnBefore.systemProxy);
+
+    // The registry as the sheet draws it: one view per offered card, in order.
+    QStringList cards;
+    for (const QVariant &card : model.featureCards()) {
+        const QVariantMap c = card.toMap();
+        cards << c.value(QStringLiteral("name")).toString() + QLatin1Char(':') + c.value(QStringLiteral("view")).toString() +
+                     QLatin1Char(':') + c.value(QStringLiteral("target")).toString();
+        EXPECT_EQ(c.value(QStringLiteral("columns")).toInt(), 4);
+        EXPECT_FALSE(c.value(QStringLiteral("titleKey")).toString().isEmpty() && c.value(QStringLiteral("fixedTitle")).toString().isEmpty());
+    }
+    EXPECT_EQ(cards, (QStringList{"networkDetection:detection:", "tunButton:switch:tun", "systemProxyButton:switch:systemProxy",
+                                  "intranetIp:intranet:", "campusNetwork:campus:", "landingProxyButton:shortcut:landingProxy",
+                                  "addedRulesButton:shortcut:addedRules", "overrideScriptsButton:shortcut:overrideScripts"}));
+    EXPECT_EQ(dashboardCardView(DashboardWidget::vpnButton).fixedTitle, QStringLiteral("VPN"));
+
+    EXPECT_EQ(model.ipTimeoutText(), QStringLiteral("Timeout"));
+    EXPECT_EQ(model.ipTimeoutColor(), QColor::fromRgba(0xFFF44336));
 }

@@ -142,3 +142,32 @@ TEST(ProxySelectorRules, LatencyTestGroup)
         EXPECT_EQ(latencyTestGroup(c.view, c.groups, c.profileGroup), c.expected);
     }
 }
+
+// The sheet's list: every group with its proxies, each proxy's delay as the
+// card's pill shows it under the group's test address.
+TEST(ProxySelectorRules, SheetGroupsCarryTheDelayTexts)
+{
+    Group pick;
+    pick.name = QStringLiteral("Pick");
+    pick.now = QStringLiteral("b");
+    pick.testUrl = QStringLiteral("http://t");
+    pick.all = {Proxy{QStringLiteral("a"), {}, {}}, Proxy{QStringLiteral("b"), {}, {}}, Proxy{QStringLiteral("c"), {}, {}}};
+    const QVariantList groups = proxy_selector::sheetGroups({pick}, [](const QString &proxy, const std::optional<QString> &url) {
+        EXPECT_EQ(url, std::optional<QString>(QStringLiteral("http://t")));
+        if (proxy == QLatin1String("a"))
+            return std::optional<int>(85);
+        if (proxy == QLatin1String("b"))
+            return std::optional<int>(-1);
+        return std::optional<int>();
+    });
+    ASSERT_EQ(groups.size(), 1);
+    const QVariantMap group = groups[0].toMap();
+    EXPECT_EQ(group.value(QStringLiteral("name")).toString(), QStringLiteral("Pick"));
+    EXPECT_EQ(group.value(QStringLiteral("now")).toString(), QStringLiteral("b"));
+    const QVariantList proxies = group.value(QStringLiteral("proxies")).toList();
+    ASSERT_EQ(proxies.size(), 3);
+    EXPECT_EQ(proxies[0].toMap().value(QStringLiteral("delayText")).toString(), QStringLiteral("85ms"));
+    EXPECT_EQ(proxies[0].toMap().value(QStringLiteral("delayColor")).value<QColor>(), QColor::fromRgba(proxy_selector::kGreen));
+    EXPECT_TRUE(proxies[1].toMap().value(QStringLiteral("delayText")).toString().isEmpty()) << "a failed test";
+    EXPECT_TRUE(proxies[2].toMap().value(QStringLiteral("delayText")).toString().isEmpty()) << "never tested";
+}

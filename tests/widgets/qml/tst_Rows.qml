@@ -116,14 +116,21 @@ Item {
             verify(findChild(item, "roundCheck") !== null)
         }
 
-        function test_package_icon_is_an_empty_box() {
+        function test_package_icon_shows_the_names_monogram_without_a_desktop_icon() {
             const icon = createTemporaryObject(packageIcon, root, { packageName: "com.example" })
             compare(icon.width, 44)
             compare(icon.height, 44)
             const loads = icon.loads
             icon.packageName = "org.other"
             compare(icon.loads, loads + 1)
-            compare(icon.icon, null)
+            compare(icon.themed, false)
+            compare(icon.monogram, "O")
+            const tile = findChild(icon, "packageMonogram")
+            verify(tile.visible)
+            icon.packageName = "/usr/bin/curl"
+            compare(icon.monogram, "C")
+            icon.packageName = "..."
+            verify(!tile.visible)
         }
 
         function test_image_without_address_shows_the_fallback() {

@@ -8,9 +8,21 @@ Item {
     width: 700
     height: 720
 
-    DashboardPage {
-        id: page
+    // As in the application: the page under the root navigator that opens
+    // its sheets.
+    Item {
+        id: area
         anchors.fill: parent
+        DashboardPage {
+            id: page
+            anchors.fill: parent
+        }
+    }
+    Navigator {
+        id: nav
+        anchors.fill: parent
+        root: true
+        backdrop: area
     }
 
     TestCase {
@@ -50,20 +62,42 @@ Item {
             tryCompare(Dashboard, "mode", 0)
         }
 
+        function isGrid(it) { return it.hasOwnProperty("crossAxisCount") && it.crossAxisCount === 8 }
+
         function test_featureSheetShowsTheOfferedCardsInOrder() {
             compare(Dashboard.featureWidgets, ["networkDetection", "tunButton", "systemProxyButton", "intranetIp", "campusNetwork",
                                                "landingProxyButton", "addedRulesButton", "overrideScriptsButton"])
-            page.openFeatures()
-            const grid = findByType(page.Window.contentItem, it => it.hasOwnProperty("crossAxisCount") && it.crossAxisCount === 8)
+            const entry = page.openFeatures()
+            verify(entry !== null)
+            // Wider than 600: the kit's side sheet, at most 360, with its close button.
+            compare(entry.kind, OverlayKind.SideSheet)
+            const grid = findByType(root, isGrid)
             verify(grid !== null)
             let shown = 0
             for (let i = 0; i < grid.children.length; ++i)
                 if (grid.children[i].visible)
                     ++shown
-            // Every offered card but the campus card, which comes from elsewhere.
-            compare(shown, 7)
-            page.closeFeatures()
-            tryCompare(grid, "visible", false)
+            // Every offered card, the campus card included.
+            compare(shown, 8)
+            const sheet = findByType(root, it => it.objectName === "featureSheet")
+            verify(sheet.width <= 360)
+            verify(findByType(sheet, it => it.objectName === "sheetCloseButton" && it.visible) !== null)
+            entry.dismiss()
+            tryVerify(() => findByType(root, isGrid) === null)
+        }
+
+        function test_switchOptionsAreTheKitsRows() {
+            const entry = page.openSwitchOptions("tun")
+            const row = key => findByType(root, it => it.objectName === "switchRow_" + key)
+            tryVerify(() => row("tunStack") !== null)
+            verify(row("tun") !== null)
+            verify(row("autoSetSystemDns") !== null)
+            const before = Dashboard.switchValues.autoSetSystemDns
+            row("autoSetSystemDns").toggled(!before)
+            compare(Dashboard.switchValues.autoSetSystemDns, !before)
+            row("autoSetSystemDns").toggled(before)
+            entry.dismiss()
+            tryVerify(() => row("tun") === null)
         }
 
         function test_switchesWriteTheirSettings() {

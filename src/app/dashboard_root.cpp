@@ -1,0 +1,344 @@
+#include "app/dashboard_root.h"
+
+#include "app/app_context.h"
+#include "common/api_service.h"
+#include "common/config_service.h"
+#include "common/support_api.h"
+#include "foundation/async.h"
+#include "foundation/logging.h"
+#include "l10n/l10n.h"
+#include "pages/home_pager.h"
+#include "providers/actions/actions.h"
+#include "providers/actions/profiles_action.h"
+#include "providers/database_cells.h"
+#include "providers/derived_cells.h"
+#include "providers/panel_state.h"
+#include "providers/profile_cells.h"
+#include "providers/subscription_profile_sync.h"
+#include "views/dashboard/campus_card.h"
+#include "views/dashboard/campus_wiring.h"
+#include "views/dashboard/dashboard_model.h"
+#include "views/dashboard/dashboard_popups.h"
+#include "views/dashboard/dashboard_wiring.h"
+#include "views/dashboard/proxy_selector.h"
+#include "views/dashboard/proxy_selector_models.h"
+#include "widgets/dialogs.h"
+#include "widgets/overlay_host.h"
+
+#include <QGuiApplication>
+
+// The campus card's dialogs through the kit's facade: the confirmation as a
+// message dialog with a cancel button, the operator picker as an options
+// dialog over the operators' labels.
+class KitDashboardDialogs final : public DashboardDialogs {
+public:
+    QCoro::Task<std::optional<bool>> showMessage(QString title, QString message) override
+    {
+        MessageOptions options;
+        options.title = title;
+        options.cancelable = true;
+        std::optional<bool> answer = co_await Dialogs::showMessage(std::move(message), options);
+        co_return answer;
+    }
+
+    QCoro::Task<std::optional<int>> pickOption(QString title, QString hint, QStringList labels, int current) override
+    {
+        QVariantList options;
+        for (const QString &label : labels)
+            options.append(label);
+        QVariantMap props{{QStringLiteral("title"), title}, {QStringLiteral("options"), options}};
+        if (current >= 0 && current < labels.size())
+            props.insert(QStringLiteral("value"), labels.at(current));
+        QmlView view(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Widgets/OptionsDialog.qml")), props);
+        const std::optional<QString> chosen = co_await Dialogs::showCommonDialog<QString>(std::move(view));
+        if (!chosen)
+            co_return std::nullopt;
+        const int index = int(labels.indexOf(*chosen));
+        co_return index < 0 ? std::nullopt : std::optional<int>(index);
+    }
+};
+
+namespace {
+
+// "notice_popup_last_read_date", with "_" and the trimmed user key when there is one.
+QString dashboardNoticeKey(const QString &userKey)
+{
+    const QString trimmed = userKey.trimmed();
+    QString key = QStringLiteral("notice_popup_last_read_date");
+    if (!trimmed.isEmpty())
+        key += QLatin1Char('_') + trimmed;
+    return key;
+}
+
+ProxySelectorCells dashboardSelectorCells(AppContext &context)
+{
+    DerivedCells *derived = &context.derived();
+    ProxySelectorCells cells;
+    cells.currentGroups = derived->currentGroupsState;
+    cells.groups = context.container().runtime.groups;
+    cells.currentProfile = context.profileCells().currentProfile;
+    cells.subscriptionStatus = context.panel().subscriptionStatus;
+    cells.profiles = context.databaseCells().profiles;
+    cells.delay = [derived](QString proxy, std::optional<QString> url) {
+        return std::shared_ptr<cells::Cell<std::optional<int>>>(derived->delay({std::move(proxy), std::move(url)}));
+    };
+    cells.store = []() -> std::optional<qint64> {
+        const auto held = ConfigService::instance().currentConfig();
+        return held ? std::optional<qint64>(held->store) : std::nullopt;
+    };
+    return cells;
+}
+
+DashboardPopupDeps dashboardPopupDeps(AppContext &context)
+{
+    DashboardPopupDeps deps;
+    PanelState *panel = &context.panel();
+    Preferences *prefs = &context.preferences();
+    SupportApi *support = &context.support();
+    deps.userEmail = [panel]() {
+        const auto &user = panel->userInfo->value();
+        return user ? user->email : QString();
+    };
+    deps.hasReadNoticePopupToday = [prefs](QString userKey) -> QCoro::Task<bool> {
+        co_return prefs->getString(dashboardNoticeKey(userKey)) == dashboardToday();
+    };
+    deps.markNoticePopupReadToday = [prefs](QString userKey) -> QCoro::Task<> {
+        prefs->setString(dashboardNoticeKey(userKey), dashboardToday());
+        co_return;
+    };
+    deps.clientNotices = [support]() { return support->fetchNotices(); };
+    // The notice dialog of the notice centre is not built yet: the notice
+    // shows as a message with its title.
+    deps.showNoticeDialog = [](QString title, QString content) -> QCoro::Task<> {
+        MessageOptions options;
+        options.title = title;
+        options.cancelable = false;
+        co_await Dialogs::showMessage(std::move(content), options);
+    };
+    deps.remoteCheckIn = []() -> std::optional<qint64> {
+        const auto held = ConfigService::instance().currentConfig();
+        return held ? std::optional<qint64>(held->checkIn) : std::nullopt;
+    };
+    deps.ensureRemoteConfigLoaded = []() { return ConfigService::instance().ensureOssConfigLoaded(); };
+    deps.subscribeInfo = panel->subscribeInfo;
+    deps.preferenceString = [prefs](QString key) -> QCoro::Task<std::optional<QString>> { co_return prefs->getString(key); };
+    // The check-in dialog is not built yet.
+    deps.showCheckinDialog = [](QString key) {
+        commonPrint().log(QStringLiteral("check-in popup due (") + key + QStringLiteral(")"), LogLevel::info);
+    };
+    deps.noticeCenterTitle = appLocalizations().noticeCenter();
+    return deps;
+}
+
+} // namespace
+
+// ---- session shell ----
+
+bool AppSessionShell::isAppInForeground() const
+{
+    const Qt::ApplicationState state = QGuiApplication::applicationState();
+    return state != Qt::ApplicationSuspended && state != Qt::ApplicationHidden;
+}
+
+QCoro::Task<> AppSessionShell::clearPanelCells()
+{
+    PanelState &panel = m_context.panel();
+    panel.clearUserInfo();
+    panel.clearSubscribeInfo();
+    panel.resetRefreshThrottle();
+    ApiService::instance()._clearNoticesCache();
+    QCoro::Task<> currency = panel.clearCurrency();
+    co_await std::move(currency);
+}
+
+void AppSessionShell::resetDashboardMarks() { DashboardPopupMarks::reset(); }
+
+QCoro::Task<> AppSessionShell::deleteSubscriptionProfile()
+{
+    bool present = false;
+    if (const auto list = m_context.databaseCells().profiles->value())
+        for (const Profile &profile : *list)
+            present = present || profile.id == Profile::kSubscriptionProfileId;
+    if (!present)
+        co_return;
+    QCoro::Task<> removing = m_context.profilesAction().deleteProfile(Profile::kSubscriptionProfileId);
+    co_await std::move(removing);
+}
+
+bool AppSessionShell::navigateToLoginRoute()
+{
+    commonPrint().log(QStringLiteral("session ended; no sign-in page to show"), LogLevel::info);
+    return false;
+}
+
+// ---- dashboard ----
+
+QUrl DashboardRoot::pageUrl() { return QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Dashboard/DashboardPage.qml")); }
+
+QUrl DashboardRoot::proxySheetUrl() { return QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Dashboard/ProxySelectorSheetPanel.qml")); }
+
+QUrl DashboardRoot::sheetPlaceholderUrl() { return QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Pages/SheetPlaceholderPage.qml")); }
+
+DashboardRoot::DashboardRoot(AppContext &context, QObject *parent) : QObject(parent), m_context(context)
+{
+    m_card = std::make_unique<ProxySelectorCardModel>();
+    m_card->bind(dashboardSelectorCells(context));
+    m_model = std::make_unique<DashboardModel>(
+        dashboardCellsFrom(context.container(), context.derived(), context.actions(), context.networkDetection(),
+                           QStringLiteral(DRAVIK_APP_VERSION)),
+        dashboardRoadDepsFrom(context.container(), context.derived(), context.actions()));
+    m_model->setProxySelector(m_card.get());
+
+    DashboardHooks hooks;
+    QPointer<DashboardRoot> self(this);
+    hooks.openProxySheet = [self]() { fireAndForget(runProxySheet(self), QStringLiteral("proxy sheet")); };
+    hooks.openNoticeCenter = [this]() { openBeside(appLocalizations().noticeCenter(), 400); };
+    hooks.openShortcut = [this](const QString &name) {
+        const AppLocalizations &t = appLocalizations();
+        const QString title = name == QLatin1String("landingProxy") ? t.landingProxy()
+                            : name == QLatin1String("addedRules")   ? t.addedRules()
+                                                                      : t.overrideScript();
+        openBeside(title, 0);
+    };
+    AppContext *ctx = &context;
+    // The popups of one showing of the page, once start-up has restored the
+    // stored session (the page is built before that).
+    hooks.pageShown = [this, ctx]() {
+        m_popups = std::make_unique<DashboardPopups>(dashboardPopupDeps(*ctx));
+        auto starting = [](AppContext *context, QPointer<DashboardRoot> owner, DashboardPopups *popups) -> QCoro::Task<> {
+            co_await context->whenAttached();
+            if (owner && owner->m_popups.get() == popups)
+                popups->start();
+        };
+        fireAndForget(starting(ctx, QPointer<DashboardRoot>(this), m_popups.get()), QStringLiteral("dashboard popups"));
+    };
+    hooks.pageGone = [this]() { m_popups.reset(); };
+    m_model->setHooks(std::move(hooks));
+
+    // The campus card's dialogs go through the kit's facade.
+    m_dialogs = std::make_unique<KitDashboardDialogs>();
+    CampusCardController::setDefaultDialogs(m_dialogs.get());
+
+    // A completed sign-in and the clearing of the sign-in data reset the
+    // popups' marks.
+    m_watches.push_back(context.panel().refreshSignal->listen([](const PanelRefreshSignalValue &signal) {
+        if (signal.kind == PanelRefreshKind::login)
+            DashboardPopupMarks::reset();
+    }));
+    m_session = std::make_unique<AppSessionShell>(context);
+    SessionAuth::setShell(m_session.get());
+
+    DashboardModel::setInstance(m_model.get());
+    HomePager::registerPage(PageLabel::dashboard, pageUrl());
+}
+
+DashboardRoot::~DashboardRoot()
+{
+    m_popups.reset();
+    if (SessionAuth::shell() == m_session.get())
+        SessionAuth::setShell(nullptr);
+    if (CampusCardController::defaultDialogs() == m_dialogs.get())
+        CampusCardController::setDefaultDialogs(nullptr);
+    if (m_sheet)
+        m_sheet->close();
+    m_sheetWatches.clear();
+    m_watches.clear();
+    if (DashboardModel::instance() == m_model.get())
+        DashboardModel::setInstance(nullptr);
+    m_model.reset();
+    m_card.reset();
+}
+
+ProxySelectorSheetModel *DashboardRoot::proxySheet() const { return m_sheet.data(); }
+
+void DashboardRoot::refreshSheetGroups()
+{
+    if (!m_sheet)
+        return;
+    DerivedCells *derived = &m_context.derived();
+    const auto allGroups = m_context.container().runtime.groups->value();
+    const auto selected = derived->selectedMap->value();
+    auto selectedOf = [&allGroups, &selected](const Group &group) -> QString {
+        for (const auto &[name, proxy] : selected)
+            if (name == group.name && !proxy.isEmpty())
+                return proxy;
+        if (allGroups)
+            for (const Group &known : *allGroups)
+                if (known.name == group.name)
+                    return known.now.value_or(QString());
+        return group.now.value_or(QString());
+    };
+    m_sheet->setGroups(proxy_selector::sheetGroups(
+        derived->currentGroupsState->value().value,
+        [derived](const QString &proxy, const std::optional<QString> &url) { return derived->delay({proxy, url})->value(); },
+        selectedOf));
+}
+
+QCoro::Task<> DashboardRoot::runProxySheet(QPointer<DashboardRoot> self)
+{
+    if (!self || self->m_sheet || !OverlayHost::rootHost())
+        co_return;
+    AppContext &context = self->m_context;
+    auto *sheet = new ProxySelectorSheetModel(self);
+    ProxySheetWiring wiring;
+    wiring.subscription = SubscriptionProfileSync::ref();
+    wiring.actions = &context.actions();
+    wiring.config = &ConfigService::instance();
+    DerivedCells *derived = &context.derived();
+    ProfileCells *profiles = &context.profileCells();
+    wiring.currentGroups = [derived]() { return derived->currentGroupsState->value().value; };
+    wiring.currentProfile = [profiles]() { return profiles->currentProfile->value(); };
+    ProxySelectorSheetModel::Seams seams = proxySheetSeamsFrom(wiring);
+    QPointer<DashboardRoot> owner = self;
+    seams.isValid = [owner]() { return !owner.isNull(); };
+    Actions *actions = &context.actions();
+    seams.selectProxy = [actions](QString group, QString proxy) {
+        fireAndForget(actions->proxies.changeProxy(std::move(group), std::move(proxy)), QStringLiteral("select proxy"));
+    };
+    sheet->setSeams(std::move(seams));
+    self->m_sheet = sheet;
+    self->refreshSheetGroups();
+    // The list follows the groups and their delays while the sheet is open.
+    self->m_sheetWatches.push_back(derived->currentGroupsState->listen([owner]() {
+        if (owner)
+            owner->refreshSheetGroups();
+    }));
+    self->m_sheetWatches.push_back(context.container().runtime.delayDataSource->listen([owner]() {
+        if (owner)
+            owner->refreshSheetGroups();
+    }));
+    self->m_sheetWatches.push_back(derived->selectedMap->listen([owner]() {
+        if (owner)
+            owner->refreshSheetGroups();
+    }));
+    self->m_sheetWatches.push_back(context.container().runtime.groups->listen([owner]() {
+        if (owner)
+            owner->refreshSheetGroups();
+    }));
+
+    OverlayEntry::Options options;
+    options.kind = OverlayKind::BottomSheet;
+    options.scrollControlled = true;
+    options.blur = false;
+    options.view = QmlView(proxySheetUrl(), QVariantMap{{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject *>(sheet))}});
+    QPointer<ProxySelectorSheetModel> guard(sheet);
+    co_await OverlayHost::rootHost()->openAndWait(std::move(options));
+    if (guard) {
+        guard->close();
+        guard->deleteLater();
+    }
+    if (self) {
+        self->m_sheetWatches.clear();
+        self->m_sheet = nullptr;
+    }
+}
+
+void DashboardRoot::openBeside(const QString &title, double maxWidth)
+{
+    QmlView view(sheetPlaceholderUrl(), QVariantMap{{QStringLiteral("title"), title}});
+    ExtendProps props;
+    if (maxWidth > 0)
+        props.maxWidth = maxWidth;
+    auto showing = [](QmlView content, ExtendProps extend) -> QCoro::Task<> { co_await showExtend(nullptr, std::move(content), extend); };
+    fireAndForget(showing(std::move(view), props), QStringLiteral("side page"));
+}
