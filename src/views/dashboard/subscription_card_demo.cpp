@@ -17,6 +17,16 @@ public:
 
     bool hasSessionToken() const override { return true; }
     std::optional<QString> currentApiBaseUrl() const override { return std::nullopt; }
+    bool isHostReady() const override { return false; }
+    QCoro::Task<bool> checkAvailability(bool) override { return refused<bool>(); }
+    QCoro::Task<> refreshRemoteConfigSilently() override { return done(); }
+    PanelAvailabilityError availabilityError() const override { return {}; }
+    QCoro::Task<Json> login(QString, QString, std::optional<QString>, std::optional<QString>, std::optional<QString>) override
+    {
+        return refused<Json>();
+    }
+    QCoro::Task<Json> fetchEmailWhitelistConfig() override { return refused<Json>(); }
+    QCoro::Task<CaptchaResult> fetchPpanelCaptchaGenerate() override { return refused<CaptchaResult>(); }
     QCoro::Task<PlanResponse> fetchPlans() override { return refused<PlanResponse>(); }
     QCoro::Task<PlanDetail> fetchPlanDetail(qint64) override { return refused<PlanDetail>(); }
     QCoro::Task<Json> checkCoupon(QString, qint64) override { return refused<Json>(); }
