@@ -25,6 +25,8 @@ ShellSources shellSourcesFrom(AppContext &context);
 // loads (the singleton is read once per engine); the caller keeps the model
 // for the run (it clears the instance when it goes).
 std::unique_ptr<DashboardModel> installDashboard(AppContext &context);
+// Registers the logs page over the app's log.
+void installLogsPage(AppContext &context);
 
 // The dashboard page's QML view.
 QUrl dashboardPageUrl();
