@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Dravik.Widgets
 import Dravik.Logs
 
@@ -35,12 +34,12 @@ Item {
                 width: 56
                 height: 56
                 sourceComponent: Component {
-                    RoundButton {
+                    Rectangle {
                         objectName: "followButton"
                         width: 56
                         height: 56
                         radius: 16
-                        Material.background: Theme.colors.primaryContainer
+                        color: fabArea.pressed ? Qt.darker(Theme.colors.primaryContainer, 1.08) : Theme.colors.primaryContainer
                         SvgIcon {
                             anchors.centerIn: parent
                             width: 24
@@ -49,8 +48,12 @@ Item {
                             source: pageModel.autoScrollToEnd ? "qrc:/qt/qml/Dravik/Logs/icons/block.svg"
                                                               : "qrc:/qt/qml/Dravik/Logs/icons/vertical_align_top.svg"
                         }
-                        onClicked: pageModel.toggleFollow()
-                        onPressAndHold: pageModel.exportLogs()
+                        MouseArea {
+                            id: fabArea
+                            anchors.fill: parent
+                            onClicked: pageModel.toggleFollow()
+                            onPressAndHold: pageModel.exportLogs()
+                        }
                     }
                 }
             }
