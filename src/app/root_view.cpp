@@ -61,6 +61,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     AppContext &context = bootstrap.context();
     view.m_dashboard = std::make_unique<DashboardRoot>(context);
     installSignIn(context, options.page);
+    installLogsPage(context);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},

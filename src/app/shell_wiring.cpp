@@ -22,6 +22,7 @@
 #include "providers/subscription_profile_sync.h"
 #include "views/dashboard/dashboard_model.h"
 #include "views/dashboard/dashboard_wiring.h"
+#include "views/logs/logs_page_model.h"
 #include "widgets/dialogs.h"
 
 
@@ -99,6 +100,14 @@ ShellSources shellSourcesFrom(AppContext &context)
         pager.setLoaderHooks(std::move(hooks));
     };
     return src;
+}
+
+// ---- logs page ----
+
+void installLogsPage(AppContext &context)
+{
+    LogsPageModel::setSource(context.container().runtime.logs);
+    HomePager::registerPage(PageLabel::logs, QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Logs/LogsView.qml")));
 }
 
 // ---- dashboard ----

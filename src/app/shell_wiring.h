@@ -19,6 +19,9 @@ class SnackBar;
 // actions, and the home page's subscription loader.
 ShellSources shellSourcesFrom(AppContext &context);
 
+// Registers the logs page over the app's log.
+void installLogsPage(AppContext &context);
+
 // The dashboard page's QML view.
 QUrl dashboardPageUrl();
 

@@ -20,12 +20,20 @@ Item {
     property bool wasFollowing: followEnd
     property real lastContentY: 0
 
-    function atEnd() { return !flickable || ScrollRules.isAtEnd(flickable.contentY, endY) }
+    readonly property bool isListView: !!flickable && flickable.positionViewAtEnd !== undefined
+    function atEnd() {
+        if (!flickable)
+            return true
+        return isListView ? flickable.atYEnd : ScrollRules.isAtEnd(flickable.contentY, endY)
+    }
+    property int settleTries: 0
 
     function scheduleScrollToEnd() { Qt.callLater(root.scrollToEnd) }
 
     function scrollToEnd() {
-        if (!flickable || atEnd())
+        // A list view reports its end only after its next layout: it always
+        // places its last row.
+        if (!flickable || (!isListView && atEnd()))
             return
         follow.stop()
         follow.to = endY
@@ -36,9 +44,24 @@ Item {
             follow.start()
     }
 
+    // A list view of rows of varying height only estimates its length: it
+    // places its last row itself.
     function finishFollow() {
-        if (flickable && followEnd && !atEnd())
-            flickable.contentY = endY
+        if (!flickable || !followEnd)
+            return
+        if (!isListView) {
+            if (!atEnd())
+                flickable.contentY = endY
+            return
+        }
+        flickable.positionViewAtEnd()
+        // Rows laid out after the jump may lengthen the list: check again.
+        if (settleTries < 3) {
+            ++settleTries
+            Qt.callLater(function() { if (root.flickable && !root.atEnd()) root.finishFollow(); else root.settleTries = 0 })
+        } else {
+            settleTries = 0
+        }
     }
 
     onDataSourceChanged: {

@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls
+import Dravik.Widgets
+import Dravik.Logs
+
+// The logs page: the in-app log as it grows (at most one update per 300 ms),
+// following the newest line until the user scrolls up or pauses; search and
+// level keywords filter; a tap on a line shows its details; the floating
+// button pauses or resumes, a long press exports the whole log.
+Item {
+    id: root
+
+    property string label: "logs"
+    property bool active: true
+    property real bottomInset: 0
+    readonly property LogsPageModel model: pageModel
+    readonly property ListView list: listView
+
+    LogsPageModel { id: pageModel }
+
+    CommonScaffold {
+        id: scaffold
+        anchors.fill: parent
+        title: L10n.logs
+        searchEnabled: true
+        pageActive: root.active
+        enclosingInset: root.bottomInset
+        scrollTarget: listView
+        onSearch: function(text) { pageModel.search(text) }
+        onKeywordsReported: function(keywords) { pageModel.updateKeywords(keywords) }
+        floatingActionButton: Component {
+            FadeRotationScaleBox {
+                key: pageModel.autoScrollToEnd
+                width: 56
+                height: 56
+                sourceComponent: Component {
+                    Rectangle {
+                        objectName: "followButton"
+                        width: 56
+                        height: 56
+                        radius: 16
+                        color: fabArea.pressed ? Qt.darker(Theme.colors.primaryContainer, 1.08) : Theme.colors.primaryContainer
+                        SvgIcon {
+                            anchors.centerIn: parent
+                            width: 24
+                            height: 24
+                            color: Theme.colors.onPrimaryContainer
+                            source: pageModel.autoScrollToEnd ? "qrc:/qt/qml/Dravik/Logs/icons/block.svg"
+                                                              : "qrc:/qt/qml/Dravik/Logs/icons/vertical_align_top.svg"
+                        }
+                        MouseArea {
+                            id: fabArea
+                            anchors.fill: parent
+                            onClicked: pageModel.toggleFollow()
+                            onPressAndHold: pageModel.exportLogs()
+                        }
+                    }
+                }
+            }
+        }
+
+        NullStatus {
+            objectName: "logsEmpty"
+            anchors.fill: parent
+            visible: pageModel.count === 0
+            label: pageModel.emptyText
+            illustration: NullStatusIllustration.Logs
+        }
+
+        FloatingScrollbar {
+            id: scrollbar
+            anchors.fill: parent
+            visible: pageModel.count > 0
+            flickable: listView
+            reversed: false
+            bottomInset: scaffold.bottomInset
+            label: function(fraction) { return pageModel.hintAt(fraction) }
+
+            ScrollToEndBox {
+                id: follower
+                anchors.fill: parent
+                flickable: listView
+                // A fresh one-entry array: the box compares its length and last entry.
+                dataSource: [pageModel.followToken]
+                followEnd: pageModel.autoScrollToEnd
+                onScrolledTowardStart: pageModel.pause()
+
+                ListView {
+                    id: listView
+                    objectName: "logsList"
+                    anchors.fill: parent
+                    clip: true
+                    model: pageModel.rows
+                    reuseItems: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    footer: Item { width: 1; height: scaffold.bottomInset + 16 }
+                    delegate: LogItem {
+                        onOpened: function(row) { pageModel.openDetail(row) }
+                    }
+                    Component.onCompleted: positionViewAtEnd()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,104 @@
+import QtQuick
+import QtTest
+import Dravik.Widgets
+import Dravik.Logs
+
+// The logs page: following stays at the bottom, a user scroll toward the
+// start pauses, the button resumes, a level chip filters.
+Item {
+    id: window
+    width: 700
+    height: 600
+
+    Component {
+        id: pageComponent
+        LogsView { anchors.fill: parent }
+    }
+
+    TestCase {
+        name: "LogsView"
+        when: windowShown
+
+        property var page: null
+
+        function init() {
+            LogFeed.reset()
+            LogFeed.add(60)
+            page = createTemporaryObject(pageComponent, window)
+            verify(page)
+            waitForRendering(page)
+        }
+
+        function atEnd(list) {
+            return list.atYEnd
+        }
+
+        function test_followStaysAtTheBottom() {
+            const list = page.list
+            tryVerify(function() { return list.count === 60 })
+            tryVerify(function() { return atEnd(list) }, 2000, "opens at its end")
+            for (let round = 0; round < 3; ++round) {
+                LogFeed.add(25)
+                compare(list.count, 60 + round * 25, "nothing before the window closes")
+                LogFeed.advance(300)
+                compare(list.count, 60 + (round + 1) * 25)
+                tryVerify(function() { return atEnd(list) }, 2000, "still at the bottom " + JSON.stringify([list.contentY, list.contentHeight, list.height, list.originY, page.model.autoScrollToEnd, round]))
+            }
+            verify(page.model.autoScrollToEnd)
+        }
+
+        function test_userScrollPausesAndTheButtonResumes() {
+            const list = page.list
+            tryVerify(function() { return atEnd(list) }, 2000)
+            mouseDrag(list, list.width / 2, 100, 0, 300)
+            tryVerify(function() { return !page.model.autoScrollToEnd }, 2000, "scrolling up pauses")
+            tryVerify(function() { return !list.moving }, 3000, "the flick has settled")
+            const top = list.indexAt(10, list.contentY + 10)
+            verify(top >= 0)
+            LogFeed.add(10)
+            LogFeed.advance(300)
+            compare(list.count, 70, "new lines are still added while paused")
+            wait(50)
+            compare(list.indexAt(10, list.contentY + 10), top, "the lines on screen stay")
+            verify(!atEnd(list))
+
+            const button = findChild(page, "followButton")
+            verify(button)
+            mouseClick(button)
+            verify(page.model.autoScrollToEnd)
+            tryVerify(function() { return atEnd(list) }, 2000, "resuming scrolls to the end")
+        }
+
+        function test_levelChipFiltersThePage() {
+            LogFeed.add(3, "error")
+            LogFeed.advance(300)
+            const list = page.list
+            tryVerify(function() { return list.count === 63 })
+            list.positionViewAtEnd()
+            waitForRendering(list)
+            const item = list.itemAtIndex(62)
+            verify(item)
+            const chip = findChild(item, "logLevelChip")
+            verify(chip)
+            compare(chip.label, "error")
+            mouseClick(chip)
+            tryVerify(function() { return list.count === 3 }, 2000, "only error lines")
+        }
+
+        function test_emptyFilterShowsTheEmptyState() {
+            page.model.search("nothing matches this")
+            compare(page.list.count, 0)
+            const empty = findChild(page, "logsEmpty")
+            verify(empty.visible)
+            compare(empty.label, "No Logs at the moment")
+        }
+
+        function test_keepsFiveThousandLines() {
+            LogFeed.add(6000)
+            LogFeed.advance(300)
+            compare(LogFeed.size(), 5000)
+            tryVerify(function() { return page.list.count === 5000 }, 5000)
+            tryVerify(function() { return atEnd(page.list) }, 2000)
+        }
+    }
+}
