@@ -1,8 +1,8 @@
 #include "app/shell_wiring.h"
 
 #include "app/app_context.h"
-#include "common/api_service.h"
-#include "common/config_service.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
 #include "core/core_controller.h"
 #include "foundation/async.h"
 #include "manager/toast_manager.h"
