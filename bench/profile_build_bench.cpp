@@ -10,8 +10,8 @@
 // against its recorded MD5: the build must write the same bytes.
 
 #include "bench_support.h"
-#include "common/make_real_profile.h"
-#include "common/yaml_writer.h"
+#include "common/profile/make_real_profile.h"
+#include "common/profile/yaml_writer.h"
 #include "core/core_message_codec.h"
 
 #include <benchmark/benchmark.h>

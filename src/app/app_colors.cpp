@@ -1,6 +1,6 @@
 #include "app/app_colors.h"
 
-#include "common/remote_config_holder.h"
+#include "common/panel/remote_config_holder.h"
 #include "providers/state_container.h"
 
 #include <QObject>

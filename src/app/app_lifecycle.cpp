@@ -6,7 +6,7 @@
 #include "app/session_restore.h"
 
 #include "app/app_shell.h"
-#include "common/app_update.h"
+#include "common/panel/app_update.h"
 #include "common/global_state.h"
 #include "common/launch_at_login.h"
 #include "core/core_controller.h"

@@ -4,7 +4,7 @@
 // drives the root window (hide, show, close) and has no tray, and a found
 // update is only logged.
 
-#include "common/app_update.h"
+#include "common/panel/app_update.h"
 #include "providers/actions/system_action.h"
 
 #include <QPointer>

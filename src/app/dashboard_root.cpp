@@ -1,9 +1,9 @@
 #include "app/dashboard_root.h"
 
 #include "app/app_context.h"
-#include "common/api_service.h"
-#include "common/config_service.h"
-#include "common/support_api.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/panel/support_api.h"
 #include "foundation/async.h"
 #include "foundation/logging.h"
 #include "l10n/l10n.h"

@@ -6,7 +6,7 @@
 // showing of the page, and the popup marks cleared on a sign-in and when the
 // local sign-in data is cleared.
 
-#include "common/session_auth.h"
+#include "common/panel/session_auth.h"
 #include "providers/cell.h"
 
 #include <QObject>

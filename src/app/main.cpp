@@ -1,7 +1,7 @@
 // Entry point of the desktop client.
 #include "app/app_colors.h"
 #include "app/bootstrap.h"
-#include "common/config_service.h"
+#include "common/panel/config_service.h"
 #include "app/root_view.h"
 #include "l10n/l10n.h"
 #include "pages/login/auth_page_ui.h"

@@ -1,7 +1,7 @@
 #include "app/session_restore.h"
 
-#include "common/api_service.h"
-#include "common/config_service.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
 #include "foundation/async.h"
 #include "foundation/logging.h"
 #include "providers/panel_state.h"

@@ -2,8 +2,8 @@
 
 #include "app/app_context.h"
 #include "app/dashboard_root.h"
-#include "common/api_service.h"
-#include "common/config_service.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
 #include "core/core_controller.h"
 #include "foundation/async.h"
 #include "l10n/l10n.h"

@@ -1,10 +1,10 @@
 #include "app/sign_in_wiring.h"
 
 #include "app/app_context.h"
-#include "common/api_service.h"
-#include "common/config_service.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
 #include "common/secure_preferences.h"
-#include "common/session_auth.h"
+#include "common/panel/session_auth.h"
 #include "enums/enums.h"
 #include "foundation/async.h"
 #include "l10n/l10n.h"

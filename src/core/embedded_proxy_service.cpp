@@ -3,7 +3,7 @@
 #include "common/config_encryption.h"
 #include "common/global_state.h"
 #include "common/test_url.h"
-#include "common/yaml_writer.h"
+#include "common/profile/yaml_writer.h"
 #include "foundation/app_path.h"
 #include "foundation/logging.h"
 

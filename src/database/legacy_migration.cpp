@@ -1,6 +1,6 @@
 #include "database/legacy_migration.h"
 
-#include "common/profile_paths.h"
+#include "common/profile/profile_paths.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/identifiers.h"

@@ -4,9 +4,9 @@
 // complete and verified), and install, reveal or later. The dialogs are drawn
 // by the shell through `UpdateDialogs`; this file holds no QML.
 
-#include "common/app_update.h"
-#include "common/app_update_installer.h"
-#include "common/http_client.h"
+#include "common/panel/app_update.h"
+#include "common/panel/app_update_installer.h"
+#include "common/panel/http_client.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "providers/home_subscription_loader.h"
 
-#include "common/api_service.h"
-#include "common/config_service.h"
-#include "common/session_auth.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/panel/session_auth.h"
 #include "foundation/async.h"
 #include "foundation/clock.h"
 #include "foundation/logging.h"

@@ -5,8 +5,8 @@
 // probe or a failover may switch the fallback on, and the fallback reads its
 // proxies from the configuration the service holds.
 
-#include "common/api_service.h"
-#include "common/config_service.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
 #include "core/embedded_proxy_service.h"
 
 #include <functional>

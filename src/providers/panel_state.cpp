@@ -1,10 +1,10 @@
 #include "providers/panel_state.h"
 
-#include "common/api_service.h"
-#include "common/config_service.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
 #include "common/preferences.h"
 #include "common/secure_preferences.h"
-#include "common/session_auth.h"
+#include "common/panel/session_auth.h"
 #include "foundation/clock.h"
 #include "foundation/logging.h"
 #include "l10n/l10n.h"

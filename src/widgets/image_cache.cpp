@@ -1,6 +1,6 @@
 #include "widgets/image_cache.h"
 
-#include "common/http_overrides.h"
+#include "common/panel/http_overrides.h"
 #include "foundation/app_path.h"
 #include "foundation/async.h"
 #include "foundation/errors.h"

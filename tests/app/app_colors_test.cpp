@@ -3,7 +3,7 @@
 // brightness follows the run's systemBrightnessProvider from the start.
 
 #include "app/app_colors.h"
-#include "common/remote_config_holder.h"
+#include "common/panel/remote_config_holder.h"
 #include "providers/state_container.h"
 
 #include <gtest/gtest.h>

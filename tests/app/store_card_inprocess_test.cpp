@@ -4,7 +4,7 @@
 
 #include "app/bootstrap.h"
 #include "app/root_view.h"
-#include "common/api_service.h"
+#include "common/panel/api_service.h"
 #include "foundation/app_path.h"
 #include "local_secrets.h"
 #include "panel_sim.h"

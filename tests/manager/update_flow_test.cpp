@@ -4,7 +4,7 @@
 // ".part" file behind. Also the dialog texts and the progress rule.
 #include "manager/update_flow.h"
 
-#include "common/config_service.h"
+#include "common/panel/config_service.h"
 #include "common/preferences.h"
 #include "common/prefs_cipher.h"
 #include "common/secure_preferences.h"

@@ -2,8 +2,8 @@
 // throttles, the refresh signal, network restore and session changes.
 #include "providers/panel_state.h"
 
-#include "common/api_service.h"
-#include "common/config_service.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
 #include "common/preferences.h"
 #include "common/secure_preferences.h"
 

@@ -5,7 +5,7 @@
 // the same table. Fixture "dns": name -> {"Status": n} to fail a lookup.
 #include "panel_sim.h"
 
-#include "common/oss_config_codec.h"
+#include "common/panel/oss_config_codec.h"
 
 namespace panelsim {
 

@@ -4,8 +4,8 @@
 // (DRAVIK_SUPPORT_DIR) exactly as the application's sign-in stores it. Prints
 // "signed in" and ends with 0, or the failure and 1.
 #include "app/app_context.h"
-#include "common/api_service.h"
-#include "common/config_service.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
 #include "foundation/json.h"
 
 #include <QGuiApplication>

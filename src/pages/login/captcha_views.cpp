@@ -1,7 +1,7 @@
 #include "pages/login/captcha_views.h"
 
-#include "common/api_service.h"
-#include "common/panel_register_captcha.h"
+#include "common/panel/api_service.h"
+#include "common/panel/panel_register_captcha.h"
 #include "foundation/app_secrets.h"
 #include "widgets/dialogs.h"
 

@@ -1,6 +1,6 @@
 #include "pages/login/login_view_model.h"
 
-#include "common/panel_register_captcha.h"
+#include "common/panel/panel_register_captcha.h"
 #include "foundation/errors.h"
 #include "foundation/logging.h"
 #include "l10n/l10n.h"

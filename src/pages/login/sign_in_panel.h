@@ -3,7 +3,7 @@
 // sign-in: PanelApiSignIn forwards to a PanelApi (RealPanelApi in the app,
 // FakePanelApi in tests); the state-machine tests use a scripted fake.
 
-#include "common/ppanel_http.h"
+#include "common/panel/ppanel_http.h"
 #include "foundation/json.h"
 #include "views/panelkit/panel_api.h"
 

@@ -1,6 +1,6 @@
 #include "providers/actions/profiles_action.h"
 
-#include "common/custom_groups.h"
+#include "common/profile/custom_groups.h"
 #include "core/core_controller.h"
 #include "core/core_method.h"
 #include "database/database.h"

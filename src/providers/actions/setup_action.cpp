@@ -2,8 +2,8 @@
 
 #include "common/config_encryption.h"
 #include "common/global_state.h"
-#include "common/make_real_profile.h"
-#include "common/script_eval.h"
+#include "common/profile/make_real_profile.h"
+#include "common/profile/script_eval.h"
 #include "common/user_agent.h"
 #include "core/core_controller.h"
 #include "core/core_method.h"

@@ -1,6 +1,6 @@
 #include "views/dashboard/campus_lookup.h"
 
-#include "common/http_client.h"
+#include "common/panel/http_client.h"
 #include "core/core_controller.h"
 #include "foundation/app_secrets.h"
 #include "foundation/async.h"

@@ -1,6 +1,6 @@
 #include "views/dashboard/campus_wiring.h"
 
-#include "common/config_service.h"
+#include "common/panel/config_service.h"
 #include "providers/actions/actions.h"
 #include "providers/actions/profiles_action.h"
 #include "providers/profile_cells.h"

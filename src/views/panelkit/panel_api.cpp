@@ -1,10 +1,10 @@
 #include "views/panelkit/panel_api.h"
 
-#include "common/api_service.h"
-#include "common/config_service.h"
-#include "common/plan_renew_gate.h"
-#include "common/session_auth.h"
-#include "common/support_api.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/panel/plan_renew_gate.h"
+#include "common/panel/session_auth.h"
+#include "common/panel/support_api.h"
 #include "providers/panel_state.h"
 
 // ---- derived from the held configuration ----

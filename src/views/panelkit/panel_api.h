@@ -9,9 +9,9 @@
 // Every operation fails with the text to show (a MessageException), or,
 // rarely, another exception value; see userErrorText in error_funnel.h.
 
-#include "common/more_links.h"
-#include "common/ppanel_http.h"
-#include "common/ppanel_order_adapters.h"
+#include "common/panel/more_links.h"
+#include "common/panel/ppanel_http.h"
+#include "common/panel/ppanel_order_adapters.h"
 #include "foundation/json.h"
 #include "models/invite_code.h"
 #include "models/order.h"

@@ -1,8 +1,8 @@
 // The sign-in page against the panel simulator in both dialects: sign-in to
 // the dashboard, the server's refusal in the banner, the Turnstile and the
 // image captcha checks as the panel demands them.
-#include "common/api_service.h"
-#include "common/config_service.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
 #include "common/preferences.h"
 #include "common/prefs_cipher.h"
 #include "common/secure_preferences.h"

@@ -5,13 +5,13 @@
 
 #include "actions_fixture.h"
 
-#include "common/api_service.h"
+#include "common/panel/api_service.h"
 #include "common/config_encryption.h"
-#include "common/config_service.h"
+#include "common/panel/config_service.h"
 #include "common/preferences.h"
 #include "common/prefs_cipher.h"
-#include "common/profile_download_service.h"
-#include "common/request.h"
+#include "common/profile/profile_download_service.h"
+#include "common/panel/request.h"
 #include "common/secure_preferences.h"
 #include "database/database.h"
 #include "database/profiles_dao.h"

@@ -1,8 +1,8 @@
 // The dashboard's subscription card: its first load in every case, failures
 // (visible, cached, lost session), a card gone before the answer, the values
 // and colours it draws, and the same expiry from both panel dialects.
-#include "common/api_service.h"
-#include "common/config_service.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
 #include "common/preferences.h"
 #include "common/secure_preferences.h"
 #include "l10n/l10n.h"

@@ -1,11 +1,11 @@
 // The real panel seam over the application's client against the panel
 // simulator, in both dialects: the session, the held configuration and its
 // revision, operations and the refresh that fills the cells.
-#include "common/api_service.h"
-#include "common/config_service.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
 #include "common/preferences.h"
 #include "common/secure_preferences.h"
-#include "common/support_api.h"
+#include "common/panel/support_api.h"
 #include "panel_sim.h"
 #include "providers/panel_state.h"
 #include "support/task_result.h"

@@ -1,0 +1,557 @@
+#include "common/profile/yaml_writer.h"
+
+#include "common/background_run.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one UTF-8 sequence at s[i]; advances i. Malformed input yields
+// U+FFFD and consumes one byte, so the writer never emits invalid UTF-8.
+char32_t nextCodePoint(std::string_view s, size_t &i)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int extra = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else {
+        ++i;
+        return kReplacement;
+    }
+    if (i + extra >= s.size()) {
+        ++i;
+        return kReplacement;
+    }
+    for (int k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return kReplacement;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return kReplacement;
+    }
+    i += extra + 1;
+    return cp;
+}
+
+void appendUtf8(std::string &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Characters that may stand as they are inside a double-quoted or block
+// text: the printable set of YAML minus the ones readers treat as line
+// breaks or byte-order marks (NEL, LS, PS, BOM). Tab and line feed are
+// handled by the callers.
+bool isPlainPrintable(char32_t cp)
+{
+    if (cp >= 0x20 && cp <= 0x7E)
+        return true;
+    if (cp < 0xA0)
+        return false; // C0, DEL, C1 (NEL included)
+    if (cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF)
+        return false;
+    if (cp >= 0xD800 && cp <= 0xDFFF)
+        return false;
+    if (cp == 0xFFFE || cp == 0xFFFF)
+        return false;
+    return cp <= 0x10FFFF;
+}
+
+bool isAscii(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// True when every character of s can be written without an escape (line
+// feeds excepted) and the bytes are valid UTF-8.
+bool allPlainPrintable(std::string_view s, bool allowLineFeed)
+{
+    if (isAscii(s)) {
+        for (char c : s) {
+            if (c == '\n' && allowLineFeed)
+                continue;
+            if (c < 0x20 || c == 0x7F)
+                return false;
+        }
+        return true;
+    }
+    size_t i = 0;
+    while (i < s.size()) {
+        const size_t start = i;
+        const char32_t cp = nextCodePoint(s, i);
+        if (cp == '\n' && allowLineFeed)
+            continue;
+        if (cp == kReplacement && !(i - start == 3 && s.substr(start, 3) == "\xEF\xBF\xBD"))
+            return false; // malformed input
+        if (!isPlainPrintable(cp))
+            return false;
+    }
+    return true;
+}
+
+void appendHex(std::string &out, char prefix, char32_t cp, int digits)
+{
+    static const char *hex = "0123456789ABCDEF";
+    out += '\\';
+    out += prefix;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out += hex[(cp >> shift) & 0xF];
+}
+
+void appendEscaped(std::string &out, char32_t cp)
+{
+    switch (cp) {
+    case 0x00: out += "\\0"; return;
+    case 0x07: out += "\\a"; return;
+    case 0x08: out += "\\b"; return;
+    case 0x09: out += "\\t"; return;
+    case 0x0A: out += "\\n"; return;
+    case 0x0B: out += "\\v"; return;
+    case 0x0C: out += "\\f"; return;
+    case 0x0D: out += "\\r"; return;
+    case 0x1B: out += "\\e"; return;
+    default: break;
+    }
+    if (cp < 0x100)
+        appendHex(out, 'x', cp, 2);
+    else if (cp < 0x10000)
+        appendHex(out, 'u', cp, 4);
+    else
+        appendHex(out, 'U', cp, 8);
+}
+
+void writeQuoted(std::string &out, std::string_view s)
+{
+    out += '"';
+    if (isAscii(s)) {
+        // Runs that need no escape are copied whole.
+        size_t run = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const char c = s[i];
+            if (c != '\\' && c != '"' && c >= 0x20 && c != 0x7F)
+                continue;
+            out.append(s.data() + run, i - run);
+            run = i + 1;
+            if (c == '\\')
+                out += "\\\\";
+            else if (c == '"')
+                out += "\\\"";
+            else
+                appendEscaped(out, static_cast<unsigned char>(c));
+        }
+        out.append(s.data() + run, s.size() - run);
+    } else {
+        size_t i = 0;
+        while (i < s.size()) {
+            const char32_t cp = nextCodePoint(s, i);
+            if (cp == '\\')
+                out += "\\\\";
+            else if (cp == '"')
+                out += "\\\"";
+            else if (isPlainPrintable(cp))
+                appendUtf8(out, cp);
+            else
+                appendEscaped(out, cp);
+        }
+    }
+    out += '"';
+}
+
+bool equalsLower(std::string_view s, std::string_view word)
+{
+    if (s.size() != word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[i])
+            return false;
+    }
+    return true;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A multi-line text goes into a literal block only when the block reads back
+// byte for byte: no escapes needed, no tab, no first content line starting
+// with a blank (it would set the indentation), and at most one final line
+// feed (the block keeps exactly one).
+bool literalBlockSafe(std::string_view s)
+{
+    if (!allPlainPrintable(s, true))
+        return false;
+    std::string_view body = s;
+    if (!body.empty() && body.back() == '\n')
+        body.remove_suffix(1);
+    if (body.empty() || body.back() == '\n')
+        return false;
+    if (body.find_first_not_of('\n') == std::string_view::npos)
+        return false;
+    const size_t firstContent = body.find_first_not_of('\n');
+    if (body[firstContent] == ' ')
+        return false;
+    // A line of blanks only at the end would count as trailing space.
+    const size_t lastBreak = body.rfind('\n');
+    const std::string_view lastLine = body.substr(lastBreak + 1);
+    if (lastLine.find_first_not_of(' ') == std::string_view::npos)
+        return false;
+    return true;
+}
+
+using namespace std::string_view_literals;
+
+class Writer {
+public:
+    explicit Writer(std::string &out) : m_out(out) {}
+
+    // A writer that frees every value once it is written and hands its text
+    // over in blocks of about kReleasedBlock bytes, so the document shrinks
+    // as the text grows and the text never grows by doubling one buffer.
+    Writer(std::string &out, std::vector<std::string> &blocks) : m_out(out), m_blocks(&blocks)
+    {
+        m_out.reserve(kReleasedBlock + kReleasedBlock / 4);
+    }
+
+    // Hands the last text over as a block.
+    void finish()
+    {
+        if (m_blocks && !m_out.empty()) {
+            m_blocks->push_back(std::move(m_out));
+            m_out = std::string();
+        }
+    }
+
+    static constexpr std::size_t kReleasedBlock = 64 * 1024;
+
+    // Writes value from the current position; its further lines are indented
+    // by indent spaces.
+    void node(const Json &value, int indent)
+    {
+        switch (value.type()) {
+        case Json::value_t::object:
+            map(value, indent);
+            break;
+        case Json::value_t::array:
+            list(value, indent);
+            break;
+        case Json::value_t::string:
+            text(value.get_ref<const std::string &>(), indent);
+            break;
+        case Json::value_t::boolean:
+            m_out += value.get<bool>() ? "true"sv : "false"sv;
+            break;
+        case Json::value_t::number_integer:
+            m_out += std::to_string(value.get<std::int64_t>());
+            break;
+        case Json::value_t::number_unsigned:
+            m_out += std::to_string(value.get<std::uint64_t>());
+            break;
+        case Json::value_t::number_float:
+            real(value.get<double>());
+            break;
+        case Json::value_t::binary: {
+            Json items = Json::array();
+            for (auto byte : value.get_binary())
+                items.push_back(static_cast<int>(byte));
+            list(items, indent);
+            break;
+        }
+        default:
+            m_out += "null"sv;
+            break;
+        }
+    }
+
+private:
+    static bool isNonEmptyContainer(const Json &v)
+    {
+        return (v.is_object() || v.is_array()) && !v.empty();
+    }
+
+    void newline(int indent)
+    {
+        m_out += '\n';
+        m_out.append(static_cast<size_t>(indent), ' ');
+    }
+
+    void map(const Json &value, int indent)
+    {
+        if (value.empty()) {
+            m_out += "{}"sv;
+            return;
+        }
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!first)
+                newline(indent);
+            first = false;
+            const std::string_view written = keyText(it.key());
+            const Json &child = it.value();
+            if (written.size() > kMaxImplicitKeyLength) {
+                // Readers refuse a simple key this long: the explicit form.
+                m_out += "? "sv;
+                m_out += written;
+                newline(indent);
+                m_out += ':';
+                if (isNonEmptyContainer(child))
+                    newline(indent + 2);
+                else
+                    m_out += ' ';
+                node(child, indent + 2);
+                written_(child);
+                continue;
+            }
+            m_out += written;
+            if (isNonEmptyContainer(child)) {
+                m_out += ':';
+                newline(indent + 2);
+            } else {
+                m_out += ": "sv;
+            }
+            node(child, indent + 2);
+            written_(child);
+        }
+    }
+
+    void list(const Json &value, int indent)
+    {
+        if (value.empty()) {
+            m_out += "[]"sv;
+            return;
+        }
+        bool first = true;
+        for (const Json &item : value) {
+            if (!first)
+                newline(indent);
+            first = false;
+            m_out += "- "sv;
+            node(item, indent + 2);
+            written_(item);
+        }
+    }
+
+    // YAML limits a simple (implicit) key to 1024 characters; bytes are
+    // counted, which is never fewer.
+    static constexpr size_t kMaxImplicitKeyLength = 1024;
+
+    // The key as written: itself, or its quoted form in a scratch text.
+    std::string_view keyText(const std::string &k)
+    {
+        if (!Yaml::keyNeedsQuoting(k))
+            return k;
+        m_quotedKey.clear();
+        writeQuoted(m_quotedKey, k);
+        return m_quotedKey;
+    }
+
+    void text(const std::string &s, int indent)
+    {
+        if (s.empty()) {
+            m_out += "\"\""sv;
+            return;
+        }
+        // A block needs a parent to indent under; a top-level text is quoted.
+        if (indent > 0 && s.find('\n') != std::string::npos && literalBlockSafe(s)) {
+            std::string_view body = s;
+            if (body.back() == '\n') {
+                body.remove_suffix(1);
+                m_out += '|';
+            } else {
+                m_out += "|-"sv;
+            }
+            size_t start = 0;
+            while (true) {
+                const size_t end = body.find('\n', start);
+                newline(indent);
+                m_out.append(body.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+                if (end == std::string_view::npos)
+                    break;
+                start = end + 1;
+            }
+            return;
+        }
+        writeQuoted(m_out, s);
+    }
+
+    void real(double d)
+    {
+        if (std::isnan(d)) {
+            m_out += ".nan"sv;
+        } else if (std::isinf(d)) {
+            m_out += d > 0 ? ".inf"sv : "-.inf"sv;
+        } else {
+            // Always with a decimal point: "1e+300" is an integer-looking
+            // text to YAML 1.1 readers, "1.0e+300" a float to every reader.
+            std::string number = Json(d).dump();
+            const size_t exponent = number.find_first_of("eE");
+            if (exponent != std::string::npos && number.find('.') == std::string::npos)
+                number.insert(exponent, ".0");
+            m_out += number;
+        }
+    }
+
+    // After a value is written: a releasing writer frees it (the document
+    // was handed over to it, so the value is not const) and hands a full
+    // block over.
+    void written_(const Json &value)
+    {
+        if (!m_blocks)
+            return;
+        const_cast<Json &>(value) = Json();
+        if (m_out.size() >= kReleasedBlock) {
+            m_blocks->push_back(std::move(m_out));
+            m_out = std::string();
+            m_out.reserve(kReleasedBlock + kReleasedBlock / 4);
+        }
+    }
+
+    std::string &m_out;
+    std::vector<std::string> *m_blocks = nullptr;
+    std::string m_quotedKey;
+};
+
+} // namespace
+
+bool Yaml::keyNeedsQuoting(std::string_view k)
+{
+    if (k.empty())
+        return true;
+    static constexpr std::array<std::string_view, 12> words = {"true", "false", "null", "yes", "no", "on",
+                                                               "off", "y", "n", "~", "<<", "="};
+    const auto isWord = [&] {
+        return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return equalsLower(k, word); });
+    };
+    // Most keys are lowercase words joined by '-' or '_': none of the rules
+    // below but the words can apply to them.
+    if (k.front() >= 'a' && k.front() <= 'z'
+        && std::all_of(k.begin(), k.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || isDigit(c) || c == '-' || c == '_'; }))
+        return isWord();
+    if (!allPlainPrintable(k, false))
+        return true; // control characters, line breaks, tabs, malformed bytes
+    static constexpr std::string_view indicators = "-?:,[]{}#&*!|>'\"%@`";
+    if (indicators.find(k.front()) != std::string_view::npos)
+        return true;
+    if (k.front() == ' ' || k.back() == ' ' || k.back() == ':')
+        return true;
+    // At the start of a line "..." (and "---", an indicator above) may read
+    // as a document marker.
+    if (k.substr(0, 3) == "..." || k.substr(0, 3) == "---")
+        return true;
+    if (k.find(": ") != std::string_view::npos || k.find(" #") != std::string_view::npos)
+        return true;
+    // Flow indicators are legal inside a plain key, but some readers trip on them.
+    if (k.find_first_of(",[]{}") != std::string_view::npos)
+        return true;
+    if (isWord())
+        return true;
+    // Anything that starts like a number (decimal, hex, octal, float,
+    // exponent, date, sexagesimal), and the special floats.
+    size_t p = (k.front() == '+') ? 1 : 0;
+    if (p < k.size()) {
+        if (isDigit(k[p]))
+            return true;
+        if (k[p] == '.' && p + 1 < k.size() && isDigit(k[p + 1]))
+            return true;
+        const std::string_view rest = k.substr(p);
+        if (equalsLower(rest, ".inf") || equalsLower(rest, ".nan"))
+            return true;
+    }
+    return false;
+}
+
+std::string Yaml::encodeUtf8(const Json &value)
+{
+    std::string out;
+    Writer(out).node(value, 0);
+    out += '\n';
+    return out;
+}
+
+QByteArray Yaml::encodeUtf8Releasing(Json &&value)
+{
+    std::vector<std::string> blocks;
+    {
+        std::string out;
+        Writer writer(out, blocks);
+        Json document = std::move(value);
+        writer.node(document, 0);
+        out += '\n';
+        writer.finish();
+    } // the rest of the document goes before the text is joined
+#if defined(__GLIBC__)
+    // The freed document lies in small pieces the allocator keeps; the joined
+    // text is one large block the system hands out afresh. Giving the free
+    // pages back first keeps the two from adding up.
+    malloc_trim(0);
+#endif
+    std::size_t size = 0;
+    for (const std::string &block : blocks)
+        size += block.size();
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(size));
+    for (std::string &block : blocks) {
+        bytes.append(block.data(), static_cast<qsizetype>(block.size()));
+        std::string().swap(block);
+    }
+    return bytes;
+}
+
+QString Yaml::encode(const Json &value)
+{
+    return QString::fromStdString(encodeUtf8(value));
+}
+
+QCoro::Task<QString> encodeYamlTask(Json value)
+{
+    return runInBackground([value = std::move(value)]() { return Yaml::encode(value); });
+}

@@ -1,0 +1,381 @@
+// The user, subscription and counters reads of both dialects against the
+// panel simulator, the second dialect's converters and the address helpers.
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/panel/ppanel_account.h"
+#include "common/preferences.h"
+#include "common/secure_preferences.h"
+
+#include "l10n/l10n.h"
+#include "panel_sim.h"
+#include "support/fake_clock.h"
+#include "support/task_result.h"
+#include "support/test_util.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using panelsim::PanelSim;
+using panelsim::Reply;
+namespace pa = PpanelAdapters;
+
+namespace {
+
+using testutil::Result;
+using testutil::finish;
+using testutil::run;
+using testutil::runVoid;
+
+class AccountData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.start());
+        sim.fixture()["users"] = Json::array({Json{{"email", "user@dravik.test"}, {"password", "secret123"}, {"token", "tok-1"}},
+                                              Json{{"email", "next@dravik.test"}, {"password", "secret456"}, {"token", "tok-2"}}});
+        setCurrentApiBaseUrl(std::nullopt);
+    }
+    void TearDown() override { setCurrentApiBaseUrl(std::nullopt); }
+
+    void makeServices(const char *type, const QString &subPath = {})
+    {
+        Json config{{"hosts", Json::array({sim.httpBase().toStdString()})}, {"type", type}, {"SubscribeUa", "Dravik"}};
+        if (!subPath.isEmpty())
+            config["SubPath"] = subPath;
+        sim.fixture()["oss"]["main"] = Json{{"form", "aes"}, {"config", config}};
+        ConfigSourceSettings settings;
+        settings.sources = {sim.httpBase() + QStringLiteral("/oss/main")};
+        config_ = std::make_unique<ConfigService>(settings, &prefs, &secure);
+        api = std::make_unique<ApiService>();
+        api->setPreferences(&prefs, &secure);
+        api->setConfigService(config_.get());
+        config_->setHooks(ConfigServiceHooks{[this](std::optional<QString> url) { api->updateBaseUrl(url); }, {}, {}});
+        auto check = run(config_->checkAvailability(true));
+        ASSERT_TRUE(finish(check));
+        ASSERT_TRUE(check->value && *check->value);
+        auto save = runVoid(api->saveToken(QStringLiteral("tok-1")));
+        ASSERT_TRUE(finish(save));
+    }
+    Json &user(int i) { return sim.fixture()["users"][i]; }
+
+    PanelSim sim;
+    QTemporaryDir dir;
+    Preferences prefs{dir.path()};
+    PrefsCipher cipher{[] { return QByteArray(32, 'k'); }};
+    SecurePreferences secure{&prefs, &cipher};
+    std::unique_ptr<ConfigService> config_;
+    std::unique_ptr<ApiService> api;
+};
+
+const QString kInfo = QStringLiteral("/api/v1/user/info");
+const QString kSubscribe = QStringLiteral("/api/v1/user/getSubscribe");
+
+} // namespace
+
+TEST_F(AccountData, ConcurrentUserReadsShareOneRequestAndItsFailure)
+{
+    makeServices("v2board");
+    user(0)["info"] = Json{{"email", "user@dravik.test"}, {"uuid", "u-1"}, {"balance", "1250"}, {"commission_balance", 30}};
+    sim.setOverride(kInfo, Reply::of(Reply::Mode::hold), 1);
+    auto a = run(api->fetchUserInfo());
+    auto b = run(api->fetchUserInfo());
+    ASSERT_TRUE(testutil::waitUntil([&] { return sim.heldCount(kInfo) == 1; }));
+    EXPECT_EQ(sim.release(kInfo), 1);
+    ASSERT_TRUE(finish(a) && finish(b));
+    EXPECT_EQ(sim.countOf(kInfo), 1);
+    ASSERT_TRUE(a->value && b->value) << a->errorText().toStdString();
+    EXPECT_EQ(a->value->data, (UserInfo{"user@dravik.test", "u-1", 1250, 30}));
+    EXPECT_EQ(b->value->data, a->value->data);
+
+    // a failure reaches both callers with the same text
+    sim.setOverride(kInfo, Reply::json(Json{{"message", "账户被封禁"}, {"data", nullptr}}, 401), 1);
+    auto c = run(api->fetchUserInfo());
+    auto d = run(api->fetchUserInfo());
+    ASSERT_TRUE(finish(c) && finish(d));
+    EXPECT_EQ(sim.countOf(kInfo), 2);
+    EXPECT_EQ(c->errorText(), QStringLiteral("账户被封禁"));
+    EXPECT_EQ(d->errorText(), c->errorText());
+}
+
+TEST_F(AccountData, LegacyAnswerRules)
+{
+    makeServices("v2board");
+    const auto &l10n = appLocalizations();
+    struct Case {
+        const char *name;
+        Reply reply;
+        QString error; // empty: success
+    } cases[] = {
+        {"404 without message", Reply::json(Json{{"data", nullptr}}, 404), l10n.getUserInfoFailedServerError()},
+        {"200 with message and data", Reply::json(Json{{"message", "ok"}, {"data", Json{{"email", "m@x"}}}}), {}},
+        {"200 with empty message and null data", Reply::json(Json{{"message", ""}, {"data", nullptr}}), {}},
+        {"a text body", Reply::text("<html>"), l10n.getUserInfoFailedServerError()},
+    };
+    for (const Case &c : cases) {
+        sim.setOverride(kInfo, c.reply, 1);
+        auto r = run(api->fetchUserInfo());
+        ASSERT_TRUE(finish(r)) << c.name;
+        EXPECT_EQ(r->errorText(), c.error) << c.name;
+    }
+    auto emptyUser = [&] {
+        sim.setOverride(kInfo, Reply::json(Json{{"message", ""}, {"data", nullptr}}), 1);
+        auto r = run(api->fetchUserInfo());
+        finish(r);
+        return r->value ? r->value->data : UserInfo{QStringLiteral("x")};
+    }();
+    EXPECT_EQ(emptyUser, UserInfo{});
+
+    sim.setOverride(kSubscribe, Reply::json(Json{{"message", ""}, {"data", nullptr}}), 1);
+    auto s = run(api->fetchSubscribeInfo(false));
+    ASSERT_TRUE(finish(s));
+    ASSERT_TRUE(s->value) << s->errorText().toStdString();
+    EXPECT_EQ(s->value->data, SubscribeInfo::empty());
+
+    sim.setOverride(kSubscribe, Reply::json(Json{{"data", Json{{"subscribe_url", 42}}}}), 1);
+    auto bad = run(api->fetchSubscribeInfo(false));
+    ASSERT_TRUE(finish(bad));
+    EXPECT_TRUE(bad->errorText().startsWith(l10n.getSubscribeInfoFailed() + QStringLiteral(": "))) << bad->errorText().toStdString();
+
+    // without a session: the not-logged-in texts, no request
+    auto clear = runVoid(api->clearSavedToken());
+    ASSERT_TRUE(finish(clear));
+    const int before = int(sim.log().size());
+    auto noUser = run(api->fetchUserInfo());
+    auto noSub = run(api->fetchSubscribeInfo(true));
+    auto noStat = run(api->fetchUserStat());
+    ASSERT_TRUE(finish(noUser) && finish(noSub) && finish(noStat));
+    EXPECT_EQ(noUser->errorText(), l10n.notLoggedInCannotGetUserInfo());
+    EXPECT_EQ(noSub->errorText(), l10n.notLoggedInCannotGetSubscribe());
+    ASSERT_TRUE(noStat->value);
+    EXPECT_FALSE(*noStat->value);
+    EXPECT_EQ(int(sim.log().size()), before);
+}
+
+TEST_F(AccountData, SubscriptionRoutesFromSubPath)
+{
+    makeServices("v2board");
+    struct Case {
+        const char *subPath;
+        const char *route;
+    } cases[] = {{"", "/user/getSubscribe"},          {"  ", "/user/getSubscribe"},        {"getSubscribe", "/user/getSubscribe"},
+                 {"/getSubscribe", "/user/getSubscribe"}, {"user/getSubscribe", "/user/getSubscribe"},
+                 {"client/subscribe", "/client/subscribe"}};
+    for (const auto &c : cases) {
+        sim.fixture()["oss"]["main"]["config"]["SubPath"] = c.subPath;
+        auto fetch = run(config_->fetchConfig(true));
+        ASSERT_TRUE(finish(fetch));
+        EXPECT_EQ(api->_resolveV2SubscribeApiPath(), QString::fromLatin1(c.route)) << c.subPath;
+    }
+}
+
+TEST_F(AccountData, ForcedReadWaitsForTheRunningOneAndSendsItsOwn)
+{
+    makeServices("v2board");
+    user(0)["subscribe"] = Json{{"subscribe_url", "https://sub.test/a"}, {"plan", Json{{"id", 3}, {"name", "Pro"}}}};
+    sim.setOverride(kSubscribe, Reply::of(Reply::Mode::hold), 1);
+    auto first = run(api->fetchSubscribeInfo(false));
+    ASSERT_TRUE(testutil::waitUntil([&] { return sim.heldCount(kSubscribe) == 1; }));
+    auto forced = run(api->fetchSubscribeInfo(true));
+    auto shared = run(api->fetchSubscribeInfo(false)); // joins the forced read once it runs
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(sim.countOf(kSubscribe), 1);
+    sim.release(kSubscribe);
+    ASSERT_TRUE(finish(first) && finish(forced) && finish(shared));
+    EXPECT_EQ(sim.countOf(kSubscribe), 2);
+    ASSERT_TRUE(forced->value) << forced->errorText().toStdString();
+    EXPECT_EQ(forced->value->data.plan.id, 3);
+}
+
+TEST_F(AccountData, ForcedReadGivesUpWaitingAfterThirtySeconds)
+{
+    makeServices("v2board");
+    FakeClock clock;
+    sim.setOverride(kSubscribe, Reply::of(Reply::Mode::hold), 1);
+    auto first = run(api->fetchSubscribeInfo(false));
+    ASSERT_TRUE(testutil::waitUntil([&] { return sim.heldCount(kSubscribe) == 1; }));
+    auto forced = run(api->fetchSubscribeInfo(true));
+    testutil::waitUntil([] { return false; }, 50);
+    clock.advance(29'999);
+    testutil::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(sim.countOf(kSubscribe), 1);
+    clock.advance(1);
+    ASSERT_TRUE(finish(forced));
+    EXPECT_TRUE(forced->value) << forced->errorText().toStdString();
+    EXPECT_EQ(sim.countOf(kSubscribe), 2);
+    sim.release(kSubscribe);
+    ASSERT_TRUE(finish(first));
+}
+
+TEST_F(AccountData, AddressArrivesOnTheThirdRetry)
+{
+    makeServices("v2board");
+    FakeClock clock;
+    user(0)["subscribe"] = Json{{"subscribe_url", "https://sub.test/ok"}};
+    // the first answer and two retries carry no address
+    sim.setOverride(kSubscribe, Reply::json(Json{{"data", Json{{"u", 1}}}}), 3);
+    auto r = run(api->fetchSubscribeInfoResolvingUrl(false, true));
+    ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(kSubscribe) == 1; }));
+    const qint64 pauses[] = {800, 2000, 3000};
+    for (int i = 0; i < 3; ++i) {
+        testutil::waitUntil([] { return false; }, 50);
+        clock.advance(pauses[i] - 1);
+        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_EQ(sim.countOf(kSubscribe), i + 1) << "retry " << i + 1 << " came early";
+        clock.advance(1);
+        ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(kSubscribe) == i + 2; })) << i;
+    }
+    ASSERT_TRUE(finish(r));
+    ASSERT_TRUE(r->value) << r->errorText().toStdString();
+    EXPECT_EQ(r->value->data.subscribeUrl, QStringLiteral("https://sub.test/ok"));
+    EXPECT_EQ(sim.countOf(kSubscribe), 4);
+}
+
+TEST_F(AccountData, CountersAreCoercedOrNone)
+{
+    makeServices("v2board");
+    struct Case {
+        Json data;
+        std::optional<QList<qint64>> expected;
+    } cases[] = {
+        {Json::array({3, "4", 5.7}), QList<qint64>{3, 4, 5}},
+        {Json::array({1, 2}), std::nullopt},
+        {Json::array({1, "abc", 3}), std::nullopt},
+        {Json{{"a", 1}}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        user(0)["stat"] = c.data;
+        auto r = run(api->fetchUserStat());
+        ASSERT_TRUE(finish(r));
+        ASSERT_TRUE(r->value);
+        EXPECT_EQ(*r->value, c.expected) << c.data.dump();
+    }
+}
+
+TEST_F(AccountData, ASessionChangeDuringAReadStartsAFreshOne)
+{
+    makeServices("v2board");
+    sim.setOverride(kInfo, Reply::of(Reply::Mode::hold), 1);
+    auto old = run(api->fetchUserInfo());
+    ASSERT_TRUE(testutil::waitUntil([&] { return sim.heldCount(kInfo) == 1; }));
+    auto signOut = runVoid(api->clearSavedToken());
+    ASSERT_TRUE(finish(signOut));
+    auto signIn = runVoid(api->saveToken(QStringLiteral("tok-2")));
+    ASSERT_TRUE(finish(signIn));
+    // the new session does not join the old session's read
+    auto fresh = run(api->fetchUserInfo());
+    ASSERT_TRUE(finish(fresh));
+    ASSERT_TRUE(fresh->value) << fresh->errorText().toStdString();
+    EXPECT_EQ(fresh->value->data.email, "next@dravik.test");
+    sim.release(kInfo);
+    ASSERT_TRUE(finish(old));
+}
+
+TEST_F(AccountData, SecondDialectUserSubscriptionNoticesAndCounters)
+{
+    sim.fixture()["siteConfig"] = Json{{"subscribe", Json{{"subscribe_domain", "sub1.test:8443, https://sub2.test/x\nsub1.test:8443"},
+                                                          {"subscribe_path", "api/sub"}}}};
+    user(0)["info"] = Json{{"email", ""}, {"auth_methods", Json::array({Json{{"auth_type", "email"}, {"auth_identifier", "p@pp.test"}}})},
+                           {"balance", 700}, {"commission_balance", nullptr}, {"commission", 12}};
+    user(0)["subscribeRows"] = Json{{"list", Json::array({Json{{"id", 1}, {"status", 2}, {"token", "t0"}},
+                                                        Json{{"id", 2}, {"token", "tok en"}, {"upload", 5}, {"u", nullptr},
+                                                             {"download", "6"}, {"traffic", 100}, {"expire_time", 0},
+                                                             {"subscribe", Json{{"id", 8}, {"name", "Basic"}, {"unit_price", 990},
+                                                                                {"device_limit", 3}}}}})}};
+    user(0)["stat"] = Json::array({1, 2, 3, 4});
+    sim.fixture()["announcements"] = Json::array({
+        Json{{"id", 1}, {"title", "old"}, {"created_at", 10}, {"show", true}},
+        Json{{"id", 2}, {"title", "hidden"}, {"created_at", 30}, {"show", false}},
+        Json{{"id", 3}, {"title", "new"}, {"created_at", 20}, {"show", 1}, {"pinned", true}, {"tags", "Pelnox"}},
+        Json{{"id", 4}, {"title", "undated"}},
+    });
+    makeServices("ppanel");
+
+    auto info = run(api->fetchUserInfo());
+    ASSERT_TRUE(finish(info));
+    ASSERT_TRUE(info->value) << info->errorText().toStdString();
+    EXPECT_EQ(info->value->data, (UserInfo{"p@pp.test", "", 700, 12}));
+
+    auto sub = run(api->fetchSubscribeInfoResolvingUrl(false, false));
+    ASSERT_TRUE(finish(sub));
+    ASSERT_TRUE(sub->value) << sub->errorText().toStdString();
+    const SubscribeInfo &s = sub->value->data;
+    EXPECT_EQ(s.u, 5);
+    EXPECT_EQ(s.d, 6);
+    EXPECT_EQ(s.transferEnable, 100);
+    EXPECT_FALSE(s.expiredAt);
+    EXPECT_EQ(s.plan, (SubscriptionPlan{8, "Basic", 990}));
+    EXPECT_EQ(s.deviceLimit, 3);
+    // the token is percent-encoded into the address
+    EXPECT_EQ(s.subscribeUrl, QStringLiteral("https://sub1.test:8443/api/sub?token=tok%20en&type=clash"));
+    EXPECT_EQ(PpanelHttp::cachedUserSubscribeId, 2);
+
+    auto notices = run(api->ppanelHttp().fetchNotices());
+    ASSERT_TRUE(finish(notices));
+    ASSERT_TRUE(notices->value) << notices->errorText().toStdString();
+    ASSERT_EQ(notices->value->size(), 3u);
+    EXPECT_EQ((*notices->value)[0]["title"], "new");
+    EXPECT_EQ((*notices->value)[0]["tags"], Json::array({"Pelnox", "pinned"}));
+    EXPECT_EQ((*notices->value)[2]["title"], "undated");
+    EXPECT_EQ((*notices->value)[2]["show"], 0);
+    EXPECT_EQ(json::dump((*notices->value)[1]),
+              R"({"id":1,"title":"old","content":"","show":1,"img_url":null,"created_at":10,"updated_at":0,"pinned":null,"popup":null,"tags":[]})");
+
+    auto stat = run(api->fetchUserStat());
+    ASSERT_TRUE(finish(stat));
+    EXPECT_EQ(*stat->value, (QList<qint64>{1, 2, 3, 4}));
+    user(0)["stat"] = Json::array({1, 2});
+    auto shortStat = run(api->fetchUserStat());
+    ASSERT_TRUE(finish(shortStat));
+    EXPECT_FALSE(*shortStat->value);
+}
+
+TEST(SecondDialectAccount, RowChoiceAndShapes)
+{
+    auto rows = [](const char *text) { return pa::_firstSubscribeRow(json::parse(QByteArray(text))); };
+    EXPECT_EQ((*rows(R"([{"status": 2, "id": 1}, {"id": 2}])"))["id"], 2);
+    EXPECT_EQ((*rows(R"([{"status": 3, "id": 1}, {"status": 3, "id": 2}])"))["id"], 1);
+    EXPECT_FALSE(rows(R"(["a", "b"])"));
+    const auto empty = pa::userSubscribeListToSubscribeResponse(json::parse(QByteArray(R"({"data": ["a"]})")), "", std::nullopt);
+    EXPECT_EQ(empty.data, SubscribeInfo::empty());
+    const auto single = pa::userSubscribeListToSubscribeResponse(
+        json::parse(QByteArray(R"({"data": {"token": "abc", "expired_at": "1800000000", "u": "x", "upload": 9,
+                                            "subscription_url": "  https://ready.test/s  "}})")),
+        "https://api.test/v1", std::nullopt);
+    EXPECT_EQ(single.data.expiredAt, 1'800'000'000);
+    EXPECT_EQ(single.data.u, 0); // a non-numeric "u" is not passed over
+    EXPECT_EQ(single.data.subscribeUrl, QStringLiteral("https://ready.test/s"));
+    const Json plan = pa::_planMapFromRow(json::parse(QByteArray(R"({"plan_id": 4, "subscribe_id": 5, "plan_name": "P"})")));
+    EXPECT_EQ(json::dump(plan), R"({"id":4,"name":"P","month_price":null})");
+}
+
+TEST(SecondDialectAccount, SubscriptionAddressCandidates)
+{
+    const Json row{{"token", "t1"}};
+    const std::optional<Json> site(std::in_place, Json{{"subscribe", Json{{"pan_domain", true}, {"subscribe_domain", "https://a.test/path,\nb.test"}}}});
+    EXPECT_EQ(pa::resolveSubscribeUrl("https://api.test:8443/v1", row, site), QStringLiteral("https://t1.clash.a.test"));
+    EXPECT_EQ(pa::resolveSubscribeUrlCandidates("https://api.test:8443/v1", {QStringLiteral("c.test")}, row, site, std::nullopt),
+              (QStringList{"https://t1.a.test", "https://t1.b.test", "https://t1.api.test:8443", "https://t1.c.test"}));
+    // without site data only the API's origin (scheme and port kept), with the root's path
+    EXPECT_EQ(pa::resolveSubscribeUrlCandidates("https://api.test:8443/panel/v1", {}, row, std::nullopt, std::nullopt),
+              (QStringList{"https://api.test:8443/panel/v1/client/subscribe?token=t1"}));
+    EXPECT_EQ(pa::resolveSubscribeUrlCandidates("http://127.0.0.1:8080/v1", {}, row, std::nullopt, std::nullopt),
+              (QStringList{"http://127.0.0.1:8080/v1/client/subscribe?token=t1"}));
+    EXPECT_EQ(pa::defaultSubscribeClientPath("https://api.test"), QStringLiteral("/v1/client/subscribe"));
+    // a pan-domain address needs a token that is one DNS label
+    EXPECT_TRUE(pa::resolveSubscribeUrlCandidates("https://api.test", {}, Json{{"token", "evil.com/x"}}, site, std::nullopt).isEmpty());
+    EXPECT_TRUE(pa::resolveSubscribeUrlCandidates("https://api.test", {}, Json{{"token", "  "}}, site, std::nullopt).isEmpty());
+}
+
+TEST(SubscribeAddressHelpers, ReplaceDomainAndHostList)
+{
+    setCurrentApiBaseUrl(QStringLiteral("https://api.test:8443/api/v1"));
+    EXPECT_EQ(replaceSubscribeUrlDomain("http://api.test:8443/s?token=1"), QStringLiteral("http://api.test:8443/s?token=1"));
+    EXPECT_EQ(replaceSubscribeUrlDomain("http://other.test:99/a/b?token=1#f"), QStringLiteral("https://api.test:8443/a/b?token=1#f"));
+    setCurrentApiBaseUrl(QStringLiteral("api.test"));
+    EXPECT_EQ(replaceSubscribeUrlDomain("https://other.test:99/a"), QStringLiteral("https://api.test/a"));
+    EXPECT_EQ(replaceSubscribeUrlDomain(""), QString());
+    setCurrentApiBaseUrl(std::nullopt);
+    EXPECT_EQ(replaceSubscribeUrlDomain("https://other.test/a"), QStringLiteral("https://other.test/a"));
+    EXPECT_TRUE(ossApiHostsForSubscribe(nullptr).isEmpty());
+}
