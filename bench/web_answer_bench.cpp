@@ -19,7 +19,7 @@
 namespace {
 
 // Serves one kind of answer to every request: a JSON list of `jsonBytes`
-// bytes with its length, or a chunked body of `chunkedBytes` written as the
+// bytes with its length (built before the runs), or a chunked body of `chunkedBytes` written as the
 // peer reads it.
 class AnswerServer : public QObject {
 public:
@@ -41,20 +41,25 @@ public:
         });
     }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    // Builds the JSON answer of about `bytes` bytes, outside any measurement.
+    void prepareJson(qint64 bytes)
+    {
+        jsonBytes = bytes;
+        m_json = "[";
+        const QByteArray item = R"({"id":12345,"name":"node-name","server":"203.0.113.7"},)";
+        while (m_json.size() + item.size() + 1 < jsonBytes)
+            m_json += item;
+        m_json.chop(1);
+        m_json += "]";
+    }
 
 private:
     void answer(QTcpSocket *socket)
     {
         m_heads.remove(socket);
         if (jsonBytes > 0) {
-            QByteArray body = "[";
-            const QByteArray item = R"({"id":12345,"name":"node-name","server":"203.0.113.7"},)";
-            while (body.size() + item.size() + 1 < jsonBytes)
-                body += item;
-            body.chop(1);
-            body += "]";
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + body);
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(m_json.size()) +
+                          "\r\nConnection: close\r\n\r\n" + m_json);
             socket->disconnectFromHost();
             return;
         }
@@ -73,6 +78,7 @@ private:
 
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_heads;
+    QByteArray m_json;
 };
 
 // Runs one request while a 1 ms timer measures the longest pause of the loop.
@@ -94,8 +100,10 @@ void runRequest(benchmark::State &state, AnswerServer &server)
             longest = std::max(longest, sinceTick.restart());
         });
         ticker.start();
+        // The answer is dropped only after the measurement: freeing it is the caller's work.
+        std::optional<HttpResponse> answer;
         try {
-            benchutil::await(api.http().send(RequestOptions::get(QStringLiteral("/answer"))));
+            answer = benchutil::await(api.http().send(RequestOptions::get(QStringLiteral("/answer"))));
         } catch (...) {
             // the cut answer fails by design
         }
@@ -111,7 +119,7 @@ void runRequest(benchmark::State &state, AnswerServer &server)
 void largeJsonAnswer(benchmark::State &state)
 {
     AnswerServer server;
-    server.jsonBytes = 9LL * 1024 * 1024;
+    server.prepareJson(9LL * 1024 * 1024);
     runRequest(state, server);
 }
 
