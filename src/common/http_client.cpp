@@ -126,6 +126,12 @@ PanelHttpError::PanelHttpError(Kind kind, QString message, int statusCode, QByte
         setText(text() + QStringLiteral(" [") + m_errorValue + QLatin1Char(']'));
 }
 
+const Json &PanelHttpError::data() const
+{
+    static const Json none;
+    return m_data ? *m_data : none;
+}
+
 // ---------------------------------------------------------------------------
 // Reading JSON answers
 

@@ -113,7 +113,7 @@ public:
     PanelHttpError(Kind kind, QString message, int statusCode = 0, QByteArray body = {}, Json data = nullptr,
                    QString errorValue = {}, bool socketError = false);
     QString kindName() const override { return QStringLiteral("PanelHttpError"); }
-    const Json &data() const { return *m_data; }
+    const Json &data() const;
     bool hasResponse() const { return statusCode() > 0; }
     const QString &errorValue() const { return m_errorValue; }
     bool isSocketError() const { return m_socketError; }
