@@ -372,10 +372,13 @@ QCoro::Task<> ApiService::loadSavedApiBaseUrl()
     co_return;
 }
 
-QCoro::Task<Json> ApiService::sessionDataAfterToken(Json data, QString token)
+QCoro::Task<Json> ApiService::sessionDataAfterToken(Json data, QString token, std::optional<quint64> startedFrom)
 {
     if (token.isEmpty())
         panelroute::fail(appLocalizations().loginFailedRetry());
+    // The user signed out or in as someone else meanwhile: that session stays.
+    if (startedFrom && *startedFrom != m_sessionGeneration)
+        panelroute::fail(QStringLiteral("The session changed during the sign-in; its token is dropped"));
     auto save = saveToken(token);
     co_await std::move(save);
     _markExplicitLoginCompleted();
@@ -386,7 +389,8 @@ QCoro::Task<Json> ApiService::sessionDataAfterToken(Json data, QString token)
     co_return data;
 }
 
-QCoro::Task<Json> ApiService::loginSequence(QString email, QString password, QString captcha, QString captchaId, QString cfToken)
+QCoro::Task<Json> ApiService::loginSequence(QString email, QString password, QString captcha, QString captchaId, QString cfToken,
+                                            std::optional<quint64> startedFrom)
 {
     if (m_config) {
         auto ensure = m_config->ensureOssConfigLoaded();
@@ -403,7 +407,7 @@ QCoro::Task<Json> ApiService::loginSequence(QString email, QString password, QSt
         }
         if (failed)
             panelroute::fail(loginFailureText(failed));
-        auto finish = sessionDataAfterToken(*data, tokenOf(*data));
+        auto finish = sessionDataAfterToken(*data, tokenOf(*data), startedFrom);
         Json out = co_await std::move(finish);
         co_return out;
     }
@@ -433,19 +437,20 @@ QCoro::Task<Json> ApiService::loginSequence(QString email, QString password, QSt
         const QString token = tokenOf(data);
         if (token.isEmpty())
             panelroute::fail(errorText);
-        auto finish = sessionDataAfterToken(data, token);
+        auto finish = sessionDataAfterToken(data, token, startedFrom);
         Json out = co_await std::move(finish);
         co_return out;
     }
     panelroute::fail(errorText);
 }
 
-QCoro::Task<Json> ApiService::loginImpl(QString email, QString password, QString captcha, QString captchaId, QString cfToken)
+QCoro::Task<Json> ApiService::loginImpl(QString email, QString password, QString captcha, QString captchaId, QString cfToken,
+                                        std::optional<quint64> startedFrom)
 {
     std::optional<Json> data;
     std::exception_ptr failed;
     try {
-        auto sequence = loginSequence(email, password, captcha, captchaId, cfToken);
+        auto sequence = loginSequence(email, password, captcha, captchaId, cfToken, startedFrom);
         data = co_await std::move(sequence);
     } catch (...) {
         failed = std::current_exception();
@@ -459,6 +464,16 @@ QCoro::Task<Json> ApiService::loginImpl(QString email, QString password, QString
 QCoro::Task<Json> ApiService::login(QString email, QString password, std::optional<QString> captcha, std::optional<QString> captchaId,
                                     std::optional<QString> cfToken)
 {
+    auto checked = loginChecked(std::move(email), std::move(password), std::move(captcha), std::move(captchaId), std::move(cfToken),
+                                std::nullopt);
+    Json out = co_await std::move(checked);
+    co_return out;
+}
+
+QCoro::Task<Json> ApiService::loginChecked(QString email, QString password, std::optional<QString> captcha,
+                                           std::optional<QString> captchaId, std::optional<QString> cfToken,
+                                           std::optional<quint64> startedFrom)
+{
     email = email.trimmed();
     password = password.trimmed();
     const auto &l10n = appLocalizations();
@@ -468,7 +483,8 @@ QCoro::Task<Json> ApiService::login(QString email, QString password, std::option
         panelroute::fail(l10n.pleaseInputPassword());
     if (password.size() < 6)
         panelroute::fail(l10n.passwordTooShort());
-    auto run = loginImpl(email, password, captcha.value_or(QString()), captchaId.value_or(QString()), cfToken.value_or(QString()));
+    auto run = loginImpl(email, password, captcha.value_or(QString()), captchaId.value_or(QString()), cfToken.value_or(QString()),
+                         startedFrom);
     Json out = co_await std::move(run);
     co_return out;
 }
@@ -496,6 +512,7 @@ QCoro::Task<bool> ApiService::refreshTokenOnAppStartup(bool force)
 
 QCoro::Task<bool> ApiService::refreshTokenImpl(bool force)
 {
+    const quint64 startedFrom = m_sessionGeneration;
     const qint64 now = Clock::instance().nowMs();
     if (!force && m_graceEndMs && now < *m_graceEndMs)
         co_return true;
@@ -523,7 +540,7 @@ QCoro::Task<bool> ApiService::refreshTokenImpl(bool force)
     }
     bool signedIn = false;
     try {
-        auto relogin = login(email, password);
+        auto relogin = loginChecked(email, password, std::nullopt, std::nullopt, std::nullopt, startedFrom);
         co_await std::move(relogin);
         signedIn = true;
     } catch (...) {

@@ -61,6 +61,7 @@ void ApiService::_configureTimeout()
     options.connectTimeoutMs = 30'000;
     options.sendTimeoutMs = 30'000;
     options.receiveTimeoutMs = 35'000;
+    options.totalTimeoutMs = kRequestTotalLimitMs;
     options.maxRedirects = 3;
 }
 
@@ -100,7 +101,8 @@ void ApiService::_configureInterceptors()
         co_return out;
     };
     m_http->addInterceptor(std::move(panel));
-    // Answers above the limit are refused as soon as their length is known.
+    // Answers above the limit are refused as soon as their announced length
+    // or the bytes received so far pass it.
     m_http->options().maxContentLength = kMaxResponseBytes;
     m_http->options().responseTooLargeText = appLocalizations().responseDataTooLarge();
 }

@@ -2,7 +2,8 @@
 // The one client of the service's web panel. This file holds the client
 // itself: base address and default headers, time limits and redirects, the
 // proxy choice, the interceptors (session token below the API root only,
-// browser User-Agent, shared cancel token, 10 MiB answer limit, the replay
+// browser User-Agent, shared cancel token, 10 MiB answer limit counted as the
+// answer arrives, an overall limit per request, the replay
 // hook of the error interceptor), the ten request slots and the error-to-text
 // conversion every legacy route shares.
 
@@ -53,6 +54,8 @@ class ApiService : public QObject {
 public:
     static constexpr int kMaxConcurrentRequests = 10;
     static constexpr qint64 kMaxResponseBytes = 10 * 1024 * 1024;
+    // However slowly an answer arrives, a panel request ends within this.
+    static constexpr qint64 kRequestTotalLimitMs = 60'000;
 
     explicit ApiService(QObject *parent = nullptr);
     ~ApiService() override;
@@ -207,10 +210,16 @@ private:
     QCoro::Task<HttpResponse> replayChain(PanelHttpError error, RequestOptions options);
     QCoro::Task<HttpResponse> failoverViaOss(RequestOptions options);
     QCoro::Task<HttpResponse> retryWithEmbeddedProxyOrFail(RequestOptions options);
-    QCoro::Task<Json> loginImpl(QString email, QString password, QString captcha, QString captchaId, QString cfToken);
-    QCoro::Task<Json> loginSequence(QString email, QString password, QString captcha, QString captchaId, QString cfToken);
+    // A sign-in given the session generation it started from stores its
+    // token only while that session is still the current one.
+    QCoro::Task<Json> loginChecked(QString email, QString password, std::optional<QString> captcha, std::optional<QString> captchaId,
+                                   std::optional<QString> cfToken, std::optional<quint64> startedFrom);
+    QCoro::Task<Json> loginImpl(QString email, QString password, QString captcha, QString captchaId, QString cfToken,
+                                std::optional<quint64> startedFrom);
+    QCoro::Task<Json> loginSequence(QString email, QString password, QString captcha, QString captchaId, QString cfToken,
+                                    std::optional<quint64> startedFrom);
     QCoro::Task<bool> refreshTokenImpl(bool force);
-    QCoro::Task<Json> sessionDataAfterToken(Json data, QString token);
+    QCoro::Task<Json> sessionDataAfterToken(Json data, QString token, std::optional<quint64> startedFrom);
     Preferences &prefs() const;
     SecurePreferences &secure() const;
 

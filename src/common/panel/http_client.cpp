@@ -3,9 +3,13 @@
 #include "foundation/async.h"
 #include "foundation/clock.h"
 
+#include <QFuture>
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 // ---------------------------------------------------------------------------
 // CancelToken
@@ -113,13 +117,72 @@ std::optional<QByteArray> HttpResponse::header(const QByteArray &name) const { r
 PanelHttpError::PanelHttpError(Kind kind, QString message, int statusCode, QByteArray body, Json data, QString errorValue,
                                bool socketError)
     : HttpError(kind, message, statusCode, std::move(body)),
-      m_data(std::move(data)),
+      m_data(std::make_shared<const Json>(std::move(data))),
       m_errorValue(std::move(errorValue)),
       m_socketError(socketError),
       m_options(std::make_shared<RequestOptions>())
 {
     if (!m_errorValue.isEmpty())
         setText(text() + QStringLiteral(" [") + m_errorValue + QLatin1Char(']'));
+}
+
+const Json &PanelHttpError::data() const
+{
+    static const Json none;
+    return m_data ? *m_data : none;
+}
+
+// ---------------------------------------------------------------------------
+// Reading JSON answers
+
+namespace {
+
+// Whether lists and objects open deeper than limit anywhere in the text
+// (brackets inside strings do not count). Linear, no recursion.
+bool webJsonNestedDeeperThan(const QByteArray &bytes, int limit)
+{
+    int depth = 0;
+    bool inText = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inText) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inText = false;
+            continue;
+        }
+        switch (c) {
+        case '"': inText = true; break;
+        case '[':
+        case '{':
+            if (++depth > limit)
+                return true;
+            break;
+        case ']':
+        case '}':
+            if (depth > 0)
+                --depth;
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+WebJsonStatus parseWebJson(const QByteArray &bytes, Json &out)
+{
+    if (webJsonNestedDeeperThan(bytes, kMaxWebJsonDepth))
+        return WebJsonStatus::tooDeep;
+    Json parsed = json::parse(bytes);
+    if (parsed.is_discarded())
+        return WebJsonStatus::malformed;
+    out = std::move(parsed);
+    return WebJsonStatus::ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -141,25 +204,117 @@ HeaderList mergedHeaders(const HeaderList &base, const HeaderList &own)
     return out;
 }
 
+void dropHeader(HeaderList &headers, const QByteArray &name)
+{
+    headers.removeIf([&](const auto &e) { return e.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+bool isPlainHttpOutsideLoopback(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") && !HttpClient::isLoopbackHost(url.host());
+}
+
+bool isRedirectStatus(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+// Errors of the connection itself (as opposed to the errors Qt derives from
+// an HTTP status): an answer that carries one is incomplete.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) || error == QNetworkReply::ProtocolFailure;
+}
+
 using Kind = HttpError::Kind;
 
-// Watches one reply: the three phase limits on the process clock, the cancel
-// token, the Content-Length limit; completes the promise once.
+// How much a reply may hold that has not been read yet: the driver reads on
+// every readyRead, so this only bounds what arrives between two reads.
+constexpr qint64 kReplyReadBufferBytes = 1024 * 1024;
+
+// Drives one request through its redirect hops: the three phase limits and
+// the overall limit on the process clock, the cancel token, the answer size
+// limit (announced and counted), and the rules of each hop. Completes the
+// promise once, with the undecoded answer or a failure. It lives as a child
+// of the reply of the current hop.
 class ReplyDriver : public QObject {
 public:
-    ReplyDriver(QNetworkReply *reply, RequestOptions options, const HttpBaseOptions &base, Promise<HttpResponse> promise)
-        : QObject(reply), m_reply(reply), m_options(std::move(options)), m_promise(std::move(promise))
+    ReplyDriver(QNetworkAccessManager *manager, const QUrl &url, RequestOptions options, const HttpBaseOptions &base,
+                Promise<HttpResponse> promise)
+        : m_manager(manager), m_options(std::move(options)), m_promise(std::move(promise))
     {
         m_connectMs = m_options.connectTimeoutMs.value_or(base.connectTimeoutMs);
         m_sendMs = m_options.sendTimeoutMs.value_or(base.sendTimeoutMs);
         m_receiveMs = m_options.receiveTimeoutMs.value_or(base.receiveTimeoutMs);
+        m_totalMs = m_options.totalTimeoutMs.value_or(base.totalTimeoutMs);
         m_maxLength = base.maxContentLength;
         m_tooLargeText = base.responseTooLargeText;
-        m_type = m_options.responseType.value_or(base.responseType);
+        m_maxRedirects = base.maxRedirects;
+        m_refusePlainHttp = base.refusePlainHttpOutsideLoopback;
+        m_headers = mergedHeaders(base.headers, m_options.headers);
+        m_method = m_options.method.toUpper();
+        m_body = m_options.body;
+        m_origin = url;
 
         m_timer = Clock::instance().createTimer(this);
         m_timer->setSingleShot(true);
         connect(m_timer.get(), &Timer::timeout, this, &ReplyDriver::onPhaseTimeout);
+        m_totalTimer = Clock::instance().createTimer(this);
+        m_totalTimer->setSingleShot(true);
+        connect(m_totalTimer.get(), &Timer::timeout, this, &ReplyDriver::onTotalTimeout);
+        if (m_totalMs > 0)
+            m_totalTimer->start(m_totalMs);
+
+        if (m_options.cancelToken) {
+            const CancelToken token = *m_options.cancelToken;
+            QPointer<ReplyDriver> self(this);
+            m_cancelListener = token.onCancel([self] {
+                if (self)
+                    self->abortWith(Kind::cancel, QStringLiteral("Request cancelled"));
+            });
+        }
+        sendHop(url);
+    }
+
+    ~ReplyDriver() override
+    {
+        if (m_options.cancelToken && m_cancelListener)
+            m_options.cancelToken->removeListener(m_cancelListener);
+    }
+
+private:
+    enum class Phase { connecting, sending, receiving };
+
+    void sendHop(const QUrl &url)
+    {
+        m_url = url;
+        QNetworkRequest request(url);
+        HeaderList headers = m_headers;
+        // A token never travels in the clear beyond this machine.
+        if (isPlainHttpOutsideLoopback(url))
+            dropHeader(headers, "Authorization");
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+        // Redirects are followed here, hop by hop, so each hop meets the rules.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(0);
+
+        QNetworkReply *reply = nullptr;
+        if (m_method == "GET" && !m_body) {
+            reply = m_manager->get(request);
+        } else if (m_method == "HEAD") {
+            reply = m_manager->head(request);
+        } else if (m_body.value_or(QByteArray()).isEmpty()) {
+            // No upload device: Qt then reports the request as sent like a GET.
+            request.setRawHeader("Content-Length", "0");
+            reply = m_manager->sendCustomRequest(request, m_method);
+        } else {
+            reply = m_manager->sendCustomRequest(request, m_method, *m_body);
+        }
+        reply->setReadBufferSize(kReplyReadBufferBytes);
+        m_reply = reply;
+        setParent(reply);
+        m_bodySize = m_body ? m_body->size() : 0;
+        m_uploadDone = false;
+        m_redirecting = false;
+        m_received.clear();
         enterPhase(Phase::connecting);
 
         connect(reply, &QNetworkReply::encrypted, this, [this] {
@@ -168,7 +323,6 @@ public:
         });
         // Qt tells "request sent" once the head is out; a body still being
         // written keeps the send phase until its last byte is out.
-        m_bodySize = m_options.body ? m_options.body->size() : 0;
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
             if (m_phase == Phase::receiving && m_uploadDone)
                 return;
@@ -185,32 +339,10 @@ public:
             else if (m_phase == Phase::connecting)
                 enterPhase(Phase::sending);
         });
-        connect(reply, &QNetworkReply::redirected, this, [this](const QUrl &) { enterPhase(Phase::connecting); });
         connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyDriver::onMetaData);
-        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-            if (received > 0)
-                enterPhase(Phase::receiving);
-        });
+        connect(reply, &QNetworkReply::readyRead, this, &ReplyDriver::onReadyRead);
         connect(reply, &QNetworkReply::finished, this, &ReplyDriver::onFinished);
-
-        if (m_options.cancelToken) {
-            const CancelToken token = *m_options.cancelToken;
-            QPointer<ReplyDriver> self(this);
-            m_cancelListener = token.onCancel([self] {
-                if (self)
-                    self->abortWith(Kind::cancel, QStringLiteral("Request cancelled"));
-            });
-        }
     }
-
-    ~ReplyDriver() override
-    {
-        if (m_options.cancelToken && m_cancelListener)
-            m_options.cancelToken->removeListener(m_cancelListener);
-    }
-
-private:
-    enum class Phase { connecting, sending, receiving };
 
     void enterPhase(Phase phase)
     {
@@ -232,18 +364,69 @@ private:
         }
     }
 
+    // The overall limit fails as the time-out of the phase the request is in.
+    void onTotalTimeout()
+    {
+        const QString text = QStringLiteral("Request not completed within %1 ms").arg(m_totalMs);
+        switch (m_phase) {
+        case Phase::connecting: abortWith(Kind::connectionTimeout, text); break;
+        case Phase::sending: abortWith(Kind::sendTimeout, text); break;
+        case Phase::receiving: abortWith(Kind::receiveTimeout, text); break;
+        }
+    }
+
     void onMetaData()
     {
         m_uploadDone = true;
         enterPhase(Phase::receiving);
+        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        m_redirecting = status.isValid() && isRedirectStatus(status.toInt()) && !m_reply->rawHeader("Location").isEmpty();
         if (m_maxLength <= 0)
             return;
         bool ok = false;
         const qint64 length = m_reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
-        if (ok && length > m_maxLength) {
+        if (ok && length > m_maxLength)
+            refuseTooLarge();
+    }
+
+    // Takes what has arrived, counting it against the limit before reading.
+    bool takeAvailable()
+    {
+        const qint64 available = m_reply->bytesAvailable();
+        if (available <= 0)
+            return true;
+        if (m_maxLength > 0 && qint64(m_received.size()) + available > m_maxLength) {
+            refuseTooLarge();
+            return false;
+        }
+        if (m_redirecting) {
+            m_reply->skip(available);
+            return true;
+        }
+        const qsizetype old = m_received.size();
+        m_received.resize(old + available);
+        const qint64 got = m_reply->read(m_received.data() + old, available);
+        m_received.resize(old + std::max<qint64>(got, 0));
+        return true;
+    }
+
+    void onReadyRead()
+    {
+        if (m_aborted)
+            return;
+        enterPhase(Phase::receiving);
+        takeAvailable();
+    }
+
+    void refuseTooLarge()
+    {
+        if (m_tooLargeText.isEmpty()) {
+            abortWith(Kind::unknown, QStringLiteral("Response larger than %1 bytes").arg(m_maxLength));
+        } else {
             m_abortErrorValue = m_tooLargeText;
             abortWith(Kind::unknown, QString());
         }
+        m_tooLarge = true;
     }
 
     void abortWith(Kind kind, const QString &message)
@@ -254,51 +437,55 @@ private:
         m_abortKind = kind;
         m_abortMessage = message;
         m_timer->stop();
+        m_totalTimer->stop();
         m_reply->abort();
     }
 
     void onFinished()
     {
         m_timer->stop();
-        m_reply->deleteLater();
-        if (m_aborted) {
+        QNetworkReply *reply = m_reply;
+        reply->deleteLater();
+        if (!m_aborted)
+            takeAvailable();
+        if (m_aborted || m_tooLarge) {
+            if (m_tooLarge && !m_aborted) {
+                // The reply ended before the abort could reach it.
+                m_abortKind = Kind::unknown;
+                if (m_tooLargeText.isEmpty())
+                    m_abortMessage = QStringLiteral("Response larger than %1 bytes").arg(m_maxLength);
+                else
+                    m_abortErrorValue = m_tooLargeText;
+            }
             fail(PanelHttpError(m_abortKind, m_abortMessage, 0, {}, nullptr, m_abortErrorValue));
             return;
         }
-        if (m_reply->error() == QNetworkReply::TooManyRedirectsError || m_reply->error() == QNetworkReply::InsecureRedirectError) {
-            fail(PanelHttpError(Kind::unknown, m_reply->errorString()));
-            return;
-        }
-        const QVariant statusAttr = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const auto error = reply->error();
+        const QString text = reply->errorString();
+        const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-        if (status > 0) {
-            HttpResponse response;
-            response.statusCode = status;
-            response.bytes = m_reply->readAll();
-            for (const auto &pair : m_reply->rawHeaderPairs())
-                response.headers.append({pair.first, pair.second});
-            response.url = m_reply->url();
-            if (m_type == ResponseType::bytes) {
-                response.data = nullptr;
-            } else if (response.bytes.isEmpty()) {
-                response.data = nullptr;
-            } else if (m_type == ResponseType::json && isJsonMime(m_reply->rawHeader("Content-Type"))) {
-                Json parsed = json::parse(response.bytes);
-                response.data = parsed.is_discarded() ? Json(response.bytes.toStdString()) : std::move(parsed);
-            } else {
-                response.data = QString::fromUtf8(response.bytes).toStdString();
-            }
-            const bool accepted = m_options.validateStatus ? m_options.validateStatus(status) : (status >= 200 && status < 300);
-            response.request = m_options;
-            if (!accepted) {
-                fail(PanelHttpError(Kind::badResponse, QStringLiteral("HTTP %1").arg(status), status, response.bytes, response.data));
+        if (status > 0 && !isTransportFailure(error)) {
+            const QByteArray location = reply->rawHeader("Location");
+            if (isRedirectStatus(status) && !location.isEmpty()) {
+                followRedirect(status, location);
                 return;
             }
+            HttpResponse response;
+            response.statusCode = status;
+            response.bytes = std::move(m_received);
+            for (const auto &pair : reply->rawHeaderPairs())
+                response.headers.append({pair.first, pair.second});
+            response.url = m_url;
+            response.request = m_options;
+            m_totalTimer->stop();
             m_promise.complete(std::move(response));
             return;
         }
-        const auto error = m_reply->error();
-        const QString text = m_reply->errorString();
+        if (status > 0) {
+            // An answer that did not arrive whole is no answer.
+            fail(PanelHttpError(Kind::connectionError, QStringLiteral("Answer incomplete: ") + text, 0, {}, nullptr, {}, true));
+            return;
+        }
         switch (error) {
         case QNetworkReply::SslHandshakeFailedError:
             fail(PanelHttpError(Kind::badCertificate, text));
@@ -325,28 +512,137 @@ private:
         }
     }
 
+    // The next hop of a redirect, after the same checks as the first request.
+    void followRedirect(int status, const QByteArray &location)
+    {
+        const QUrl next = m_url.resolved(QUrl::fromEncoded(location));
+        if (++m_hops > m_maxRedirects) {
+            fail(PanelHttpError(Kind::unknown, QStringLiteral("Too many redirects")));
+            return;
+        }
+        const QString scheme = next.scheme();
+        if (!next.isValid() || next.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+            fail(PanelHttpError(Kind::unknown, QStringLiteral("Redirect to an unsupported address refused")));
+            return;
+        }
+        if (m_url.scheme() == QLatin1String("https") && scheme == QLatin1String("http")) {
+            fail(PanelHttpError(Kind::unknown, QStringLiteral("Redirect from https to plain http refused")));
+            return;
+        }
+        if (m_refusePlainHttp && isPlainHttpOutsideLoopback(next)) {
+            fail(PanelHttpError(Kind::unknown, QStringLiteral("Plain http refused outside the loopback range")));
+            return;
+        }
+        if (m_options.cancelToken && m_options.cancelToken->isCancelled()) {
+            fail(PanelHttpError(Kind::cancel, QStringLiteral("Request cancelled")));
+            return;
+        }
+        // The session token belongs to the origin it was set for.
+        if (!HttpClient::sameOrigin(next, m_origin))
+            dropHeader(m_headers, "Authorization");
+        // As browsers do: 303 turns anything but HEAD into a GET, 301 and 302
+        // turn a POST into a GET; 307 and 308 keep the method and the body.
+        const bool toGet = status == 303 ? m_method != "HEAD" : ((status == 301 || status == 302) && m_method == "POST");
+        if (toGet) {
+            m_method = "GET";
+            m_body.reset();
+            dropHeader(m_headers, "Content-Type");
+            dropHeader(m_headers, "Content-Length");
+        }
+        m_reply->disconnect(this);
+        sendHop(next);
+    }
+
     void fail(PanelHttpError error)
     {
+        m_totalTimer->stop();
         error.setOptions(m_options);
         m_promise.failWith(std::move(error));
     }
 
-    QNetworkReply *m_reply;
+    QPointer<QNetworkAccessManager> m_manager;
+    QNetworkReply *m_reply = nullptr;
     RequestOptions m_options;
     Promise<HttpResponse> m_promise;
     std::unique_ptr<Timer> m_timer;
+    std::unique_ptr<Timer> m_totalTimer;
     Phase m_phase = Phase::connecting;
-    qint64 m_connectMs = 0, m_sendMs = 0, m_receiveMs = 0, m_maxLength = 0;
+    qint64 m_connectMs = 0, m_sendMs = 0, m_receiveMs = 0, m_totalMs = 0, m_maxLength = 0;
     QString m_tooLargeText;
-    ResponseType m_type = ResponseType::json;
+    int m_maxRedirects = 0;
+    int m_hops = 0;
+    bool m_refusePlainHttp = true;
+    HeaderList m_headers;
+    QByteArray m_method;
+    std::optional<QByteArray> m_body;
+    QUrl m_origin;
+    QUrl m_url;
+    QByteArray m_received;
     int m_cancelListener = 0;
     qint64 m_bodySize = 0;
     bool m_uploadDone = false;
+    bool m_redirecting = false;
+    bool m_tooLarge = false;
     bool m_aborted = false;
     Kind m_abortKind = Kind::unknown;
     QString m_abortMessage;
     QString m_abortErrorValue;
 };
+
+// The decoded body of an answer: JSON for a JSON answer of the json type
+// (malformed JSON as its text), text for the plain type, none for bytes.
+struct DecodedWebBody {
+    Json data;
+    bool tooDeep = false;
+};
+
+DecodedWebBody decodeWebBody(const QByteArray &bytes, ResponseType type, bool jsonMime)
+{
+    DecodedWebBody out;
+    if (type == ResponseType::bytes || bytes.isEmpty())
+        return out;
+    if (type == ResponseType::json && jsonMime) {
+        switch (parseWebJson(bytes, out.data)) {
+        case WebJsonStatus::ok: break;
+        case WebJsonStatus::malformed: out.data = bytes.toStdString(); break;
+        case WebJsonStatus::tooDeep: out.tooDeep = true; break;
+        }
+        return out;
+    }
+    out.data = QString::fromUtf8(bytes).toStdString();
+    return out;
+}
+
+// Decodes the answer (a long one on a worker thread) and applies the status rule.
+QCoro::Task<HttpResponse> settleWebAnswer(HttpResponse response, ResponseType type)
+{
+    const bool jsonMime = isJsonMime(response.header("Content-Type").value_or(QByteArray()));
+    DecodedWebBody decoded;
+    if (type != ResponseType::bytes && response.bytes.size() >= HttpClient::kBackgroundDecodeBytes) {
+        const QByteArray bytes = response.bytes;
+        QFuture<std::shared_ptr<DecodedWebBody>> future =
+            QtConcurrent::run([bytes, type, jsonMime] { return std::make_shared<DecodedWebBody>(decodeWebBody(bytes, type, jsonMime)); });
+        co_await qCoro(future).waitForFinished();
+        decoded = std::move(*future.result());
+    } else {
+        decoded = decodeWebBody(response.bytes, type, jsonMime);
+    }
+    const int status = response.statusCode;
+    if (decoded.tooDeep) {
+        PanelHttpError error(Kind::badResponse, QStringLiteral("Answer nested deeper than %1 levels").arg(kMaxWebJsonDepth), status,
+                             response.bytes);
+        error.setOptions(std::move(response.request));
+        throwError(std::move(error));
+    }
+    response.data = std::move(decoded.data);
+    const bool accepted = response.request.validateStatus ? response.request.validateStatus(status) : (status >= 200 && status < 300);
+    if (!accepted) {
+        PanelHttpError error(Kind::badResponse, QStringLiteral("HTTP %1").arg(status), status, response.bytes, std::move(response.data));
+        error.setOptions(std::move(response.request));
+        throwError(std::move(error));
+    }
+    co_return response;
+}
 
 } // namespace
 
@@ -375,7 +671,7 @@ QNetworkAccessManager *HttpClient::manager()
         ProxyRule rule = m_proxyRule;
         if (!rule)
             rule = [](const QUrl &url) { return TervaneHttpOverrides::findProxyFor(url); };
-        m_manager = TervaneHttpOverrides::createHttpClient(this, std::move(rule), TervaneHttpOverrides::CertificatePolicy::loopbackOnly);
+        m_manager = TervaneHttpOverrides::createHttpClient(this, std::move(rule), m_options.certificatePolicy);
     }
     return m_manager;
 }
@@ -434,6 +730,13 @@ bool HttpClient::isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
+bool HttpClient::sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto port = [](const QUrl &u) { return u.port(u.scheme() == QLatin1String("https") ? 443 : 80); };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           port(a) == port(b);
+}
+
 bool HttpClient::isBelow(const QUrl &url, const QString &base)
 {
     if (base.trimmed().isEmpty())
@@ -471,29 +774,7 @@ Promise<HttpResponse> startRequest(HttpClient &client, const RequestOptions &opt
     if (client.options().refusePlainHttpOutsideLoopback && url.scheme() == QLatin1String("http") && !HttpClient::isLoopbackHost(url.host()))
         return refuse(HttpError::Kind::unknown, QStringLiteral("Plain http refused outside the loopback range"));
 
-    QNetworkRequest request(url);
-    const HttpBaseOptions &base = client.options();
-    for (const auto &[name, value] : mergedHeaders(base.headers, options.headers))
-        request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(base.maxRedirects);
-    request.setTransferTimeout(0);
-
-    QNetworkAccessManager *manager = client.manager();
-    QNetworkReply *reply = nullptr;
-    const QByteArray method = options.method.toUpper();
-    if (method == "GET" && !options.body) {
-        reply = manager->get(request);
-    } else if (method == "HEAD") {
-        reply = manager->head(request);
-    } else if (options.body.value_or(QByteArray()).isEmpty()) {
-        // No upload device: Qt then reports the request as sent like a GET.
-        request.setRawHeader("Content-Length", "0");
-        reply = manager->sendCustomRequest(request, method);
-    } else {
-        reply = manager->sendCustomRequest(request, method, *options.body);
-    }
-    new ReplyDriver(reply, options, base, promise);
+    new ReplyDriver(client.manager(), url, options, client.options(), promise);
     return promise;
 }
 
@@ -501,8 +782,11 @@ Promise<HttpResponse> startRequest(HttpClient &client, const RequestOptions &opt
 
 QCoro::Task<HttpResponse> HttpClient::transport(RequestOptions options)
 {
+    const ResponseType type = options.responseType.value_or(m_options.responseType);
     const Promise<HttpResponse> outcome = startRequest(*this, options);
-    HttpResponse response = co_await outcome;
+    co_await outcome.settled();
+    auto settling = settleWebAnswer(outcome.take(), type);
+    HttpResponse response = co_await std::move(settling);
     co_return response;
 }
 

@@ -4,7 +4,9 @@
 // status rule, limits, response type, cancel token, base-address override),
 // request/response/error interceptors, and failures as PanelHttpError with the
 // kind of what went wrong. Connections come from the one factory of
-// http_overrides with the loopback-only certificate rule.
+// http_overrides; the client follows redirects itself, so every hop is judged
+// on its own: the plain-http rule, the certificate of its host, and the
+// Authorization header, which never leaves the origin it was set for.
 
 #include "common/panel/http_overrides.h"
 #include "foundation/errors.h"
@@ -68,6 +70,8 @@ struct RequestOptions {
     std::optional<qint64> connectTimeoutMs;
     std::optional<qint64> sendTimeoutMs;
     std::optional<qint64> receiveTimeoutMs;
+    // The whole request, redirects and body included.
+    std::optional<qint64> totalTimeoutMs;
     std::optional<ResponseType> responseType;
     std::optional<CancelToken> cancelToken;
 
@@ -103,12 +107,13 @@ struct HttpResponse {
 // refused by the status rule, the error value of failures made by the client
 // and its interceptors (shown instead of the message), whether a socket
 // failed, and the options of the failed request.
+// The decoded body is shared between copies of the failure, never copied.
 class PanelHttpError : public HttpError {
 public:
     PanelHttpError(Kind kind, QString message, int statusCode = 0, QByteArray body = {}, Json data = nullptr,
                    QString errorValue = {}, bool socketError = false);
     QString kindName() const override { return QStringLiteral("PanelHttpError"); }
-    const Json &data() const { return m_data; }
+    const Json &data() const;
     bool hasResponse() const { return statusCode() > 0; }
     const QString &errorValue() const { return m_errorValue; }
     bool isSocketError() const { return m_socketError; }
@@ -116,26 +121,44 @@ public:
     void setOptions(RequestOptions options) { m_options = std::make_shared<RequestOptions>(std::move(options)); }
 
 private:
-    Json m_data;
+    std::shared_ptr<const Json> m_data;
     QString m_errorValue;
     bool m_socketError;
     std::shared_ptr<RequestOptions> m_options;
 };
 
+// Web answers are read at most this deep, like the core's messages.
+inline constexpr int kMaxWebJsonDepth = 512;
+enum class WebJsonStatus { ok, malformed, tooDeep };
+// Parses a web answer into out; text nested deeper than kMaxWebJsonDepth is
+// refused before it is parsed (out is then left as it was).
+WebJsonStatus parseWebJson(const QByteArray &bytes, Json &out);
+
 struct HttpBaseOptions {
+    static constexpr qint64 kDefaultMaxResponseBytes = 32LL * 1024 * 1024;
+    static constexpr qint64 kDefaultTotalTimeoutMs = 120'000;
+
     QString baseUrl;
     HeaderList headers;
     qint64 connectTimeoutMs = 0; // 0: no limit
     qint64 sendTimeoutMs = 0;
     qint64 receiveTimeoutMs = 0;
+    // Every request ends within this, however slowly its answer arrives (0: no limit).
+    qint64 totalTimeoutMs = kDefaultTotalTimeoutMs;
     int maxRedirects = 5;
     ResponseType responseType = ResponseType::json;
-    // Answers whose Content-Length is above this are refused (0: no limit)
-    // with a failure of the unknown kind carrying responseTooLargeText.
-    qint64 maxContentLength = 0;
+    // Answers above this many bytes, announced by Content-Length or counted
+    // as they arrive, are refused with a failure of the unknown kind: the
+    // error value responseTooLargeText when set, else a message.
+    qint64 maxContentLength = kDefaultMaxResponseBytes;
     QString responseTooLargeText;
-    // Plain http is refused for hosts outside the loopback range.
+    // Plain http is refused for hosts outside the loopback range (on every
+    // redirect hop too). Where it is allowed, an Authorization header is
+    // still never sent over it.
     bool refusePlainHttpOutsideLoopback = true;
+    // Which certificates that fail verification are accepted; read when the
+    // client makes its connection factory.
+    TervaneHttpOverrides::CertificatePolicy certificatePolicy = TervaneHttpOverrides::CertificatePolicy::loopbackOnly;
 };
 
 struct HttpInterceptor {
@@ -172,10 +195,15 @@ public:
     static QString joinPath(const QString &base, const QString &path);
     static QByteArray formEncode(const QList<std::pair<QString, QString>> &fields);
     static bool isLoopbackHost(const QString &host);
+    // Same scheme, host and port (default ports filled in).
+    static bool sameOrigin(const QUrl &a, const QUrl &b);
     // The request address lies below base (same scheme, host, port, path prefix).
     static bool isBelow(const QUrl &url, const QString &base);
 
     QNetworkAccessManager *manager();
+
+    // Answers at least this long are decoded off the GUI thread.
+    static constexpr qint64 kBackgroundDecodeBytes = 256 * 1024;
 
 private:
     HttpBaseOptions m_options;

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSslConfiguration>
 #include <QSslError>
 
 #include <mutex>
@@ -29,9 +30,25 @@ private:
     ProxyRule m_rule;
 };
 
+// The address a reply is connected to now: Qt follows redirects inside one
+// reply, and the certificate of each hop is judged for that hop's host.
+const char *const kCurrentHopProperty = "dravikCurrentHop";
+// Set once certificate errors were ignored for some hop of the reply: Qt keeps
+// ignoring the same errors on later hops without asking again.
+const char *const kIgnoredErrorsProperty = "dravikIgnoredCertificateErrors";
+
+QUrl currentHopOf(const QNetworkReply *reply)
+{
+    const QVariant hop = reply->property(kCurrentHopProperty);
+    return hop.isValid() ? hop.toUrl() : reply->url();
+}
+
 class OverriddenAccessManager final : public QNetworkAccessManager {
 public:
-    using QNetworkAccessManager::QNetworkAccessManager;
+    OverriddenAccessManager(QObject *parent, TervaneHttpOverrides::CertificatePolicy policy)
+        : QNetworkAccessManager(parent), m_policy(policy)
+    {
+    }
 
 protected:
     QNetworkReply *createRequest(Operation op, const QNetworkRequest &original, QIODevice *data) override
@@ -40,8 +57,30 @@ protected:
         const QString ua = TervaneHttpOverrides::userAgent();
         if (!ua.isEmpty() && !request.hasRawHeader("User-Agent"))
             request.setHeader(QNetworkRequest::UserAgentHeader, ua);
-        return QNetworkAccessManager::createRequest(op, request, data);
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
+        reply->setProperty(kCurrentHopProperty, reply->url());
+        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &next) {
+            reply->setProperty(kCurrentHopProperty, currentHopOf(reply).resolved(next));
+        });
+        // After the handshake of each hop, before anything is sent: a chain
+        // that does not verify for this hop's host is refused unless the
+        // policy accepts it there, whatever an earlier hop was allowed.
+        const auto policy = m_policy;
+        QObject::connect(reply, &QNetworkReply::encrypted, reply, [reply, policy] {
+            if (!reply->property(kIgnoredErrorsProperty).toBool())
+                return;
+            const QUrl hop = currentHopOf(reply);
+            const QList<QSslCertificate> chain = reply->sslConfiguration().peerCertificateChain();
+            if (QSslCertificate::verify(chain, hop.host()).isEmpty())
+                return;
+            if (!TervaneHttpOverrides::allowBadCertificate(policy, TervaneHttpOverrides::reader(), chain.value(0), hop.host(), hop.port(443)))
+                reply->abort();
+        });
+        return reply;
     }
+
+private:
+    TervaneHttpOverrides::CertificatePolicy m_policy;
 };
 
 } // namespace
@@ -131,15 +170,17 @@ bool TervaneHttpOverrides::allowBadCertificate(CertificatePolicy policy, const H
 
 QNetworkAccessManager *TervaneHttpOverrides::createHttpClient(QObject *parent, ProxyRule rule, CertificatePolicy policy)
 {
-    auto *manager = new OverriddenAccessManager(parent);
+    auto *manager = new OverriddenAccessManager(parent, policy);
     if (!rule)
         rule = [](const QUrl &url) { return findProxyFor(url); };
     manager->setProxyFactory(new RuleProxyFactory(std::move(rule)));
     QObject::connect(manager, &QNetworkAccessManager::sslErrors, manager, [policy](QNetworkReply *reply, const QList<QSslError> &errors) {
-        const QUrl url = reply->url();
+        const QUrl url = currentHopOf(reply);
         const QSslCertificate certificate = errors.isEmpty() ? QSslCertificate() : errors.first().certificate();
-        if (allowBadCertificate(policy, reader(), certificate, url.host(), url.port(443)))
+        if (allowBadCertificate(policy, reader(), certificate, url.host(), url.port(443))) {
+            reply->setProperty(kIgnoredErrorsProperty, true);
             reply->ignoreSslErrors(errors);
+        }
     });
     return manager;
 }

@@ -120,6 +120,10 @@ Request::Request(RequestEnv env, QObject *parent)
         return TervaneHttpOverrides::findProxyForReader(m_stateReader, url);
     });
     m_subscription->setProxyRule([](const QUrl &) { return QStringLiteral("DIRECT"); });
+    m_subscription->options().maxContentLength = kProfileDownloadMaxBytes;
+    m_subscription->options().certificatePolicy = TervaneHttpOverrides::CertificatePolicy::userSetting;
+    for (HttpClient *client : {m_general, m_coreProxied, m_subscription})
+        client->options().refusePlainHttpOutsideLoopback = false;
     m_subscription->options().connectTimeoutMs = kSubscriptionConnectMs;
     m_subscription->options().receiveTimeoutMs = kSubscriptionReceiveMs;
 }
@@ -218,10 +222,9 @@ QCoro::Task<Result<IpInfo>> Request::checkIp(CancelToken cancel)
                 auto send = withTimeout(client->send(options), kIpLookupLimitMs, QStringLiteral("checkIp"));
                 const HttpResponse response = co_await std::move(send);
                 Json body = response.data;
-                if (body.is_string())
-                    body = json::parse(QByteArray::fromStdString(body.get<std::string>()));
-                if (body.is_discarded())
-                    body = Json(response.data);
+                // A JSON answer sent as text is read with the same depth limit.
+                if (body.is_string() && parseWebJson(QByteArray::fromStdString(body.get<std::string>()), body) == WebJsonStatus::tooDeep)
+                    body = nullptr;
                 if (response.statusCode == 200 && !body.is_null()) {
                     own.complete(R::success(svc.read(body)));
                 } else {

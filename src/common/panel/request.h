@@ -5,7 +5,10 @@
 // User-Agent, the application's proxy rule), a core-proxied one (the core's
 // User-Agent, the proxy rule read through the state reader start-up hands
 // over) and a subscription one (subscription User-Agent, never proxied,
-// 8 s connect and 18 s receive).
+// 8 s connect and 18 s receive). Addresses the user gives (profile and
+// subscription downloads, a typed text address) and the IP services of the
+// shipped settings may use plain http; profile downloads follow the user's
+// "Allow insecure certificates" setting.
 
 #include "common/panel/http_client.h"
 #include "models/ip_info.h"
@@ -48,6 +51,8 @@ public:
     static constexpr qint64 kSubscriptionConnectMs = 8'000;
     static constexpr qint64 kSubscriptionReceiveMs = 18'000;
     static constexpr qint64 kIpLookupLimitMs = 10'000;
+    // Profiles may be far larger than panel answers.
+    static constexpr qint64 kProfileDownloadMaxBytes = 64LL * 1024 * 1024;
 
     explicit Request(RequestEnv env, QObject *parent = nullptr);
     ~Request() override;

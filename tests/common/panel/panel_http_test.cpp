@@ -308,7 +308,7 @@ TEST_F(PanelApiClient, TokenOnlyBelowTheApiRootAndTheBrowserUserAgentEverywhere)
     EXPECT_EQ(posted->response->data["body"], "email=u%40x.io&password=a%2Bb+c");
 }
 
-TEST_F(PanelApiClient, AnswersAboveTenMebibytesAreRefusedByTheirLength)
+TEST_F(PanelApiClient, AnswersAboveTenMebibytesAreRefusedByLengthOrCount)
 {
     const QString limit = QString::number(ApiService::kMaxResponseBytes);
     auto exact = send(api->http(), RequestOptions::get(QStringLiteral("/bytes?n=") + limit));
@@ -325,11 +325,17 @@ TEST_F(PanelApiClient, AnswersAboveTenMebibytesAreRefusedByTheirLength)
     EXPECT_EQ(ApiService::_handleError(over->error, QStringLiteral("Failed")),
               QStringLiteral("Failed: ") + appLocalizations().networkRequestFailed());
 
-    // no length header, no limit
+    // without a length header the bytes received are counted against the same limit
     auto chunked = send(api->http(), RequestOptions::get(QStringLiteral("/bytes?chunked=1&n=") + QString::number(ApiService::kMaxResponseBytes + 1)));
     ASSERT_TRUE(finish(chunked, 30000));
-    ASSERT_TRUE(chunked->response);
-    EXPECT_EQ(chunked->response->bytes.size(), ApiService::kMaxResponseBytes + 1);
+    ASSERT_TRUE(chunked->failure()) << "a chunked answer above the limit was taken";
+    EXPECT_EQ(chunked->failure()->kind(), Kind::unknown);
+    EXPECT_EQ(chunked->failure()->errorValue(), appLocalizations().responseDataTooLarge());
+    // ... and one of exactly the limit is still an answer
+    auto chunkedExact = send(api->http(), RequestOptions::get(QStringLiteral("/bytes?chunked=1&n=") + limit));
+    ASSERT_TRUE(finish(chunkedExact, 30000));
+    ASSERT_TRUE(chunkedExact->response);
+    EXPECT_EQ(chunkedExact->response->bytes.size(), ApiService::kMaxResponseBytes);
 }
 
 TEST_F(PanelApiClient, HandleErrorTable)

@@ -279,6 +279,51 @@ TEST_F(PanelSession, SilentReloginAndTheGracePeriod)
     EXPECT_EQ(*prefs.getInt(QStringLiteral("last_token_refresh_at")), clock.nowMs());
 }
 
+TEST_F(PanelSession, ALateSilentReloginNeverReplacesANewerSession)
+{
+    sim.fixture()["users"].push_back(Json{{"email", "other@dravik.test"}, {"password", "secret456"}, {"token", "tok-2"}});
+    makeServices("v2board", {sim.httpBase()});
+    secure.setString(QStringLiteral("email"), QStringLiteral("user@dravik.test"));
+    secure.setString(QStringLiteral("password"), QStringLiteral("secret123"));
+    const QString loginPath = QStringLiteral("/api/v1/passport/auth/login");
+
+    // (what happens while the re-login's answer is held, the token expected afterwards)
+    const struct {
+        const char *name;
+        std::function<void()> meanwhile;
+        std::optional<QString> token;
+    } cases[] = {
+        {"signed out", [this] { ASSERT_TRUE(finish(runVoid(api->clearSavedToken()))); }, std::nullopt},
+        {"signed in as someone else",
+         [this] {
+             auto other = run(api->login(QStringLiteral("other@dravik.test"), QStringLiteral("secret456")));
+             ASSERT_TRUE(finish(other));
+             ASSERT_TRUE(other->value) << other->errorText().toStdString();
+         },
+         QStringLiteral("tok-2")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        api->setTokenInMemory(QStringLiteral("old-token"));
+        sim.setOverride(loginPath, Reply::of(Reply::Mode::hold), 1);
+        auto relogin = run(api->refreshTokenOnAppStartup(true));
+        ASSERT_TRUE(testutil::waitUntil([&] { return sim.heldCount(loginPath) == 1; }));
+        c.meanwhile();
+        ASSERT_EQ(sim.release(loginPath), 1);
+        ASSERT_TRUE(finish(relogin));
+        EXPECT_FALSE(*relogin->value);
+        EXPECT_EQ(api->_getToken(), c.token);
+        EXPECT_EQ(secure.getString(QStringLiteral("auth_token")), c.token);
+    }
+
+    // undisturbed, it stores its token
+    api->setTokenInMemory(QStringLiteral("old-token"));
+    auto plain = run(api->refreshTokenOnAppStartup(true));
+    ASSERT_TRUE(finish(plain));
+    EXPECT_TRUE(*plain->value);
+    EXPECT_EQ(api->_getToken(), QStringLiteral("tok-1"));
+}
+
 TEST_F(PanelSession, AnExpiredSessionClearsTheTokenAndNavigatesOnce)
 {
     makeServices("v2board", {sim.httpBase()});
