@@ -19,6 +19,7 @@ Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_StorePlugin)
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "models/payment.h"
 #include "views/panelkit/panel_view_model.h"
 
+#include <QColor>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -51,8 +52,11 @@ class PaymentVM : public PanelViewModel {
     Q_PROPERTY(bool processing READ processing NOTIFY stateChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY stateChanged)
     Q_PROPERTY(bool confirmingCancel READ confirmingCancel NOTIFY stateChanged)
+    // The orange of the cancel confirmation's warning tones.
+    Q_PROPERTY(QColor warningColor READ warningColor CONSTANT)
 public:
     enum View { Loading = 0, Error = 1, Ready = 2 };
+    Q_ENUM(View)
 
     // Starts nothing: start() runs the initial load.
     explicit PaymentVM(PaymentPageParams params, PanelApi *api = nullptr, QObject *parent = nullptr);
@@ -88,6 +92,7 @@ public:
     bool processing() const { return m_isProcessing; }
     bool refreshing() const { return m_isRefreshing; }
     bool confirmingCancel() const { return m_confirmingCancel; }
+    static QColor warningColor() { return QColor(0xFB, 0x8C, 0x00); }
 
     // ---- actions (each task never fails) ----
     QCoro::Task<> loadInitialData();
