@@ -38,12 +38,14 @@ Item {
             tryVerify(() => part(card(), "priceSpinner").visible)
             // Tappable while loading.
             compare(vm.selectedIndex, 0)
+            waitForRendering(page)
             mouseClick(part(page, "option_ppanel_q_3"))
             compare(vm.selectedIndex, 1)
             // Checking reset card: no reaction.
             const reset = () => part(page, "option_reset_price")
             verify(part(reset(), "checkingSpinner").visible)
             verify(!part(reset(), "tapArea").enabled)
+            waitForRendering(page)
             mouseClick(reset())
             compare(vm.selectedIndex, 1)
             verify(panelFake.completeJsonText("previewPpanelOrder", '{"price": 1200, "amount": 1000}'))
