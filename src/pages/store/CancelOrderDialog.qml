@@ -42,14 +42,23 @@ Popup {
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            Button { objectName: "returnButton"; Layout.fillWidth: true; flat: true; text: L10n.confirmReturn; onClicked: root.answer(0) }
             Button {
+                id: returnButton
+                objectName: "returnButton"
+                Layout.fillWidth: true
+                text: L10n.confirmReturn
+                onClicked: root.answer(0)
+                background: Rectangle { radius: 20; color: "transparent"; border.width: 1; border.color: root.warning }
+                contentItem: Label { text: returnButton.text; horizontalAlignment: Text.AlignHCenter; color: root.warning }
+            }
+            Button {
+                id: continueButton
                 objectName: "continueCancelButton"
                 Layout.fillWidth: true
                 text: L10n.continueCancel
-                highlighted: true
-                Material.accent: root.warning
                 onClicked: root.answer(1)
+                background: Rectangle { radius: 20; color: root.warning }
+                contentItem: Label { text: continueButton.text; horizontalAlignment: Text.AlignHCenter; color: Theme.colors.onPrimary; font.bold: true }
             }
         }
     }

@@ -9,7 +9,10 @@ Rectangle {
     id: root
     property var rows: []
     radius: 12
-    color: Theme.colors.primaryContainer
+    // A light tint of the primary container keeps the coloured values readable.
+    color: Qt.alpha(Theme.colors.primaryContainer, 0.18)
+    border.width: 1
+    border.color: Qt.alpha(Theme.colors.primary, 0.3)
     implicitHeight: list.implicitHeight + 32
 
     ColumnLayout {
@@ -26,7 +29,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: modelData.label
                     font: modelData.kind === "heading" ? Theme.titleMedium : Theme.bodyMedium
-                    color: Theme.colors.onPrimaryContainer
+                    color: Theme.colors.onSurface
                 }
                 Label {
                     visible: modelData.kind !== "heading"
@@ -40,8 +43,8 @@ Rectangle {
                          : modelData.kind === "status" ? (modelData.status === 0 ? Theme.colors.primary
                                                         : modelData.status === 2 ? Theme.colors.error
                                                         : modelData.status === 3 ? Theme.colors.tertiary
-                                                        : Theme.colors.onPrimaryContainer)
-                         : Theme.colors.onPrimaryContainer
+                                                        : Theme.colors.onSurface)
+                         : Theme.colors.onSurface
                 }
             }
         }

@@ -33,6 +33,7 @@ Page {
                 objectName: "refreshAction"
                 enabled: !root.vm.refreshing
                 icon.source: "qrc:/qt/qml/Dravik/Store/icons/refresh.svg"
+                icon.color: Theme.colors.onSurface
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.refresh
                 onClicked: root.vm.refresh()
@@ -69,15 +70,26 @@ Page {
             PaymentMethodList { Layout.fillWidth: true; vm: root.vm }
             Item { implicitHeight: 32 }
             Button {
+                id: payButton
                 objectName: "payButton"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 50
                 enabled: root.vm.payEnabled
-                highlighted: true
-                font.bold: true
                 text: root.vm.processing ? "" : root.vm.payLabel
                 onClicked: root.vm.pay()
-                BusyIndicator { anchors.centerIn: parent; width: 24; height: 24; visible: root.vm.processing; running: visible }
+                background: Rectangle {
+                    radius: 12
+                    color: payButton.enabled ? Theme.colors.primary : Theme.colors.surfaceContainerHighest
+                }
+                contentItem: Item {
+                    Label {
+                        anchors.centerIn: parent
+                        text: payButton.text
+                        font.bold: true
+                        color: payButton.enabled ? Theme.colors.onPrimary : Theme.colors.onSurfaceVariant
+                    }
+                    BusyIndicator { anchors.centerIn: parent; width: 24; height: 24; visible: root.vm.processing; running: visible }
+                }
             }
             Item { implicitHeight: 16 }
             PaymentInstructions { Layout.fillWidth: true }

@@ -27,6 +27,7 @@ Page {
                 objectName: "refreshAction"
                 enabled: !root.vm.refreshing
                 icon.source: "qrc:/qt/qml/Dravik/Store/icons/refresh.svg"
+                icon.color: Theme.colors.onSurface
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.refresh
                 onClicked: root.vm.refresh()

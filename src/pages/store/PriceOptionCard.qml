@@ -8,6 +8,7 @@ Rectangle {
     id: root
     required property var option
     signal tapped()
+    readonly property color ink: root.option.selected ? Theme.colors.onPrimaryContainer : Theme.colors.onSurface
 
     objectName: "option_" + root.option.type
     radius: 12
@@ -22,8 +23,8 @@ Rectangle {
         spacing: 2
         Row {
             spacing: 4
-            Label { text: root.option.period; font.bold: true; color: Theme.colors.onSurface }
-            Label { visible: root.option.selected; text: "\u2713"; color: Theme.colors.primary }
+            Label { text: root.option.period; font.bold: true; color: root.ink }
+            Label { visible: root.option.selected; text: "\u2713"; color: root.ink }
             BusyIndicator { objectName: "checkingSpinner"; visible: root.option.checking && !root.option.selected; running: visible; width: 14; height: 14 }
         }
         Rectangle {
@@ -33,19 +34,19 @@ Rectangle {
             color: Theme.colors.error
             Label { id: badgeText; anchors.centerIn: parent; text: root.option.badge; font: Theme.labelSmall; color: Theme.colors.onError }
         }
-        Label { visible: root.option.isReset; text: root.option.secondLine; font: Theme.bodySmall; color: Theme.colors.onSurfaceVariant }
+        Label { visible: root.option.isReset; text: root.option.secondLine; font: Theme.bodySmall; color: root.ink }
         BusyIndicator { objectName: "priceSpinner"; visible: root.option.preLoading; running: visible; width: 16; height: 16 }
         Row {
             visible: !root.option.preLoading
             spacing: 6
-            Label { text: root.option.checking ? root.option.verifyingText : root.option.priceText; font.bold: !root.option.checking; color: Theme.colors.onSurface }
+            Label { text: root.option.checking ? root.option.verifyingText : root.option.priceText; font.bold: !root.option.checking; color: root.ink }
             Label {
                 visible: !root.option.checking && root.option.struckText.length > 0
                 text: root.option.struckText
                 font.strikeout: true
                 font.pixelSize: Theme.bodySmall.pixelSize
                 opacity: root.option.struckFaded ? 0.6 : 1
-                color: Theme.colors.onSurfaceVariant
+                color: root.ink
             }
         }
     }

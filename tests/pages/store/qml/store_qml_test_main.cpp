@@ -52,6 +52,8 @@ public slots:
         setPanelApi(&m_panel);
         engine->rootContext()->setContextProperty(QStringLiteral("panelFake"), &m_panel);
         engine->rootContext()->setContextProperty(QStringLiteral("storeModels"), &m_models);
+        // Where tst_StoreScreens saves its pictures; empty: it saves none.
+        engine->rootContext()->setContextProperty(QStringLiteral("shotDir"), qEnvironmentVariable("STORE_SHOT_DIR"));
     }
 
 private:
