@@ -24,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(Dravik_LogsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_StorePlugin)
 
 namespace {
 

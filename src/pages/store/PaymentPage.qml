@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Dravik.Widgets
+import Dravik.Store
+
+// "Order payment": loading, error and ready views over a PaymentVM.
+Page {
+    id: root
+    required property PaymentVM vm
+
+    Component.onCompleted: root.vm.start()
+    Connections {
+        target: root.vm
+        function onLeaveRequested() { Overlays.safeNestedPop(root, undefined) }
+    }
+    CommonPopScope {
+        // Back in the ready view asks the model; it leaves through leaveRequested.
+        blocking: root.vm.view === PaymentVM.Ready
+        onBlockedPop: function() { root.vm.back(); return false }
+    }
+
+    background: Rectangle { color: Theme.colors.surface }
+    header: ToolBar {
+        Material.background: Theme.colors.surface
+        Material.elevation: 0
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            Label { Layout.fillWidth: true; text: L10n.orderPayment; font: Theme.titleLarge; color: Theme.colors.onSurface }
+            ToolButton {
+                objectName: "refreshAction"
+                enabled: !root.vm.refreshing
+                icon.source: "qrc:/qt/qml/Dravik/Store/icons/refresh.svg"
+                icon.color: Theme.colors.onSurface
+                ToolTip.visible: hovered
+                ToolTip.text: L10n.refresh
+                onClicked: root.vm.refresh()
+                BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; visible: root.vm.refreshing; running: visible }
+            }
+        }
+    }
+
+    BusyIndicator { objectName: "loadingSpinner"; anchors.centerIn: parent; visible: root.vm.view === PaymentVM.Loading; running: visible }
+
+    Column {
+        objectName: "errorView"
+        anchors.centerIn: parent
+        width: parent.width - 64
+        spacing: 12
+        visible: root.vm.view === PaymentVM.Error
+        Label { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: root.vm.errorMessage; color: Theme.colors.error }
+        Button { objectName: "retryButton"; anchors.horizontalCenter: parent.horizontalCenter; text: L10n.retry; onClicked: root.vm.retry() }
+    }
+
+    Flickable {
+        objectName: "readyView"
+        anchors.fill: parent
+        visible: root.vm.view === PaymentVM.Ready
+        contentHeight: ready.implicitHeight + 32
+        clip: true
+        ColumnLayout {
+            id: ready
+            x: 16; y: 16
+            width: root.width - 32
+            spacing: 0
+            PaymentOrderInfo { Layout.fillWidth: true; rows: root.vm.orderRows }
+            Item { implicitHeight: 24 }
+            PaymentMethodList { Layout.fillWidth: true; vm: root.vm }
+            Item { implicitHeight: 32 }
+            Button {
+                id: payButton
+                objectName: "payButton"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 50
+                enabled: root.vm.payEnabled
+                text: root.vm.processing ? "" : root.vm.payLabel
+                onClicked: root.vm.pay()
+                background: Rectangle {
+                    radius: 12
+                    color: payButton.enabled ? Theme.colors.primary : Theme.colors.surfaceContainerHighest
+                }
+                contentItem: Item {
+                    Label {
+                        anchors.centerIn: parent
+                        text: payButton.text
+                        font.bold: true
+                        color: payButton.enabled ? Theme.colors.onPrimary : Theme.colors.onSurfaceVariant
+                    }
+                    BusyIndicator { anchors.centerIn: parent; width: 24; height: 24; visible: root.vm.processing; running: visible }
+                }
+            }
+            Item { implicitHeight: 16 }
+            PaymentInstructions { Layout.fillWidth: true }
+        }
+    }
+
+    CancelOrderDialog {
+        objectName: "cancelDialog"
+        open: root.vm.confirmingCancel
+        warning: root.vm.warningColor
+        onAnswered: (answer) => root.vm.answerCancelConfirm(answer)
+    }
+}

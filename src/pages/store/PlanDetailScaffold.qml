@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Dravik.Widgets
+import Dravik.Store
+
+// The plan detail frame: "Plan detail" with the refresh action, the page below.
+Page {
+    id: root
+    required property PlanDetailVM vm
+
+    background: Rectangle { color: Theme.colors.surface }
+    header: ToolBar {
+        Material.background: Theme.colors.surface
+        Material.elevation: 0
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            Label {
+                Layout.fillWidth: true
+                text: L10n.planDetail
+                font: Theme.titleLarge
+                color: Theme.colors.onSurface
+            }
+            ToolButton {
+                objectName: "refreshAction"
+                enabled: !root.vm.refreshing
+                icon.source: "qrc:/qt/qml/Dravik/Store/icons/refresh.svg"
+                icon.color: Theme.colors.onSurface
+                ToolTip.visible: hovered
+                ToolTip.text: L10n.refresh
+                onClicked: root.vm.refresh()
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 20; height: 20
+                    visible: root.vm.refreshing
+                    running: visible
+                }
+            }
+        }
+    }
+    PlanDetailPage {
+        anchors.fill: parent
+        vm: root.vm
+    }
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The payment page's view model: the order as last read and the panel's
+// payment methods (both loaded together), the order-information rows, the
+// methods with their fee labels, the final amount with the chosen method's
+// fee, the spaced manual refresh and back with the cancel confirmation.
+// Pressing "Pay now" belongs to the submission flow (payRequested).
+
+#include "models/payment.h"
+#include "views/panelkit/panel_view_model.h"
+
+#include <QColor>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// What an opener hands the page.
+struct PaymentPageParams {
+    // Empty when the second dialect's plan detail opens the page: the order
+    // is created only when paying.
+    QString orderNo;
+    qint64 planId = 0;
+    QString periodType;
+    std::optional<qint64> ppanelQuantity;
+    std::optional<QString> couponCode;
+    qint64 originalPrice = 0;
+    qint64 finalPrice = 0;
+};
+
+// One row of the order-information card.
+struct PaymentInfoRow {
+    enum class Kind { heading, text, price, struckPrice, deduction, fee, amount, status };
+    Kind kind = Kind::text;
+    QString label;
+    QString value;
+    qint64 status = 0; // Kind::status only
+    bool operator==(const PaymentInfoRow &) const = default;
+};
+
+class PaymentVM : public PanelViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the page's opener")
+    // 0 loading, 1 error, 2 ready.
+    Q_PROPERTY(int view READ view NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList orderRows READ orderRowsVariant NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList methods READ methodsVariant NOTIFY stateChanged)
+    Q_PROPERTY(bool hasMethods READ hasMethods NOTIFY stateChanged)
+    Q_PROPERTY(bool payEnabled READ payEnabled NOTIFY stateChanged)
+    Q_PROPERTY(QString payLabel READ payLabel NOTIFY stateChanged)
+    Q_PROPERTY(bool processing READ processing NOTIFY stateChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY stateChanged)
+    Q_PROPERTY(bool confirmingCancel READ confirmingCancel NOTIFY stateChanged)
+    // The orange of the cancel confirmation's warning tones.
+    Q_PROPERTY(QColor warningColor READ warningColor CONSTANT)
+public:
+    enum View { Loading = 0, Error = 1, Ready = 2 };
+    Q_ENUM(View)
+
+    // Starts nothing: start() runs the initial load.
+    explicit PaymentVM(PaymentPageParams params, PanelApi *api = nullptr, QObject *parent = nullptr);
+    ~PaymentVM() override;
+
+    static constexpr qint64 kRefreshSpacingMs = 1500;
+
+    // ---- state ----
+    const PaymentPageParams &params() const { return m_params; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    const QList<PaymentMethod> &paymentMethods() const { return m_paymentMethods; }
+    const std::optional<OrderDetail> &orderDetail() const { return m_orderDetail; }
+    const std::optional<PaymentMethod> &selectedMethod() const { return m_selectedMethod; }
+    QString effectiveOrderNo() const;
+    qint64 finalPayAmount() const;
+    bool shouldShowFinalAmount() const;
+    QList<PaymentInfoRow> orderRows() const;
+    // The second-dialect order made locally before the panel knows it.
+    OrderDetail ppanelPendingOrderDetail() const;
+    // Set by the submission when it created an order while paying.
+    void setOrderNo(const QString &orderNo);
+    void setProcessing(bool processing);
+
+    // ---- properties ----
+    int view() const;
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    QVariantList orderRowsVariant() const;
+    QVariantList methodsVariant() const;
+    bool hasMethods() const { return !m_paymentMethods.isEmpty(); }
+    bool payEnabled() const { return m_selectedMethod && hasMethods() && !m_isProcessing; }
+    QString payLabel() const;
+    bool processing() const { return m_isProcessing; }
+    bool refreshing() const { return m_isRefreshing; }
+    bool confirmingCancel() const { return m_confirmingCancel; }
+    static QColor warningColor() { return QColor(0xFB, 0x8C, 0x00); }
+
+    // ---- actions (each task never fails) ----
+    QCoro::Task<> loadInitialData();
+    QCoro::Task<> fetchOrderDetail(std::optional<QString> orderNo = std::nullopt);
+    QCoro::Task<> fetchPaymentMethods();
+    QCoro::Task<> retryInitialLoad();
+    QCoro::Task<> refreshData();
+    QCoro::Task<bool> cancelOrderSilently();
+
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void selectMethod(qint64 id);
+    Q_INVOKABLE void pay();
+    // Back in the ready view: leaves, stays, or asks (confirmingCancel).
+    Q_INVOKABLE void back();
+    // The confirmation's answer: 1 "Continue cancel", 0 "Return", -1 dismissed.
+    Q_INVOKABLE void answerCancelConfirm(int answer);
+
+signals:
+    // The page pops itself (no result).
+    void leaveRequested();
+    // "Pay now" with the chosen method (the submission flow takes over).
+    void payRequested(qint64 methodId, qint64 amountCents);
+
+private:
+    QString formatPrice(std::optional<qint64> cents) const;
+    void changed();
+
+    PaymentPageParams m_params;
+    bool m_isLoading = true;
+    std::optional<QString> m_errorMessage;
+    QList<PaymentMethod> m_paymentMethods;
+    std::optional<OrderDetail> m_orderDetail;
+    std::optional<PaymentMethod> m_selectedMethod;
+    bool m_isProcessing = false;
+    QString m_orderNo;
+    bool m_isRefreshing = false;
+    std::optional<qint64> m_lastRefreshAtMs; // monotonic
+    bool m_confirmingCancel = false;
+};

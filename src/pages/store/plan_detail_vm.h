@@ -1,0 +1,74 @@
+#pragma once
+// The plan detail page's view model (one page at a time): the option list
+// rebuilt from the plan, the subscription cell, the second dialect's
+// previews and their loading marks; the choice kept current; the previews
+// loaded all at once; the header, card, notice and grid values the page draws.
+
+#include "pages/store/plan_detail_options.h"
+#include "views/panelkit/panel_view_model.h"
+
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class PlanDetailVM : public PanelViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the page's opener")
+    Q_PROPERTY(QString planName READ planName CONSTANT)
+    Q_PROPERTY(QString headerLine READ headerLine NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList options READ optionsVariant NOTIFY stateChanged)
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY stateChanged)
+    Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
+    Q_PROPERTY(bool anyBadge READ anyBadge NOTIFY stateChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY stateChanged)
+public:
+    // Starts nothing: start() runs the after-first-frame task.
+    PlanDetailVM(PlanDetail plan, DefaultOptionHints hints, PanelApi *api = nullptr, QObject *parent = nullptr);
+    ~PlanDetailVM() override;
+
+    // ---- state ----
+    const PlanDetail &plan() const { return m_plan; }
+    QList<PriceOption> options() const;
+    const OptionChoice &choice() const { return m_choice; }
+    const QMap<qint64, PpanelOrderPre> &previews() const { return m_previews; }
+    const QSet<qint64> &previewsLoading() const { return m_previewsLoading; }
+    bool usesPpanelOrderPre() const;
+    std::optional<qint64> amountToPay(const PriceOption &option) const;
+    QString formatPrice(std::optional<qint64> cents) const;
+
+    // ---- properties ----
+    QString planName() const { return m_plan.name; }
+    QString headerLine() const;
+    QVariantList optionsVariant() const;
+    int selectedIndex() const;
+    QString notice() const;
+    bool anyBadge() const { return anyOptionHasBadge(options()); }
+    bool refreshing() const { return m_refreshing; }
+    Q_INVOKABLE int columnsFor(double windowWidth) const { return optionGridColumns(windowWidth); }
+    Q_INVOKABLE int rowHeightFor(double windowWidth) const { return optionGridRowHeight(optionGridColumns(windowWidth), anyBadge()); }
+
+    // ---- actions (tasks never fail) ----
+    // After the first frame: the choice for the known subscription (or a
+    // fetch of it), then the previews.
+    QCoro::Task<> firstFrameTask();
+    QCoro::Task<> loadPpanelPrePrices(std::optional<QString> coupon = std::nullopt);
+    void syncSelectedOption();
+    QCoro::Task<> refreshPage();
+
+    Q_INVOKABLE void start();
+    // Tapping a card; the checking reset card does not react.
+    Q_INVOKABLE void selectOption(int index);
+    // The frame's refresh action: ignored while one runs.
+    Q_INVOKABLE void refresh();
+
+private:
+    void changed();
+
+    PlanDetail m_plan;
+    DefaultOptionHints m_hints;
+    OptionChoice m_choice;
+    QMap<qint64, PpanelOrderPre> m_previews;
+    QSet<qint64> m_previewsLoading;
+    std::optional<Coupon> m_appliedCoupon;
+    bool m_refreshing = false;
+};
