@@ -1,6 +1,7 @@
 #include "app/root_view.h"
 
 #include "app/bootstrap.h"
+#include "app/feature_pages.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
 #include "foundation/async.h"
@@ -54,6 +55,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     }
     AppContext &context = bootstrap.context();
     view.m_dashboard = installDashboard(context);
+    installConnectionsPage(context);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},
