@@ -50,13 +50,26 @@ ItemDelegate {
         horizontalAlignment: Text.AlignRight
         wrapMode: Text.WrapAnywhere
     }
+    // The chips in chain order, aligned to the end, wrapping when too wide.
+    Row {
+        id: chipsMeasure
+        visible: false
+        spacing: 6
+        Repeater {
+            model: root.chains
+            delegate: MetaChip {
+                required property string modelData
+                label: modelData
+            }
+        }
+    }
     Flow {
         id: chips
         visible: root.showsChains
-        x: labelText.x + labelText.width + 16
+        readonly property real room: root.width - labelText.x - labelText.width - 32
+        width: Math.min(room, chipsMeasure.implicitWidth)
+        x: root.width - 16 - width
         y: 12
-        width: root.width - x - 16
-        layoutDirection: Qt.RightToLeft
         spacing: 6
         Repeater {
             model: root.chains
