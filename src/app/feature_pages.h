@@ -6,3 +6,6 @@ class AppContext;
 
 // The connections page ("connections") over the context's core.
 void installConnectionsPage(AppContext &context);
+
+// The cards of the proxy groups read the context's cells and actions.
+void installProxyCards(AppContext &context);

@@ -56,6 +56,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     AppContext &context = bootstrap.context();
     view.m_dashboard = installDashboard(context);
     installConnectionsPage(context);
+    installProxyCards(context);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},
