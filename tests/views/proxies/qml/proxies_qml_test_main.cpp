@@ -1,5 +1,6 @@
 // Qt Quick tests of the proxy card: cards made from QML read plain cells per
 // proxy name (delay, pending) and one group's stored and effective names.
+#include "views/proxies/proxies_tab_model.h"
 #include "views/proxies/proxy_card_model.h"
 #include "widgets/theme.h"
 
@@ -49,6 +50,28 @@ public slots:
         s->tap.toast = [](const QString &) {};
         s->startTest = [this](const Proxy &p, const std::optional<QString> &) { m_pending[p.name]->set(true); };
         ProxyCardModel::setDefaultSources(s);
+
+        // Nine groups of twelve members each, the second group current.
+        ProxiesTabState tab;
+        for (int g = 0; g < 9; ++g) {
+            Group group;
+            group.name = QStringLiteral("Group %1").arg(g);
+            for (int p = 0; p < 12; ++p) {
+                Proxy proxy;
+                proxy.name = QStringLiteral("Node %1-%2").arg(g).arg(p);
+                proxy.type = QStringLiteral("Shadowsocks");
+                group.all.append(proxy);
+            }
+            tab.groups.append(group);
+        }
+        tab.columns = 2;
+        m_tab = std::make_shared<cells::Cell<ProxiesTabState>>(QStringLiteral("tab"), tab);
+        auto ts = std::make_shared<ProxiesTabSources>();
+        ts->tabState = m_tab;
+        ts->mode = [] { return Mode::rule; };
+        ts->selectedName = [](const QString &) { return std::optional<QString>(QStringLiteral("Node 0-11")); };
+        ts->updateCurrentGroupName = [](const QString &) {};
+        ProxiesTabModel::setDefaultSources(ts);
     }
 
 private:
@@ -56,6 +79,7 @@ private:
     std::shared_ptr<cells::Cell<std::optional<QString>>> m_stored, m_effective;
     std::map<QString, std::shared_ptr<cells::Cell<std::optional<int>>>> m_delays;
     std::map<QString, std::shared_ptr<cells::Cell<bool>>> m_pending;
+    std::shared_ptr<cells::Cell<ProxiesTabState>> m_tab;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(proxies_qml, ProxiesQmlSetup)
