@@ -24,5 +24,7 @@ void installProxyCards(AppContext &context)
     tab->selectedName = [&derived](const QString &group) { return derived.selectedProxyName(group)->value(); };
     ProxiesAction &proxies = context.actions().proxies;
     tab->updateCurrentGroupName = [&proxies](const QString &group) { proxies.updateCurrentGroupName(group); };
+    auto currentProfile = context.container().settings.currentProfileId;
+    tab->currentProfileId = [currentProfile]() { return currentProfile->value(); };
     ProxiesTabModel::setDefaultSources(tab);
 }

@@ -24,6 +24,16 @@ GridView {
     ScrollBar.vertical: CommonScrollBar {}
     model: group.proxies || []
 
+    // The position survives rebuilds: kept per profile and group.
+    property bool restored: false
+    onContentHeightChanged: {
+        if (!restored && tabModel && contentHeight > height) {
+            restored = true
+            contentY = Math.min(tabModel.savedOffset(group.name || ""), Math.max(0, contentHeight - height))
+        }
+    }
+    onMovementEnded: if (tabModel) tabModel.saveOffset(group.name || "", contentY)
+
     function scrollToSelected() {
         const jump = function() {
             if (!root.tabModel)

@@ -11,6 +11,12 @@ std::shared_ptr<ProxiesTabSources> &defaultProxiesTabSources()
     return sources;
 }
 
+QHash<QString, double> &pageOffsets()
+{
+    static QHash<QString, double> offsets;
+    return offsets;
+}
+
 } // namespace
 
 ProxiesTabModel::ProxiesTabModel(QObject *parent) : ProxiesTabModel(defaultProxiesTabSources(), parent) {}
@@ -130,4 +136,16 @@ double ProxiesTabModel::sheetItemHeight(double bodyMedium) const
     proxy_card::TextMetrics metrics;
     metrics.bodyMedium = bodyMedium;
     return proxy_card::getSheetItemHeight(m_state.proxyCardType, metrics);
+}
+
+double ProxiesTabModel::savedOffset(const QString &groupName) const
+{
+    const std::optional<qint64> id = m_sources && m_sources->currentProfileId ? m_sources->currentProfileId() : std::nullopt;
+    return pageOffsets().value(proxy_card::pageStoreKey(id, groupName), 0);
+}
+
+void ProxiesTabModel::saveOffset(const QString &groupName, double offset)
+{
+    const std::optional<qint64> id = m_sources && m_sources->currentProfileId ? m_sources->currentProfileId() : std::nullopt;
+    pageOffsets().insert(proxy_card::pageStoreKey(id, groupName), offset);
 }

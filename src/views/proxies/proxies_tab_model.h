@@ -18,6 +18,7 @@ struct ProxiesTabSources {
     std::function<Mode()> mode;
     std::function<std::optional<QString>(const QString &group)> selectedName;
     std::function<void(const QString &group)> updateCurrentGroupName;
+    std::function<std::optional<qint64>()> currentProfileId;
 };
 
 class ProxiesTabModel : public QObject {
@@ -53,6 +54,10 @@ public:
     // The grid's scroll target for the group's selected proxy (-1: stay).
     Q_INVOKABLE double scrollTarget(int index, double cellHeight, double maxExtent) const;
     Q_INVOKABLE double sheetItemHeight(double bodyMedium) const;
+    // Each group grid's scroll position, per profile and group, for the life
+    // of the process (kept across rebuilds and openings of the sheet).
+    Q_INVOKABLE double savedOffset(const QString &groupName) const;
+    Q_INVOKABLE void saveOffset(const QString &groupName, double offset);
 
     QSet<int> visited() const { return m_visited; }
 

@@ -64,3 +64,24 @@ TEST(ProxiesTabModel, TabsFollowTheNamesAndTheFrontTabIsStored)
     EXPECT_TRUE(model.jumpTo(QStringLiteral("C")));
     EXPECT_EQ(model.currentIndex(), 0);
 }
+
+TEST(ProxiesTabModel, ScrollPositionsPerProfileAndGroup)
+{
+    auto cell = std::make_shared<cells::Cell<ProxiesTabState>>(QStringLiteral("tab"), tabOf({QStringLiteral("G")}, std::nullopt));
+    std::optional<qint64> profile = 1;
+    auto sources = std::make_shared<ProxiesTabSources>();
+    sources->tabState = cell;
+    sources->currentProfileId = [&]() { return profile; };
+    {
+        ProxiesTabModel first(sources);
+        first.saveOffset(QStringLiteral("G"), 240);
+    }
+    ProxiesTabModel reopened(sources);
+    EXPECT_EQ(reopened.savedOffset(QStringLiteral("G")), 240);
+    profile = 2;
+    EXPECT_EQ(reopened.savedOffset(QStringLiteral("G")), 0);
+    profile = std::nullopt;
+    reopened.saveOffset(QStringLiteral("G"), 30);
+    profile = 1;
+    EXPECT_EQ(reopened.savedOffset(QStringLiteral("G")), 240);
+}
