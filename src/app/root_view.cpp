@@ -2,6 +2,7 @@
 
 #include "app/bootstrap.h"
 #include "app/dashboard_root.h"
+#include "app/feature_pages.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
 #include "app/sign_in_wiring.h"
@@ -62,6 +63,8 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     view.m_dashboard = std::make_unique<DashboardRoot>(context);
     installSignIn(context, options.page);
     installLogsPage(context);
+    installConnectionsPage(context);
+    installProxyCards(context);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},

@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Dravik.Widgets
+import Dravik.Connection
+
+// One live connection: the address line, its age and traffic, the chain
+// chips (a tap adds the name as a keyword) and the block button. A tap on the
+// row opens its detail at the side (a pushed page in the mobile layout).
+Item {
+    id: root
+
+    required property string rowKey
+    required property var item
+    required property bool removing
+    required property bool entering
+    required property int index
+    property ConnectionsPage page: null
+    property string detailTitle: ""
+    signal keywordTapped(string keyword)
+
+    readonly property int duration: Theme.reducedMotion ? 0 : 300
+    // 1 at rest; grows from 0 when new, shrinks to 0 while leaving.
+    property real presence: entering ? 0 : 1
+    Component.onCompleted: if (entering) presence = 1
+    onRemovingChanged: presence = removing ? 0 : 1
+    onEnteringChanged: if (entering && !removing) presence = 1
+    Behavior on presence {
+        enabled: root.removing || root.entering
+        NumberAnimation { duration: root.duration; easing.type: root.removing ? Easing.InCubic : Easing.OutCubic }
+    }
+
+    objectName: "connection_" + rowKey
+    height: Math.round(content.implicitHeight * presence)
+    opacity: presence
+    clip: presence < 1
+
+    ItemDelegate {
+        id: content
+        width: root.width
+        enabled: !root.removing
+        padding: 0
+        implicitHeight: column.implicitHeight + 20
+        onClicked: {
+            const sections = root.page.detail(root.rowKey)
+            Overlays.nearest(root).openExtend(detailComponent, {"title": root.detailTitle, "sections": sections}, 360)
+        }
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 10
+            width: parent.width - 16 - block.width - 8
+            spacing: 2
+            Label {
+                objectName: "title"
+                Layout.fillWidth: true
+                text: root.item.title
+                font: Theme.bodyLarge
+                color: Theme.colors.onSurface
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Label {
+                Layout.fillWidth: true
+                text: root.item.subtitle
+                font: Theme.bodySmall
+                color: Theme.colors.onSurfaceVariant
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Flow {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                visible: root.item.chains.length > 0
+                spacing: 6
+                Repeater {
+                    model: root.item.chains
+                    delegate: CommonChip {
+                        required property string modelData
+                        objectName: "chain_" + modelData
+                        label: modelData
+                        pressable: true
+                        onPressed: root.keywordTapped(modelData)
+                    }
+                }
+            }
+        }
+
+        ToolButton {
+            id: block
+            objectName: "blockButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            icon.source: "qrc:/qt/qml/Dravik/Connection/icons/block.svg"
+            icon.width: 20
+            icon.height: 20
+            icon.color: Theme.colors.onSurfaceVariant
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.blockConnection
+            onClicked: root.page.block(root.rowKey)
+        }
+    }
+
+    Component {
+        id: detailComponent
+        AdaptiveSheetScaffold {
+            id: sheet
+            property var sections: []
+            TrackerInfoDetailView {
+                anchors.fill: parent
+                sections: sheet.sections
+                page: root.page
+            }
+        }
+    }
+}

@@ -1,0 +1,257 @@
+#include "views/connection/connection_rules.h"
+#include "views/connection/connections_page.h"
+
+#include "foundation/async.h"
+#include "foundation/errors.h"
+#include "foundation/masking.h"
+#include "l10n/l10n.h"
+#include "support/fake_clock.h"
+#include "widgets/active_polling.h"
+
+#include <QAbstractItemModelTester>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TrackerInfo conn(const QString &id, qint64 up, qint64 down, qint64 startMs, const QString &host = {},
+                 const QStringList &chains = {}, const QString &process = {})
+{
+    TrackerInfo t;
+    t.id = id;
+    t.upload = up;
+    t.download = down;
+    t.start = DateTime::fromMillisecondsSinceEpoch(startMs, true);
+    t.metadata.host = host;
+    t.metadata.network = QStringLiteral("tcp");
+    t.metadata.process = process;
+    t.chains = chains;
+    return t;
+}
+
+QStringList ids(const QList<TrackerInfo> &infos)
+{
+    QStringList out;
+    for (const TrackerInfo &t : infos)
+        out << t.id;
+    return out;
+}
+
+// A core that answers with its list, or fails when told to.
+struct FakeCore {
+    QList<TrackerInfo> list;
+    bool fail = false;
+    int reads = 0;
+    int closeAlls = 0;
+    QStringList closed;
+
+    ConnectionsSeams seams()
+    {
+        ConnectionsSeams s;
+        s.getConnections = [this]() -> QCoro::Task<QList<TrackerInfo>> {
+            ++reads;
+            if (fail)
+                throwError(MessageException(QStringLiteral("core gone")));
+            // A copy: the member itself would be moved out by co_return.
+            QList<TrackerInfo> answer = list;
+            co_return answer;
+        };
+        s.closeConnections = [this]() -> QCoro::Task<> {
+            ++closeAlls;
+            list.clear();
+            co_return;
+        };
+        s.closeConnection = [this](QString id) { return closeOne(std::move(id)); };
+        s.developerMode = [] { return false; };
+        s.copyText = [this](const QString &text) { copied << text; };
+        s.toast = [this](const QString &text) { toasts << text; };
+        return s;
+    }
+    QStringList copied, toasts;
+
+    QCoro::Task<> closeOne(QString id)
+    {
+        closed << id;
+        QList<TrackerInfo> kept;
+        for (const TrackerInfo &t : std::as_const(list)) {
+            if (t.id != id)
+                kept << t;
+        }
+        list = kept;
+        co_return;
+    }
+};
+
+} // namespace
+
+TEST(ConnectionRules, SortByTrafficThenNewestThenId)
+{
+    const QList<TrackerInfo> in{conn(QStringLiteral("b"), 10, 0, 1000), conn(QStringLiteral("a"), 5, 5, 1000),
+                                conn(QStringLiteral("c"), 0, 10, 2000), conn(QStringLiteral("d"), 100, 0, 0)};
+    EXPECT_EQ(ids(connections::sortedByTraffic(in)), (QStringList{QStringLiteral("d"), QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST(ConnectionRules, QueryWithSpacesAndWholeNameKeywords)
+{
+    TrackerInfo withIp = conn(QStringLiteral("1"), 0, 0, 0, QStringLiteral("example.org"));
+    withIp.metadata.destinationIP = QStringLiteral("10.0.0.1");
+    TrackerInfosState state;
+    state.trackerInfos = {withIp};
+    state.query = QStringLiteral(" example ");
+    EXPECT_EQ(state.list().size(), 1); // host: the trimmed query
+    state.query = QStringLiteral(" 10.0.0.1");
+    EXPECT_EQ(state.list().size(), 0); // address: the untrimmed query
+    state.query = QStringLiteral("10.0.0.1");
+    EXPECT_EQ(state.list().size(), 1);
+
+    state.query.clear();
+    state.trackerInfos = {conn(QStringLiteral("a"), 0, 0, 0, {}, {QStringLiteral("ProxyA")}, QStringLiteral("chrome")),
+                          conn(QStringLiteral("b"), 0, 0, 0, {}, {QStringLiteral("ProxyAB")}, QStringLiteral("chrome")),
+                          conn(QStringLiteral("c"), 0, 0, 0, {}, {QStringLiteral("ProxyA")}, QStringLiteral("chromium"))};
+    state.keywords = {QStringLiteral("ProxyA"), QStringLiteral("chrome")};
+    EXPECT_EQ(ids(state.list()), QStringList{QStringLiteral("a")});
+}
+
+TEST(ConnectionRules, DetailRows)
+{
+    TrackerInfo t = conn(QStringLiteral("1"), 2048, 0, 1'700'000'000'000, QStringLiteral("example.org"));
+    t.rule = QStringLiteral("DomainSuffix");
+    t.rulePayload = QStringLiteral("example.org");
+    t.metadata.uid = 0;
+    t.metadata.process = QString();
+    t.metadata.sourceIP = QStringLiteral("192.168.1.2");
+    t.metadata.remoteDestination = QStringLiteral(" 1.2.3.4 ");
+    const auto sections = connections::detailSections(t, false);
+    ASSERT_EQ(sections.size(), 3);
+    const AppLocalizations &l = appLocalizations();
+    QStringList basicLabels;
+    for (const auto &row : sections[0].rows)
+        basicLabels << row.label;
+    EXPECT_FALSE(basicLabels.contains(l.process()));
+    EXPECT_TRUE(basicLabels.contains(l.rule()));
+    for (const auto &row : sections[0].rows) {
+        if (row.label == l.rule())
+            EXPECT_EQ(row.value, QStringLiteral("DomainSuffix(example.org)"));
+    }
+    bool sourceSeen = false, remoteSeen = false;
+    for (const auto &row : sections[1].rows) {
+        if (row.label == l.source()) {
+            sourceSeen = true;
+            EXPECT_EQ(row.value, maskRemoteTarget(QStringLiteral("192.168.1.2")));
+        }
+        remoteSeen |= row.label == l.remoteDestination();
+    }
+    EXPECT_TRUE(sourceSeen);
+    EXPECT_FALSE(remoteSeen);
+    // The chains row stays without chains.
+    ASSERT_FALSE(sections[2].rows.isEmpty());
+    EXPECT_TRUE(sections[2].rows.last().chains);
+
+    bool remoteInDeveloperMode = false;
+    const auto developerSections = connections::detailSections(t, true);
+    for (const auto &row : developerSections[1].rows)
+        remoteInDeveloperMode |= row.label == l.remoteDestination() && row.value == maskRemoteTarget(QStringLiteral("1.2.3.4"));
+    EXPECT_TRUE(remoteInDeveloperMode);
+
+    t.metadata.uid = 501;
+    const auto withUid = connections::detailSections(t, false);
+    for (const auto &row : withUid[0].rows) {
+        if (row.label == l.process())
+            EXPECT_EQ(row.value, QStringLiteral("(501)"));
+    }
+    EXPECT_EQ(connections::endpointText(QString(), QStringLiteral("80")), QString());
+}
+
+TEST(ConnectionRules, ControllerPublishesOnlyChangedStates)
+{
+    TrackerInfoListController controller;
+    int published = 0;
+    QObject::connect(&controller, &TrackerInfoListController::stateChanged, [&] { ++published; });
+    controller.setTrackerInfos({conn(QStringLiteral("a"), 1, 1, 0)});
+    controller.setTrackerInfos({conn(QStringLiteral("a"), 1, 1, 0)});
+    EXPECT_EQ(published, 1);
+    controller.setTrackerInfos({conn(QStringLiteral("a"), 1, 2, 0)});
+    controller.search(QString());
+    controller.updateKeywords({});
+    EXPECT_EQ(published, 2);
+}
+
+class ConnectionsPageTest : public ::testing::Test {
+protected:
+    FakeClock clock;
+    FakeCore core;
+    std::unique_ptr<ConnectionsPage> page;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+
+    void SetUp() override
+    {
+        core.list = {conn(QStringLiteral("a"), 1, 0, 1000), conn(QStringLiteral("b"), 9, 0, 1000)};
+        page = std::make_unique<ConnectionsPage>(core.seams());
+        tester = std::make_unique<QAbstractItemModelTester>(page->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+};
+
+TEST_F(ConnectionsPageTest, PollsEverySecondWhileShownAndReadsAtOnceOnReturn)
+{
+    EXPECT_EQ(core.reads, 0);
+    page->setAttached(true);
+    EXPECT_EQ(core.reads, 1);
+    EXPECT_EQ(ids(page->shown()), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    clock.advance(1000);
+    EXPECT_EQ(core.reads, 2);
+
+    page->setPageActive(false);
+    clock.advance(5000);
+    EXPECT_EQ(core.reads, 2);
+    page->setPageActive(true);
+    EXPECT_EQ(core.reads, 3);
+
+    page->setForeground(false);
+    clock.advance(3000);
+    EXPECT_EQ(core.reads, 3);
+    page->setForeground(true);
+    EXPECT_EQ(core.reads, 4);
+}
+
+TEST_F(ConnectionsPageTest, FailedReadKeepsTheListAndPollingGoesOn)
+{
+    page->setAttached(true);
+    ASSERT_EQ(page->shown().size(), 2);
+    core.fail = true;
+    clock.advance(1000);
+    clock.advance(1000);
+    EXPECT_EQ(core.reads, 3);
+    EXPECT_EQ(page->shown().size(), 2);
+    core.fail = false;
+    core.list.append(conn(QStringLiteral("c"), 50, 0, 0));
+    clock.advance(1000);
+    EXPECT_EQ(ids(page->shown()).first(), QStringLiteral("c"));
+}
+
+TEST_F(ConnectionsPageTest, SearchKeywordsBlockAndCloseAll)
+{
+    page->setAttached(true);
+    page->search(QStringLiteral("nothing matches"));
+    EXPECT_TRUE(page->empty());
+    page->search(QString());
+    EXPECT_EQ(page->shownCount(), 2);
+
+    page->block(QStringLiteral("b"));
+    EXPECT_EQ(core.closed, QStringList{QStringLiteral("b")});
+    EXPECT_EQ(ids(page->shown()), QStringList{QStringLiteral("a")});
+    // The gone row leaves after its exit.
+    EXPECT_EQ(page->keyedModel().rowCount(), 2);
+    clock.advance(300);
+    EXPECT_EQ(page->keyedModel().rowCount(), 1);
+
+    page->closeAll();
+    EXPECT_EQ(core.closeAlls, 1);
+    EXPECT_TRUE(page->empty());
+}
+
+TEST_F(ConnectionsPageTest, CopyShowsTheToast)
+{
+    page->copy(QStringLiteral("ex***.org"));
+    EXPECT_EQ(core.copied, QStringList{QStringLiteral("ex***.org")});
+    EXPECT_EQ(core.toasts, QStringList{appLocalizations().copySuccess()});
+}
