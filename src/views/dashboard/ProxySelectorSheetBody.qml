@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
 import Dravik.Dashboard
+import Dravik.Proxies
 
 // The sheet's panel: handle and header with the three actions, a divider,
 // the embedded group list (built one frame late) and the message bar.
@@ -96,11 +97,13 @@ Rectangle {
         anchors.bottom: bar.top
         width: parent.width
         active: false
-        sourceComponent: ProxyGroupList {
-            groups: root.model.groups
-            onProxySelected: (group, proxy) => root.model.selectProxy(group, proxy)
+        sourceComponent: ProxiesTabView {
+            onProxySelected: if (root.model.closesOnSelect()) Qt.callLater(root.model.close)
         }
-        onLoaded: Qt.callLater(root.tabReady)
+        onLoaded: {
+            Qt.callLater(root.tabReady)
+            Qt.callLater(() => { if (lazy.item) lazy.item.scrollToGroupSelected() })
+        }
         BusyIndicator {
             anchors.centerIn: parent
             visible: !lazy.active
