@@ -444,6 +444,8 @@ TEST(StartupInProcess, TheDashboardShowsItsPartsOverTheRunsCells)
     Bootstrap bootstrap;
     ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
     AppContext &context = bootstrap.context();
+    // A stored session: the first route is the home page.
+    ASSERT_TRUE(SecurePreferences::instance().setString(QStringLiteral("auth_token"), QStringLiteral("tok-1")));
     ViewOptions options;
     options.width = qEnvironmentVariableIntValue("DRAVIK_TEST_PICTURES_WIDTH") > 0 ? qEnvironmentVariableIntValue("DRAVIK_TEST_PICTURES_WIDTH") : 1400;
     options.height = 800;
