@@ -11,17 +11,22 @@
 #include "pages/login/app_routes.h"
 #include "pages/login/auth_page_ui.h"
 #include "pages/login/captcha_views.h"
+#include "pages/login/gate_page.h"
 #include "pages/login/login_demo.h"
 #include "pages/login/login_toolbar.h"
 #include "pages/login/login_view_model.h"
 #include "pages/login/panel_login_success.h"
 #include "pages/login/sign_in_panel_adapter.h"
+#include "core/system/host_system.h"
+#include "foundation/app_path.h"
 #include "providers/actions/system_action.h"
 #include "views/panelkit/panel_api.h"
 #include "providers/panel_state.h"
 #include "providers/state_container.h"
 #include "views/dashboard/dashboard_popups.h"
 #include "widgets/dialogs.h"
+
+#include <QPointer>
 
 #include <memory>
 
@@ -119,20 +124,73 @@ void installSignIn(AppContext &context, const QString &page)
     });
 }
 
-QCoro::Task<> chooseFirstRoute(QString page)
+namespace {
+
+GateDeps gateDeps(AppContext &context)
+{
+    GateDeps d;
+    // The preference store opens when it is made, before any page.
+    d.preferencesReady = []() -> QCoro::Task<> { co_return; };
+    d.migrateLegacyPlaintext = []() { SecurePreferences::instance().migrateLegacyPlaintext(); };
+    d.migrateLegacySubscriptionProfileStorage = []() { appPath().migrateLegacySubscriptionProfileStorage(); };
+    d.initPlatformKind = []() { return hostSystem().initPlatformKind(); };
+    // This platform sends no extra User-Agent tag; the global one stays empty.
+    d.setUserAgentTag = [](const QString &) {};
+    d.loadCachedRemoteConfig = []() { ConfigService::instance().loadCachedRemoteConfig(); };
+    d.loadSavedApiBaseUrl = []() { return ApiService::instance().loadSavedApiBaseUrl(); };
+    d.loadSavedToken = []() { return ApiService::instance().loadSavedToken(); };
+    d.hasSessionToken = []() { return ApiService::instance().isLoggedIn(); };
+    d.apiBaseUrl = []() { return currentApiBaseUrl().value_or(QString()); };
+    PanelState *panelState = &context.panel();
+    d.restoreUserInfoFromCache = [panelState]() { return panelState->restoreUserInfoFromCache(); };
+    d.restoreSubscribeInfoFromCache = [panelState]() { return panelState->restoreSubscribeInfoFromCache(); };
+    d.notifyStartupSessionReady = [panelState]() { panelState->notifyStartupSessionReady(); };
+    d.ensureOssConfigLoaded = []() { return ConfigService::instance().ensureOssConfigLoaded(); };
+    d.checkAvailability = [](bool force) { return ConfigService::instance().checkAvailability(force); };
+    d.refreshTokenOnAppStartup = [](bool force) { return ApiService::instance().refreshTokenOnAppStartup(force); };
+    d.replaceRoute = [](const QString &route) { AppRoutes::instance()->replace(route); };
+    return d;
+}
+
+// The gate of the current "/" route; a new one each time the root returns to "/".
+QPointer<GatePage> &currentGate()
+{
+    static QPointer<GatePage> gate;
+    return gate;
+}
+
+void openGate(AppContext &context)
+{
+    if (currentGate())
+        currentGate()->deleteLater();
+    auto *gate = new GatePage(gateDeps(context), AppRoutes::instance());
+    currentGate() = gate;
+    // The gate leaves with its route.
+    QObject::connect(AppRoutes::instance(), &AppRoutes::currentChanged, gate, [gate]() {
+        if (AppRoutes::instance()->current() != QLatin1String("/"))
+            gate->deleteLater();
+    });
+    gate->start();
+}
+
+} // namespace
+
+void startFirstRoute(AppContext &context, const QString &page)
 {
     AppRoutes *routes = AppRoutes::instance();
     if (page == QLatin1String("login") || page.startsWith(QLatin1String("login-"))) {
         routes->replace(QStringLiteral("/login"));
-        co_return;
+        return;
     }
     if (!page.isEmpty() && page != QLatin1String("home")) {
         routes->replace(QStringLiteral("/home"));
-        co_return;
+        return;
     }
-    ApiService &api = ApiService::instance();
-    co_await api.loadSavedApiBaseUrl();
-    co_await api.loadSavedToken();
-    ConfigService::instance().loadCachedRemoteConfig();
-    routes->replace(api.isLoggedIn() ? QStringLiteral("/home") : QStringLiteral("/login"));
+    // Whenever the root comes back to "/" (after a password change), the gate decides again.
+    AppContext *ctx = &context;
+    QObject::connect(routes, &AppRoutes::currentChanged, routes, [ctx]() {
+        if (AppRoutes::instance()->current() == QLatin1String("/"))
+            openGate(*ctx);
+    });
+    openGate(context);
 }
