@@ -12,6 +12,10 @@
 #include "pages/login/auth_page_ui.h"
 #include "pages/login/captcha_views.h"
 #include "pages/login/gate_page.h"
+#include "pages/login/change_password_view_model.h"
+#include "pages/login/auth_verification.h"
+#include "pages/login/reset_password_view_model.h"
+#include "views/panelkit/snack_bar.h"
 #include "pages/login/login_demo.h"
 #include "pages/login/login_toolbar.h"
 #include "pages/login/login_view_model.h"
@@ -41,7 +45,23 @@ void openPendingPage(QObject *context, const QString &route, double maxWidth)
     fireAndForget(showExtend(context, page, props), QStringLiteral("open ") + route);
 }
 
+// The seam of our own when start-up installed none.
+std::unique_ptr<RealPanelApi> &ownPanelSeamHolder()
+{
+    static std::unique_ptr<RealPanelApi> seam;
+    return seam;
+}
+PanelApi *ownPanelSeam() { return ownPanelSeamHolder().get(); }
+
 } // namespace
+
+void openChangePasswordPage(QObject *context)
+{
+    QmlView page(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Login/ChangePasswordPage.qml")));
+    ExtendProps props;
+    props.maxWidth = 450;
+    fireAndForget(showExtend(context, page, props), QStringLiteral("open change password"));
+}
 
 void installSignIn(AppContext &context, const QString &page)
 {
@@ -61,7 +81,7 @@ void installSignIn(AppContext &context, const QString &page)
     } else {
         // Through the panel seam: the run's one when start-up installed it,
         // else one of our own over the client and configuration service.
-        static std::unique_ptr<RealPanelApi> ownSeam;
+        std::unique_ptr<RealPanelApi> &ownSeam = ownPanelSeamHolder();
         PanelApi *seam = panelApi();
         if (!seam) {
             RealPanelApiParts parts;
@@ -104,6 +124,52 @@ void installSignIn(AppContext &context, const QString &page)
     deps.completeLogin = [](std::function<bool()> mounted) { return completePanelLogin(PanelLogin::defaultDeps(), std::move(mounted)); };
     deps.pushRoute = [](const QString &route) { AppRoutes::instance()->push(route); };
     LoginViewModel::setDefaultDeps(deps);
+
+    // The e-mail code step and the password reset page.
+    auto *snackBar = qobject_cast<SnackBarModel *>(context.snackBar());
+    auto showSnack = [snackBar](const QString &text, qint64 durationMs) {
+        if (!snackBar)
+            return;
+        SnackMessage message;
+        message.text = text;
+        message.durationMs = durationMs;
+        snackBar->show(message);
+    };
+    PanelApi *seamForPages = panelApi() ? panelApi() : ownPanelSeam();
+    if (seamForPages) {
+        EmailCodeServices emailCode;
+        emailCode.sendEmailVerify = [seamForPages](QString email, bool reset) { return seamForPages->sendEmailVerify(std::move(email), reset); };
+        emailCode.showSnackBar = showSnack;
+        EmailCodeServices::setDefault(emailCode);
+        ResetPasswordDeps reset;
+        reset.panel = seamForPages;
+        reset.turnstileDialog = [](QObject *contextObject, QString siteKey) { return showPpanelTurnstileDialog(contextObject, std::move(siteKey)); };
+        reset.showSnackBar = showSnack;
+        ResetPasswordViewModel::setDefaultDeps(reset);
+    }
+    ChangePasswordDeps change;
+    change.panel = seamForPages;
+    change.showSnackBar = showSnack;
+    // No ticket state is held on this platform yet: nothing to reset.
+    change.resetTicketUnread = []() {};
+    change.updateTray = [system = &context.systemAction()]() { fireAndForget(system->updateTray(), QStringLiteral("tray update")); };
+    change.rememberPassword = [](const QString &password) { return SecurePreferences::instance().setString(QStringLiteral("password"), password); };
+    change.forgetPassword = []() { SecurePreferences::instance().remove(QStringLiteral("password")); };
+    change.restartAtGate = []() { AppRoutes::instance()->resetTo(QStringLiteral("/")); };
+    ChangePasswordViewModel::setDefaultDeps(change);
+    AppRoutes::setPushHandler([](const QString &route) {
+        if (route == QLatin1String("/change_password")) {
+            openChangePasswordPage(nullptr);
+            return;
+        }
+        if (route == QLatin1String("/reset_password")) {
+            QmlView page(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Login/ResetPasswordPage.qml")));
+            fireAndForget(pushPage(nullptr, page), QStringLiteral("push ") + route);
+            return;
+        }
+        QmlView page(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Login/PendingRoutePage.qml")), {{QStringLiteral("route"), route}});
+        fireAndForget(pushPage(nullptr, page), QStringLiteral("push ") + route);
+    });
 
     LoginToolbarSources toolbar;
     toolbar.appSetting = context.container().settings.appSetting;
@@ -178,6 +244,14 @@ void openGate(AppContext &context)
 void startFirstRoute(AppContext &context, const QString &page)
 {
     AppRoutes *routes = AppRoutes::instance();
+    // Picture runs of the pages over the sign-in and home pages.
+    if (page == QLatin1String("login-reset-password") || page == QLatin1String("login-change-password")) {
+        const bool reset = page == QLatin1String("login-reset-password");
+        routes->replace(reset ? QStringLiteral("/login") : QStringLiteral("/home"));
+        const QString route = reset ? QStringLiteral("/reset_password") : QStringLiteral("/change_password");
+        postToEventLoop([route]() { AppRoutes::instance()->push(route); });
+        return;
+    }
     if (page == QLatin1String("login") || page.startsWith(QLatin1String("login-"))) {
         routes->replace(QStringLiteral("/login"));
         return;

@@ -15,6 +15,10 @@ class AppContext;
 // panel (LoginDemo).
 void installSignIn(AppContext &context, const QString &page = QString());
 
+// Opens the change password page ("/change_password"): a 450 side sheet on
+// the desktop, a pushed page in the mobile view.
+void openChangePasswordPage(QObject *context);
+
 // Starts the first route: the gate page at "/" decides between "/home" and
 // "/login" from the stored session (and again whenever the root returns to
 // "/"). page is the command line's page: "login" (or a picture state) forces
