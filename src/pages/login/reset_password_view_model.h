@@ -98,6 +98,8 @@ public:
 signals:
     void fieldsChanged();
     void stateChanged();
+    // The reset succeeded: the page closes (back to the sign-in page).
+    void closeRequested();
 
 private:
     std::function<bool()> mountedCheck() const;
