@@ -218,6 +218,12 @@ GateDeps gateDeps(AppContext &context)
     return d;
 }
 
+QMetaObject::Connection &rootWatcher()
+{
+    static QMetaObject::Connection connection;
+    return connection;
+}
+
 // The gate of the current "/" route; a new one each time the root returns to "/".
 QPointer<GatePage> &currentGate()
 {
@@ -244,6 +250,8 @@ void openGate(AppContext &context)
 void startFirstRoute(AppContext &context, const QString &page)
 {
     AppRoutes *routes = AppRoutes::instance();
+    // One watcher of the root per process, over the latest run's parts.
+    QObject::disconnect(rootWatcher());
     // Picture runs of the pages over the sign-in and home pages.
     if (page == QLatin1String("login-reset-password") || page == QLatin1String("login-change-password")) {
         const bool reset = page == QLatin1String("login-reset-password");
@@ -262,7 +270,7 @@ void startFirstRoute(AppContext &context, const QString &page)
     }
     // Whenever the root comes back to "/" (after a password change), the gate decides again.
     AppContext *ctx = &context;
-    QObject::connect(routes, &AppRoutes::currentChanged, routes, [ctx]() {
+    rootWatcher() = QObject::connect(routes, &AppRoutes::currentChanged, routes, [ctx]() {
         if (AppRoutes::instance()->current() == QLatin1String("/"))
             openGate(*ctx);
     });
