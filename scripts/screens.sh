@@ -26,6 +26,9 @@ default_pages+=(dashboard-signed-out dashboard-signed-in dashboard-connected das
 # retry chip, the banner's detail dialog, the captcha row, the Turnstile
 # dialog and the toolbar's two menus.
 default_pages+=(login-plain login-banner login-detail login-captcha login-turnstile login-language-menu login-theme-menu)
+# The password reset page over the sign-in page and the change password page
+# (a side sheet at 700 and 1000, a pushed page at 500).
+default_pages+=(login-reset-password login-change-password)
 [ ${#pages[@]} -eq 0 ] && pages=("${default_pages[@]}")
 app=${APP:-build/bin/Dravik}
 [ -x "$app" ] || { echo "No app at $app: build first (scripts/build.sh)" >&2; exit 1; }

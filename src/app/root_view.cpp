@@ -94,6 +94,6 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     QQmlApplicationEngine *enginePtr = &engine;
     Bootstrap *boot = &bootstrap;
     view.m_shell->start([boot, enginePtr]() { boot->attach(*enginePtr); });
-    fireAndForget(chooseFirstRoute(options.page), QStringLiteral("first route"));
+    startFirstRoute(context, options.page);
     return view;
 }

@@ -11,17 +11,26 @@
 #include "pages/login/app_routes.h"
 #include "pages/login/auth_page_ui.h"
 #include "pages/login/captcha_views.h"
+#include "pages/login/gate_page.h"
+#include "pages/login/change_password_view_model.h"
+#include "pages/login/auth_verification.h"
+#include "pages/login/reset_password_view_model.h"
+#include "views/panelkit/snack_bar.h"
 #include "pages/login/login_demo.h"
 #include "pages/login/login_toolbar.h"
 #include "pages/login/login_view_model.h"
 #include "pages/login/panel_login_success.h"
 #include "pages/login/sign_in_panel_adapter.h"
+#include "core/system/host_system.h"
+#include "foundation/app_path.h"
 #include "providers/actions/system_action.h"
 #include "views/panelkit/panel_api.h"
 #include "providers/panel_state.h"
 #include "providers/state_container.h"
 #include "views/dashboard/dashboard_popups.h"
 #include "widgets/dialogs.h"
+
+#include <QPointer>
 
 #include <memory>
 
@@ -36,7 +45,23 @@ void openPendingPage(QObject *context, const QString &route, double maxWidth)
     fireAndForget(showExtend(context, page, props), QStringLiteral("open ") + route);
 }
 
+// The seam of our own when start-up installed none.
+std::unique_ptr<RealPanelApi> &ownPanelSeamHolder()
+{
+    static std::unique_ptr<RealPanelApi> seam;
+    return seam;
+}
+PanelApi *ownPanelSeam() { return ownPanelSeamHolder().get(); }
+
 } // namespace
+
+void openChangePasswordPage(QObject *context)
+{
+    QmlView page(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Login/ChangePasswordPage.qml")));
+    ExtendProps props;
+    props.maxWidth = 450;
+    fireAndForget(showExtend(context, page, props), QStringLiteral("open change password"));
+}
 
 void installSignIn(AppContext &context, const QString &page)
 {
@@ -56,7 +81,7 @@ void installSignIn(AppContext &context, const QString &page)
     } else {
         // Through the panel seam: the run's one when start-up installed it,
         // else one of our own over the client and configuration service.
-        static std::unique_ptr<RealPanelApi> ownSeam;
+        std::unique_ptr<RealPanelApi> &ownSeam = ownPanelSeamHolder();
         PanelApi *seam = panelApi();
         if (!seam) {
             RealPanelApiParts parts;
@@ -100,6 +125,52 @@ void installSignIn(AppContext &context, const QString &page)
     deps.pushRoute = [](const QString &route) { AppRoutes::instance()->push(route); };
     LoginViewModel::setDefaultDeps(deps);
 
+    // The e-mail code step and the password reset page.
+    auto *snackBar = qobject_cast<SnackBarModel *>(context.snackBar());
+    auto showSnack = [snackBar](const QString &text, qint64 durationMs) {
+        if (!snackBar)
+            return;
+        SnackMessage message;
+        message.text = text;
+        message.durationMs = durationMs;
+        snackBar->show(message);
+    };
+    PanelApi *seamForPages = panelApi() ? panelApi() : ownPanelSeam();
+    if (seamForPages) {
+        EmailCodeServices emailCode;
+        emailCode.sendEmailVerify = [seamForPages](QString email, bool reset) { return seamForPages->sendEmailVerify(std::move(email), reset); };
+        emailCode.showSnackBar = showSnack;
+        EmailCodeServices::setDefault(emailCode);
+        ResetPasswordDeps reset;
+        reset.panel = seamForPages;
+        reset.turnstileDialog = [](QObject *contextObject, QString siteKey) { return showPpanelTurnstileDialog(contextObject, std::move(siteKey)); };
+        reset.showSnackBar = showSnack;
+        ResetPasswordViewModel::setDefaultDeps(reset);
+    }
+    ChangePasswordDeps change;
+    change.panel = seamForPages;
+    change.showSnackBar = showSnack;
+    // No ticket state is held on this platform yet: nothing to reset.
+    change.resetTicketUnread = []() {};
+    change.updateTray = [system = &context.systemAction()]() { fireAndForget(system->updateTray(), QStringLiteral("tray update")); };
+    change.rememberPassword = [](const QString &password) { return SecurePreferences::instance().setString(QStringLiteral("password"), password); };
+    change.forgetPassword = []() { SecurePreferences::instance().remove(QStringLiteral("password")); };
+    change.restartAtGate = []() { AppRoutes::instance()->resetTo(QStringLiteral("/")); };
+    ChangePasswordViewModel::setDefaultDeps(change);
+    AppRoutes::setPushHandler([](const QString &route) {
+        if (route == QLatin1String("/change_password")) {
+            openChangePasswordPage(nullptr);
+            return;
+        }
+        if (route == QLatin1String("/reset_password")) {
+            QmlView page(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Login/ResetPasswordPage.qml")));
+            fireAndForget(pushPage(nullptr, page), QStringLiteral("push ") + route);
+            return;
+        }
+        QmlView page(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Login/PendingRoutePage.qml")), {{QStringLiteral("route"), route}});
+        fireAndForget(pushPage(nullptr, page), QStringLiteral("push ") + route);
+    });
+
     LoginToolbarSources toolbar;
     toolbar.appSetting = context.container().settings.appSetting;
     toolbar.themeSetting = context.container().settings.themeSetting;
@@ -119,20 +190,89 @@ void installSignIn(AppContext &context, const QString &page)
     });
 }
 
-QCoro::Task<> chooseFirstRoute(QString page)
+namespace {
+
+GateDeps gateDeps(AppContext &context)
+{
+    GateDeps d;
+    // The preference store opens when it is made, before any page.
+    d.preferencesReady = []() -> QCoro::Task<> { co_return; };
+    d.migrateLegacyPlaintext = []() { SecurePreferences::instance().migrateLegacyPlaintext(); };
+    d.migrateLegacySubscriptionProfileStorage = []() { appPath().migrateLegacySubscriptionProfileStorage(); };
+    d.initPlatformKind = []() { return hostSystem().initPlatformKind(); };
+    // This platform sends no extra User-Agent tag; the global one stays empty.
+    d.setUserAgentTag = [](const QString &) {};
+    d.loadCachedRemoteConfig = []() { ConfigService::instance().loadCachedRemoteConfig(); };
+    d.loadSavedApiBaseUrl = []() { return ApiService::instance().loadSavedApiBaseUrl(); };
+    d.loadSavedToken = []() { return ApiService::instance().loadSavedToken(); };
+    d.hasSessionToken = []() { return ApiService::instance().isLoggedIn(); };
+    d.apiBaseUrl = []() { return currentApiBaseUrl().value_or(QString()); };
+    PanelState *panelState = &context.panel();
+    d.restoreUserInfoFromCache = [panelState]() { return panelState->restoreUserInfoFromCache(); };
+    d.restoreSubscribeInfoFromCache = [panelState]() { return panelState->restoreSubscribeInfoFromCache(); };
+    d.notifyStartupSessionReady = [panelState]() { panelState->notifyStartupSessionReady(); };
+    d.ensureOssConfigLoaded = []() { return ConfigService::instance().ensureOssConfigLoaded(); };
+    d.checkAvailability = [](bool force) { return ConfigService::instance().checkAvailability(force); };
+    d.refreshTokenOnAppStartup = [](bool force) { return ApiService::instance().refreshTokenOnAppStartup(force); };
+    d.replaceRoute = [](const QString &route) { AppRoutes::instance()->replace(route); };
+    return d;
+}
+
+QMetaObject::Connection &rootWatcher()
+{
+    static QMetaObject::Connection connection;
+    return connection;
+}
+
+// The gate of the current "/" route; a new one each time the root returns to "/".
+QPointer<GatePage> &currentGate()
+{
+    static QPointer<GatePage> gate;
+    return gate;
+}
+
+void openGate(AppContext &context)
+{
+    if (currentGate())
+        currentGate()->deleteLater();
+    auto *gate = new GatePage(gateDeps(context), AppRoutes::instance());
+    currentGate() = gate;
+    // The gate leaves with its route.
+    QObject::connect(AppRoutes::instance(), &AppRoutes::currentChanged, gate, [gate]() {
+        if (AppRoutes::instance()->current() != QLatin1String("/"))
+            gate->deleteLater();
+    });
+    gate->start();
+}
+
+} // namespace
+
+void startFirstRoute(AppContext &context, const QString &page)
 {
     AppRoutes *routes = AppRoutes::instance();
+    // One watcher of the root per process, over the latest run's parts.
+    QObject::disconnect(rootWatcher());
+    // Picture runs of the pages over the sign-in and home pages.
+    if (page == QLatin1String("login-reset-password") || page == QLatin1String("login-change-password")) {
+        const bool reset = page == QLatin1String("login-reset-password");
+        routes->replace(reset ? QStringLiteral("/login") : QStringLiteral("/home"));
+        const QString route = reset ? QStringLiteral("/reset_password") : QStringLiteral("/change_password");
+        postToEventLoop([route]() { AppRoutes::instance()->push(route); });
+        return;
+    }
     if (page == QLatin1String("login") || page.startsWith(QLatin1String("login-"))) {
         routes->replace(QStringLiteral("/login"));
-        co_return;
+        return;
     }
     if (!page.isEmpty() && page != QLatin1String("home")) {
         routes->replace(QStringLiteral("/home"));
-        co_return;
+        return;
     }
-    ApiService &api = ApiService::instance();
-    co_await api.loadSavedApiBaseUrl();
-    co_await api.loadSavedToken();
-    ConfigService::instance().loadCachedRemoteConfig();
-    routes->replace(api.isLoggedIn() ? QStringLiteral("/home") : QStringLiteral("/login"));
+    // Whenever the root comes back to "/" (after a password change), the gate decides again.
+    AppContext *ctx = &context;
+    rootWatcher() = QObject::connect(routes, &AppRoutes::currentChanged, routes, [ctx]() {
+        if (AppRoutes::instance()->current() == QLatin1String("/"))
+            openGate(*ctx);
+    });
+    openGate(context);
 }

@@ -15,7 +15,12 @@ class AppContext;
 // panel (LoginDemo).
 void installSignIn(AppContext &context, const QString &page = QString());
 
-// Chooses the first route once the stored session is read. page is the
-// command line's page: "login" (or a picture state) forces the sign-in page, a page label other
-// than "home" the home page.
-QCoro::Task<> chooseFirstRoute(QString page);
+// Opens the change password page ("/change_password"): a 450 side sheet on
+// the desktop, a pushed page in the mobile view.
+void openChangePasswordPage(QObject *context);
+
+// Starts the first route: the gate page at "/" decides between "/home" and
+// "/login" from the stored session (and again whenever the root returns to
+// "/"). page is the command line's page: "login" (or a picture state) forces
+// the sign-in page, a page label other than "home" the home page.
+void startFirstRoute(AppContext &context, const QString &page);

@@ -17,7 +17,8 @@ public:
 
     bool hasSessionToken() const override { return true; }
     std::optional<QString> currentApiBaseUrl() const override { return std::nullopt; }
-    bool isHostReady() const override { return false; }
+    // Sign-in, e-mail code and passwords: not offered by the pictures.
+    bool isHostReady() const override { return true; }
     QCoro::Task<bool> checkAvailability(bool) override { return refused<bool>(); }
     QCoro::Task<> refreshRemoteConfigSilently() override { return done(); }
     PanelAvailabilityError availabilityError() const override { return {}; }
@@ -27,6 +28,12 @@ public:
     }
     QCoro::Task<Json> fetchEmailWhitelistConfig() override { return refused<Json>(); }
     QCoro::Task<CaptchaResult> fetchPpanelCaptchaGenerate() override { return refused<CaptchaResult>(); }
+    QCoro::Task<> sendEmailVerify(QString, bool) override { return refused<void>(); }
+    QCoro::Task<> resetPassword(std::optional<QString>, std::optional<QString>, std::optional<QString>, QString, QString, QString) override
+    {
+        return refused<void>();
+    }
+    QCoro::Task<bool> changePassword(QString, QString) override { return refused<bool>(); }
     QCoro::Task<PlanResponse> fetchPlans() override { return refused<PlanResponse>(); }
     QCoro::Task<PlanDetail> fetchPlanDetail(qint64) override { return refused<PlanDetail>(); }
     QCoro::Task<Json> checkCoupon(QString, qint64) override { return refused<Json>(); }

@@ -97,6 +97,21 @@ QCoro::Task<Json> RealPanelApi::login(QString email, QString password, std::opti
 QCoro::Task<Json> RealPanelApi::fetchEmailWhitelistConfig() { return m_parts.api->fetchEmailWhitelistConfig(); }
 QCoro::Task<CaptchaResult> RealPanelApi::fetchPpanelCaptchaGenerate() { return m_parts.api->fetchPpanelCaptchaGenerate(); }
 
+QCoro::Task<> RealPanelApi::sendEmailVerify(QString email, bool forPasswordReset)
+{
+    return m_parts.api->sendEmailVerify(std::move(email), forPasswordReset);
+}
+QCoro::Task<> RealPanelApi::resetPassword(std::optional<QString> captcha, std::optional<QString> captchaId, std::optional<QString> cfToken,
+                                          QString email, QString emailCode, QString password)
+{
+    return m_parts.api->resetPassword(std::move(captcha), std::move(captchaId), std::move(cfToken), std::move(email), std::move(emailCode),
+                                      std::move(password));
+}
+QCoro::Task<bool> RealPanelApi::changePassword(QString oldPassword, QString newPassword)
+{
+    return m_parts.api->changePassword(std::move(oldPassword), std::move(newPassword));
+}
+
 QCoro::Task<PlanResponse> RealPanelApi::fetchPlans() { return m_parts.api->fetchPlans(); }
 QCoro::Task<PlanDetail> RealPanelApi::fetchPlanDetail(qint64 planId) { return m_parts.api->fetchPlanDetail(planId); }
 QCoro::Task<Json> RealPanelApi::checkCoupon(QString code, qint64 planId) { return m_parts.api->checkCoupon(std::move(code), planId); }

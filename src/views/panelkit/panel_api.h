@@ -70,6 +70,14 @@ public:
     // Second dialect only: a captcha picture and its id.
     virtual QCoro::Task<CaptchaResult> fetchPpanelCaptchaGenerate() = 0;
 
+    // ---- e-mail code and passwords (registration, reset, change) ----
+    // Mails a verification code to email (the reset's kind when forPasswordReset).
+    virtual QCoro::Task<> sendEmailVerify(QString email, bool forPasswordReset) = 0;
+    virtual QCoro::Task<> resetPassword(std::optional<QString> captcha, std::optional<QString> captchaId, std::optional<QString> cfToken,
+                                        QString email, QString emailCode, QString password) = 0;
+    // True when the panel accepted the new password.
+    virtual QCoro::Task<bool> changePassword(QString oldPassword, QString newPassword) = 0;
+
     // ---- plans ----
     virtual QCoro::Task<PlanResponse> fetchPlans() = 0;
     virtual QCoro::Task<PlanDetail> fetchPlanDetail(qint64 planId) = 0;
@@ -191,6 +199,11 @@ public:
                             std::optional<QString> cfToken) override;
     QCoro::Task<Json> fetchEmailWhitelistConfig() override;
     QCoro::Task<CaptchaResult> fetchPpanelCaptchaGenerate() override;
+
+    QCoro::Task<> sendEmailVerify(QString email, bool forPasswordReset) override;
+    QCoro::Task<> resetPassword(std::optional<QString> captcha, std::optional<QString> captchaId, std::optional<QString> cfToken, QString email,
+                                QString emailCode, QString password) override;
+    QCoro::Task<bool> changePassword(QString oldPassword, QString newPassword) override;
 
     QCoro::Task<PlanResponse> fetchPlans() override;
     QCoro::Task<PlanDetail> fetchPlanDetail(qint64 planId) override;

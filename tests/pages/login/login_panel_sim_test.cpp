@@ -9,6 +9,7 @@
 #include "pages/login/app_routes.h"
 #include "pages/login/login_view_model.h"
 #include "pages/login/panel_login_success.h"
+#include "pages/login/reset_password_view_model.h"
 #include "pages/login/sign_in_panel_adapter.h"
 
 #include "panel_sim.h"
@@ -174,6 +175,39 @@ TEST_F(LoginAgainstPanel, SecondDialectImageCaptchaShowsThePictureAndSendsCodeAn
     EXPECT_EQ(body["captcha_id"], "cap-9");
     EXPECT_EQ(vm->errorText(), QString());
     EXPECT_EQ(AppRoutes::instance()->current(), QStringLiteral("/home"));
+}
+
+// The reset page against the panel: the code is sent, a wrong code shows the
+// server's message and keeps the page, the right one confirms and closes.
+TEST_F(LoginAgainstPanel, PasswordResetInBothDialects)
+{
+    for (const char *type : {"v2board", "ppanel"}) {
+        SCOPED_TRACE(type);
+        makeServices(type);
+        QStringList snacks;
+        int closed = 0;
+        ResetPasswordDeps deps;
+        deps.panel = seam.get();
+        deps.showSnackBar = [&snacks](const QString &text, qint64) { snacks << text; };
+        deps.closePage = [&closed]() { ++closed; };
+        ResetPasswordViewModel reset(deps);
+        reset.start();
+        ASSERT_TRUE(testutil::waitUntil([&]() { return reset.captchaSettingsLoaded(); }, 5000));
+        reset.setEmail(QStringLiteral("user@dravik.test"));
+        reset.sendEmailVerificationCode();
+        ASSERT_TRUE(testutil::waitUntil([&]() { return reset.countdown()->isActive(); }, 5000));
+        EXPECT_EQ(snacks.size(), 1);
+        reset.setCode(QStringLiteral("000000"));
+        reset.setPassword(QStringLiteral("newsecret1"));
+        reset.resetPassword();
+        ASSERT_TRUE(testutil::waitUntil([&]() { return !reset.submitting() && !reset.errorText().isEmpty(); }, 5000));
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(snacks.size(), 1);
+        reset.setCode(QStringLiteral("123456"));
+        reset.resetPassword();
+        ASSERT_TRUE(testutil::waitUntil([&]() { return closed == 1; }, 5000)) << reset.errorText().toStdString();
+        EXPECT_EQ(snacks.last(), QStringLiteral("Password reset successfully, please login again"));
+    }
 }
 
 } // namespace

@@ -266,6 +266,21 @@ QCoro::Task<CaptchaResult> FakePanelApi::fetchPpanelCaptchaGenerate()
     return hold<CaptchaResult>(QStringLiteral("fetchPpanelCaptchaGenerate"), {});
 }
 
+QCoro::Task<> FakePanelApi::sendEmailVerify(QString email, bool forPasswordReset)
+{
+    return hold<void>(QStringLiteral("sendEmailVerify"), {email, forPasswordReset});
+}
+QCoro::Task<> FakePanelApi::resetPassword(std::optional<QString> captcha, std::optional<QString> captchaId, std::optional<QString> cfToken,
+                                          QString email, QString emailCode, QString password)
+{
+    const auto orNull = [](const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); };
+    return hold<void>(QStringLiteral("resetPassword"), {orNull(captcha), orNull(captchaId), orNull(cfToken), email, emailCode, password});
+}
+QCoro::Task<bool> FakePanelApi::changePassword(QString oldPassword, QString newPassword)
+{
+    return hold<bool>(QStringLiteral("changePassword"), {oldPassword, newPassword});
+}
+
 QCoro::Task<PlanResponse> FakePanelApi::fetchPlans() { return hold<PlanResponse>(QStringLiteral("fetchPlans"), {}); }
 QCoro::Task<PlanDetail> FakePanelApi::fetchPlanDetail(qint64 planId)
 {

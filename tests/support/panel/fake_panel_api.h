@@ -82,6 +82,12 @@ public:
     QCoro::Task<Json> fetchEmailWhitelistConfig() override;
     QCoro::Task<CaptchaResult> fetchPpanelCaptchaGenerate() override;
 
+    // E-mail code and passwords: held like the others.
+    QCoro::Task<> sendEmailVerify(QString email, bool forPasswordReset) override;
+    QCoro::Task<> resetPassword(std::optional<QString> captcha, std::optional<QString> captchaId, std::optional<QString> cfToken, QString email,
+                                QString emailCode, QString password) override;
+    QCoro::Task<bool> changePassword(QString oldPassword, QString newPassword) override;
+
     QCoro::Task<PlanResponse> fetchPlans() override;
     QCoro::Task<PlanDetail> fetchPlanDetail(qint64 planId) override;
     QCoro::Task<Json> checkCoupon(QString code, qint64 planId) override;

@@ -1,0 +1,137 @@
+#include "pages/login/change_password_view_model.h"
+
+#include "foundation/async.h"
+#include "foundation/errors.h"
+#include "l10n/l10n.h"
+#include "views/panelkit/panel_api.h"
+
+namespace {
+
+ChangePasswordDeps &defaultChangeDeps()
+{
+    static ChangePasswordDeps deps;
+    return deps;
+}
+
+} // namespace
+
+ChangePasswordViewModel::ChangePasswordViewModel(QObject *parent) : ChangePasswordViewModel(defaultChangeDeps(), parent) {}
+
+ChangePasswordViewModel::ChangePasswordViewModel(ChangePasswordDeps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
+
+void ChangePasswordViewModel::setDefaultDeps(ChangePasswordDeps deps) { defaultChangeDeps() = std::move(deps); }
+const ChangePasswordDeps &ChangePasswordViewModel::defaultDeps() { return defaultChangeDeps(); }
+
+std::function<bool()> ChangePasswordViewModel::mountedCheck() const
+{
+    QPointer<const ChangePasswordViewModel> self(this);
+    return [self]() { return self && !self->m_disposed; };
+}
+
+QString ChangePasswordViewModel::currentPasswordMessage(const QString &value)
+{
+    return value.isEmpty() ? appLocalizations().pleaseInputCurrentPassword() : QString();
+}
+
+QString ChangePasswordViewModel::newPasswordMessage(const QString &value)
+{
+    if (value.isEmpty())
+        return appLocalizations().pleaseInputNewPassword();
+    if (value.size() < kMinLength)
+        return appLocalizations().passwordLengthCannotBeLessThan6();
+    return QString();
+}
+
+QString ChangePasswordViewModel::confirmPasswordMessage(const QString &value, const QString &newPassword)
+{
+    if (value.isEmpty())
+        return appLocalizations().confirmNewPassword();
+    if (value != newPassword)
+        return appLocalizations().inputNewPasswordAgainError();
+    return QString();
+}
+
+// A field shows its message again while the user types once it showed one.
+void ChangePasswordViewModel::setCurrentPassword(const QString &v)
+{
+    if (v == m_current)
+        return;
+    m_current = v;
+    if (!m_currentError.isEmpty())
+        m_currentError = currentPasswordMessage(m_current);
+    emit fieldsChanged();
+}
+void ChangePasswordViewModel::setNewPassword(const QString &v)
+{
+    if (v == m_new)
+        return;
+    m_new = v;
+    if (!m_newError.isEmpty())
+        m_newError = newPasswordMessage(m_new);
+    if (!m_confirmError.isEmpty())
+        m_confirmError = confirmPasswordMessage(m_confirm, m_new);
+    emit fieldsChanged();
+}
+void ChangePasswordViewModel::setConfirmPassword(const QString &v)
+{
+    if (v == m_confirm)
+        return;
+    m_confirm = v;
+    if (!m_confirmError.isEmpty())
+        m_confirmError = confirmPasswordMessage(m_confirm, m_new);
+    emit fieldsChanged();
+}
+
+bool ChangePasswordViewModel::validate()
+{
+    m_currentError = currentPasswordMessage(m_current);
+    m_newError = newPasswordMessage(m_new);
+    m_confirmError = confirmPasswordMessage(m_confirm, m_new);
+    emit fieldsChanged();
+    return m_currentError.isEmpty() && m_newError.isEmpty() && m_confirmError.isEmpty();
+}
+
+void ChangePasswordViewModel::submit()
+{
+    if (m_disposed || m_submitting || !m_deps.panel)
+        return;
+    fireAndForget(handleSubmit(), QStringLiteral("change password"));
+}
+
+QCoro::Task<> ChangePasswordViewModel::handleSubmit()
+{
+    if (!validate())
+        co_return;
+    const auto alive = mountedCheck();
+    m_submitting = true;
+    emit stateChanged();
+    const QString newPassword = m_new;
+    ChangePasswordDeps deps = m_deps;
+    std::exception_ptr failure;
+    try {
+        const bool changed = co_await deps.panel->changePassword(m_current, m_new);
+        if (changed && alive()) {
+            if (deps.showSnackBar)
+                deps.showSnackBar(appLocalizations().changePasswordSuccess(), 4000);
+            co_await deps.panel->clearLocalPanelSession();
+            if (deps.resetTicketUnread)
+                deps.resetTicketUnread();
+            co_await deps.panel->clearSubscriptionProfile();
+            // The sign-in page offers the new password, never the old one.
+            if (deps.rememberPassword && !deps.rememberPassword(newPassword) && deps.forgetPassword)
+                deps.forgetPassword();
+            if (deps.updateTray)
+                deps.updateTray();
+            if (alive() && deps.restartAtGate)
+                deps.restartAtGate();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive())
+        co_return;
+    if (failure && deps.showSnackBar)
+        deps.showSnackBar(exceptionText(failure), 4000);
+    m_submitting = false;
+    emit stateChanged();
+}
