@@ -155,6 +155,7 @@ void CoreAction::launchRestartWorker(Promise<bool> done)
 
 QCoro::Task<bool> CoreAction::runRestartWorker()
 {
+    bool handedOff = false;
     try {
         for (int restarts = 0;; ++restarts) {
             setStatus(CoreStatus::connecting);
@@ -185,6 +186,7 @@ QCoro::Task<bool> CoreAction::runRestartWorker()
                         m_startAfterGeneration = followUpGeneration;
                     }
                     restartAgain = true;
+                    handedOff = true;
                     break;
                 }
                 result = outcome != SetupTaskResult::failed;
@@ -198,6 +200,10 @@ QCoro::Task<bool> CoreAction::runRestartWorker()
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         setStatus(CoreStatus::disconnected);
+        // As after a failed restart outside a worker: the next setup asks for
+        // the authorisation again.
+        if (handedOff)
+            m_env.state->runtime.authorizedTunEnable->set(TunAuthorizationState::none);
         std::rethrow_exception(error);
     }
 }
