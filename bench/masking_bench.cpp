@@ -42,6 +42,9 @@ BENCHMARK_CAPTURE(maskLine, dotted_labels, QStringLiteral("a."))->Apply(applyArg
 BENCHMARK_CAPTURE(maskLine, dns_hyphens, QStringLiteral("[DNS] resolve a-"))->Apply(applyArgs);
 // Digits and dots that nearly make addresses.
 BENCHMARK_CAPTURE(maskLine, digit_dots, QStringLiteral("1.2.3."))->Apply(applyArgs);
+// One long run of dotted digits: every four make an address.
+BENCHMARK_CAPTURE(maskLine, dotted_digits, QStringLiteral("1."))->Apply(applyArgs);
+BENCHMARK_CAPTURE(maskLine, dotted_numbers, QStringLiteral("123.45."))->Apply(applyArgs);
 // Bracketed hex that never closes, links and secrets without an end.
 BENCHMARK_CAPTURE(maskLine, open_brackets, QStringLiteral("[ab:cd:"))->Apply(applyArgs);
 BENCHMARK_CAPTURE(maskLine, links, QStringLiteral("ss://a:b@c://"))->Apply(applyArgs);

@@ -33,6 +33,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QNetworkInformation>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -93,7 +94,12 @@ void AppContext::installSystemPieces()
     deps.shell = m_shell;
     Preferences *prefs = m_preferences.get();
     deps.saveConfig = [prefs](const Json &config) { return prefs->saveConfig(config); };
-    deps.stopSystemProxy = [cleanup](bool flushDns) { return cleanup->stopSystemProxy(flushDns); };
+    // The exit clears the system proxy on the manager's chain, after every
+    // update already queued, and no start is queued after it.
+    QPointer<ProxyManager> manager(proxies);
+    deps.stopSystemProxy = [manager, cleanup](bool flushDns) {
+        return manager ? manager->stopForExit(flushDns) : cleanup->stopSystemProxy(flushDns);
+    };
     deps.shutdownSystemDns = [dns]() { return dns->shutdown(); };
     deps.disposeCoreEvents = [this]() {
         if (m_coreEvents)
@@ -209,9 +215,24 @@ void AppContext::onSignal()
 QCoro::Task<> AppContext::shutdownCleanup()
 {
     try {
-        NetworkCleanup cleanup(appPath().homeDirPath());
-        QCoro::Task<bool> stop = cleanup.stopSystemProxy(true);
-        co_await std::move(stop);
+        if (m_proxyManager) {
+            // Behind the updates already queued, bounded like the exit's own
+            // step: a hung command does not keep the process from ending.
+            QPointer<ProxyManager> manager(m_proxyManager.get());
+            QCoro::Task<> stop = SystemExitCoordinator::boundedStep(
+                [manager]() -> QCoro::Task<> {
+                    if (!manager)
+                        co_return;
+                    QCoro::Task<bool> stopping = manager->stopForExit(true);
+                    co_await std::move(stopping);
+                },
+                SystemAction::kStopProxyMs);
+            co_await std::move(stop);
+        } else {
+            NetworkCleanup cleanup(appPath().homeDirPath());
+            QCoro::Task<bool> stop = cleanup.stopSystemProxy(true);
+            co_await std::move(stop);
+        }
     } catch (...) {
         lifecycleLogFailure(QStringLiteral("shutdown: clearing the system proxy failed"));
     }

@@ -62,8 +62,8 @@ CommonPrint &commonPrint()
 
 QString CommonPrint::formatLine(const QString &text)
 {
-    const QString urlsHidden = text.contains(QStringLiteral("http")) ? filterUrls(text) : text;
-    return kPrefix + filterSensitiveDomains(urlsHidden);
+    // filterUrls gives the text itself back when it holds no link.
+    return kPrefix + filterSensitiveDomains(filterUrls(text));
 }
 
 void CommonPrint::log(const QString &text, LogLevel level)

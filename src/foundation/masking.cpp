@@ -2,7 +2,6 @@
 
 #include "foundation/errors.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -11,56 +10,6 @@
 namespace {
 
 const QString kMask = QStringLiteral("****");
-
-// A domain name of at least two dot-separated labels of letters, digits and
-// inner hyphens, as it appears in the core's DNS lines.
-#define DNS_NAME "([a-zA-Z0-9]([a-zA-Z0-9-]*[a-zA-Z0-9])?(\\.[a-zA-Z0-9]([a-zA-Z0-9-]*[a-zA-Z0-9])?)+)"
-
-// Compiled patterns, one set per thread so concurrent loggers never share a
-// matcher. White space follows Unicode; digits and word boundaries are ASCII.
-struct Patterns {
-    QRegularExpression url{QStringLiteral("https?://[^\\s<>\")]+"),
-                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption};
-    QRegularExpression dnsResolve{QStringLiteral("\\[DNS\\]\\s+resolve\\s+" DNS_NAME),
-                                  QRegularExpression::UseUnicodePropertiesOption};
-    QRegularExpression dnsArrow{QStringLiteral("\\[DNS\\]\\s+" DNS_NAME "\\s+-->"),
-                                QRegularExpression::UseUnicodePropertiesOption};
-    QRegularExpression dnsCacheHit{QStringLiteral("\\[DNS\\]\\s+cache\\s+hit\\s+" DNS_NAME),
-                                   QRegularExpression::UseUnicodePropertiesOption};
-    QRegularExpression ipv4{QStringLiteral("\\b\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\b")};
-    QRegularExpression ipv6{QStringLiteral("\\[([0-9a-fA-F:]+)\\]")};
-};
-
-#undef DNS_NAME
-
-const Patterns &patterns()
-{
-    thread_local const Patterns instance;
-    return instance;
-}
-
-// Replaces each match (left to right, without overlap) by what replace()
-// gives for it; group selects the part of the match that is replaced.
-template <typename Replace>
-QString replaceMatches(const QString &text, const QRegularExpression &re, int group, Replace replace)
-{
-    auto it = re.globalMatch(text);
-    if (!it.hasNext())
-        return text;
-    QString out;
-    out.reserve(text.size());
-    qsizetype pos = 0;
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += QStringView(text).mid(pos, m.capturedStart(group) - pos);
-        out += replace(m);
-        pos = m.capturedEnd(group);
-    }
-    out += QStringView(text).mid(pos);
-    return out;
-}
-
-bool shouldMaskDomain(const QString &name) { return !name.isEmpty() && name.split(QLatin1Char('.')).size() > 1; }
 
 // ---- character classes (ASCII only, as the masking rule is) ----
 
@@ -73,6 +22,22 @@ bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; 
 bool isAsciiAlnum(QChar c) { return isAsciiLetter(c) || isAsciiDigit(c); }
 // A character of a domain-name run: letters, digits, '-' and '.'.
 bool isNameChar(QChar c) { return isAsciiAlnum(c) || c == u'-' || c == u'.'; }
+
+// The first place of needle in text at or after from, or -1: a search for
+// its first character (a vectorised scan in Qt), then a comparison.
+qsizetype findSequence(const QString &text, qsizetype from, QLatin1StringView needle)
+{
+    const QChar first = QLatin1Char(needle.front());
+    const qsizetype n = text.size();
+    const QChar *d = text.constData();
+    for (qsizetype p = text.indexOf(first, from); p >= 0; p = text.indexOf(first, p + 1)) {
+        if (p + needle.size() > n)
+            return -1;
+        if (QStringView(d + p, needle.size()) == needle)
+            return p;
+    }
+    return -1;
+}
 
 // Appends text[from, to) and then the mask to out.
 void appendMasked(QString &out, const QString &text, qsizetype from, qsizetype to)
@@ -97,8 +62,10 @@ void appendMasked(QString &out, const QString &text, qsizetype from, qsizetype t
 void maskDomainsInRun(const QString &text, qsizetype begin, qsizetype end, QString &out, qsizetype &copied)
 {
     const qsizetype n = text.size();
-    std::vector<qsizetype> segStart;
-    std::vector<qsizetype> segEnd;
+    // Scratch lists kept per thread: a line of many short runs allocates once.
+    thread_local std::vector<qsizetype> segStart, segEnd, tldLength, chainEnd, lastTld;
+    segStart.clear();
+    segEnd.clear();
     segStart.push_back(begin);
     for (qsizetype p = begin; p < end; ++p) {
         if (text[p] == u'.') {
@@ -112,7 +79,7 @@ void maskDomainsInRun(const QString &text, qsizetype begin, qsizetype end, QStri
     // name character) denies the word boundary there.
     const bool wordAfterRun = end < n && text[end] == u'_';
     const auto endsInAlnum = [&](qsizetype i) { return segEnd[i] > segStart[i] && isAsciiAlnum(text[segEnd[i] - 1]); };
-    std::vector<qsizetype> tldLength(m, 0);
+    tldLength.assign(size_t(m), 0);
     for (qsizetype i = 0; i < m; ++i) {
         qsizetype q = segStart[i];
         while (q < segEnd[i] && isAsciiLetter(text[q]))
@@ -127,12 +94,12 @@ void maskDomainsInRun(const QString &text, qsizetype begin, qsizetype end, QStri
     }
     // chainEnd[i]: the first segment j >= i such that segments i..j-1 are
     // labels followed by a dot and j is not (or is the last segment).
-    std::vector<qsizetype> chainEnd(m);
+    chainEnd.assign(size_t(m), 0);
     chainEnd[m - 1] = m - 1;
     for (qsizetype i = m - 2; i >= 0; --i)
         chainEnd[i] = (segEnd[i] > segStart[i] && isAsciiAlnum(text[segStart[i]]) && endsInAlnum(i)) ? chainEnd[i + 1] : i;
     // lastTld[k]: the last segment at or before k that starts with a top-level label.
-    std::vector<qsizetype> lastTld(m);
+    lastTld.assign(size_t(m), 0);
     for (qsizetype i = 0; i < m; ++i)
         lastTld[i] = tldLength[i] > 0 ? i : (i > 0 ? lastTld[i - 1] : -1);
 
@@ -163,6 +130,294 @@ void maskDomainsInRun(const QString &text, qsizetype begin, qsizetype end, QStri
     }
 }
 
+// ---- the address and name rules, each one scan of the line ----
+//
+// Each scanner below gives the result of its pattern (shown above it) as a
+// backtracking matcher would, leftmost match first, without building match
+// objects: a line of a megabyte of near-addresses is masked in milliseconds.
+
+bool isWordChar(QChar c) { return isAsciiAlnum(c) || c == u'_'; }
+bool isHexOrColon(QChar c)
+{
+    const char16_t u = c.unicode();
+    return isAsciiDigit(c) || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F') || u == u':';
+}
+
+// One label of a DNS name at p: [a-zA-Z0-9]([a-zA-Z0-9-]*[a-zA-Z0-9])?; the
+// end of the greedy match, or -1.
+qsizetype dnsLabelEnd(const QChar *d, qsizetype p, qsizetype n)
+{
+    if (p >= n || !isAsciiAlnum(d[p]))
+        return -1;
+    qsizetype q = p;
+    qsizetype lastAlnum = p;
+    while (q < n && (isAsciiAlnum(d[q]) || d[q] == u'-')) {
+        if (d[q] != u'-')
+            lastAlnum = q;
+        ++q;
+    }
+    return lastAlnum + 1;
+}
+
+// A DNS name at p (two or more labels joined by dots, greedy); its end, or -1.
+qsizetype dnsNameEnd(const QChar *d, qsizetype p, qsizetype n)
+{
+    qsizetype end = dnsLabelEnd(d, p, n);
+    if (end < 0)
+        return -1;
+    int labels = 1;
+    while (end < n && d[end] == u'.') {
+        const qsizetype next = dnsLabelEnd(d, end + 1, n);
+        if (next < 0)
+            break;
+        end = next;
+        ++labels;
+    }
+    return labels >= 2 ? end : -1;
+}
+
+qsizetype skipSpaces(const QChar *d, qsizetype p, qsizetype n)
+{
+    while (p < n && d[p].isSpace())
+        ++p;
+    return p;
+}
+
+// After "[DNS]" at open: the name of "\s+resolve\s+NAME", "\s+NAME\s+-->" or
+// "\s+cache\s+hit\s+NAME" as [from, to); false when none follows.
+bool dnsLineName(const QChar *d, qsizetype open, qsizetype n, qsizetype &from, qsizetype &to)
+{
+    const qsizetype afterTag = open + 5;
+    const qsizetype word = skipSpaces(d, afterTag, n);
+    if (word == afterTag)
+        return false;
+    const auto wordAt = [&](qsizetype p, QLatin1StringView text) {
+        return p + text.size() <= n && QStringView(d + p, text.size()) == text;
+    };
+    if (wordAt(word, QLatin1StringView("resolve"))) {
+        const qsizetype name = skipSpaces(d, word + 7, n);
+        if (name > word + 7) {
+            const qsizetype end = dnsNameEnd(d, name, n);
+            if (end > 0) {
+                from = name;
+                to = end;
+                return true;
+            }
+        }
+    }
+    if (wordAt(word, QLatin1StringView("cache"))) {
+        const qsizetype hit = skipSpaces(d, word + 5, n);
+        if (hit > word + 5 && wordAt(hit, QLatin1StringView("hit"))) {
+            const qsizetype name = skipSpaces(d, hit + 3, n);
+            if (name > hit + 3) {
+                const qsizetype end = dnsNameEnd(d, name, n);
+                if (end > 0) {
+                    from = name;
+                    to = end;
+                    return true;
+                }
+            }
+        }
+    }
+    // Only the greedy name can be followed by white space: a shorter one
+    // ends before a name character.
+    const qsizetype end = dnsNameEnd(d, word, n);
+    if (end > 0) {
+        const qsizetype arrow = skipSpaces(d, end, n);
+        if (arrow > end && arrow + 3 <= n && d[arrow] == u'-' && d[arrow + 1] == u'-' && d[arrow + 2] == u'>') {
+            from = word;
+            to = end;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Names in the core's DNS lines: "[DNS] resolve NAME", "[DNS] NAME -->",
+// "[DNS] cache hit NAME" (any white space between the words); the name goes.
+QString maskDnsLineNames(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *d = text.constData();
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype p = findSequence(text, 0, QLatin1StringView("[DNS]")); p >= 0; p = findSequence(text, p, QLatin1StringView("[DNS]"))) {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        if (!dnsLineName(d, p, n, from, to)) {
+            p += 5;
+            continue;
+        }
+        appendMasked(out, text, copied, from);
+        copied = to;
+        p = to;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// A run of one to three ASCII digits at p that ends at a non-digit: its end, or -1.
+qsizetype octetEnd(const QChar *d, qsizetype p, qsizetype n)
+{
+    qsizetype q = p;
+    while (q < n && q - p < 4 && isAsciiDigit(d[q]))
+        ++q;
+    const qsizetype length = q - p;
+    if (length < 1 || length > 3 || (q < n && isAsciiDigit(d[q])))
+        return -1;
+    return q;
+}
+
+int octetValue(const QChar *d, qsizetype from, qsizetype to)
+{
+    int value = 0;
+    for (qsizetype i = from; i < to; ++i)
+        value = value * 10 + (d[i].unicode() - u'0');
+    return value;
+}
+
+// \b\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}\b (ASCII): a public address keeps its
+// first number and last digit ("8.***.***.*8"), a private one stays.
+QString maskIpv4Addresses(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *d = text.constData();
+    QString out;
+    qsizetype copied = 0;
+    qsizetype p = 0;
+    while (p < n) {
+        if (!isAsciiDigit(d[p]) || (p > 0 && isWordChar(d[p - 1]))) {
+            ++p;
+            continue;
+        }
+        qsizetype ends[4];
+        qsizetype q = p;
+        bool matched = true;
+        for (int i = 0; i < 4 && matched; ++i) {
+            const qsizetype end = octetEnd(d, q, n);
+            if (end < 0 || (i < 3 && (end >= n || d[end] != u'.')) || (i == 3 && end < n && isWordChar(d[end]))) {
+                matched = false;
+                break;
+            }
+            ends[i] = end;
+            q = i < 3 ? end + 1 : end;
+        }
+        if (!matched) {
+            // No match starts inside this digit run (no word boundary there).
+            ++p;
+            while (p < n && isAsciiDigit(d[p]))
+                ++p;
+            continue;
+        }
+        const int first = octetValue(d, p, ends[0]);
+        const int second = octetValue(d, ends[0] + 1, ends[1]);
+        const bool isPrivate = first == 10 || first == 127 || (first == 172 && second >= 16 && second <= 31) ||
+                               (first == 192 && second == 168);
+        if (!isPrivate) {
+            out += QStringView(text).mid(copied, ends[0] - copied);
+            out += QLatin1StringView(".***.***.*");
+            out += d[ends[3] - 1];
+            copied = ends[3];
+        }
+        p = ends[3];
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// \[([0-9a-fA-F:]+)\]: with a ':' inside, the first group stays and the rest
+// is masked ("[2001:****:****:****]"); a bracketed hex tag stays.
+QString maskBracketedIpv6(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *d = text.constData();
+    QString out;
+    qsizetype copied = 0;
+    qsizetype p = 0;
+    while (p < n) {
+        if (d[p] != u'[') {
+            ++p;
+            continue;
+        }
+        qsizetype q = p + 1;
+        qsizetype firstColon = -1;
+        while (q < n && isHexOrColon(d[q])) {
+            if (firstColon < 0 && d[q] == u':')
+                firstColon = q;
+            ++q;
+        }
+        if (q == p + 1 || q >= n || d[q] != u']') {
+            p = q > p + 1 ? q : p + 1;
+            continue;
+        }
+        if (firstColon >= 0) {
+            out += QStringView(text).mid(copied, firstColon - copied);
+            out += QLatin1StringView(":****:****:****");
+            copied = q;
+        }
+        p = q + 1;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+bool isUrlBodyChar(QChar c) { return !c.isSpace() && c != u'<' && c != u'>' && c != u'"' && c != u')'; }
+
+// https?://[^\s<>")]+ in any case: the whole link becomes the mask. Every
+// such link has "://" right after its scheme, so the scan jumps from one
+// "://" to the next and looks back for the scheme.
+QString maskUrls(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *d = text.constData();
+    // ASCII letters in lower case; anything else as it is.
+    const auto lowerAt = [&](qsizetype i) {
+        const char16_t u = d[i].unicode();
+        return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+    };
+    const auto schemeAt = [&](qsizetype from, const char16_t *scheme, qsizetype length) {
+        if (from < 0)
+            return false;
+        for (qsizetype i = 0; i < length; ++i)
+            if (lowerAt(from + i) != scheme[i])
+                return false;
+        return true;
+    };
+    QString out;
+    qsizetype copied = 0;
+    qsizetype p = 0;
+    while (p < n) {
+        const qsizetype colon = findSequence(text, p, QLatin1StringView("://"));
+        if (colon < 0)
+            break;
+        qsizetype start = -1;
+        if (schemeAt(colon - 5, u"https", 5))
+            start = colon - 5;
+        else if (schemeAt(colon - 4, u"http", 4))
+            start = colon - 4;
+        qsizetype q = colon + 3;
+        if (start < 0 || q >= n || !isUrlBodyChar(d[q])) {
+            p = colon + 1;
+            continue;
+        }
+        while (q < n && isUrlBodyChar(d[q]))
+            ++q;
+        appendMasked(out, text, copied, start);
+        copied = q;
+        p = q;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
 QString maskDomainNames(const QString &text)
 {
     QString out;
@@ -176,12 +431,14 @@ QString maskDomainNames(const QString &text)
         }
         const qsizetype begin = p;
         bool dotted = false;
+        bool lettered = false;
         while (p < n && isNameChar(text[p])) {
             dotted = dotted || text[p] == u'.';
+            lettered = lettered || isAsciiLetter(text[p]);
             ++p;
         }
-        // A name has at least one dot.
-        if (dotted)
+        // A name has at least one dot and ends in a label of letters.
+        if (dotted && lettered)
             maskDomainsInRun(text, begin, p, out, copied);
     }
     if (copied == 0)
@@ -217,7 +474,12 @@ QString maskLinkCredentials(const QString &text)
     const qsizetype n = text.size();
     qsizetype p = 0;
     while (p + 2 < n) {
-        if (!(text[p] == u':' && text[p + 1] == u'/' && text[p + 2] == u'/') || p == 0 || !isSchemeChar(text[p - 1])) {
+        // Jump to the next "://" (a fast search, not a look at every character).
+        const qsizetype found = findSequence(text, p, QLatin1StringView("://"));
+        if (found < 0)
+            break;
+        p = found;
+        if (p == 0 || !isSchemeChar(text[p - 1])) {
             ++p;
             continue;
         }
@@ -272,8 +534,9 @@ QString maskSecretValues(const QString &text)
     qsizetype p = 0;
     while (p < n) {
         if (text[p] != u'=') {
-            ++p;
-            continue;
+            p = text.indexOf(u'=', p);
+            if (p < 0)
+                break;
         }
         bool secret = false;
         for (const auto &key : keys)
@@ -386,35 +649,17 @@ bool isPrivateOrLocalIp(const QString &ip)
            (first == 192 && second == 168);
 }
 
-QString filterUrls(const QString &text)
-{
-    return replaceMatches(text, patterns().url, 0, [](const QRegularExpressionMatch &) { return kMask; });
-}
+QString filterUrls(const QString &text) { return maskUrls(text); }
 
 QString maskCredentials(const QString &text) { return maskSecretValues(maskLinkCredentials(text)); }
 
 QString filterSensitiveDomains(const QString &text)
 {
-    const Patterns &p = patterns();
-    const auto maskName = [](const QRegularExpressionMatch &m) {
-        const QString name = m.captured(1);
-        return shouldMaskDomain(name) ? kMask : name;
-    };
     QString out = maskCredentials(text);
-    out = replaceMatches(out, p.dnsResolve, 1, maskName);
-    out = replaceMatches(out, p.dnsArrow, 1, maskName);
-    out = replaceMatches(out, p.dnsCacheHit, 1, maskName);
-    out = replaceMatches(out, p.ipv4, 0, [](const QRegularExpressionMatch &m) {
-        const QString ip = m.captured(0);
-        return isPrivateOrLocalIp(ip) ? ip : maskIp(ip);
-    });
-    out = replaceMatches(out, p.ipv6, 0, [](const QRegularExpressionMatch &m) {
-        const QString inner = m.captured(1);
-        if (!inner.contains(QLatin1Char(':')))
-            return m.captured(0);
-        return QLatin1Char('[') + maskIpv6(inner) + QLatin1Char(']');
-    });
-    out = filterUrls(out);
+    out = maskDnsLineNames(out);
+    out = maskIpv4Addresses(out);
+    out = maskBracketedIpv6(out);
+    out = maskUrls(out);
     return maskDomainNames(out);
 }
 

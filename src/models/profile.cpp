@@ -158,6 +158,15 @@ QCoro::Task<Profile> ProfileExtension::update(Profile profile, ConfigValidator v
     co_return co_await saveFile(std::move(updated), response.body.value_or(QByteArray()), std::move(validator));
 }
 
+Profile ProfileExtension::withDownload(Profile stored, const Profile &downloaded)
+{
+    stored.label = downloaded.label;
+    stored.subscriptionInfo = downloaded.subscriptionInfo;
+    stored.lastUpdateDate = downloaded.lastUpdateDate;
+    stored.url = downloaded.url;
+    return stored;
+}
+
 QCoro::Task<std::optional<Profile>> ProfileExtension::checkAndUpdateAndCopy(Profile profile, ConfigValidator validator)
 {
     const QString path = getFile(profile, false);

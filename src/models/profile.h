@@ -174,6 +174,10 @@ inline QString file(const Profile &profile) { return getFile(profile, true); }
 // Downloads the configuration from the profile's url, checks and stores it;
 // gives the profile with its new label, usage and update time.
 QCoro::Task<Profile> update(Profile profile, ConfigValidator validator);
+// The stored profile with what a download of it brought (label, subscription
+// information, update time, address): a download takes time, and every
+// other field (proxy picks, groups, options) may have changed meanwhile.
+Profile withDownload(Profile stored, const Profile &downloaded);
 // update when the file is missing and the profile has an address; else none.
 QCoro::Task<std::optional<Profile>> checkAndUpdateAndCopy(Profile profile, ConfigValidator validator);
 // Decodes, checks and stores configuration bytes; gives the profile with the

@@ -177,12 +177,10 @@ void CoreEventContainer::onGeoUpdate(const QString &type, bool updating, bool sk
 {
     if (!m_mounted)
         return;
-    const std::optional<GeoResource> resource = enumFromWire<GeoResource>(type.toUpper());
-    if (!resource) {
-        // Fails this event only; the bus logs the dispatch failure.
-        throw std::invalid_argument("Unknown geo resource: " + type.toStdString());
-    }
-    const QString name = QString::fromLatin1(EnumMeta<GeoResource>::names[static_cast<size_t>(*resource)]);
+    // The core's names in any case ("geo-ip", "GeoSite", ...); an unknown
+    // name fails this event only (the bus logs the dispatch failure).
+    const GeoResource resource = geoResourceFromJson(type.toLower());
+    const QString name = QString::fromLatin1(EnumMeta<GeoResource>::names[static_cast<size_t>(resource)]);
     if (updating && m_deps.showInfoToast)
         m_deps.showInfoToast(m_deps.geoUpdatingText ? m_deps.geoUpdatingText(name) : QStringLiteral("Updating %1...").arg(name));
     if (m_deps.handleGeoUpdate)

@@ -252,8 +252,15 @@ DatabaseCells::DatabaseCells(Database &database)
                            auto cell = std::make_shared<StoredListCell<Rule>>(name);
                            if (db) {
                                StoredListCell<Rule> *raw = cell.get();
+                               // A failed read reaches the cell, so a setup waiting
+                               // for the rules fails instead of waiting for ever.
+                               auto report = queryFailed(name);
                                raw->follow(db->rulesDao().queryAddedRules(profileId).watch(
-                                   [raw](const QList<Rule> &rules) { raw->deliver(rules); }, queryFailed(name)));
+                                   [raw](const QList<Rule> &rules) { raw->deliver(rules); },
+                                   [raw, report](std::exception_ptr error) {
+                                       report(error);
+                                       raw->fail(error);
+                                   }));
                            }
                            return cell;
                        }),

@@ -45,9 +45,24 @@ public:
         return isLoaded() ? *this->value() : empty;
     }
 
+    // The error of the last failed read while no list has arrived since; the
+    // watchers are told of a failure as of a change.
+    const std::exception_ptr &error() const { return m_error; }
+    void fail(std::exception_ptr error)
+    {
+        if (this->isDisposed())
+            return;
+        m_error = std::move(error);
+        const auto keep = this->weak_from_this().lock();
+        const List current = this->value();
+        this->notifyListeners(&current, &current);
+    }
+
     // Takes next as the held list; notifies only when its contents differ.
     void write(List next)
     {
+        if (next)
+            m_error = nullptr;
         if (next && isLoaded() && *next == *this->value())
             this->storeQuietly(std::move(next));
         else
@@ -71,6 +86,7 @@ public:
 
 private:
     std::unique_ptr<QObject> m_watch;
+    std::exception_ptr m_error;
 };
 
 // A stored list with optimistic writes. The rollback test is identity ("is

@@ -193,8 +193,13 @@ void SetupStateCell::recompute()
         loading.isLoading = true;
         set(std::move(loading));
     }
-    if (wantsAdded && !m_added->isLoaded())
+    if (wantsAdded && !m_added->isLoaded()) {
+        // A failed read of the added rules fails the state, as a failed read
+        // of a custom profile's rules does; a later delivery computes again.
+        if (const std::exception_ptr error = m_added->error())
+            finish(generation, std::nullopt, error);
         return; // the first delivery of the added rules computes again
+    }
     if (wantsAdded)
         state.addedRules = m_added->list();
     run(std::static_pointer_cast<SetupStateCell>(shared_from_this()), generation,

@@ -304,6 +304,10 @@ QCoro::Task<> SubscriptionProfileSync::applyCurrentProfile(SubscriptionRef ref, 
 
 QCoro::Task<Profile> SubscriptionProfileSync::persistAndApply(SubscriptionRef ref, Profile profile)
 {
+    // The download started from a copy made before it (up to its time limit
+    // earlier): its fields land on the profile as it is stored now.
+    if (const auto stored = ProfilesExt::getProfile(ref->profiles->list(), profile.id))
+        profile = ProfileExtension::withDownload(*stored, profile);
     ref->state->settings.currentProfileId->set(profile.id);
     ref->profilesAction->putProfile(profile);
     if (profile.overwriteType == OverwriteType::custom) {

@@ -6,6 +6,7 @@
 #include "support/fake_command_runner.h"
 #include "support/log_capture.h"
 #include "support/test_util.h"
+#include "support/task_result.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -119,10 +120,131 @@ TEST_F(ProxyManagerTest, AMarkerLeftBehindIsRepairedAtCreation)
     SystemDnsCoordinator dns(DnsRecordStore{});
     {
         ProxyManager manager(cleanup, &dns);
-        ASSERT_TRUE(testutil::waitUntil([&] { return !cleanup->hasStaleProxyMarker() && dns.isShutdown(); }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !cleanup->hasStaleProxyMarker(); }));
+        settle(manager);
         EXPECT_EQ(count(QStringLiteral("-flushcache")), 1);
+        EXPECT_FALSE(dns.isShutdown()) << "the recovery restores the DNS and keeps following it";
     }
     // Disposing the manager clears the system proxy once more, without waiting.
     ASSERT_TRUE(testutil::waitUntil([&] { return count(QStringLiteral("-setautoproxystate")) == 2; }));
 }
 
+
+namespace {
+
+// networksetup over two services with the proxy states kept in memory; every
+// command takes one millisecond of the fake clock, so a test can begin the
+// exit between any two commands of a start.
+class SlowHost final : public HostCommandRunner {
+public:
+    SlowHost() { HostCommandRunner::setInstance(this); }
+    ~SlowHost() override
+    {
+        if (&HostCommandRunner::instance() == this)
+            HostCommandRunner::setInstance(nullptr);
+    }
+    QCoro::Task<CommandResult> run(QString, QStringList args) override
+    {
+        co_await sleepFor(1);
+        ++commands;
+        const QString option = args.value(0);
+        CommandResult result;
+        result.started = true;
+        result.exitCode = 0;
+        if (option == QLatin1String("-listallnetworkservices")) {
+            result.standardOutput = "An asterisk (*) denotes that a network service is disabled.\nWi-Fi\nEthernet\n";
+        } else if (option.endsWith(QLatin1String("proxystate")) && option != QLatin1String("-setautoproxystate")) {
+            on[args.value(1) + option] = args.value(2) == QLatin1String("on");
+        }
+        co_return result;
+    }
+    bool anyOn() const
+    {
+        for (bool value : on)
+            if (value)
+                return true;
+        return false;
+    }
+    QMap<QString, bool> on;
+    int commands = 0;
+};
+
+ProxyState runningAt(int port)
+{
+    ProxyState s;
+    s.isStart = true;
+    s.systemProxy = true;
+    s.port = port;
+    return s;
+}
+
+} // namespace
+
+TEST(ProxyManagerExit, ExitRacingAStartLeavesTheProxyOffOrMarked)
+{
+    FakeClock clock;
+    SlowHost host;
+    int checked = 0;
+    // What happens besides the start: nothing; a stop and a second start
+    // queued before the exit; a start and a guard after the exit began; a
+    // stop and a start after the exit began.
+    for (int variant = 0; variant < 4; ++variant) {
+        for (int before = 0; before < 25; ++before) {
+            SCOPED_TRACE(QStringLiteral("variant %1, exit after %2 commands").arg(variant).arg(before).toStdString());
+            QTemporaryDir dir;
+            host.on.clear();
+            auto cleanup = std::make_shared<NetworkCleanup>(dir.path());
+            auto manager = std::make_unique<ProxyManager>(cleanup, nullptr);
+            manager->setProxyState(runningAt(7892));
+            if (variant == 1) {
+                manager->setProxyState(ProxyState{});
+                manager->setProxyState(runningAt(7893));
+            }
+            clock.advance(before);
+            auto exiting = testutil::run(manager->stopForExit(true));
+            if (variant == 2) {
+                manager->setProxyState(runningAt(7894));
+                manager->setGuardParams(ProxyGuardParams{7894, {}, 5});
+            } else if (variant == 3) {
+                manager->setProxyState(ProxyState{});
+                manager->setProxyState(runningAt(7895));
+            }
+            for (int i = 0; i < 400 && !exiting->done; ++i)
+                clock.advance(1);
+            ASSERT_TRUE(exiting->done);
+            ASSERT_FALSE(exiting->error);
+            EXPECT_TRUE(*exiting->value);
+            // Time passes: nothing queued after the exit turns the proxy on.
+            clock.advance(20000);
+            EXPECT_FALSE(host.anyOn() && !cleanup->hasStaleProxyMarker()) << "proxy left on without a marker";
+            EXPECT_FALSE(host.anyOn());
+            EXPECT_FALSE(manager->guardRunning());
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 100);
+}
+
+TEST(ProxyManagerExit, AFailedExitStopKeepsTheMarker)
+{
+    FakeClock clock;
+    FakeCommandRunner runner;
+    bool failStop = false;
+    runner.setHandler([&](const QString &, const QStringList &args) {
+        if (args.value(0) == QLatin1String("-listallnetworkservices"))
+            return FakeCommandRunner::success("Wi-Fi\n");
+        if (failStop && args.value(0) == QLatin1String("-setwebproxystate"))
+            return FakeCommandRunner::failure(1);
+        return FakeCommandRunner::success();
+    });
+    QTemporaryDir dir;
+    auto cleanup = std::make_shared<NetworkCleanup>(dir.path());
+    ProxyManager manager(cleanup, nullptr);
+    manager.setProxyState(runningAt(7892));
+    QCoro::waitFor(manager.idle());
+    ASSERT_TRUE(cleanup->hasStaleProxyMarker());
+    failStop = true;
+    EXPECT_FALSE(QCoro::waitFor(manager.stopForExit(false)));
+    EXPECT_TRUE(manager.isExiting());
+    EXPECT_TRUE(cleanup->hasStaleProxyMarker()) << "the next start repairs what this exit could not";
+}

@@ -174,7 +174,7 @@ TEST(SystemProxy, StartStopAndRecoveryAgainstTheStandins)
     SystemDnsCoordinator dns(DnsRecordStore{});
     QCoro::waitFor(cleanup.recoverFromAbnormalExit(&dns));
     EXPECT_FALSE(cleanup.hasStaleProxyMarker());
-    EXPECT_TRUE(dns.isShutdown());
+    EXPECT_FALSE(dns.isShutdown()) << "the recovery restores the DNS, it does not end its coordination";
     const Json wifi = host.state()["services"][0];
     EXPECT_EQ(wifi["web"]["enabled"], false);
     EXPECT_EQ(wifi["bypass"], Json::array());
@@ -230,6 +230,41 @@ TEST(SystemDns, AppendsFallbackAndRestoresAcrossTwoRuns)
     for (const Json &call : after["calls"])
         wroteEmpty |= call == Json::array({"osascript", "-e", "do shell script \"/usr/sbin/networksetup -setdnsservers 'Wi-Fi' Empty\" with administrator privileges"});
     EXPECT_TRUE(wroteEmpty);
+}
+
+TEST(SystemDns, ARunAfterARecoveryStillPatchesTheDns)
+{
+    StandinHost host;
+    QTemporaryDir support;
+    MemoryStore prefs;
+    {
+        // The earlier run patched the DNS and set the proxy, then died.
+        SystemDnsCoordinator first(prefs.store());
+        QCoro::waitFor(first.sync(true));
+        ASSERT_EQ(host.state()["services"][0]["dns"], Json::array({"223.5.5.5"}));
+        NetworkCleanup cleanup(support.path());
+        ASSERT_TRUE(QCoro::waitFor(cleanup.startSystemProxy(7892, {})));
+    }
+    // This run wants the DNS patched; its start-up finds the marker.
+    SystemDnsCoordinator dns(prefs.store());
+    auto cleanup = std::make_shared<NetworkCleanup>(support.path());
+    {
+        ProxyManager manager(cleanup, &dns);
+        dns.sync(true);
+        QCoro::waitFor(manager.idle()); // the recovery, the first job
+        EXPECT_FALSE(cleanup->hasStaleProxyMarker());
+        QCoro::waitFor(dns.resync());
+        EXPECT_FALSE(dns.isShutdown());
+        EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"223.5.5.5"})) << "patched again after the restore";
+        // Later changes are still followed: off restores, on patches again.
+        QCoro::waitFor(dns.sync(false));
+        EXPECT_EQ(host.state()["services"][0]["dns"], Json::array());
+        QCoro::waitFor(dns.sync(true));
+        EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"223.5.5.5"}));
+        QCoro::waitFor(manager.idle());
+    }
+    QCoro::waitFor(dns.shutdown());
+    EXPECT_EQ(host.state()["services"][0]["dns"], Json::array());
 }
 
 TEST(SystemDns, ServersAlreadyHoldingFallbackAreNeverWritten)
@@ -437,7 +472,7 @@ TEST(SystemProxy, AFailedStopIsRetriedByOneRecoveryOnly)
     {
         SystemDnsCoordinator dns(DnsRecordStore{});
         QCoro::waitFor(cleanup.recoverFromAbnormalExit(&dns));
-        EXPECT_TRUE(dns.isShutdown());
+        EXPECT_FALSE(dns.isShutdown()) << "the recovery restores the DNS and keeps following it";
     }
     EXPECT_FALSE(cleanup.hasStaleProxyMarker());
     EXPECT_EQ(host.state()["services"][1]["web"]["enabled"], false) << "the other services are cleared";
@@ -478,7 +513,7 @@ TEST(SystemProxy, TheRepairAtCreationRunsBeforeTheFirstApply)
             *flag = true;
         }(&manager, &idle);
         ASSERT_TRUE(testutil::waitUntil([&] { return idle; }, 20000));
-        EXPECT_TRUE(dns.isShutdown());
+        EXPECT_FALSE(dns.isShutdown()) << "the recovery restores the DNS and keeps following it";
         EXPECT_TRUE(cleanup->hasStaleProxyMarker());
         for (int i : {0, 1}) {
             const Json service = host.state()["services"][i];

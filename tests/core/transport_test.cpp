@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -319,4 +324,70 @@ TEST(SocketFolders, OnlyFoldersOfDeadRunsAreRemoved)
     ::close(alive.lockFd);
     EXPECT_EQ(removeStaleSocketFolders(parent.path()), 1);
     EXPECT_FALSE(QFileInfo::exists(alive.path));
+}
+
+namespace {
+
+// A Unix socket bound at path; listening when listen is set. Answers its
+// descriptor (closing it leaves the file with nobody behind it).
+int bindSocketAt(const QString &path, bool listen)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    if (listen)
+        EXPECT_EQ(::listen(fd, 1), 0);
+    return fd;
+}
+
+void ageFolder(const QString &path, int seconds)
+{
+    const time_t then = ::time(nullptr) - seconds;
+    const timespec times[2] = {{then, 0}, {then, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+} // namespace
+
+TEST(SocketFolders, UnlockedFoldersOfEarlierReleasesGoOnlyWhenNobodyServesThem)
+{
+    QTemporaryDir parent;
+    const auto folder = [&](const char *name) {
+        QDir(parent.path()).mkdir(QString::fromLatin1(name));
+        return parent.filePath(QString::fromLatin1(name));
+    };
+    // Dead: its server is gone, the socket file stayed.
+    const QString dead = folder("dravik-old111");
+    ::close(bindSocketAt(dead + QStringLiteral("/dravikSocket_1.sock"), true));
+    ageFolder(dead, 3600);
+    // Empty and old.
+    const QString empty = folder("dravik-empty5");
+    ageFolder(empty, 3600);
+    // A live run of an earlier release still serves its socket.
+    const QString live = folder("dravik-live22");
+    const int server = bindSocketAt(live + QStringLiteral("/dravikSocket_2.sock"), true);
+    ageFolder(live, 3600);
+    // Just made (its run may be binding right now).
+    const QString fresh = folder("dravik-fresh3");
+    ::close(bindSocketAt(fresh + QStringLiteral("/dravikSocket_3.sock"), true));
+    // Holding something that is not a socket: not ours to judge.
+    const QString other = folder("dravik-other4");
+    QFile(other + QStringLiteral("/notes.txt")).open(QIODevice::WriteOnly);
+    ageFolder(other, 3600);
+
+    EXPECT_EQ(removeStaleSocketFolders(parent.path()), 2);
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_FALSE(QFileInfo::exists(empty));
+    EXPECT_TRUE(QFileInfo::exists(live + QStringLiteral("/dravikSocket_2.sock")));
+    EXPECT_TRUE(QFileInfo::exists(fresh + QStringLiteral("/dravikSocket_3.sock")));
+    EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("/notes.txt")));
+
+    // Once the earlier release's run ends, its folder goes too.
+    ::close(server);
+    ageFolder(live, 3600);
+    EXPECT_EQ(removeStaleSocketFolders(parent.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(live));
 }

@@ -227,3 +227,83 @@ TEST(MaskingProperty, DomainScanAgreesWithThePatternOnGeneratedLines)
 }
 
 } // namespace
+
+namespace {
+
+// The address, link and DNS-line rules as the patterns they were first
+// written as: the reference the line scanners must agree with.
+template <typename Replace>
+QString replaceByPattern(const QString &text, const QRegularExpression &re, int group, Replace replace)
+{
+    QString out;
+    qsizetype pos = 0;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(text).mid(pos, m.capturedStart(group) - pos);
+        out += replace(m);
+        pos = m.capturedEnd(group);
+    }
+    return out + text.mid(pos);
+}
+
+QString maskedByPatterns(const QString &text)
+{
+#define NAME "([a-zA-Z0-9]([a-zA-Z0-9-]*[a-zA-Z0-9])?(\\.[a-zA-Z0-9]([a-zA-Z0-9-]*[a-zA-Z0-9])?)+)"
+    static const QRegularExpression dnsResolve(QStringLiteral("\\[DNS\\]\\s+resolve\\s+" NAME), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression dnsArrow(QStringLiteral("\\[DNS\\]\\s+" NAME "\\s+-->"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression dnsCacheHit(QStringLiteral("\\[DNS\\]\\s+cache\\s+hit\\s+" NAME),
+                                                QRegularExpression::UseUnicodePropertiesOption);
+#undef NAME
+    static const QRegularExpression ipv4(QStringLiteral("\\b\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\b"));
+    static const QRegularExpression ipv6(QStringLiteral("\\[([0-9a-fA-F:]+)\\]"));
+    static const QRegularExpression url(QStringLiteral("https?://[^\\s<>\")]+"),
+                                        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const auto mask = [](const QRegularExpressionMatch &) { return QStringLiteral("****"); };
+    QString out = maskCredentials(text);
+    out = replaceByPattern(out, dnsResolve, 1, mask);
+    out = replaceByPattern(out, dnsArrow, 1, mask);
+    out = replaceByPattern(out, dnsCacheHit, 1, mask);
+    out = replaceByPattern(out, ipv4, 0, [](const QRegularExpressionMatch &m) {
+        const QString ip = m.captured(0);
+        if (isPrivateOrLocalIp(ip))
+            return ip;
+        const QStringList parts = ip.split(QLatin1Char('.'));
+        return parts[0] + QStringLiteral(".***.***.*") + parts[3].back();
+    });
+    out = replaceByPattern(out, ipv6, 0, [](const QRegularExpressionMatch &m) {
+        const QString inner = m.captured(1);
+        if (!inner.contains(QLatin1Char(':')))
+            return m.captured(0);
+        return QLatin1Char('[') + inner.split(QLatin1Char(':')).first() + QStringLiteral(":****:****:****]");
+    });
+    out = replaceByPattern(out, url, 0, mask);
+    return domainsByPattern(out);
+}
+
+TEST(MaskingProperty, LineScannersAgreeWithThePatternsOnGeneratedLines)
+{
+    const QString pieces[] = {QStringLiteral("[DNS]"), QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\t"),
+                              QStringLiteral("resolve"), QStringLiteral("cache"), QStringLiteral("hit"), QStringLiteral("-->"),
+                              QStringLiteral("-"), QStringLiteral("."), QStringLiteral("1"), QStringLiteral("23"),
+                              QStringLiteral("256"), QStringLiteral("1234"), QStringLiteral("10"), QStringLiteral("172.20"),
+                              QStringLiteral("192.168"), QStringLiteral("a"), QStringLiteral("ex"), QStringLiteral("_"),
+                              QStringLiteral("["), QStringLiteral("]"), QStringLiteral(":"), QStringLiteral("fe80"),
+                              QStringLiteral("http"), QStringLiteral("HTTPS"), QStringLiteral("://"), QStringLiteral("/"),
+                              QStringLiteral("\""), QStringLiteral(")"), QStringLiteral("<"), QStringLiteral("s"),
+                              QStringLiteral("ü"), QStringLiteral("@"), QStringLiteral("*")};
+    quint32 state = 4242;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) & 0x7fff);
+    };
+    for (int line = 0; line < 30000; ++line) {
+        QString text;
+        const int parts = 1 + next() % 16;
+        for (int i = 0; i < parts; ++i)
+            text += pieces[next() % int(std::size(pieces))];
+        ASSERT_EQ(filterSensitiveDomains(text).toStdString(), maskedByPatterns(text).toStdString()) << "input: " << text.toStdString();
+    }
+}
+
+} // namespace

@@ -179,6 +179,19 @@ TEST(CoreEventContainer, CrashOnlyWhileConnected)
     }
 }
 
+TEST(CoreEventContainer, GeoNamesAreReadInAnyCaseAndSpelling)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"geo-ip", "GEOIP"}, {"GEO-IP", "GEOIP"}, {"GeoIP", "GEOIP"},     {"geo-site", "GEOSITE"},
+        {"Geo-Site", "GEOSITE"}, {"GEOSITE", "GEOSITE"}, {"MMDB", "MMDB"}, {"Asn", "ASN"},
+    };
+    for (const auto &[wire, name] : cases) {
+        Fixture f;
+        EXPECT_NO_THROW(f.container->onGeoUpdate(wire, false, false, std::nullopt)) << wire.toStdString();
+        EXPECT_EQ(f.geo, QStringList{name}) << wire.toStdString();
+    }
+}
+
 TEST(CoreEventContainer, GeoUpdatesAndLogStream)
 {
     Fixture f;

@@ -629,3 +629,34 @@ TEST(SetupStateCells, ReadsTheDatabase)
     db.dispose();
     QCoro::waitFor(database.close());
 }
+
+// A standard profile whose added rules cannot be read: the setup state fails
+// with the error (as a custom profile's does) instead of staying pending.
+TEST(SetupStateCells, AFailedReadOfTheAddedRulesFailsTheState)
+{
+    QTemporaryDir dir;
+    Database database(dir.path());
+    DatabaseCells db(database);
+    StateContainer container;
+    RemoteConfigHolder remote;
+    ProfileCells profileCells(db.profiles, container.settings.currentProfileId, &remote);
+    DerivedCells d(DerivedInputs{&container.runtime, &container.settings, &profileCells,
+                                 [&db](qint64 id) { return db.addedRulesStream(id); },
+                                 makeDatabaseSetupStateReader(database), nullptr});
+    db.profiles->setAndReorder({profile(1, OverwriteType::standard)});
+    ASSERT_TRUE(testutil::waitUntil([&] { return db.profiles->list().size() == 1; }));
+    QCoro::waitFor(database.run([](SqlSession &session) {
+        return session.execute(QStringLiteral("DROP TABLE profile_rule_mapping"), {});
+    }));
+
+    auto standard = d.setupState(1);
+    QString error;
+    awaitSetup(standard, &error);
+    EXPECT_TRUE(error.contains(QStringLiteral("profile_rule_mapping"))) << error.toStdString();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !standard->value().isLoading; }));
+    EXPECT_TRUE(standard->value().error.has_value());
+
+    d.dispose();
+    db.dispose();
+    QCoro::waitFor(database.close());
+}

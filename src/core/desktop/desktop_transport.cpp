@@ -7,15 +7,21 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QtEndian>
 
 #include <cctype>
+#include <cerrno>
+#include <ctime>
+#include <optional>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 QString wireName(DesktopTransportState state)
@@ -43,6 +49,15 @@ IpcServerOperations nativeIpcServerOperations()
 namespace {
 
 constexpr char kLockName[] = ".lock";
+// A folder without a lock file must be this long unchanged before it may
+// count as dead.
+constexpr time_t kUnlockedFolderQuietSeconds = 60;
+
+bool hasEntry(int dirFd, const char *name)
+{
+    struct stat st {};
+    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
 
 // The private folder of this process's control socket; removed at exit.
 struct OwnSocketFolder {
@@ -90,8 +105,91 @@ bool isSocketFolderName(const char *name)
     return rest[6] == '\0';
 }
 
-// Empties and removes the folder name in parentFd when its lock is free.
-bool removeIfStale(int parentFd, const char *name)
+// The paths of the bound Unix sockets of every process, when the system
+// lists them (Linux: /proc/net/unix); none when it does not.
+std::optional<QSet<QByteArray>> boundSocketPaths()
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QSet<QByteArray> paths;
+    table.readLine(); // the heading
+    for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 8 && fields[7].startsWith('/'))
+            paths.insert(fields[7]);
+    }
+    return paths;
+}
+
+// Whether a server still listens on the socket at path: from the system's
+// table when there is one (nothing is sent to anybody), else by connecting.
+// A path too long for a socket address counts as live.
+bool socketIsLive(const QByteArray &path, const std::optional<QSet<QByteArray>> &bound)
+{
+    if (bound)
+        return bound->contains(path);
+    sockaddr_un address {};
+    if (path.size() >= qsizetype(sizeof(address.sun_path)))
+        return true;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    const bool refused = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 &&
+                         (errno == ECONNREFUSED || errno == ENOENT);
+    ::close(fd);
+    return !refused;
+}
+
+// Empties the folder dirFd (its entries only) and removes it from parentFd.
+bool emptyAndRemove(int parentFd, int dirFd, const char *name)
+{
+    if (DIR *entries = ::fdopendir(::dup(dirFd))) {
+        ::rewinddir(entries);
+        while (const dirent *entry = ::readdir(entries))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                ::unlinkat(dirFd, entry->d_name, 0);
+        ::closedir(entries);
+    }
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+}
+
+// A folder of an earlier release, which made no lock file: stale when it
+// holds nothing but sockets nobody listens on and has not changed for a
+// while (a run that is still making its folder or binding its socket is
+// never taken for dead).
+bool unlockedFolderIsStale(const QByteArray &dirPath, int dirFd, const struct stat &dirStat,
+                           const std::optional<QSet<QByteArray>> &bound)
+{
+    if (::time(nullptr) - dirStat.st_mtime < kUnlockedFolderQuietSeconds)
+        return false;
+    DIR *entries = ::fdopendir(::dup(dirFd));
+    if (!entries)
+        return false;
+    // A duplicate shares the read position: start from the first entry.
+    ::rewinddir(entries);
+    bool stale = true;
+    while (const dirent *entry = ::readdir(entries)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode) ||
+            socketIsLive(dirPath + '/' + entry->d_name, bound)) {
+            stale = false;
+            break;
+        }
+    }
+    ::closedir(entries);
+    return stale;
+}
+
+// Empties and removes the folder name in parentFd when no live run holds it:
+// its lock is free, or (a folder without a lock file) it is an earlier
+// release's folder whose sockets nobody serves.
+bool removeIfStale(int parentFd, const QByteArray &parentPath, const char *name,
+                   const std::optional<QSet<QByteArray>> &bound)
 {
     const int dirFd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0)
@@ -100,17 +198,14 @@ bool removeIfStale(int parentFd, const char *name)
     bool removed = false;
     if (::fstat(dirFd, &st) == 0 && st.st_uid == ::geteuid()) {
         const int lockFd = ::openat(dirFd, kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
-            if (DIR *entries = ::fdopendir(::dup(dirFd))) {
-                while (const dirent *entry = ::readdir(entries))
-                    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                        ::unlinkat(dirFd, entry->d_name, 0);
-                ::closedir(entries);
-            }
-            removed = ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
-        }
-        if (lockFd >= 0)
+        if (lockFd >= 0) {
+            if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0)
+                removed = emptyAndRemove(parentFd, dirFd, name);
             ::close(lockFd);
+        } else if (errno == ENOENT && !hasEntry(dirFd, ".lock.new") &&
+                   unlockedFolderIsStale(parentPath + '/' + name, dirFd, st, bound)) {
+            removed = emptyAndRemove(parentFd, dirFd, name);
+        }
     }
     ::close(dirFd);
     return removed;
@@ -152,8 +247,10 @@ int removeStaleSocketFolders(const QString &parent)
         ::closedir(entries);
     }
     int removed = 0;
+    const std::optional<QSet<QByteArray>> bound = candidates.isEmpty() ? std::nullopt : boundSocketPaths();
+    const QByteArray parentPath = QFile::encodeName(parent);
     for (const QByteArray &name : candidates)
-        removed += removeIfStale(parentFd, name.constData()) ? 1 : 0;
+        removed += removeIfStale(parentFd, parentPath, name.constData(), bound) ? 1 : 0;
     ::close(parentFd);
     return removed;
 }

@@ -73,8 +73,9 @@ struct SocketFolder {
 SocketFolder createSocketFolder(const QString &parent);
 // Removes the socket folders under parent that no running process holds:
 // named as ours, a real folder (not a link) owned by this user, with a lock
-// file nobody holds. Folders without a lock file are left alone. Answers how
-// many were removed.
+// file nobody holds. A folder without a lock file (made by an earlier
+// release) goes only when it holds nothing but sockets nobody listens on and
+// has not changed for a minute. Answers how many were removed.
 int removeStaleSocketFolders(const QString &parent);
 
 class IPCCoreTransport : public std::enable_shared_from_this<IPCCoreTransport> {

@@ -29,7 +29,8 @@ public:
     bool hasStaleProxyMarker() const;
     QCoro::Task<> flushSystemDnsCache();
     // With a marker left by an earlier run: clear the proxy (flushing the DNS
-    // cache) and shut the DNS coordinator down, which restores saved servers.
+    // cache) and have the DNS coordinator restore the servers it saved; the
+    // coordinator goes on following the wanted state.
     // The marker goes whatever the stop gave (a failing service is logged as
     // an error), so one failing service does not make every run a recovery.
     QCoro::Task<> recoverFromAbnormalExit(SystemDnsCoordinator *dns);

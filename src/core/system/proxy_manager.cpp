@@ -54,6 +54,8 @@ QCoro::Task<bool> ProxyManager::applySystemProxy(std::shared_ptr<NetworkCleanup>
 
 void ProxyManager::setProxyState(const ProxyState &state)
 {
+    if (m_exiting)
+        return;
     if (m_state && *m_state == state)
         return;
     m_state = state;
@@ -68,6 +70,8 @@ void ProxyManager::setProxyState(const ProxyState &state)
 
 void ProxyManager::setGuardParams(const std::optional<ProxyGuardParams> &params)
 {
+    if (m_exiting)
+        return;
     if (m_guardParams && *m_guardParams == params)
         return;
     m_guardParams = params;
@@ -78,7 +82,7 @@ void ProxyManager::setGuardParams(const std::optional<ProxyGuardParams> &params)
         return;
     m_guard = Clock::instance().createTimer(this);
     connect(m_guard.get(), &Timer::timeout, this, [this]() {
-        if (!m_guardParams || !*m_guardParams)
+        if (m_exiting || !m_guardParams || !*m_guardParams)
             return;
         const ProxyGuardParams current = **m_guardParams;
         queue([cleanup = m_cleanup, current]() { return applySystemProxy(cleanup, current.port, current.bypassDomain); },
@@ -91,4 +95,31 @@ QCoro::Task<> ProxyManager::idle()
 {
     const Promise<> tail = m_tail;
     co_await tail;
+}
+
+QCoro::Task<bool> ProxyManager::stopForExit(bool flushDns)
+{
+    if (!m_exiting) {
+        m_exiting = true;
+        if (m_guard)
+            m_guard->stop();
+    }
+    Promise<bool> result;
+    queue(
+        [cleanup = m_cleanup, flushDns, result]() -> QCoro::Task<bool> {
+            return [](std::shared_ptr<NetworkCleanup> c, bool flush, Promise<bool> r) -> QCoro::Task<bool> {
+                bool stopped = false;
+                try {
+                    QCoro::Task<bool> stopping = c->stopSystemProxy(flush);
+                    stopped = co_await std::move(stopping);
+                } catch (...) {
+                    r.complete(false);
+                    throw;
+                }
+                r.complete(stopped);
+                co_return stopped;
+            }(cleanup, flushDns, result);
+        },
+        QStringLiteral("clear system proxy at exit failed"));
+    co_return co_await result;
 }

@@ -5,6 +5,9 @@
 // behind by a run that ended abnormally: that repair is the chain's first job,
 // so it never races the first update. Queued jobs hold only shared state, so
 // they may outlive the manager; its destruction queues the final clear last.
+// The exit clears the proxy on the same chain, after every job already
+// queued, and from then on no start is queued: whenever the process ends,
+// the system proxy is off or its marker is still there for the next start.
 
 #include "core/system/network_cleanup.h"
 #include "foundation/clock.h"
@@ -43,6 +46,12 @@ public:
 
     // Done when every job queued so far has run.
     QCoro::Task<> idle();
+
+    // The exit's clearing: queued after every job queued so far; from the
+    // first call on, proxy states and guard ticks queue nothing more. Gives
+    // the stop's result (false when it failed or threw; the marker then stays).
+    QCoro::Task<bool> stopForExit(bool flushDns);
+    bool isExiting() const { return m_exiting; }
     bool guardRunning() const { return m_guard && m_guard->isActive(); }
 
 private:
@@ -55,4 +64,5 @@ private:
     std::unique_ptr<Timer> m_guard;
     SerialAsyncQueue m_chain;
     Promise<> m_tail;
+    bool m_exiting = false;
 };

@@ -141,6 +141,14 @@ Promise<> SystemDnsCoordinator::shutdown()
     return enqueue();
 }
 
+Promise<> SystemDnsCoordinator::restoreSaved()
+{
+    if (m_shutdown)
+        return m_tail;
+    m_releaseFirst = true;
+    return enqueue();
+}
+
 Promise<> SystemDnsCoordinator::enqueue()
 {
     Promise<> previous = m_tail;
@@ -169,6 +177,10 @@ QCoro::Task<> SystemDnsCoordinator::converge()
             if (const auto text = m_store.read())
                 m_held = SystemDnsRecord::fromJson(json::parse(*text));
         }
+    }
+    if (m_releaseFirst) {
+        m_releaseFirst = false;
+        co_await release();
     }
     if (m_wanted)
         co_await apply();

@@ -55,6 +55,10 @@ public:
     // Restores the saved servers and stops following changes for good. Every
     // call queues one more converge, so a second call retries a failed restore.
     Promise<> shutdown();
+    // Restores the servers an earlier run saved (the start-up recovery) and
+    // goes on following the wanted state: when it is wanted, the fallback is
+    // put back afterwards.
+    Promise<> restoreSaved();
 
     bool isShutdown() const { return m_shutdown; }
     const std::optional<SystemDnsRecord> &heldRecord() const { return m_held; }
@@ -73,6 +77,7 @@ private:
     bool m_wanted = false;
     bool m_shutdown = false;
     bool m_loaded = false;
+    bool m_releaseFirst = false;
     std::optional<SystemDnsRecord> m_held;
 };
 

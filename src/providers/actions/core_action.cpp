@@ -121,13 +121,19 @@ QCoro::Task<bool> CoreAction::restartCore(bool startAfter)
 {
     ++m_restartRequests;
     m_startAfterRestart = startAfter;
-    if (!m_restartWorker) {
+    if (startAfter)
+        m_startAfterGeneration = m_actions.setup.runGeneration();
+    // The worker may finish before launchRestartWorker returns (a closed core
+    // fails at once) and clear m_restartWorker: wait on the local handle.
+    std::optional<Promise<bool>> worker = m_restartWorker;
+    if (!worker) {
         const Promise<bool> done;
         m_restartWorker = done;
+        worker = done;
         launchRestartWorker(done);
     }
-    const Promise<bool> worker = *m_restartWorker;
-    co_return co_await worker;
+    const Promise<bool> shared = *worker;
+    co_return co_await shared;
 }
 
 void CoreAction::launchRestartWorker(Promise<bool> done)
@@ -136,10 +142,12 @@ void CoreAction::launchRestartWorker(Promise<bool> done)
         try {
             auto working = self->runRestartWorker();
             const bool result = co_await std::move(working);
-            self->m_restartWorker.reset();
+            if (self->m_restartWorker && *self->m_restartWorker == done)
+                self->m_restartWorker.reset();
             done.complete(result);
         } catch (...) {
-            self->m_restartWorker.reset();
+            if (self->m_restartWorker && *self->m_restartWorker == done)
+                self->m_restartWorker.reset();
             done.fail(std::current_exception());
         }
     }(this, std::move(done));
@@ -147,30 +155,55 @@ void CoreAction::launchRestartWorker(Promise<bool> done)
 
 QCoro::Task<bool> CoreAction::runRestartWorker()
 {
+    bool handedOff = false;
     try {
-        setStatus(CoreStatus::connecting);
-        auto restarting = m_env.core->restart();
-        const CoreLifecycleResult lifecycle = co_await std::move(restarting);
-        auto applying = applyLifecycleResult(lifecycle, true);
-        const bool applied = co_await std::move(applying);
-        if (!applied)
-            co_return false;
-        int handled = 0;
-        bool result = true;
-        while (handled < m_restartRequests) {
-            handled = m_restartRequests;
-            if (m_startAfterRestart || m_env.inputs.isStart()) {
-                auto starting = m_actions.setup.setRunning(true, true);
-                result = co_await std::move(starting);
-            } else {
-                auto applyingProfile = m_actions.setup.applyProfile(true);
-                result = co_await std::move(applyingProfile);
+        for (int restarts = 0;; ++restarts) {
+            setStatus(CoreStatus::connecting);
+            auto restarting = m_env.core->restart();
+            const CoreLifecycleResult lifecycle = co_await std::move(restarting);
+            auto applying = applyLifecycleResult(lifecycle, true);
+            const bool applied = co_await std::move(applying);
+            if (!applied)
+                co_return false;
+            int handled = 0;
+            bool result = true;
+            bool restartAgain = false;
+            while (handled < m_restartRequests) {
+                handled = m_restartRequests;
+                const bool startOwned = m_startAfterRestart && m_startAfterGeneration == m_actions.setup.runGeneration();
+                const bool start = startOwned || m_env.inputs.isStart();
+                // The follow-up runs inside this worker: a TUN authorisation
+                // granted during it comes back here as a hand-off instead of a
+                // restart request that would wait for this very worker.
+                auto following = m_actions.setup.restartFollowUp(start);
+                const quint64 followUpGeneration = m_actions.setup.runGeneration();
+                const SetupTaskResult outcome = co_await std::move(following);
+                if (outcome == SetupTaskResult::handoffToCoreRestart) {
+                    // The start made by the follow-up still owns the running
+                    // state unless a newer start or stop came meanwhile.
+                    if (start) {
+                        m_startAfterRestart = m_actions.setup.runGeneration() == followUpGeneration;
+                        m_startAfterGeneration = followUpGeneration;
+                    }
+                    restartAgain = true;
+                    handedOff = true;
+                    break;
+                }
+                result = outcome != SetupTaskResult::failed;
             }
+            if (!restartAgain)
+                co_return result;
+            if (restarts >= kMaxHandoffRestarts)
+                co_return false;
+            commonPrint().log(QStringLiteral("core privileges granted, restarting the core again"), LogLevel::info);
         }
-        co_return result;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         setStatus(CoreStatus::disconnected);
+        // As after a failed restart outside a worker: the next setup asks for
+        // the authorisation again.
+        if (handedOff)
+            m_env.state->runtime.authorizedTunEnable->set(TunAuthorizationState::none);
         std::rethrow_exception(error);
     }
 }

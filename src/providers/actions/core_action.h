@@ -16,6 +16,9 @@ class CoreAction {
 public:
     // A plain start does not restart the core twice within this period.
     static constexpr qint64 kStartTryGuardMs = 4000;
+    // How often one restart may restart the process again because its
+    // follow-up was just granted the privileges it asked for.
+    static constexpr int kMaxHandoffRestarts = 2;
 
     CoreAction(ActionEnv &env, Actions &actions) : m_env(env), m_actions(actions) {}
 
@@ -29,7 +32,8 @@ public:
     // True when it launched (and awaited) a restart.
     QCoro::Task<bool> tryStartCore();
     // Restarts the core process; callers arriving while a restart runs share
-    // its result. startAfter: start the proxy afterwards (the newest call wins).
+    // its result. startAfter: start the proxy afterwards (the newest call
+    // wins), unless a newer start or stop of the proxy came after the call.
     QCoro::Task<bool> restartCore(bool startAfter = false);
     // Asks the core to crash itself (developer options).
     void crash();
@@ -49,5 +53,8 @@ private:
     int m_restartRequests = 0;
     std::optional<Promise<bool>> m_restartWorker;
     bool m_startAfterRestart = false;
+    // The running-state generation of the setup action when the start flag was
+    // last set: a newer start or stop owns the running state instead.
+    quint64 m_startAfterGeneration = 0;
     std::optional<qint64> m_lastStartTryMs;
 };

@@ -93,7 +93,11 @@ QCoro::Task<> ProfilesAction::updateProfile(Profile profile)
     if (!m_deps.container->runtime.init->value())
         co_return;
     QCoro::Task<Profile> downloading = m_deps.downloadProfile(std::move(profile));
-    const Profile updated = co_await std::move(downloading);
+    const Profile downloaded = co_await std::move(downloading);
+    // The download's fields land on the profile as it is stored now: picks
+    // made during the download are kept.
+    const std::optional<Profile> stored = ProfilesExt::getProfile(m_deps.profiles->list(), downloaded.id);
+    const Profile updated = stored ? ProfileExtension::withDownload(*stored, downloaded) : downloaded;
     m_deps.profiles->put(updated);
     if (updated.overwriteType == OverwriteType::custom) {
         QCoro::Task<> repairing = repairCustomProxyGroupsAfterUpdate(updated.id);

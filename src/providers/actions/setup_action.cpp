@@ -91,16 +91,23 @@ QCoro::Task<> SetupAction::updateStatus(bool running)
     co_await std::move(task);
 }
 
-QCoro::Task<bool> SetupAction::setRunning(bool running, bool initialize)
+SetupAction::Token SetupAction::makeToken(bool running, bool initialize, bool fromRestart)
 {
-    if (running && !initialize && !m_env.state->runtime.init->value())
-        co_return true;
-    auto token = std::make_shared<const RunRequest>(RunRequest{running, running && initialize, m_startTime});
+    auto token = std::make_shared<const RunRequest>(RunRequest{running, running && initialize, m_startTime, fromRestart});
     m_token = token;
+    ++m_runGeneration;
     if (!token->initialize)
         setLocalRunning(running);
     if (token->initialize)
         globalState().clearFirstSetup();
+    return token;
+}
+
+QCoro::Task<bool> SetupAction::setRunning(bool running, bool initialize)
+{
+    if (running && !initialize && !m_env.state->runtime.init->value())
+        co_return true;
+    const Token token = makeToken(running, initialize, false);
     if (running) {
         auto task = start(token);
         co_return co_await std::move(task);
@@ -109,34 +116,55 @@ QCoro::Task<bool> SetupAction::setRunning(bool running, bool initialize)
     co_return co_await std::move(task);
 }
 
+QCoro::Task<SetupTaskResult> SetupAction::restartFollowUp(bool start)
+{
+    if (!start) {
+        auto applying = applyProfileOutcome(true, {}, false, nullptr, false);
+        co_return co_await std::move(applying);
+    }
+    const Token token = makeToken(true, true, true);
+    auto starting = startInitializing(token);
+    co_return co_await std::move(starting);
+}
+
+QCoro::Task<SetupTaskResult> SetupAction::startInitializing(Token token)
+{
+    SetupTaskResult outcome = SetupTaskResult::failed;
+    try {
+        Preload preload = [this, token]() -> QCoro::Task<> {
+            if (isCurrent(token)) {
+                auto opening = handleStart(token);
+                co_await std::move(opening);
+            }
+        };
+        auto applying = applyProfileOutcome(true, std::move(preload), false, token, !token->fromRestart);
+        outcome = co_await std::move(applying);
+    } catch (...) {
+        outcome = SetupTaskResult::failed;
+    }
+    // Inside a restart the worker restarts the process and starts again.
+    if (outcome == SetupTaskResult::handoffToCoreRestart)
+        co_return outcome;
+    if (!isCurrent(token))
+        co_return outcome;
+    if (outcome == SetupTaskResult::failed) {
+        auto stopping = globalState().safeRun([this]() { return setRunning(false); });
+        co_await std::move(stopping);
+        co_return SetupTaskResult::failed;
+    }
+    if (m_env.state->runtime.groups->value()->isEmpty()) {
+        auto groups = m_actions.proxies.updateGroups();
+        co_await std::move(groups);
+    }
+    co_return SetupTaskResult::completed;
+}
+
 QCoro::Task<bool> SetupAction::start(Token token)
 {
     if (token->initialize) {
-        bool result = false;
-        try {
-            Preload preload = [this, token]() -> QCoro::Task<> {
-                if (isCurrent(token)) {
-                    auto opening = handleStart(token);
-                    co_await std::move(opening);
-                }
-            };
-            auto applying = applyProfile(true, std::move(preload));
-            result = co_await std::move(applying);
-        } catch (...) {
-            result = false;
-        }
-        if (!isCurrent(token))
-            co_return result;
-        if (!result) {
-            auto stopping = globalState().safeRun([this]() { return setRunning(false); });
-            co_await std::move(stopping);
-            co_return false;
-        }
-        if (m_env.state->runtime.groups->value()->isEmpty()) {
-            auto groups = m_actions.proxies.updateGroups();
-            co_await std::move(groups);
-        }
-        co_return true;
+        auto starting = startInitializing(token);
+        const SetupTaskResult outcome = co_await std::move(starting);
+        co_return outcome != SetupTaskResult::failed;
     }
 
     auto trying = m_actions.core.tryStartCore();
@@ -209,10 +237,11 @@ QCoro::Task<bool> SetupAction::stop(Token token)
     } catch (...) {
         error = std::current_exception();
     }
-    if (error) {
-        rollbackRunning(token);
+    // A failed stop (the core is gone, say) leaves the proxy counted as
+    // stopped: counting it as running again would switch the system proxy
+    // back on towards listeners that may be closed.
+    if (error)
         std::rethrow_exception(error);
-    }
     if (!isCurrent(token))
         co_return true;
     resetCoreTraffic();
@@ -321,17 +350,24 @@ void SetupAction::applyProfileDebounce(bool force)
 
 QCoro::Task<bool> SetupAction::applyProfile(bool force, Preload preloadInvoke, bool silence)
 {
+    auto applying = applyProfileOutcome(force, std::move(preloadInvoke), silence, nullptr, true);
+    const SetupTaskResult result = co_await std::move(applying);
+    co_return result != SetupTaskResult::failed;
+}
+
+QCoro::Task<SetupTaskResult> SetupAction::applyProfileOutcome(bool force, Preload preloadInvoke, bool silence, Token startToken,
+                                                              bool restartOnHandoff)
+{
     if (!force) {
         auto asking = needSetup();
         const bool need = co_await std::move(asking);
         if (!need)
-            co_return true;
+            co_return SetupTaskResult::completed;
     }
     if (!m_env.state->settings.currentProfileId->value())
-        co_return false;
-    auto running = runSetup(force, std::move(preloadInvoke), silence);
-    const SetupTaskResult result = co_await std::move(running);
-    co_return result != SetupTaskResult::failed;
+        co_return SetupTaskResult::failed;
+    auto running = runSetup(force, std::move(preloadInvoke), silence, std::move(startToken), restartOnHandoff);
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> SetupAction::needSetup()
@@ -345,7 +381,8 @@ QCoro::Task<bool> SetupAction::needSetup()
     co_return SetupStateExt::needSetup(state, last ? std::optional<SetupState>(*last) : std::nullopt);
 }
 
-QCoro::Task<SetupTaskResult> SetupAction::runSetup(bool force, Preload preloadInvoke, bool silence)
+QCoro::Task<SetupTaskResult> SetupAction::runSetup(bool force, Preload preloadInvoke, bool silence, Token startToken,
+                                                   bool restartOnHandoff)
 {
     auto operation = [this, force, preloadInvoke]() -> QCoro::Task<SetupTaskResult> {
         auto setting = setupConfig(force);
@@ -365,7 +402,12 @@ QCoro::Task<SetupTaskResult> SetupAction::runSetup(bool force, Preload preloadIn
     if (!value)
         co_return SetupTaskResult::failed;
     if (*value == SetupTaskResult::handoffToCoreRestart) {
-        auto restarting = restartCoreAfterAuthorization();
+        if (!restartOnHandoff)
+            co_return SetupTaskResult::handoffToCoreRestart;
+        // The preload (opening the listeners) did not run: an initialising
+        // start that still owns the running state is made by the restart.
+        const bool startAfter = startToken && isCurrent(startToken);
+        auto restarting = restartCoreAfterAuthorization(startAfter);
         const bool restarted = co_await std::move(restarting);
         co_return restarted ? SetupTaskResult::completed : SetupTaskResult::failed;
     }
@@ -393,7 +435,8 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool force)
         });
         const std::optional<std::optional<Profile>> refreshed = co_await std::move(refreshing);
         if (refreshed && *refreshed) {
-            profile = **refreshed;
+            const std::optional<Profile> stored = ProfilesExt::getProfile(m_env.profiles->list(), (*refreshed)->id);
+            profile = stored ? ProfileExtension::withDownload(*stored, **refreshed) : **refreshed;
             m_env.profiles->put(*profile);
         }
     }
@@ -498,11 +541,11 @@ QCoro::Task<bool> SetupAction::requestAdmin(bool tunWanted)
     co_return true;
 }
 
-QCoro::Task<bool> SetupAction::restartCoreAfterAuthorization()
+QCoro::Task<bool> SetupAction::restartCoreAfterAuthorization(bool startAfter)
 {
     std::exception_ptr error;
     try {
-        auto restarting = m_actions.core.restartCore();
+        auto restarting = m_actions.core.restartCore(startAfter);
         const bool result = co_await std::move(restarting);
         co_return result;
     } catch (...) {

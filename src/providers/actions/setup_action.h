@@ -48,6 +48,14 @@ public:
     // ---- running state ----
     QCoro::Task<> updateStatus(bool running);
     QCoro::Task<bool> setRunning(bool running, bool initialize = false);
+    // Counts the calls of setRunning that made a start-stop token: a work
+    // that saw one value is overtaken once it changed.
+    quint64 runGeneration() const { return m_runGeneration; }
+    // The follow-up of a core restart, run inside the restart worker: an
+    // initialising start (start) or a forced apply. A TUN authorisation
+    // granted meanwhile is answered with handoffToCoreRestart (the worker
+    // restarts the process again), never with a restart request of its own.
+    QCoro::Task<SetupTaskResult> restartFollowUp(bool start);
     void markStopped();
     QCoro::Task<> handleStop();
     void resetCoreTraffic();
@@ -67,7 +75,9 @@ public:
     // False when authorisation was just granted (the core must restart).
     QCoro::Task<bool> requestAdmin(bool tunWanted);
     std::optional<Profile> recoverMissingProfile();
-    QCoro::Task<bool> restartCoreAfterAuthorization();
+    // startAfter: the apply was an initialising start that still owns the
+    // running state, so the restart's follow-up starts the proxy.
+    QCoro::Task<bool> restartCoreAfterAuthorization(bool startAfter = false);
     bool effectiveTunEnable(bool wanted) const;
     SetupParams setupParams() const;
 
@@ -90,11 +100,15 @@ private:
         bool running;
         bool initialize;
         std::optional<qint64> previousStartTime;
+        // Made by a core restart's follow-up: a hand-off goes back to it.
+        bool fromRestart = false;
     };
     using Token = std::shared_ptr<const RunRequest>;
 
     bool isCurrent(const Token &token) const { return token && token == m_token; }
+    Token makeToken(bool running, bool initialize, bool fromRestart);
     QCoro::Task<bool> start(Token token);
+    QCoro::Task<SetupTaskResult> startInitializing(Token token);
     QCoro::Task<bool> stop(Token token);
     QCoro::Task<> handleStart(Token token);
     void rollbackRunning(const Token &token);
@@ -103,7 +117,12 @@ private:
     void updateRunTime();
     void armRefreshTimer();
 
-    QCoro::Task<SetupTaskResult> runSetup(bool force, Preload preloadInvoke, bool silence);
+    // applyProfile with its outcome. startToken: the initialising start the
+    // apply belongs to (none for a plain apply). restartOnHandoff false hands
+    // a granted authorisation back to the caller instead of restarting.
+    QCoro::Task<SetupTaskResult> applyProfileOutcome(bool force, Preload preloadInvoke, bool silence, Token startToken,
+                                                     bool restartOnHandoff);
+    QCoro::Task<SetupTaskResult> runSetup(bool force, Preload preloadInvoke, bool silence, Token startToken, bool restartOnHandoff);
     QCoro::Task<SetupTaskResult> setupConfig(bool force);
     QCoro::Task<> syncProviders();
 
@@ -113,6 +132,7 @@ private:
     SerialTaskScheduler m_setupQueue;
     SerialTaskScheduler m_startStopQueue;
     Token m_token;
+    quint64 m_runGeneration = 0;
     std::optional<qint64> m_startTime;
     bool m_lowPower = false;
     bool m_disposed = false;

@@ -306,3 +306,52 @@ TEST(ProfilesAction, UpdatingACustomProfileRepairsItsGroups)
     EXPECT_EQ(written.first().first().proxies, QStringList{"JP"});
     EXPECT_EQ(log.warnings().filter("repaired custom proxy-groups for profile 3 (dropped=1, retainedSubGroups=0)").size(), 1);
 }
+
+// A download takes time; what the user picked meanwhile stays, and only the
+// download's own fields land on the stored profile.
+TEST(ProfilesAction, AnUpdateKeepsPicksMadeDuringItsDownload)
+{
+    ProfilesFixture f;
+    ProfilesActionDeps deps;
+    deps.container = &f.container;
+    deps.profiles = f.profiles;
+    deps.downloadProfile = [](Profile p) -> QCoro::Task<Profile> {
+        co_await sleepFor(30000);
+        p.label = QStringLiteral("Fresh name");
+        p.url = QStringLiteral("https://b.example/moved");
+        p.subscriptionInfo = SubscriptionInfo::formHString(QStringLiteral("upload=1; download=2; total=30; expire=40"));
+        p.lastUpdateDate = DateTime::fromMillisecondsSinceEpoch(1'700'000'030'000LL);
+        co_return p;
+    };
+    int applies = 0;
+    deps.applyProfileDebounce = [&]() { ++applies; };
+    ProfilesAction action(deps);
+    Profile before = profile(3, "https://a.example/3");
+    before.selectedMap.insert(QStringLiteral("Pick"), QStringLiteral("a"));
+    f.store->deliver({before});
+    f.container.settings.currentProfileId->set(3);
+
+    bool finished = false;
+    [](QCoro::Task<> t, bool *done) -> QCoro::Task<> {
+        co_await std::move(t);
+        *done = true;
+    }(action.updateProfile(before), &finished);
+    f.clock.advance(10000);
+    // Meanwhile the user picks another proxy and folds a group.
+    Profile picked = *ProfilesExt::getProfile(f.profiles->list(), 3);
+    picked.selectedMap.insert(QStringLiteral("Pick"), QStringLiteral("b"));
+    picked.unfoldSet.insert(QStringLiteral("Pick"));
+    f.profiles->put(picked);
+    f.clock.advance(20000);
+    ASSERT_TRUE(finished);
+
+    const Profile stored = *ProfilesExt::getProfile(f.profiles->list(), 3);
+    EXPECT_EQ(stored.selectedMap.value(QStringLiteral("Pick")), QStringLiteral("b")) << "the pick was reverted";
+    EXPECT_TRUE(stored.unfoldSet.contains(QStringLiteral("Pick")));
+    EXPECT_EQ(stored.label, QStringLiteral("Fresh name"));
+    EXPECT_EQ(stored.url, QStringLiteral("https://b.example/moved"));
+    ASSERT_TRUE(stored.subscriptionInfo.has_value());
+    EXPECT_EQ(stored.subscriptionInfo->total, 30);
+    EXPECT_EQ(stored.lastUpdateDate, DateTime::fromMillisecondsSinceEpoch(1'700'000'030'000LL));
+    EXPECT_EQ(applies, 1);
+}

@@ -6,6 +6,7 @@
 #include "providers/actions/landing_proxy.h"
 
 #include <QFile>
+#include <QTest>
 
 using namespace actions_test;
 
@@ -299,4 +300,149 @@ TEST(LandingProxyTest, DefaultsAndUnchangedCases)
     for (const QString &broken : {QStringLiteral("not json"), QStringLiteral("[1]"), store(R"({"id":"k","ip":"h","label":1})"),
                                   store(R"({"id":"k","ip":"h","password":5})")})
         EXPECT_THROW(injectLandingProxy(config, broken), MessageException) << broken.toStdString();
+}
+
+// ---------------------------------------------------------------- restarts that hand off and follow-ups that own the state
+
+namespace {
+
+void wantTun(SettingsCells &settings)
+{
+    PatchClashConfig patch = settings.patchClashConfig->value();
+    patch.tun.enable = true;
+    settings.patchClashConfig->set(patch);
+}
+
+bool appliedWithTun()
+{
+    const std::optional<QByteArray> plain = ConfigEncryption::readEncryptedConfigFile(appPath().configFilePath());
+    return plain && plain->contains("enable: true");
+}
+
+} // namespace
+
+TEST_F(ActionsTest, GrantedTunDuringARestartFollowUpRestartsAgainInsteadOfWaitingForItself)
+{
+    // A confirmed restart while the core is down, TUN wanted and not yet
+    // authorised: the follow-up asks, the grant needs one more restart.
+    build();
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    wantTun(settings());
+    authorizeAnswer = AuthorizeCode::success;
+    ASSERT_FALSE(service->isConnected());
+
+    auto restarted = finish(actions->core.restartCore(), 30000);
+    ASSERT_TRUE(restarted->done) << "the restart waits for itself";
+    ASSERT_FALSE(restarted->failed()) << restarted->errorText().toStdString();
+    EXPECT_TRUE(*restarted->value);
+    EXPECT_FALSE(actions->core.isRestarting());
+    EXPECT_EQ(authorizePrompts, 1);
+    EXPECT_EQ(runtime().authorizedTunEnable->value(), TunAuthorizationState::authorized);
+    EXPECT_TRUE(appliedWithTun());
+    EXPECT_EQ(runtime().coreStatus->value(), CoreStatus::connected);
+
+    // Later restarts work as usual.
+    auto again = finish(actions->core.restartCore(), 30000);
+    ASSERT_TRUE(again->done);
+    ASSERT_FALSE(again->failed()) << again->errorText().toStdString();
+    EXPECT_TRUE(*again->value);
+    EXPECT_EQ(authorizePrompts, 1);
+}
+
+TEST_F(ActionsTest, ConnectWithTheCoreDownAndTunGrantedEndsRunning)
+{
+    build();
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    runtime().init->set(true);
+    wantTun(settings());
+    authorizeAnswer = AuthorizeCode::success;
+
+    auto started = finish(actions->setup.updateStatus(true), 30000);
+    ASSERT_TRUE(started->done) << "the connect waits for itself";
+    ASSERT_FALSE(started->failed()) << started->errorText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !actions->core.isRestarting(); }, 30000));
+    EXPECT_EQ(authorizePrompts, 1);
+    EXPECT_TRUE(appliedWithTun());
+    EXPECT_TRUE(runtime().runTime->value().has_value());
+    EXPECT_GE(core->count(QStringLiteral("startListener")), 1);
+}
+
+TEST_F(ActionsTest, InitialisingStartGrantedTunTheFirstTimeRunsAfterTheRestart)
+{
+    // The start-up's start with "autoRun": answered true, so it must run.
+    build();
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    wantTun(settings());
+    authorizeAnswer = AuthorizeCode::success;
+
+    auto started = finish(actions->setup.setRunning(true, true), 30000);
+    ASSERT_TRUE(started->done);
+    ASSERT_FALSE(started->failed()) << started->errorText().toStdString();
+    EXPECT_EQ(authorizePrompts, 1);
+    EXPECT_EQ(actions->core.restartRequests(), 1);
+    if (*started->value) {
+        EXPECT_TRUE(runtime().runTime->value().has_value()) << "reported started but shown as stopped";
+        EXPECT_EQ(core->count(QStringLiteral("startListener")), 1);
+        EXPECT_TRUE(appliedWithTun());
+    } else {
+        EXPECT_FALSE(runtime().runTime->value().has_value());
+    }
+    EXPECT_TRUE(*started->value);
+}
+
+TEST_F(ActionsTest, AStopDuringAConnectsCoreRestartIsNotUndone)
+{
+    build();
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    runtime().init->set(true);
+    ASSERT_FALSE(service->isConnected());
+
+    auto started = track(actions->setup.updateStatus(true));
+    ASSERT_TRUE(actions->core.isRestarting());
+    auto stopped = track(actions->setup.updateStatus(false));
+    ASSERT_TRUE(waitFor([&] { return started->done && stopped->done && !actions->core.isRestarting(); }, 30000));
+    // Let any late work settle.
+    QTest::qWait(200);
+    EXPECT_FALSE(runtime().runTime->value().has_value()) << "the older start took the running state back";
+    EXPECT_FALSE(actions->setup.startTime().has_value());
+    EXPECT_EQ(core->count(QStringLiteral("startListener")), 0);
+    // The restart's follow-up still applied the profile.
+    EXPECT_GE(core->count(QStringLiteral("setupConfig")), 1);
+}
+
+TEST_F(ActionsTest, RestartAfterTheCoreWasClosedFailsCleanly)
+{
+    build();
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    applyNow();
+    auto closing = finish(service->close());
+    ASSERT_TRUE(closing->done);
+    for (int round = 0; round < 2; ++round) {
+        auto restarted = finish(actions->core.restartCore());
+        ASSERT_TRUE(restarted->done);
+        if (!restarted->failed())
+            EXPECT_FALSE(*restarted->value);
+        EXPECT_FALSE(actions->core.isRestarting());
+    }
+    EXPECT_EQ(actions->core.restartRequests(), 2);
+}
+
+TEST_F(ActionsTest, AFailedStopLeavesTheProxyStopped)
+{
+    Json failing = Json::object();
+    failing["methods"]["stopListener"]["error"] = Json{{"code", "gone"}, {"message", "core gone"}, {"details", nullptr}};
+    build(failing);
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    applyNow();
+    runtime().init->set(true);
+    auto started = finish(actions->setup.updateStatus(true));
+    ASSERT_FALSE(started->failed()) << started->errorText().toStdString();
+    ASSERT_TRUE(runtime().runTime->value().has_value());
+
+    auto stopped = finish(actions->setup.updateStatus(false));
+    ASSERT_TRUE(stopped->done);
+    EXPECT_TRUE(stopped->failed());
+    EXPECT_FALSE(runtime().runTime->value().has_value()) << "a failed stop marked the proxy running again";
+    EXPECT_FALSE(actions->setup.startTime().has_value());
+    EXPECT_FALSE(derived->isStart->value());
 }
