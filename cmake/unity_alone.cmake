@@ -18,4 +18,5 @@ set(DRAVIK_UNITY_ALONE
   tests/common/panel/panel_account_data_test.cpp
   tests/common/panel/panel_commerce_test.cpp
   tests/common/panel/panel_support_test.cpp
+  tests/common/panel/web_transport_test.cpp
 )
