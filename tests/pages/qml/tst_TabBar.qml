@@ -50,6 +50,9 @@ Item {
 
         function test_tapsOtherCellsOnly() {
             bar.currentIndex = 0
+            // Cells made anew (the empty-pill case swaps the model) are laid
+            // out on the next polish: click only once they stand in their places.
+            tryVerify(() => findChild(bar, "tab_profile").x > findChild(bar, "tab_dashboard").x)
             taps.clear()
             mouseClick(findChild(bar, "tab_dashboard"))
             compare(taps.count, 0)
