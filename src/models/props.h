@@ -36,9 +36,12 @@ QString encryptStoredPassword(const QString &plain);
 // cannot be), any other text is a password stored in the clear earlier.
 QString decryptStoredPassword(const QString &stored);
 
+// The password is never written into the stored settings: it lives under
+// its own secure key (common/local_proxy_secret.h). A value an earlier version
+// stored here (in the clear or encrypted) is still read, for its move there.
 struct StoredPasswordCodec : rec::SecretText {
     static QString read(const Json &j) { return decryptStoredPassword(rec::Codec<QString>::read(j)); }
-    static Json write(const QString &v) { return encryptStoredPassword(v).toStdString(); }
+    static Json write(const QString &) { return std::string(); }
 };
 
 // ---- AppSettingProps ----
@@ -123,7 +126,7 @@ QStringList defaultBypassDomain();
 struct AuthenticationProps {
     bool enable = false;
     QString username;
-    QString password; // plain in memory; encrypted in the stored JSON
+    QString password; // plain in memory; never in the stored JSON
 
     static constexpr auto fields()
     {
