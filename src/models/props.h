@@ -29,19 +29,16 @@ struct SettingsSecretCipher {
 void setSettingsSecretCipher(SettingsSecretCipher cipher);
 const SettingsSecretCipher &settingsSecretCipher();
 
-// The stored form of the password: "" stays "", anything else is encrypted.
-// Without an installed cipher nothing is stored (an error line is logged).
+// The stored form of the password in the settings JSON: always "" (the
+// password lives under its own secure key, common/local_proxy_secret.h).
 QString encryptStoredPassword(const QString &plain);
 // The password of a stored value: an "enc1:" text is decrypted ("" when it
 // cannot be), any other text is a password stored in the clear earlier.
 QString decryptStoredPassword(const QString &stored);
 
-// The password is never written into the stored settings: it lives under
-// its own secure key (common/local_proxy_secret.h). A value an earlier version
-// stored here (in the clear or encrypted) is still read, for its move there.
 struct StoredPasswordCodec : rec::SecretText {
     static QString read(const Json &j) { return decryptStoredPassword(rec::Codec<QString>::read(j)); }
-    static Json write(const QString &) { return std::string(); }
+    static Json write(const QString &v) { return encryptStoredPassword(v).toStdString(); }
 };
 
 // ---- AppSettingProps ----

@@ -93,6 +93,7 @@ Column {
         objectName: "accountItem"
         width: root.width
         visible: root.authentication.value === true
+        height: visible ? implicitHeight : 0
         binding: root.account
         text: L10n.account
         maxLength: 128
@@ -101,6 +102,7 @@ Column {
         objectName: "passwordItem"
         width: root.width
         visible: root.authentication.value === true
+        height: visible ? implicitHeight : 0
         binding: root.password
         text: L10n.password
         subtitle: ConfigSettings.passwordMask

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Dravik.Widgets
 import Dravik.Config
 
@@ -84,10 +85,9 @@ BaseScaffold {
                         objectName: "authorizeButton"
                         anchors.right: parent.right
                         width: Math.max(grantedLabel.width, askLabel.width) + leftPadding + rightPadding
-                        flat: ssids.granted
                         text: ssids.granted ? L10n.authorized : L10n.tapToAuthorize
-                        palette.buttonText: ssids.granted ? Theme.colors.primary : Theme.colors.onError
-                        palette.button: ssids.granted ? Theme.colors.secondaryContainer : Theme.colors.error
+                        Material.foreground: ssids.granted ? Theme.colors.primary : Theme.colors.onError
+                        Material.background: ssids.granted ? Theme.colors.secondaryContainer : Theme.colors.error
                         onClicked: ssids.requestPermission()
                     }
                 }

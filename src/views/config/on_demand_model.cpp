@@ -1,7 +1,6 @@
 #include "views/config/on_demand_model.h"
 
 #include "foundation/async.h"
-#include "foundation/brand.h"
 #include "foundation/identifiers.h"
 #include "foundation/logging.h"
 #include "l10n/l10n.h"
@@ -138,7 +137,7 @@ void showLocationGuide()
     options.cancelable = false;
     fireAndForget(
         [](QString text, MessageOptions o) -> QCoro::Task<> { co_await Dialogs::showMessage(std::move(text), o); }(
-            t.locationPermissionGuide(QString::fromLatin1(brand::kAppName)), options),
+            t.locationPermissionGuide(), options),
         QStringLiteral("location guide"));
 }
 

@@ -37,6 +37,13 @@ public:
     std::optional<Promise<void>> gate;
 };
 
+// testutil::run wants a value: true once the request has ended.
+QCoro::Task<bool> onDemandRequestDone(QCoro::Task<> request)
+{
+    co_await std::move(request);
+    co_return true;
+}
+
 struct OnDemandFixture : ::testing::Test {
     QQuickItem window;
     OverlayHost *navigator = nullptr;
@@ -126,13 +133,17 @@ TEST_F(OnDemandFixture, PermissionAnswersSetTheStateAndChooseTheFollowUp)
         channel.calls.clear();
         channel.answers = {c.answer};
         OnDemandModel page(sources);
-        auto done = testutil::run(page.runPermissionRequest());
-        ASSERT_TRUE(testutil::finish(done)) << name;
+        auto done = testutil::run(onDemandRequestDone(page.runPermissionRequest()));
+        const QString dialog = QString::fromUtf8(c.dialog);
+        if (dialog.isEmpty()) {
+            ASSERT_TRUE(testutil::finish(done)) << name;
+            EXPECT_EQ(navigator->count(), 0) << name;
+        } else {
+            // The denied message is awaited; the guide is not.
+            ASSERT_TRUE(testutil::waitUntil([&]() { return navigator->count() == 1; }, 5000)) << name;
+        }
         EXPECT_EQ(channel.calls.size(), c.asks ? 1 : 0) << name;
         EXPECT_EQ(sources->locationPermission->value(), c.after) << name;
-        const QString dialog = QString::fromUtf8(c.dialog);
-        testutil::waitUntil([&]() { return dialog.isEmpty() || navigator->count() == 1; }, 2000);
-        ASSERT_EQ(navigator->count(), dialog.isEmpty() ? 0 : 1) << name;
         if (dialog.isEmpty())
             continue;
         OverlayEntry *entry = navigator->top();
@@ -141,10 +152,12 @@ TEST_F(OnDemandFixture, PermissionAnswersSetTheStateAndChooseTheFollowUp)
         if (dialog == QLatin1String("guide")) {
             EXPECT_EQ(labels, QVariantList{QStringLiteral("Confirm")}) << name;
             EXPECT_TRUE(entry->properties().value("message").toString().contains(QStringLiteral("Find and check Dravik")));
+            EXPECT_TRUE(done->done) << name;
         } else {
             EXPECT_EQ(labels, (QVariantList{QStringLiteral("Cancel"), QStringLiteral("Go")})) << name;
         }
         entry->close(true);
+        ASSERT_TRUE(testutil::finish(done)) << name;
         testutil::waitUntil([&]() { return navigator->count() == 0; }, 2000);
     }
 }
@@ -155,7 +168,7 @@ TEST_F(OnDemandFixture, APageClosedBeforeTheAnswerShowsNoDialog)
     channel.answers = {2};
     channel.gate = Promise<void>();
     auto page = std::make_unique<OnDemandModel>(sources);
-    auto done = testutil::run(page->runPermissionRequest());
+    auto done = testutil::run(onDemandRequestDone(page->runPermissionRequest()));
     ASSERT_EQ(channel.calls.size(), 1);
     page.reset(); // closed while the system is asked
     channel.gate->complete();

@@ -56,8 +56,8 @@ Item {
             return n
         }
         function cleanup() {
-            while (nav.count > 0)
-                nav.topEntry.dismiss()
+            for (let i = 0; i < 5 && nav.count > 0; ++i)
+                nav.back()
             tryCompare(nav, "count", 0)
             cells.reset()
         }
@@ -81,7 +81,7 @@ Item {
             cells.setCampus(true)
             mouseClick(findByName(page, "hostsItem"))
             tryCompare(nav, "count", 1)
-            const hostsPage = findByType(root, it => it.hasOwnProperty("keyLimit") && it.hasOwnProperty("readOnly"))
+            const hostsPage = findByType(root, it => it.keyLimit !== undefined && it.valueLimit !== undefined)
             verify(hostsPage !== null)
             verify(hostsPage.readOnly)
             compare(hostsPage.keyTitle("api.example.com"), "****.****.****")

@@ -34,8 +34,8 @@ Item {
             return entry
         }
         function cleanup() {
-            while (nav.count > 0)
-                nav.topEntry.dismiss()
+            for (let i = 0; i < 5 && nav.count > 0; ++i)
+                nav.back()
             tryCompare(nav, "count", 0)
             cells.reset()
         }
