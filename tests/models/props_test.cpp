@@ -92,7 +92,10 @@ TEST(Props, WritersGiveEveryKeyInOrderAndReadBack)
 
     NetworkProps net;
     net.authentication = {true, QStringLiteral("u"), QStringLiteral("p4ss")};
-    EXPECT_EQ(NetworkProps::fromJson(net.toJson()), net);
+    // Everything but the password, which has its own secure key, reads back.
+    NetworkProps withoutPassword = net;
+    withoutPassword.authentication.password.clear();
+    EXPECT_EQ(NetworkProps::fromJson(net.toJson()), withoutPassword);
 }
 
 TEST(Props, PlainReadersRejectWrongTypesAndUnknownTexts)
