@@ -33,8 +33,9 @@ BaseScaffold {
         })
     }
 
-    TextMetrics { id: grantedLabel; font: Theme.labelLarge; text: L10n.authorized }
-    TextMetrics { id: askLabel; font: Theme.labelLarge; text: L10n.tapToAuthorize }
+    // The authorise button keeps one width in both states.
+    Button { id: grantedLabel; visible: false; flat: true; text: L10n.authorized }
+    Button { id: askLabel; visible: false; flat: true; text: L10n.tapToAuthorize }
 
     Flickable {
         id: flick
@@ -84,10 +85,10 @@ BaseScaffold {
                     Button {
                         objectName: "authorizeButton"
                         anchors.right: parent.right
-                        width: Math.max(grantedLabel.width, askLabel.width) + leftPadding + rightPadding
+                        width: Math.max(grantedLabel.implicitWidth, askLabel.implicitWidth)
+                        flat: true
                         text: ssids.granted ? L10n.authorized : L10n.tapToAuthorize
-                        Material.foreground: ssids.granted ? Theme.colors.primary : Theme.colors.onError
-                        Material.background: ssids.granted ? Theme.colors.secondaryContainer : Theme.colors.error
+                        Material.foreground: ssids.granted ? Theme.colors.primary : Theme.colors.error
                         onClicked: ssids.requestPermission()
                     }
                 }

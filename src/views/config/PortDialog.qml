@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Dravik.Widgets
 import Dravik.Config
 
@@ -118,7 +119,7 @@ CommonDialog {
             id: expandButton
             objectName: "expandButton"
             flat: false
-            highlighted: false
+            Material.background: Theme.colors.secondaryContainer
             icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/expand_more.svg"
             icon.color: Theme.colors.onSecondaryContainer
             rotation: root.expanded ? 180 : 0

@@ -137,7 +137,8 @@ void showLocationGuide()
     options.cancelable = false;
     fireAndForget(
         [](QString text, MessageOptions o) -> QCoro::Task<> { co_await Dialogs::showMessage(std::move(text), o); }(
-            t.locationPermissionGuide(), options),
+            // The message is styled text: its five lines kept as breaks.
+            t.locationPermissionGuide().toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")), options),
         QStringLiteral("location guide"));
 }
 

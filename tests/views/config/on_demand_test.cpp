@@ -151,7 +151,10 @@ TEST_F(OnDemandFixture, PermissionAnswersSetTheStateAndChooseTheFollowUp)
         const QVariantList labels = entry->properties().value("actionLabels").toList();
         if (dialog == QLatin1String("guide")) {
             EXPECT_EQ(labels, QVariantList{QStringLiteral("Confirm")}) << name;
-            EXPECT_TRUE(entry->properties().value("message").toString().contains(QStringLiteral("Find and check Dravik")));
+            const QString message = entry->properties().value("message").toString();
+            EXPECT_TRUE(message.contains(QStringLiteral("Find and check Dravik"))) << name;
+            EXPECT_EQ(message.count(QStringLiteral("<br>")), 4) << name; // five lines, one of them empty
+            EXPECT_TRUE(message.contains(QStringLiteral("Settings &gt; Privacy"))) << name;
             EXPECT_TRUE(done->done) << name;
         } else {
             EXPECT_EQ(labels, (QVariantList{QStringLiteral("Cancel"), QStringLiteral("Go")})) << name;
