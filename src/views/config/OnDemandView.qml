@@ -115,7 +115,8 @@ BaseScaffold {
                     Button {
                         objectName: "selectAllSsidsButton"
                         visible: ssids.selecting
-                        highlighted: true
+                        flat: true
+                        Material.foreground: Theme.colors.primary
                         text: L10n.selectAll
                         onClicked: ssids.selectAll()
                     }
