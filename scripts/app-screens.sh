@@ -12,6 +12,11 @@
 #                setting) through the stand-in core
 #   core-down    signed in, the stand-in core never connects
 #   service-down signed in, panel-sim stopped before the start
+#   settings-*   signed in, a settings page opened over the home page as its
+#                row opens it (--open): settings-config, settings-config-auth,
+#                settings-ports, settings-ports-error, settings-network,
+#                settings-dns, settings-on-demand, settings-on-demand-selected,
+#                settings-location-denied, settings-location-guide
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
 set -euo pipefail
@@ -68,7 +73,7 @@ shoot() {
   for theme in "${themes[@]}"; do
     for width in "${widths[@]}"; do
       local file="$out/app-${state}-${theme}-${width}${LANG_NAME:+-$LANG_NAME}.png"
-      DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion "${lang_args[@]}" \
+      DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion "${lang_args[@]}" ${OPEN:+--open=$OPEN} \
         --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
       echo "$file"
     done
@@ -78,11 +83,11 @@ shoot() {
 demo_service_start "$work/service"
 for state in "${states[@]}"; do
   use_run_dir "$work/run-$state"
-  unset DRAVIK_STANDIN_CONFIG
+  unset DRAVIK_STANDIN_CONFIG DRAVIK_LOCATION_PERMISSION OPEN
   delay=2500
   case $state in
     signed-out) ;;
-    signed-in|connected|core-down|service-down)
+    signed-in|connected|core-down|service-down|settings-*)
       "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
       set_setting appSettingProps.autoCheckUpdate false
       # A first start fetches the subscription and imports its profile.
@@ -92,6 +97,24 @@ for state in "${states[@]}"; do
         connected) set_setting appSettingProps.autoRun true ;;
         core-down) echo '{"connect": false}' > "$work/standin.json"; export DRAVIK_STANDIN_CONFIG=$work/standin.json ;;
         service-down) demo_service_stop ;;
+        settings-config) OPEN=config ;;
+        settings-config-auth)
+          set_setting networkProps.authentication '{"enable": true, "username": "k3VqP9xa", "password": ""}'
+          OPEN=config ;;
+        settings-ports) OPEN=config:ports ;;
+        settings-ports-error) set_setting patchClashConfig.socks-port 7892; OPEN=config:ports-submit ;;
+        settings-network)
+          set_setting networkProps.enableProxyGuard true
+          set_setting patchClashConfig.interface-name-mode '"custom"'
+          set_setting patchClashConfig.interface-name '"en0"'
+          OPEN=network ;;
+        settings-dns) OPEN=dns ;;
+        settings-on-demand) OPEN=on-demand ;;
+        settings-on-demand-selected)
+          set_setting excludeSSIDs '["Home", "Office Wi-Fi 5G", "Café guest network with a long name"]'
+          OPEN=on-demand:select ;;
+        settings-location-denied) export DRAVIK_LOCATION_PERMISSION=1; OPEN=on-demand:authorize ;;
+        settings-location-guide) export DRAVIK_LOCATION_PERMISSION=2; OPEN=on-demand:authorize ;;
       esac
       ;;
     *) echo "unknown state: $state" >&2; exit 2 ;;

@@ -1,4 +1,5 @@
 #include "app/app_context.h"
+#include "common/local_proxy_secret.h"
 
 #include "app/app_shell.h"
 #include "common/panel/api_service.h"
@@ -200,8 +201,13 @@ QCoro::Task<> AppContext::init()
 
     // The version check comes first: a newer store fails start-up before
     // anything is written.
-    auto migrate = migrateStoredSettings(*m_preferences, *m_database, m_preferences->getConfigMap(), home);
+    const std::optional<Json> storedConfig = m_preferences->getConfigMap();
+    auto migrate = migrateStoredSettings(*m_preferences, *m_database, storedConfig, home);
     m_config = co_await std::move(migrate);
+    // The local proxy's password: from its secure key, or moved there once
+    // from settings an earlier version stored it in.
+    const bool resaveSettings = localproxysecret::restore(SecurePreferences::instance(), PrefsCipher::instance(),
+                                                          storedConfig.value_or(Json()), m_config.networkProps.authentication);
 
     AppState state;
     state.version = version;
@@ -209,6 +215,12 @@ QCoro::Task<> AppContext::init()
     global.setContainer(m_container);
     StateContainer::setCurrent(m_container.get());
     m_persistence = std::make_unique<ConfigPersistence>(*m_preferences, m_container->config);
+    if (resaveSettings)
+        m_persistence->saveNow();
+    m_passwordWatch = m_container->settings.networkSetting->listen([](const NetworkProps &previous, const NetworkProps &next) {
+        if (previous.authentication.password != next.authentication.password)
+            localproxysecret::store(SecurePreferences::instance(), next.authentication.password);
+    });
 
     m_databaseCells = std::make_unique<DatabaseCells>(*m_database);
     ProfilesDao profiles(m_database.get());

@@ -207,4 +207,6 @@ private:
     // Last: goes first, before the actions and cells its hooks reach.
     std::unique_ptr<CampusDohLookup> m_campusLookup;
     std::unique_ptr<CampusNetworkService> m_campus;
+    // Writes each new local proxy password to its secure key.
+    cells::Subscription m_passwordWatch;
 };

@@ -2,6 +2,12 @@
 
 #include "app/app_context.h"
 #include "pages/home_pager.h"
+#include "providers/derived_cells.h"
+#include "providers/profile_cells.h"
+#include "providers/state_container.h"
+#include "views/config/config_settings.h"
+#include "views/dashboard/campus_network.h"
+#include "wifi_ssid/wifi_ssid_manager.h"
 #include "views/connection/connections_wiring.h"
 #include "views/proxies/proxies_tab_model.h"
 #include "views/proxies/proxy_card_model.h"
@@ -27,4 +33,25 @@ void installProxyCards(AppContext &context)
     auto currentProfile = context.container().settings.currentProfileId;
     tab->currentProfileId = [currentProfile]() { return currentProfile->value(); };
     ProxiesTabModel::setDefaultSources(tab);
+}
+
+void installConfigPages(AppContext &context)
+{
+    StateContainer &state = context.container();
+    auto sources = ConfigSources::standalone();
+    sources->patchClashConfig = state.settings.patchClashConfig;
+    sources->appSetting = state.settings.appSetting;
+    sources->networkSetting = state.settings.networkSetting;
+    sources->vpnSetting = state.settings.vpnSetting;
+    sources->overrideDns = state.settings.overrideDns;
+    sources->excludeSSIDs = state.settings.excludeSSIDs;
+    if (CampusNetworkService *campus = context.campus())
+        sources->campusEnabled = campus->enabledCell();
+    sources->remoteConfig = context.profileCells().remoteConfig;
+    sources->effectiveTestUrl = context.derived().effectiveTestUrl;
+    sources->locationPermission = state.runtime.locationPermissions;
+    RuntimeCells *runtime = &state.runtime;
+    sources->selection = [runtime](const QString &key) { return runtime->items(key); };
+    sources->requestPermission = []() { return WifiSsidManager::instance().requestPermission(); };
+    ConfigSettings::install(std::move(sources));
 }

@@ -9,3 +9,7 @@ void installConnectionsPage(AppContext &context);
 
 // The cards of the proxy groups read the context's cells and actions.
 void installProxyCards(AppContext &context);
+
+// The proxy settings pages (basic configuration, network, DNS, on-demand)
+// over the context's settings cells, campus flag and Wi-Fi permission.
+void installConfigPages(AppContext &context);

@@ -18,8 +18,11 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include "app/open_on_start.h"
+
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_ConfigPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_LogsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ConnectionPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ProxiesPlugin)
@@ -75,6 +78,12 @@ int main(int argc, char *argv[])
     RootView root = loadRootView(engine, bootstrap, &theme, options);
     if (!root.loaded())
         return 1;
+    if (!options.open.isEmpty()) {
+        if (const std::optional<OpenOnStart> open = parseOpenOnStart(options.open))
+            scheduleOpenOnStart(*open, 800);
+        else
+            qWarning("Unknown page for --open: %s", qPrintable(options.open));
+    }
     if (!options.screenshot.isEmpty()) {
         auto window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         // DRAVIK_SCREENSHOT_DELAY_MS: longer for a start that waits on the network.

@@ -8,6 +8,8 @@ constexpr std::array kSensitiveKeys{
     "auth_token", "email", "password", "api_base_url", "cached_user_info", "cached_subscribe_info", "cached_remote_config",
     // The core's external-controller secret (controller_secret.h).
     "external_controller_secret",
+    // The local proxy's password (local_proxy_secret.h).
+    "local_proxy_password",
 };
 constexpr std::array kSensitivePrefixes{"chatwoot_conversation_", "crisp_chat_state_", "customer_service_cache_"};
 

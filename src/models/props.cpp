@@ -22,17 +22,11 @@ void setSettingsSecretCipher(SettingsSecretCipher cipher) { cipherSlot() = std::
 
 const SettingsSecretCipher &settingsSecretCipher() { return cipherSlot(); }
 
-QString encryptStoredPassword(const QString &plain)
+QString encryptStoredPassword(const QString &)
 {
-    if (plain.isEmpty())
-        return {};
-    const auto &cipher = settingsSecretCipher();
-    if (!cipher.encrypt) {
-        commonPrint().log(QStringLiteral("No settings cipher installed: the local proxy password is not stored"),
-                          LogLevel::error);
-        return {};
-    }
-    return cipher.encrypt(plain);
+    // Never written with the settings: a secret in the plain settings JSON
+    // is readable by any process of the user.
+    return {};
 }
 
 QString decryptStoredPassword(const QString &stored)

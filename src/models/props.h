@@ -29,8 +29,8 @@ struct SettingsSecretCipher {
 void setSettingsSecretCipher(SettingsSecretCipher cipher);
 const SettingsSecretCipher &settingsSecretCipher();
 
-// The stored form of the password: "" stays "", anything else is encrypted.
-// Without an installed cipher nothing is stored (an error line is logged).
+// The stored form of the password in the settings JSON: always "" (the
+// password lives under its own secure key, common/local_proxy_secret.h).
 QString encryptStoredPassword(const QString &plain);
 // The password of a stored value: an "enc1:" text is decrypted ("" when it
 // cannot be), any other text is a password stored in the clear earlier.
@@ -123,7 +123,7 @@ QStringList defaultBypassDomain();
 struct AuthenticationProps {
     bool enable = false;
     QString username;
-    QString password; // plain in memory; encrypted in the stored JSON
+    QString password; // plain in memory; never in the stored JSON
 
     static constexpr auto fields()
     {

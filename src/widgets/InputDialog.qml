@@ -17,6 +17,7 @@ CommonDialog {
     property var validator: null
     property int maxLength: 0
     property bool digitsOnly: false
+    property int echoMode: TextInput.Normal
     readonly property bool offersReset: TextInputLimits.offersReset(value, resetValue === undefined ? "" : String(resetValue),
                                                                      resetValue !== undefined && resetValue !== null)
     readonly property string error: field.edited && validator ? (validator(field.text) || "") : ""
@@ -44,6 +45,7 @@ CommonDialog {
             width: parent.width
             text: root.value
             placeholderText: root.hintText
+            echoMode: root.echoMode
             maximumLength: root.maxLength > 0 ? root.maxLength : 32767
             validator: root.digitsOnly ? digits : null
             rightPadding: suffix.visible ? suffix.width + 12 : 12

@@ -33,6 +33,8 @@ ItemDelegate {
     property var resetValue
     property var validator: null
     property int maxLength: 0
+    // input: TextInput.Password hides what is typed.
+    property int echoMode: TextInput.Normal
     // open
     property var page: null
     property var pageProperties: ({})
@@ -62,7 +64,8 @@ ItemDelegate {
         }
         case "input": {
             const props = { title: root.dialogTitle, value: String(root.value === undefined ? "" : root.value),
-                            suffixText: root.suffixText, validator: root.validator, maxLength: root.maxLength }
+                            suffixText: root.suffixText, validator: root.validator, maxLength: root.maxLength,
+                            echoMode: root.echoMode }
             if (root.resetValue !== undefined)
                 props.resetValue = root.resetValue
             const entry = dialogHost().openDialog("qrc:/qt/qml/Dravik/Widgets/InputDialog.qml", props)

@@ -22,6 +22,8 @@ ViewOptions parseViewOptions(const QStringList &arguments)
         bool ok = true;
         if (name == QLatin1String("--screenshot") && !value.isEmpty()) {
             out.screenshot = value;
+        } else if (name == QLatin1String("--open") && !value.isEmpty()) {
+            out.open = value;
         } else if (name == QLatin1String("--page") && !value.isEmpty()) {
             out.page = value;
         } else if (name == QLatin1String("--theme")) {

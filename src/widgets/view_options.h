@@ -8,6 +8,9 @@
 //   --width=N, --height=N   the window's size
 //   --lang=NAME         the language, e.g. zh_CN
 //   --reduced-motion    durations 0 and no entrances
+//   --open=PAGE[:STEP]  once the window shows, opens a settings page as its
+//                       row opens it (config, network, dns, on-demand) and
+//                       optionally takes one step on it (see open_on_start.h)
 
 #include "models/settings_enums.h"
 
@@ -24,6 +27,7 @@ struct ViewOptions {
     int height = 760;
     QString language;
     bool reducedMotion = false;
+    QString open;
     // Switches that were given but not understood, as given.
     QStringList rejected;
 };

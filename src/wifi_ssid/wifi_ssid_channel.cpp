@@ -44,8 +44,13 @@ std::optional<QString> NmcliWifiSsidChannel::parseActiveSsid(const QString &ters
 
 QCoro::Task<QVariant> NmcliWifiSsidChannel::call(QString method)
 {
-    if (method == QLatin1String("checkPermission") || method == QLatin1String("requestPermission"))
-        co_return QVariant(0);
+    // This platform asks nobody: granted, unless DRAVIK_LOCATION_PERMISSION
+    // names the answer a Mac would give (0, 1 or 2) for manual checks.
+    if (method == QLatin1String("checkPermission") || method == QLatin1String("requestPermission")) {
+        bool given = false;
+        const int answer = qEnvironmentVariableIntValue("DRAVIK_LOCATION_PERMISSION", &given);
+        co_return QVariant(given ? answer : 0);
+    }
     if (method != QLatin1String("getSsid"))
         throw PlatformException(QStringLiteral("NOT_IMPLEMENTED"), QStringLiteral("Unknown wifi_ssid method ") + method);
     const QString program = QStringLiteral("nmcli");

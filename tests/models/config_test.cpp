@@ -37,8 +37,11 @@ TEST(Config, WrittenEveryKeyInOrderAndReadBack)
     EXPECT_EQ(keys, (QStringList{"currentProfileId", "overrideDns", "appSettingProps", "networkProps", "vpnProps",
                                  "themeProps", "proxiesStyleProps", "windowProps", "patchClashConfig", "excludeSSIDs"}));
     EXPECT_EQ(written["currentProfileId"], 1234567890123456789LL);
-    EXPECT_EQ(written["networkProps"]["authentication"]["password"], "enc1:!wp");
-    EXPECT_EQ(Config::realFromJson(Json::parse(written.dump())), config);
+    // The password is kept under its own secure key, never in these settings.
+    EXPECT_EQ(written["networkProps"]["authentication"]["password"], "");
+    Config withoutPassword = config;
+    withoutPassword.networkProps.authentication.password.clear();
+    EXPECT_EQ(Config::realFromJson(Json::parse(written.dump())), withoutPassword);
     EXPECT_TRUE(Config{}.toJson()["currentProfileId"].is_null());
     EXPECT_FALSE(config.toString().contains(QStringLiteral("pw)")));
     EXPECT_TRUE(config.toString().startsWith(QStringLiteral("Config(currentProfileId: 1234567890123456789, ")));

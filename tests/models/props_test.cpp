@@ -92,7 +92,10 @@ TEST(Props, WritersGiveEveryKeyInOrderAndReadBack)
 
     NetworkProps net;
     net.authentication = {true, QStringLiteral("u"), QStringLiteral("p4ss")};
-    EXPECT_EQ(NetworkProps::fromJson(net.toJson()), net);
+    // Everything but the password, which has its own secure key, reads back.
+    NetworkProps withoutPassword = net;
+    withoutPassword.authentication.password.clear();
+    EXPECT_EQ(NetworkProps::fromJson(net.toJson()), withoutPassword);
 }
 
 TEST(Props, PlainReadersRejectWrongTypesAndUnknownTexts)
@@ -195,16 +198,20 @@ TEST(Props, TolerantPartsRestoreTheirDefaultWithOneWarning)
     }
 }
 
-TEST(Props, StoredPasswordIsEncryptedAndLegacyClearTextStillReads)
+TEST(Props, StoredPasswordIsNeverWrittenAndLegacyValuesStillRead)
 {
     FakeSettingsCipher cipher;
     const AuthenticationProps legacy
         = AuthenticationProps::fromJson(parsePropsJson(R"({"enable":true,"username":"me","password":"secret"})"));
     EXPECT_EQ(legacy.password, QStringLiteral("secret"));
     const Json stored = legacy.toJson();
-    EXPECT_EQ(stored["password"], "enc1:!terces");
+    // The password has its own secure key: the settings JSON never holds it.
+    EXPECT_EQ(stored["password"], "");
     EXPECT_EQ(stored.dump().find("secret"), std::string::npos);
-    EXPECT_EQ(AuthenticationProps::fromJson(stored), legacy);
+    EXPECT_EQ(stored.dump().find("terces"), std::string::npos);
+    EXPECT_EQ(AuthenticationProps::fromJson(stored).username, legacy.username);
+    EXPECT_EQ(AuthenticationProps::fromJson(parsePropsJson(R"({"password":"enc1:!terces"})")).password,
+              QStringLiteral("secret"));
 
     const auto broken = NetworkProps::fromJson(
         parsePropsJson(R"({"systemProxy":false,"authentication":{"enable":true,"username":"me","password":"enc1:garbage"}})"));

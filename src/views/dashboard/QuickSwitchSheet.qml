@@ -1,30 +1,49 @@
 import QtQuick
 import Dravik.Widgets
+import Dravik.Config
 import Dravik.Dashboard
 
-// The options sheet of a switch card: the kit's settings rows the dashboard
-// lists for it (Dashboard.switchRows), each showing and writing its value.
+// The options sheet of a switch card: the network page's own rows for it,
+// each showing and writing its setting (the VPN rows only here).
 Column {
     id: root
 
     // "tun", "systemProxy" or "vpn".
     property string kind: "tun"
 
-    Repeater {
-        model: Dashboard.switchRows(root.kind)
-        delegate: ListItem {
-            id: row
-            required property var modelData
-            required property int index
-            objectName: "switchRow_" + modelData.key
-            width: root.width
-            text: modelData.label
-            kind: modelData.control === "open" ? "plain" : modelData.control
-            isOn: Dashboard.switchValues[modelData.key] === true
-            options: modelData.control === "options" ? Dashboard.tunStackNames : []
-            value: Dashboard.switchValues[modelData.key]
-            onToggled: value => Dashboard.setSwitchValue(modelData.key, value)
-            onChosen: value => { if (value !== undefined) Dashboard.setSwitchValue(modelData.key, value) }
-        }
+    TUNItem {
+        objectName: "switchRow_tun"
+        width: root.width
+        visible: root.kind === "tun"
+    }
+    AutoSetSystemDnsItem {
+        objectName: "switchRow_autoSetSystemDns"
+        width: root.width
+        visible: root.kind === "tun"
+    }
+    SystemProxyItem {
+        objectName: "switchRow_systemProxy"
+        width: root.width
+        visible: root.kind === "systemProxy"
+    }
+    BypassDomainItem {
+        objectName: "switchRow_bypassDomain"
+        width: root.width
+        visible: root.kind === "systemProxy"
+    }
+    VPNItem {
+        objectName: "switchRow_vpn"
+        width: root.width
+        visible: root.kind === "vpn"
+    }
+    VpnSystemProxyItem {
+        objectName: "switchRow_vpnSystemProxy"
+        width: root.width
+        visible: root.kind === "vpn"
+    }
+    TunStackItem {
+        objectName: "switchRow_tunStack"
+        width: root.width
+        visible: root.kind === "tun" || root.kind === "vpn"
     }
 }

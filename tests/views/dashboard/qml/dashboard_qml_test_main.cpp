@@ -3,6 +3,7 @@
 // panel, offscreen, reduced motion.
 #include "l10n/l10n.h"
 #include "support/panel/fake_panel_api.h"
+#include "views/config/config_settings.h"
 #include "views/dashboard/dashboard_demo.h"
 #include "widgets/theme.h"
 
@@ -13,6 +14,7 @@
 
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_ConfigPlugin)
 
 // Lets a test switch the interface language as the language setting does.
 class LanguageSwitch : public QObject {
@@ -31,6 +33,12 @@ public slots:
         Theme::instance()->setReducedMotion(true);
         m_demo = makeDashboardDemo(QStringLiteral("signed-in"));
         DashboardModel::setInstance(m_demo->model.get());
+        // The switch sheets' rows write the same cells as the cards.
+        auto sources = ConfigSources::standalone();
+        sources->patchClashConfig = m_demo->cells.patchClashConfig;
+        sources->networkSetting = m_demo->cells.networkSetting;
+        sources->vpnSetting = m_demo->cells.vpnSetting;
+        ConfigSettings::install(std::move(sources));
         // The subscription card's panel: settled by the tests through "panelFake".
         setPanelApi(&m_panel);
         engine->rootContext()->setContextProperty(QStringLiteral("panelFake"), &m_panel);

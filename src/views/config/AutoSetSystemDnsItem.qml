@@ -1,0 +1,9 @@
+import QtQuick
+import Dravik.Widgets
+import Dravik.Config
+
+ConfigToggleItem {
+    objectName: "autoSetSystemDnsItem"
+    binding: ConfigSettings.binding("autoSetSystemDns")
+    text: L10n.autoSetSystemDns
+}
