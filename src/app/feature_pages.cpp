@@ -21,6 +21,7 @@ void installProxyCards(AppContext &context)
     tab->tabState = derived.proxiesTabState;
     auto patch = context.container().settings.patchClashConfig;
     tab->mode = [patch]() { return patch->value().mode; };
+    tab->watchMode = [patch](std::function<void()> changed) { return patch->listen(std::move(changed)); };
     tab->selectedName = [&derived](const QString &group) { return derived.selectedProxyName(group)->value(); };
     ProxiesAction &proxies = context.actions().proxies;
     tab->updateCurrentGroupName = [&proxies](const QString &group) { proxies.updateCurrentGroupName(group); };
