@@ -5,6 +5,10 @@
 #include "views/connection/connections_wiring.h"
 #include "views/proxies/proxies_tab_model.h"
 #include "views/proxies/proxy_card_model.h"
+#include "views/tools/tools_pages.h"
+#include "providers/database_cells.h"
+#include "providers/derived_cells.h"
+#include "widgets/theme.h"
 
 void installConnectionsPage(AppContext &context)
 {
@@ -28,4 +32,28 @@ void installProxyCards(AppContext &context)
     auto currentProfile = context.container().settings.currentProfileId;
     tab->currentProfileId = [currentProfile]() { return currentProfile->value(); };
     ProxiesTabModel::setDefaultSources(tab);
+}
+
+QUrl toolsPageUrl() { return QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Tools/ToolsView.qml")); }
+
+void installToolsPages(AppContext &context)
+{
+    auto sources = std::make_shared<ToolsSources>();
+    SettingsCells &settings = context.container().settings;
+    sources->appSetting = settings.appSetting;
+    sources->themeSetting = settings.themeSetting;
+    sources->patchClashConfig = settings.patchClashConfig;
+    if (Theme::instance() && Theme::instance()->colorCells())
+        sources->effectivePrimaryColor = Theme::instance()->colorCells()->effectivePrimaryColor;
+    sources->moreTools = context.derived().moreToolsSelectorState;
+    DatabaseCells *database = &context.databaseCells();
+    sources->globalRules = [database]() -> std::shared_ptr<RuleListCell> { return database->globalRules(); };
+    auto *items = &context.container().runtime.items;
+    sources->selection = [items](const QString &key) { return (*items)(key); };
+    sources->pageOf = [](PageLabel label) {
+        const QUrl page = HomePager::pageSource(enumName(label));
+        return page.path().endsWith(QLatin1String("/PlaceholderPage.qml")) ? QUrl() : page;
+    };
+    ToolsSources::setDefault(sources);
+    HomePager::registerPage(PageLabel::tools, toolsPageUrl());
 }

@@ -2,6 +2,8 @@
 // Pages of the home pager that live in their own view libraries: each gets
 // its seams from the context and its place among the pager's pages.
 
+#include <QUrl>
+
 class AppContext;
 
 // The connections page ("connections") over the context's core.
@@ -9,3 +11,8 @@ void installConnectionsPage(AppContext &context);
 
 // The cards of the proxy groups read the context's cells and actions.
 void installProxyCards(AppContext &context);
+
+// The tools page ("tools", also beside the pages from the side bar) and the
+// settings pages it opens, over the context's cells.
+void installToolsPages(AppContext &context);
+QUrl toolsPageUrl();

@@ -65,6 +65,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     installLogsPage(context);
     installConnectionsPage(context);
     installProxyCards(context);
+    installToolsPages(context);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},

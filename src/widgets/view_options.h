@@ -8,6 +8,10 @@
 //   --width=N, --height=N   the window's size
 //   --lang=NAME         the language, e.g. zh_CN
 //   --reduced-motion    durations 0 and no entrances
+//   --steps=S,S,...     before the picture, act as a user would: "tap:NAME"
+//                       (the visible item of that object name), "hold:NAME"
+//                       (a long press), "key:TEXT" (typed into the focused
+//                       field), "back", "wait:MS"
 
 #include "models/settings_enums.h"
 
@@ -24,6 +28,7 @@ struct ViewOptions {
     int height = 760;
     QString language;
     bool reducedMotion = false;
+    QStringList steps;
     // Switches that were given but not understood, as given.
     QStringList rejected;
 };

@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Dravik.Widgets
+import Dravik.Tools
+
+// The theme colour: the variant button or, while a colour is marked, Cancel;
+// the reset button while the colour is not the default; the colour grid
+// with the add tile.
+Column {
+    id: root
+
+    required property ThemePage page
+    readonly property string iconBase: "qrc:/qt/qml/Dravik/Tools/icons/"
+
+    InfoHeader {
+        width: parent.width
+        label: L10n.themeColor
+        icon: "qrc:/qt/qml/Dravik/Widgets/icons/palette.svg"
+        Button {
+            objectName: "variantButton"
+            visible: !root.page.marking
+            highlighted: true
+            text: root.page.variantLabel
+            topInset: 0
+            bottomInset: 0
+            implicitHeight: 36
+            onClicked: root.page.changeVariant()
+        }
+        Button {
+            objectName: "cancelMarkButton"
+            visible: root.page.marking
+            highlighted: true
+            text: L10n.cancel
+            topInset: 0
+            bottomInset: 0
+            implicitHeight: 36
+            onClicked: root.page.clearMark()
+        }
+        RoundButton {
+            objectName: "resetButton"
+            visible: !root.page.marking && !root.page.isDefault
+            icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/replay.svg"
+            icon.color: Theme.colors.onSecondaryContainer
+            Material.background: Theme.colors.secondaryContainer
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.reset
+            onClicked: root.page.reset()
+        }
+    }
+
+    Item {
+        id: gridArea
+        x: 16
+        width: parent.width - 32
+        height: grid.height
+        readonly property int columns: root.page.gridColumns(width)
+        readonly property real side: root.page.gridSide(width)
+        Flow {
+            id: grid
+            objectName: "colorGrid"
+            width: parent.width
+            spacing: 16
+            Repeater {
+                model: root.page.tiles
+                delegate: Item {
+                    id: tile
+                    required property var modelData
+                    required property int index
+                    objectName: "tile" + index
+                    width: gridArea.side
+                    height: gridArea.side
+                    EffectGestureDetector {
+                        anchors.fill: parent
+                        onLongPressed: root.page.mark(tile.index)
+                        ColorSchemeBox {
+                            width: tile.width
+                            height: tile.height
+                            primaryColor: tile.modelData.color
+                            hasPrimaryColor: tile.modelData.hasColor
+                            isSelected: tile.modelData.selected
+                            onPressed: root.page.select(tile.index)
+                        }
+                    }
+                    Rectangle {
+                        anchors.centerIn: parent
+                        visible: tile.modelData.marked
+                        width: deleteButton.width + 16
+                        height: deleteButton.height + 16
+                        radius: width / 2
+                        color: Theme.alpha("white", 0.4)
+                        RoundButton {
+                            id: deleteButton
+                            objectName: "deleteButton"
+                            anchors.centerIn: parent
+                            width: 54
+                            height: 54
+                            icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/delete.svg"
+                            icon.width: 30
+                            icon.height: 30
+                            icon.color: Theme.colors.primary
+                            Material.background: Theme.colors.secondaryContainer
+                            ToolTip.visible: hovered
+                            ToolTip.text: L10n.delete_
+                            onClicked: root.page.deleteMarked()
+                        }
+                    }
+                }
+            }
+            Item {
+                objectName: "addTile"
+                visible: !root.page.marking
+                width: gridArea.side
+                height: gridArea.side
+                RoundButton {
+                    anchors.fill: parent
+                    anchors.margins: 4
+                    icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/add.svg"
+                    icon.width: 32
+                    icon.height: 32
+                    icon.color: Theme.colors.primary
+                    radius: 16
+                    Material.background: Theme.colors.secondaryContainer
+                    ToolTip.visible: hovered
+                    ToolTip.text: L10n.add
+                    onClicked: root.page.add()
+                }
+            }
+        }
+    }
+}
