@@ -90,6 +90,8 @@ struct StepPlayer : QObject {
         } else if (kind == QLatin1String("back")) {
             if (OverlayHost *host = OverlayHost::rootHost())
                 host->back();
+        } else if (kind == QLatin1String("size")) {
+            window->resize(arg.toInt(), window->height());
         } else if (kind == QLatin1String("wait")) {
             after = arg.toInt();
         } else {

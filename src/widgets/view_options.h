@@ -11,7 +11,7 @@
 //   --steps=S,S,...     before the picture, act as a user would: "tap:NAME"
 //                       (the visible item of that object name), "hold:NAME"
 //                       (a long press), "key:TEXT" (typed into the focused
-//                       field), "back", "wait:MS"
+//                       field), "back", "size:WIDTH", "wait:MS"
 
 #include "models/settings_enums.h"
 

@@ -71,10 +71,10 @@ BaseScaffold {
 
     component SectionRow: ListItem {
         property string icon: ""
-        width: rows.width
+        width: parent ? parent.width : 0
         kind: "open"
         maxWidth: 400
         blur: false
-        leadingIcon: root.iconBase + icon + ".svg"
+        leadingIcon: "qrc:/qt/qml/Dravik/Tools/icons/" + icon + ".svg"
     }
 }

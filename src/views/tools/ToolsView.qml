@@ -92,10 +92,10 @@ BaseScaffold {
         property bool shown: true
         readonly property string url: ToolsRoutes.page(name)
         objectName: name + "Row"
-        width: rows.width
+        width: parent ? parent.width : 0
         kind: "open"
         visible: shown && url !== ""
-        leadingIcon: root.iconBase + icon + ".svg"
+        leadingIcon: "qrc:/qt/qml/Dravik/Tools/icons/" + icon + ".svg"
         page: url
         maxWidth: 400
     }
