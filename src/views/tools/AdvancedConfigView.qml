@@ -29,7 +29,7 @@ BaseScaffold {
                 objectName: "networkRow"
                 text: L10n.network
                 subtitle: L10n.networkDesc
-                icon: "vpn_key"
+                iconName: "vpn_key"
                 page: root.frameUrl
                 pageProperties: ({ title: L10n.network, source: ToolsRoutes.page("network") })
             }
@@ -37,7 +37,7 @@ BaseScaffold {
                 objectName: "onDemandRow"
                 text: L10n.onDemand
                 subtitle: L10n.onDemandDesc
-                icon: "ssid_chart"
+                iconName: "ssid_chart"
                 readonly property string own: ToolsRoutes.page("onDemand")
                 page: own !== "" ? own : root.frameUrl
                 pageProperties: own !== "" ? ({}) : ({ title: L10n.onDemand, source: "" })
@@ -46,7 +46,7 @@ BaseScaffold {
                 objectName: "dnsRow"
                 text: "DNS"
                 subtitle: L10n.dnsDesc
-                icon: "dns"
+                iconName: "dns"
                 page: root.frameUrl
                 pageProperties: ({ title: "DNS", source: ToolsRoutes.page("dns"), dnsReset: root.page })
             }
@@ -54,14 +54,14 @@ BaseScaffold {
                 objectName: "addedRulesRow"
                 text: L10n.addedRules
                 subtitle: L10n.controlGlobalAddedRules
-                icon: "rule"
+                iconName: "rule"
                 page: ToolsRoutes.page("addedRules")
             }
             SectionRow {
                 objectName: "scriptRow"
                 text: L10n.script
                 subtitle: L10n.overrideScript
-                icon: "code"
+                iconName: "code"
                 readonly property string own: ToolsRoutes.page("scripts")
                 page: own !== "" ? own : root.frameUrl
                 pageProperties: own !== "" ? ({}) : ({ title: L10n.script, source: "" })
@@ -70,11 +70,11 @@ BaseScaffold {
     }
 
     component SectionRow: ListItem {
-        property string icon: ""
+        property string iconName: ""
         width: parent ? parent.width : 0
         kind: "open"
         maxWidth: 400
         blur: false
-        leadingIcon: "qrc:/qt/qml/Dravik/Tools/icons/" + icon + ".svg"
+        leadingIcon: "qrc:/qt/qml/Dravik/Tools/icons/" + iconName + ".svg"
     }
 }

@@ -70,17 +70,24 @@ Column {
                     objectName: "tile" + index
                     width: gridArea.side
                     height: gridArea.side
-                    EffectGestureDetector {
+                    ColorSchemeBox {
+                        width: tile.width
+                        height: tile.height
+                        primaryColor: tile.modelData.color
+                        hasPrimaryColor: tile.modelData.hasColor
+                        isSelected: tile.modelData.selected
+                        scale: press.pressed && press.held ? 0.95 : 1
+                        Behavior on scale { NumberAnimation { duration: Theme.duration(200); easing.type: Easing.OutQuad } }
+                    }
+                    // A tap selects, a long press marks the colour for removal.
+                    MouseArea {
+                        id: press
+                        objectName: "tilePress"
                         anchors.fill: parent
-                        onLongPressed: root.page.mark(tile.index)
-                        ColorSchemeBox {
-                            width: tile.width
-                            height: tile.height
-                            primaryColor: tile.modelData.color
-                            hasPrimaryColor: tile.modelData.hasColor
-                            isSelected: tile.modelData.selected
-                            onPressed: root.page.select(tile.index)
-                        }
+                        property bool held: false
+                        onPressed: held = false
+                        onClicked: if (!held) root.page.select(tile.index)
+                        onPressAndHold: { held = true; root.page.mark(tile.index) }
                     }
                     Rectangle {
                         anchors.centerIn: parent

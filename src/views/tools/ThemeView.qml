@@ -21,6 +21,7 @@ BaseScaffold {
 
     Flickable {
         id: flick
+        objectName: "themeFlick"
         anchors.fill: parent
         contentHeight: body.height + 32
         clip: true

@@ -67,20 +67,20 @@ BaseScaffold {
                 textOf: function(code) { return root.page.languageLabel(code) }
                 onChosen: function(code) { if (code !== undefined) root.page.setLanguage(code) }
             }
-            ToolsRow { name: "theme"; text: L10n.theme; subtitle: L10n.themeDesc; icon: "style"; maxWidth: 350 }
-            ToolsRow { name: "config"; text: L10n.basicConfig; subtitle: L10n.basicConfigDesc; icon: "edit" }
-            ToolsRow { name: "advancedConfig"; text: L10n.advancedConfig; subtitle: L10n.advancedConfigDesc; icon: "build" }
-            ToolsRow { name: "application"; text: L10n.application; subtitle: L10n.applicationDesc; icon: "settings" }
+            ToolsRow { name: "theme"; text: L10n.theme; subtitle: L10n.themeDesc; iconName: "style"; maxWidth: 350 }
+            ToolsRow { name: "config"; text: L10n.basicConfig; subtitle: L10n.basicConfigDesc; iconName: "edit" }
+            ToolsRow { name: "advancedConfig"; text: L10n.advancedConfig; subtitle: L10n.advancedConfigDesc; iconName: "build" }
+            ToolsRow { name: "application"; text: L10n.application; subtitle: L10n.applicationDesc; iconName: "settings" }
 
             ListHeader { width: parent.width; title: L10n.other }
             ToolsRow {
                 objectName: "developerRow"
                 name: "developer"
                 text: L10n.developerMode
-                icon: "developer_board"
+                iconName: "developer_board"
                 shown: root.page.developerMode
             }
-            ToolsRow { objectName: "aboutRow"; name: "about"; text: L10n.about; icon: "published_with_changes"; maxWidth: 350 }
+            ToolsRow { objectName: "aboutRow"; name: "about"; text: L10n.about; iconName: "published_with_changes"; maxWidth: 350 }
         }
     }
 
@@ -88,14 +88,14 @@ BaseScaffold {
     // not part of this build.
     component ToolsRow: ListItem {
         property string name: ""
-        property string icon: ""
+        property string iconName: ""
         property bool shown: true
         readonly property string url: ToolsRoutes.page(name)
         objectName: name + "Row"
         width: parent ? parent.width : 0
         kind: "open"
         visible: shown && url !== ""
-        leadingIcon: "qrc:/qt/qml/Dravik/Tools/icons/" + icon + ".svg"
+        leadingIcon: "qrc:/qt/qml/Dravik/Tools/icons/" + iconName + ".svg"
         page: url
         maxWidth: 400
     }

@@ -40,7 +40,7 @@ TEST(ToolsLanguage, TextsOfTheChoicesAndTheStoredForm)
         {std::nullopt, "Default"},
         {QStringLiteral("en"), "English"},
         {QStringLiteral("ja"), QStringLiteral("日本語")},
-        {QStringLiteral("ko"), QStringLiteral("한국인")},
+        {QStringLiteral("ko"), appLocalizations().ko()},
         {QStringLiteral("ru"), QStringLiteral("Русский")},
         {QStringLiteral("vi"), QStringLiteral("Tiếng Việt")},
         {QStringLiteral("zh_CN"), "Simplified Chinese"},
@@ -200,7 +200,8 @@ TEST(ThemeReducers, CurrentColourFollowsTheEffectiveOneOnlyForTheDefault)
 TEST(PaletteGrid, ToneCellsLabelsAndGrids)
 {
     const std::pair<double, std::optional<int>> tones[] = {
-        {44.6, std::nullopt}, {49.5, 50}, {0, 0}, {100, 100}, {54.9, std::nullopt}, {95, 100}, {4.99, 0}, {-0.2, 0}};
+        {44.6, std::nullopt}, {49.5, 50}, {0, 0}, {100, 100}, {54.9, std::nullopt}, {95, std::nullopt},
+        {99.5, 100}, {9.6, 10}, {4.99, std::nullopt}, {-0.2, 0}};
     for (const auto &[tone, cell] : tones)
         EXPECT_EQ(palette::selectedTone(tone), cell) << tone;
     EXPECT_FALSE(palette::darkLabel(50));

@@ -35,7 +35,9 @@ Item {
             let view = null
             tryVerify(function() { view = findChild(nav, "addedRulesView"); return view !== null })
             let row = null
-            tryVerify(function() { row = findChild(view, "rule0"); return row !== null && row.height > 0 })
+            tryVerify(function() { return !view.page.empty }, 5000)
+            wait(400) // the page's entrance
+            tryVerify(function() { row = findChild(view, "rule0"); return row !== null && row.height > 0 }, 5000)
             // The invalid rule (a proxy name) shows its info button.
             verify(findChild(row, "infoButton").visible)
 

@@ -31,6 +31,7 @@ Item {
             nav.push(themePage, {})
             let view = null
             tryVerify(function() { view = findChild(nav, "themeView"); return view !== null && view.width > 0 })
+            wait(400) // the page's entrance
             return view
         }
 
@@ -38,9 +39,10 @@ Item {
             const view = openPage()
             const tile = findChild(view, "tile2")
             verify(tile !== null)
-            mousePress(tile, tile.width / 2, tile.height / 2)
+            const at = tile.mapToItem(view, tile.width / 2, tile.height / 2)
+            mousePress(view, at.x, at.y)
             tryVerify(function() { return view.page.marking }, 3000)
-            mouseRelease(tile, tile.width / 2, tile.height / 2)
+            mouseRelease(view, at.x, at.y)
             verify(findChild(view, "cancelMarkButton").visible)
             verify(!findChild(view, "variantButton").visible)
             verify(!findChild(view, "addTile").visible)
@@ -55,6 +57,9 @@ Item {
 
         function test_slider_ignores_input_while_scaling_is_off() {
             const view = openPage()
+            const flick = findChild(view, "themeFlick")
+            flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+            wait(50)
             const slider = findChild(view, "textScaleSlider")
             verify(slider !== null)
             compare(Probe.textScaleEnabled(), false)
