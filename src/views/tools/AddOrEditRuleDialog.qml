@@ -36,10 +36,11 @@ CommonDialog {
     Column {
         width: parent ? parent.width : 280
         spacing: 16
-        Button {
+        FilledButton {
             objectName: "typeButton"
             text: root.model.actionText
-            font.family: "JetBrains Mono"
+            fill: Theme.colors.secondaryContainer
+            ink: Theme.colors.onSecondaryContainer
             onClicked: root.chooseType()
         }
         Column {
@@ -66,6 +67,11 @@ CommonDialog {
         }
         Column {
             width: parent.width
+            Text {
+                text: L10n.ruleTarget
+                font: Theme.bodySmall
+                color: Theme.colors.onSurfaceVariant
+            }
             ComboBox {
                 id: targetBox
                 objectName: "targetBox"

@@ -29,18 +29,20 @@ BaseScaffold {
             ToolTip.text: L10n.delete_
             onClicked: root.page.deleteSelected()
         },
-        Button {
+        FilledButton {
             objectName: "selectAllButton"
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             visible: root.page.selecting
-            highlighted: true
             text: L10n.selectAll
             onClicked: root.page.selectAll()
         },
-        Button {
+        FilledButton {
             objectName: "addButton"
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             visible: !root.page.selecting
-            flat: false
             text: L10n.add
+            fill: Theme.colors.secondaryContainer
+            ink: Theme.colors.onSecondaryContainer
             onClicked: root.page.addOrEdit("")
         }
     ]

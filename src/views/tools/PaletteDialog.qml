@@ -44,13 +44,12 @@ CommonDialog {
             }
         }
         Item { width: 1; height: 24 }
-        Button {
+        FilledButton {
             objectName: "hexButton"
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.model.hex
-            highlighted: true
-            Material.accent: colorScheme.colors.primary
-            Material.foreground: colorScheme.colors.onPrimary
+            fill: colorScheme.colors.primary
+            ink: colorScheme.colors.onPrimary
         }
     }
 

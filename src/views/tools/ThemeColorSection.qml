@@ -17,24 +17,16 @@ Column {
         width: parent.width
         label: L10n.themeColor
         icon: "qrc:/qt/qml/Dravik/Widgets/icons/palette.svg"
-        Button {
+        FilledButton {
             objectName: "variantButton"
             visible: !root.page.marking
-            highlighted: true
             text: root.page.variantLabel
-            topInset: 0
-            bottomInset: 0
-            implicitHeight: 36
             onClicked: root.page.changeVariant()
         }
-        Button {
+        FilledButton {
             objectName: "cancelMarkButton"
             visible: root.page.marking
-            highlighted: true
             text: L10n.cancel
-            topInset: 0
-            bottomInset: 0
-            implicitHeight: 36
             onClicked: root.page.clearMark()
         }
         RoundButton {

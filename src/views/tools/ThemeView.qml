@@ -59,7 +59,7 @@ BaseScaffold {
                                 Row {
                                     id: modeContent
                                     x: 16
-                                    anchors.verticalCenter: parent.verticalCenter
+                                    y: (56 - height) / 2
                                     spacing: 8
                                     SvgIcon {
                                         width: 24

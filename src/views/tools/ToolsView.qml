@@ -72,15 +72,21 @@ BaseScaffold {
             ToolsRow { name: "advancedConfig"; text: L10n.advancedConfig; subtitle: L10n.advancedConfigDesc; iconName: "build" }
             ToolsRow { name: "application"; text: L10n.application; subtitle: L10n.applicationDesc; iconName: "settings" }
 
-            ListHeader { width: parent.width; title: L10n.other }
+            ListHeader {
+                objectName: "otherHeader"
+                width: parent.width
+                title: L10n.other
+                visible: developerRow.visible || aboutRow.visible
+            }
             ToolsRow {
+                id: developerRow
                 objectName: "developerRow"
                 name: "developer"
                 text: L10n.developerMode
                 iconName: "developer_board"
                 shown: root.page.developerMode
             }
-            ToolsRow { objectName: "aboutRow"; name: "about"; text: L10n.about; iconName: "published_with_changes"; maxWidth: 350 }
+            ToolsRow { id: aboutRow; objectName: "aboutRow"; name: "about"; text: L10n.about; iconName: "published_with_changes"; maxWidth: 350 }
         }
     }
 
