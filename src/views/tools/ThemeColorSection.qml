@@ -29,14 +29,12 @@ Column {
             text: L10n.cancel
             onClicked: root.page.clearMark()
         }
-        RoundButton {
+        TonalIconButton {
             objectName: "resetButton"
             visible: !root.page.marking && !root.page.isDefault
-            icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/replay.svg"
-            icon.color: Theme.colors.onSecondaryContainer
-            Material.background: Theme.colors.secondaryContainer
-            ToolTip.visible: hovered
-            ToolTip.text: L10n.reset
+            iconSource: "qrc:/qt/qml/Dravik/Widgets/icons/replay.svg"
+            iconSize: 20
+            tip: L10n.reset
             onClicked: root.page.reset()
         }
     }
@@ -88,19 +86,14 @@ Column {
                         height: deleteButton.height + 16
                         radius: width / 2
                         color: Theme.alpha("white", 0.4)
-                        RoundButton {
+                        TonalIconButton {
                             id: deleteButton
                             objectName: "deleteButton"
                             anchors.centerIn: parent
-                            width: 54
-                            height: 54
-                            icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/delete.svg"
-                            icon.width: 30
-                            icon.height: 30
-                            icon.color: Theme.colors.primary
-                            Material.background: Theme.colors.secondaryContainer
-                            ToolTip.visible: hovered
-                            ToolTip.text: L10n.delete_
+                            iconSource: "qrc:/qt/qml/Dravik/Widgets/icons/delete.svg"
+                            iconSize: 30
+                            iconColor: Theme.colors.primary
+                            tip: L10n.delete_
                             onClicked: root.page.deleteMarked()
                         }
                     }
@@ -111,17 +104,14 @@ Column {
                 visible: !root.page.marking
                 width: gridArea.side
                 height: gridArea.side
-                RoundButton {
+                TonalIconButton {
                     anchors.fill: parent
                     anchors.margins: 4
-                    icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/add.svg"
-                    icon.width: 32
-                    icon.height: 32
-                    icon.color: Theme.colors.primary
-                    radius: 16
-                    Material.background: Theme.colors.secondaryContainer
-                    ToolTip.visible: hovered
-                    ToolTip.text: L10n.add
+                    iconSource: "qrc:/qt/qml/Dravik/Widgets/icons/add.svg"
+                    iconSize: 32
+                    iconColor: Theme.colors.primary
+                    cornerRadius: 16
+                    tip: L10n.add
                     onClicked: root.page.add()
                 }
             }
