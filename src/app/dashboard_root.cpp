@@ -194,6 +194,13 @@ DashboardRoot::DashboardRoot(AppContext &context, QObject *parent) : QObject(par
     hooks.openProxySheet = [self]() { fireAndForget(runProxySheet(self), QStringLiteral("proxy sheet")); };
     hooks.openNoticeCenter = [this]() { openBeside(appLocalizations().noticeCenter(), 400); };
     hooks.openShortcut = [this](const QString &name) {
+        if (name == QLatin1String("addedRules")) {
+            // The added rules page, as the advanced page opens it.
+            QmlView view(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Tools/AddedRulesView.qml")));
+            auto showing = [](QmlView content) -> QCoro::Task<> { co_await showExtend(nullptr, std::move(content), ExtendProps(400)); };
+            fireAndForget(showing(std::move(view)), QStringLiteral("added rules"));
+            return;
+        }
         const AppLocalizations &t = appLocalizations();
         const QString title = name == QLatin1String("landingProxy") ? t.landingProxy()
                             : name == QLatin1String("addedRules")   ? t.addedRules()

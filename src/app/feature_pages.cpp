@@ -11,6 +11,10 @@
 #include "views/connection/connections_wiring.h"
 #include "views/proxies/proxies_tab_model.h"
 #include "views/proxies/proxy_card_model.h"
+#include "views/tools/tools_pages.h"
+#include "providers/database_cells.h"
+#include "providers/derived_cells.h"
+#include "widgets/theme.h"
 
 void installConnectionsPage(AppContext &context)
 {
@@ -27,6 +31,7 @@ void installProxyCards(AppContext &context)
     tab->tabState = derived.proxiesTabState;
     auto patch = context.container().settings.patchClashConfig;
     tab->mode = [patch]() { return patch->value().mode; };
+    tab->watchMode = [patch](std::function<void()> changed) { return patch->listen(std::move(changed)); };
     tab->selectedName = [&derived](const QString &group) { return derived.selectedProxyName(group)->value(); };
     ProxiesAction &proxies = context.actions().proxies;
     tab->updateCurrentGroupName = [&proxies](const QString &group) { proxies.updateCurrentGroupName(group); };
@@ -54,4 +59,26 @@ void installConfigPages(AppContext &context)
     sources->selection = [runtime](const QString &key) { return runtime->items(key); };
     sources->requestPermission = []() { return WifiSsidManager::instance().requestPermission(); };
     ConfigSettings::install(std::move(sources));
+QUrl toolsPageUrl() { return QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Tools/ToolsView.qml")); }
+
+void installToolsPages(AppContext &context)
+{
+    auto sources = std::make_shared<ToolsSources>();
+    SettingsCells &settings = context.container().settings;
+    sources->appSetting = settings.appSetting;
+    sources->themeSetting = settings.themeSetting;
+    sources->patchClashConfig = settings.patchClashConfig;
+    if (Theme::instance() && Theme::instance()->colorCells())
+        sources->effectivePrimaryColor = Theme::instance()->colorCells()->effectivePrimaryColor;
+    sources->moreTools = context.derived().moreToolsSelectorState;
+    DatabaseCells *database = &context.databaseCells();
+    sources->globalRules = [database]() -> std::shared_ptr<RuleListCell> { return database->globalRules(); };
+    auto *items = &context.container().runtime.items;
+    sources->selection = [items](const QString &key) { return (*items)(key); };
+    sources->pageOf = [](PageLabel label) {
+        const QUrl page = HomePager::pageSource(enumName(label));
+        return page.path().endsWith(QLatin1String("/PlaceholderPage.qml")) ? QUrl() : page;
+    };
+    ToolsSources::setDefault(sources);
+    HomePager::registerPage(PageLabel::tools, toolsPageUrl());
 }

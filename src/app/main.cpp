@@ -3,6 +3,7 @@
 #include "app/bootstrap.h"
 #include "common/panel/config_service.h"
 #include "app/root_view.h"
+#include "app/ui_steps.h"
 #include "l10n/l10n.h"
 #include "pages/login/auth_page_ui.h"
 #include "providers/color_scheme_feed.h"
@@ -26,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(Dravik_ConfigPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_LogsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ConnectionPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ProxiesPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_ToolsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_LoginPlugin)
@@ -89,13 +91,23 @@ int main(int argc, char *argv[])
         // DRAVIK_SCREENSHOT_DELAY_MS: longer for a start that waits on the network.
         bool delayGiven = false;
         const int delay = qEnvironmentVariableIntValue("DRAVIK_SCREENSHOT_DELAY_MS", &delayGiven);
-        QTimer::singleShot(delayGiven && delay > 0 ? delay : 1500, &app, [window, path = options.screenshot]() {
+        auto shoot = [window, path = options.screenshot]() {
             if (!window->grabWindow().save(path))
                 qWarning("Could not save %s", qPrintable(path));
             // A check run leaves the event loop directly, without the exit
             // sequence.
             QCoreApplication::exit(0);
-        });
+        };
+        const int settle = delayGiven && delay > 0 ? delay : 1500;
+        if (options.steps.isEmpty()) {
+            QTimer::singleShot(settle, &app, shoot);
+        } else {
+            // The steps start once the window has settled; the picture
+            // follows the last one.
+            QTimer::singleShot(settle, &app, [window, steps = options.steps, shoot]() {
+                playUiSteps(window, steps, [shoot]() { QTimer::singleShot(1200, shoot); });
+            });
+        }
     }
     const int code = app.exec();
     // The windows go before the shell and the dashboard whose singletons

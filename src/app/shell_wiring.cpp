@@ -23,6 +23,7 @@
 #include "views/dashboard/dashboard_model.h"
 #include "views/dashboard/dashboard_wiring.h"
 #include "views/logs/logs_page_model.h"
+#include "app/feature_pages.h"
 #include "widgets/dialogs.h"
 
 
@@ -60,10 +61,10 @@ ShellSources shellSourcesFrom(AppContext &context)
                 cell->startCheck();
         };
     src.onNetworkRestored = [panel]() { fireAndForget(panel->onNetworkRestored(), QStringLiteral("network restored")); };
-    // The tools page beside the pages; a placeholder until it is built.
+    // The tools page beside the pages.
     src.openSettings = []() {
         auto opening = []() -> QCoro::Task<> {
-            QmlView page(DashboardRoot::sheetPlaceholderUrl(), QVariantMap{{QStringLiteral("title"), appLocalizations().tools()}});
+            QmlView page(toolsPageUrl());
             ExtendProps props(ShellView::kSettingsWidth);
             co_await showExtend(nullptr, std::move(page), props);
         };

@@ -189,6 +189,20 @@ QRgb hctToArgb(double hue, double chroma, double tone)
     return result.isNumber() ? result.toUInt() : 0xFF000000u;
 }
 
+Hct argbToHct(QRgb color)
+{
+    const QJSValue result = library().call("toHct", {QJSValue(static_cast<uint>(color))});
+    if (!result.isArray())
+        return {};
+    return Hct{result.property(0).toNumber(), result.property(1).toNumber(), result.property(2).toNumber()};
+}
+
+QRgb harmonize(QRgb design, QRgb source)
+{
+    const QJSValue result = library().call("harmonize", {QJSValue(static_cast<uint>(design)), QJSValue(static_cast<uint>(source))});
+    return result.isNumber() ? result.toUInt() : (design | 0xFF000000u);
+}
+
 QRgb paletteTone(QRgb color, int tone)
 {
     const QJSValue result = library().call("tone", {QJSValue(static_cast<uint>(color)), QJSValue(tone)});

@@ -27,6 +27,18 @@ SchemeColors computeSeededScheme(QRgb seed, Brightness brightness, DynamicScheme
 // The opaque colour of HCT hue (degrees), chroma and tone (0 … 100).
 QRgb hctToArgb(double hue, double chroma, double tone);
 
+// Hue (degrees), chroma and tone of a colour; its alpha is ignored.
+struct Hct {
+    double hue = 0;
+    double chroma = 0;
+    double tone = 0;
+};
+Hct argbToHct(QRgb color);
+
+// The design colour with its hue turned toward the source colour's (the
+// library's harmonising: at most 15 degrees, half the distance); opaque.
+QRgb harmonize(QRgb design, QRgb source);
+
 // Tone t (0 … 100) of the tonal palette of a colour's hue and chroma.
 QRgb paletteTone(QRgb color, int tone);
 

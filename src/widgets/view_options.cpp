@@ -38,6 +38,8 @@ ViewOptions parseViewOptions(const QStringList &arguments)
                 (name == QLatin1String("--width") ? out.width : out.height) = *n;
         } else if (name == QLatin1String("--lang") && !value.isEmpty()) {
             out.language = value;
+        } else if (name == QLatin1String("--steps") && !value.isEmpty()) {
+            out.steps = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (arg == QLatin1String("--reduced-motion")) {
             out.reducedMotion = true;
         } else {

@@ -11,6 +11,10 @@
 //   --open=PAGE[:STEP]  once the window shows, opens a settings page as its
 //                       row opens it (config, network, dns, on-demand) and
 //                       optionally takes one step on it (see open_on_start.h)
+//   --steps=S,S,...     before the picture, act as a user would: "tap:NAME"
+//                       (the visible item of that object name), "hold:NAME"
+//                       (a long press), "key:TEXT" (typed into the focused
+//                       field), "back", "size:WIDTH", "wait:MS"
 
 #include "models/settings_enums.h"
 
@@ -28,6 +32,7 @@ struct ViewOptions {
     QString language;
     bool reducedMotion = false;
     QString open;
+    QStringList steps;
     // Switches that were given but not understood, as given.
     QStringList rejected;
 };

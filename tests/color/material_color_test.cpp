@@ -84,6 +84,44 @@ TEST(MaterialColor, HctAndPaletteTones)
     EXPECT_EQ(hexOf(MaterialColor::paletteTone(0xFF1976D2u, 40)), "FF005FAF");
 }
 
+// Hue, chroma and tone as the colour library gives them (printed under Node),
+// and the way back to the same colour.
+TEST(MaterialColor, ArgbToHctAgreesWithTheLibraryAndRoundTrips)
+{
+    struct Case {
+        QRgb color;
+        double hue, chroma, tone;
+    };
+    const Case cases[] = {
+        {0xFF1976D2u, 259.3682668954886, 57.418467290248, 49.27300515199482},
+        {0xFF795548u, 38.74109939608456, 18.348768433536588, 39.6306605621716},
+        {0xFFFFFF00u, 111.05113959255252, 75.5094876234589, 97.13824698129729},
+        {0xFFFFFFFFu, 209.49195947383808, 2.8690352036774005, 100},
+        {0xFF000000u, 0, 0, 0},
+        // Alpha is ignored: the transparent colour reads as black.
+        {0x00000000u, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(hexOf(c.color).toStdString());
+        const MaterialColor::Hct hct = MaterialColor::argbToHct(c.color);
+        EXPECT_NEAR(hct.hue, c.hue, 1e-9);
+        EXPECT_NEAR(hct.chroma, c.chroma, 1e-9);
+        EXPECT_NEAR(hct.tone, c.tone, 1e-9);
+        EXPECT_EQ(MaterialColor::hctToArgb(hct.hue, hct.chroma, hct.tone), c.color | 0xFF000000u);
+    }
+    EXPECT_EQ(hexOf(MaterialColor::hctToArgb(282.5, 48, 40)), "FF5056A9");
+    EXPECT_EQ(hexOf(MaterialColor::hctToArgb(30, 100, 80)), "FFFFB4A5");
+}
+
+TEST(MaterialColor, HarmonizeTurnsTheHueTowardTheSource)
+{
+    EXPECT_EQ(hexOf(MaterialColor::harmonize(0xFF4CAF50u, 0xFF1976D2u)), "FF00B171");
+    EXPECT_EQ(hexOf(MaterialColor::harmonize(0xFFFF9800u, 0xFF1976D2u)), "FFFF9653");
+    EXPECT_EQ(hexOf(MaterialColor::harmonize(0xFFFF9800u, 0xFF6750A4u)), "FFFF9653");
+    // A colour harmonised toward itself stays as it is.
+    EXPECT_EQ(MaterialColor::harmonize(0xFF4CAF50u, 0xFF4CAF50u), 0xFF4CAF50u);
+}
+
 TEST(ColorExt, HelpersFollowTheirRules)
 {
     EXPECT_EQ(ColorExt::hex(0x801976D2u), "#1976D2");

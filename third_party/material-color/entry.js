@@ -2,7 +2,7 @@
 // colour library. The bundle puts them on the global "dravikColor" (the
 // engine has no globalThis).
 import {
-  Hct, MaterialDynamicColors, TemperatureCache, TonalPalette, ViewingConditions, lstarFromArgb,
+  Blend, Hct, MaterialDynamicColors, TemperatureCache, TonalPalette, ViewingConditions, lstarFromArgb,
   SchemeContent, SchemeExpressive, SchemeFidelity, SchemeFruitSalad, SchemeMonochrome,
   SchemeNeutral, SchemeRainbow, SchemeTonalSpot, SchemeVibrant,
 } from '@material/material-color-utilities';
@@ -93,4 +93,15 @@ export function hct(hue, chroma, tone) {
 // Tone t of the tonal palette of a colour's hue and chroma.
 export function tone(argb, t) {
   return TonalPalette.fromInt(argb >>> 0).tone(t) >>> 0;
+}
+
+// Hue, chroma and tone of a colour (alpha ignored).
+export function toHct(argb) {
+  const hct = Hct.fromInt((argb | 0xff000000) >>> 0);
+  return [hct.hue, hct.chroma, hct.tone];
+}
+
+// The design colour's hue moved toward the source colour's (at most 15°).
+export function harmonize(design, source) {
+  return Blend.harmonize(design >>> 0, source >>> 0) >>> 0;
 }

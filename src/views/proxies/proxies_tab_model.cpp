@@ -28,6 +28,21 @@ ProxiesTabModel::ProxiesTabModel(std::shared_ptr<ProxiesTabSources> sources, QOb
         m_watch = m_sources->tabState->listen([this]() { onState(); });
         onState();
     }
+    m_mode = currentMode();
+    if (m_sources && m_sources->watchMode)
+        m_modeWatch = m_sources->watchMode([this]() { onModeMaybeChanged(); });
+}
+
+Mode ProxiesTabModel::currentMode() const { return m_sources && m_sources->mode ? m_sources->mode() : Mode::rule; }
+
+void ProxiesTabModel::onModeMaybeChanged()
+{
+    const Mode mode = currentMode();
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    ++m_groupsRevision;
+    emit stateChanged();
 }
 
 void ProxiesTabModel::setDefaultSources(std::shared_ptr<ProxiesTabSources> sources)
@@ -59,6 +74,7 @@ void ProxiesTabModel::onState()
         // No groups: the old tabs stay, and nothing is written.
         emit tabsChanged();
     }
+    ++m_groupsRevision;
     emit stateChanged();
 }
 

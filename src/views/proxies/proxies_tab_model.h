@@ -16,6 +16,8 @@
 struct ProxiesTabSources {
     std::shared_ptr<cells::Cell<ProxiesTabState>> tabState;
     std::function<Mode()> mode;
+    // Calls back whenever the mode may have changed; the model compares.
+    std::function<cells::Subscription(std::function<void()>)> watchMode;
     std::function<std::optional<QString>(const QString &group)> selectedName;
     std::function<void(const QString &group)> updateCurrentGroupName;
     std::function<std::optional<qint64>()> currentProfileId;
@@ -31,6 +33,9 @@ class ProxiesTabModel : public QObject {
     Q_PROPERTY(bool empty READ empty NOTIFY stateChanged)
     // Raised whenever the set of built pages may have changed.
     Q_PROPERTY(int pagesRevision READ pagesRevision NOTIFY pagesChanged)
+    // Raised whenever a group's shown proxies may differ (new state, or the
+    // mode changed: GLOBAL shows DIRECT and REJECT only outside global mode).
+    Q_PROPERTY(int groupsRevision READ groupsRevision NOTIFY stateChanged)
 public:
     explicit ProxiesTabModel(QObject *parent = nullptr);
     ProxiesTabModel(std::shared_ptr<ProxiesTabSources> sources, QObject *parent = nullptr);
@@ -42,6 +47,7 @@ public:
     int cardType() const { return int(m_state.proxyCardType); }
     bool empty() const { return m_state.groups.isEmpty() || !m_hasTabs; }
     int pagesRevision() const { return m_pagesRevision; }
+    int groupsRevision() const { return m_groupsRevision; }
 
     // The tab controller's listener: a new index shown.
     Q_INVOKABLE void setCurrentIndex(int index);
@@ -70,9 +76,14 @@ signals:
 private:
     void onState();
     void writeCurrentGroup(int index);
+    void onModeMaybeChanged();
+    Mode currentMode() const;
 
     std::shared_ptr<ProxiesTabSources> m_sources;
     cells::Subscription m_watch;
+    cells::Subscription m_modeWatch;
+    Mode m_mode = Mode::rule;
+    int m_groupsRevision = 0;
     ProxiesTabState m_state;
     std::optional<proxy_card::TabSyncValue> m_lastSync;
     QStringList m_names;

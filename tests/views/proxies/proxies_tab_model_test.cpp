@@ -85,3 +85,41 @@ TEST(ProxiesTabModel, ScrollPositionsPerProfileAndGroup)
     profile = 1;
     EXPECT_EQ(reopened.savedOffset(QStringLiteral("G")), 240);
 }
+
+TEST(ProxiesTabModel, SwitchingToGlobalModeWhileOpenHidesDirectAndRejectInGlobal)
+{
+    ProxiesTabState state = tabOf({QStringLiteral("GLOBAL")}, std::nullopt);
+    for (const char *name : {"DIRECT", "REJECT", "HK 01"}) {
+        Proxy p;
+        p.name = QString::fromLatin1(name);
+        state.groups[0].all.append(p);
+    }
+    auto cell = std::make_shared<cells::Cell<ProxiesTabState>>(QStringLiteral("tab"), state);
+    auto mode = std::make_shared<cells::Cell<Mode>>(QStringLiteral("mode"), Mode::rule);
+    auto sources = std::make_shared<ProxiesTabSources>();
+    sources->tabState = cell;
+    sources->mode = [mode]() { return mode->value(); };
+    sources->watchMode = [mode](std::function<void()> changed) { return mode->listen(std::move(changed)); };
+    ProxiesTabModel model(sources);
+    auto shownNames = [&]() {
+        QStringList names;
+        for (const QVariant &proxy : model.groupAt(0).value(QStringLiteral("proxies")).toList())
+            names << proxy.toMap().value(QStringLiteral("name")).toString();
+        return names;
+    };
+    EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("GLOBAL-a"), QStringLiteral("DIRECT"), QStringLiteral("REJECT"), QStringLiteral("HK 01")}));
+
+    QSignalSpy changed(&model, &ProxiesTabModel::stateChanged);
+    const int before = model.groupsRevision();
+    mode->set(Mode::global);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_GT(model.groupsRevision(), before);
+    EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("GLOBAL-a"), QStringLiteral("HK 01")}));
+
+    // Another change of the record that keeps the mode redraws nothing.
+    mode->set(Mode::global);
+    EXPECT_EQ(changed.count(), 1);
+    mode->set(Mode::direct);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(shownNames().size(), 4);
+}

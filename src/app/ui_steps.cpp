@@ -1,0 +1,113 @@
+#include "app/ui_steps.h"
+
+#include "widgets/overlay_host.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+namespace {
+
+constexpr int kStepSpacingMs = 700;
+constexpr int kHoldMs = 900;
+
+bool shownOnScreen(const QQuickItem *item)
+{
+    for (const QQuickItem *i = item; i; i = i->parentItem())
+        if (!i->isVisible() || i->opacity() <= 0)
+            return false;
+    return item->width() > 0 && item->height() > 0;
+}
+
+// The last item of that name in paint order that is shown: the one on top.
+QQuickItem *findShown(QQuickItem *root, const QString &name)
+{
+    QQuickItem *found = nullptr;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == name && shownOnScreen(item))
+            found = item;
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return found;
+}
+
+void sendMouse(QQuickWindow *window, QEvent::Type type, const QPointF &at)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, at, window->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &event);
+}
+
+struct StepPlayer : QObject {
+    QPointer<QQuickWindow> window;
+    QStringList steps;
+    std::function<void()> done;
+
+    void next()
+    {
+        if (!window || steps.isEmpty()) {
+            if (done)
+                done();
+            deleteLater();
+            return;
+        }
+        const QString step = steps.takeFirst();
+        const qsizetype colon = step.indexOf(QLatin1Char(':'));
+        const QString kind = colon < 0 ? step : step.left(colon);
+        const QString arg = colon < 0 ? QString() : step.mid(colon + 1);
+        int after = kStepSpacingMs;
+        if (kind == QLatin1String("tap") || kind == QLatin1String("hold")) {
+            QQuickItem *item = findShown(window->contentItem(), arg);
+            if (!item) {
+                qWarning("step %s: no shown item", qPrintable(step));
+            } else {
+                const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+                sendMouse(window, QEvent::MouseButtonPress, at);
+                if (kind == QLatin1String("tap")) {
+                    sendMouse(window, QEvent::MouseButtonRelease, at);
+                } else {
+                    QPointer<QQuickWindow> w = window;
+                    QTimer::singleShot(kHoldMs, this, [w, at]() {
+                        if (w)
+                            sendMouse(w, QEvent::MouseButtonRelease, at);
+                    });
+                    after += kHoldMs;
+                }
+            }
+        } else if (kind == QLatin1String("key")) {
+            for (QChar c : arg) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QGuiApplication::sendEvent(window, &press);
+                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+                QGuiApplication::sendEvent(window, &release);
+            }
+        } else if (kind == QLatin1String("back")) {
+            if (OverlayHost *host = OverlayHost::rootHost())
+                host->back();
+        } else if (kind == QLatin1String("size")) {
+            window->resize(arg.toInt(), window->height());
+        } else if (kind == QLatin1String("wait")) {
+            after = arg.toInt();
+        } else {
+            qWarning("step %s: not understood", qPrintable(step));
+        }
+        QTimer::singleShot(after, this, [this]() { next(); });
+    }
+};
+
+} // namespace
+
+void playUiSteps(QQuickWindow *window, QStringList steps, std::function<void()> done)
+{
+    auto *player = new StepPlayer;
+    player->window = window;
+    player->steps = std::move(steps);
+    player->done = std::move(done);
+    QTimer::singleShot(0, player, [player]() { player->next(); });
+}
