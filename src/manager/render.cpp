@@ -65,6 +65,11 @@ void QuickWindowFrames::stopFrames()
 {
     if (!m_window)
         return;
+    // Without focus, as when the window is deactivated: a focused text
+    // field's cursor stops blinking.
+    m_hadFocus = m_window->contentItem()->hasFocus();
+    if (m_hadFocus)
+        m_window->contentItem()->setFocus(false);
     m_disabled.clear();
     QSet<QObject *> seen;
     eachObject(m_window->contentItem(), seen, [this](QObject *object) {
@@ -81,6 +86,9 @@ void QuickWindowFrames::startFrames()
         if (behavior)
             behavior->setProperty("enabled", true);
     m_disabled.clear();
+    if (m_window && m_hadFocus)
+        m_window->contentItem()->setFocus(true);
+    m_hadFocus = false;
 }
 
 void QuickWindowFrames::requestFrame()

@@ -43,6 +43,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -644,6 +645,7 @@ QStringList idleTickers(QQuickWindow *window)
         else if (idleInherits(object, "CircleLoading") && object->property("running").toBool())
             found << QStringLiteral("running loader ") + name;
     });
+    found.removeDuplicates(); // an item can be both a child and a child item
     return found;
 }
 
@@ -679,6 +681,8 @@ int animationTickSlots(int count, int slotMs)
 // are back.
 void runSilentLaunchIdle(bool signedIn)
 {
+    // The app's style: its controls bring their own Behaviors and timers.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     InProcessRun run;
     run.writeSettings({{"appSettingProps", {{"silentLaunch", true}, {"autoCheckUpdate", false}}}});
     QQmlApplicationEngine engine;
@@ -706,6 +710,13 @@ void runSilentLaunchIdle(bool signedIn)
         ASSERT_TRUE(testutil::waitUntil([&]() { return shellFindByClass(window->contentItem(), page) != nullptr; }, 10000));
         EXPECT_FALSE(window->isVisible());
         EXPECT_FALSE(bootstrap.context().derived().desktopWindowFocused->value());
+        QQuickItem *email = nullptr;
+        if (!signedIn) {
+            // A focused field blinks its cursor on a repeating timer.
+            ASSERT_TRUE(testutil::waitUntil([&]() { return (email = shellFindItem(window, QStringLiteral("emailFieldInput"))) != nullptr; }, 5000));
+            email->forceActiveFocus();
+            ASSERT_TRUE(email->hasActiveFocus());
+        }
 
         ASSERT_TRUE(testutil::waitUntil([]() { return Render::instance() && Render::instance()->paused(); },
                                         int(Render::kPauseDelayMs) + 10000));
@@ -717,6 +728,8 @@ void runSilentLaunchIdle(bool signedIn)
         (void)root.shell()->appWindow()->show();
         ASSERT_TRUE(testutil::waitUntil([&]() { return window->isVisible() && !Render::instance()->paused(); }, 5000));
         EXPECT_TRUE(idleTickers(window).filter(QStringLiteral("enabled Behavior")).size() > 0);
+        if (email)
+            EXPECT_TRUE(email->hasActiveFocus());
 
         delete window;
     }
