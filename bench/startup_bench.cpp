@@ -2,7 +2,7 @@
 // temporary support folder): time from launch to the first frame, resident
 // memory after 10 s idle with the window shown, CPU time and wake-ups over
 // 10 s idle after that, and CPU time and wake-ups over 30 s idle with the
-// window hidden (silent launch). A wake-up is a context switch of the
+// window hidden (silent launch), 10 s after the launch. A wake-up is a context switch of the
 // process (voluntary or not), counted for the GUI thread and for all
 // threads. Outside addresses of the shipped settings point at a closed local
 // port unless DRAVIK_SECRETS_FILE names a settings file.
@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -116,22 +117,15 @@ struct Launch {
                 sum += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
         return sum;
     }
-    struct Switches {
-        qint64 gui = 0;
-        qint64 all = 0;
-    };
-    Switches switches() const
+    // Context switches per thread id; the GUI thread's id is the process's.
+    QHash<qint64, qint64> switches() const
     {
-        Switches out;
+        QHash<qint64, qint64> out;
         const QString tasks = QStringLiteral("/proc/%1/task").arg(process.processId());
         for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile f(tasks + QLatin1Char('/') + tid + QStringLiteral("/status"));
-            if (!f.open(QIODevice::ReadOnly))
-                continue; // a thread that just ended
-            const qint64 n = switchesIn(f.readAll());
-            out.all += n;
-            if (tid.toLongLong() == process.processId())
-                out.gui = n;
+            if (f.open(QIODevice::ReadOnly)) // else a thread that just ended
+                out.insert(tid.toLongLong(), switchesIn(f.readAll()));
         }
         return out;
     }
@@ -139,14 +133,19 @@ struct Launch {
     void idle(int seconds, const char *label) const
     {
         const qint64 cpuBefore = cpuMs();
-        const Switches before = switches();
+        const QHash<qint64, qint64> before = switches();
         QThread::sleep(seconds);
         const qint64 used = cpuMs() - cpuBefore;
-        const Switches after = switches();
+        const QHash<qint64, qint64> after = switches();
+        // Threads that ended in between are not counted; new ones from 0.
+        qint64 all = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            all += it.value() - before.value(it.key(), 0);
+        const qint64 gui = after.value(process.processId()) - before.value(process.processId());
         std::printf("CPU time over %d s idle, %s: %lld ms (%.2f %%)\n", seconds, label, static_cast<long long>(used),
                     used / (10.0 * seconds));
         std::printf("wake-ups over %d s idle, %s: %.1f/s GUI thread, %.1f/s all threads\n", seconds, label,
-                    double(after.gui - before.gui) / seconds, double(after.all - before.all) / seconds);
+                    double(gui) / seconds, double(all) / seconds);
     }
     // utime + stime in milliseconds.
     qint64 cpuMs() const
@@ -190,6 +189,9 @@ int main(int argc, char **argv)
         Launch hidden(true);
         if (hidden.startAndWait("silent launch") < 0)
             return 1;
+        // Past the start-up's own work and the render pause (5 s after the
+        // hide).
+        QThread::sleep(10);
         hidden.idle(30, "window hidden");
     }
     return 0;
