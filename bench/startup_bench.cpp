@@ -1,7 +1,11 @@
 // Whole-process start-up figures of the Dravik executable (offscreen, in a
 // temporary support folder): time from launch to the first frame, resident
-// memory after 10 s idle with the window shown, and CPU time over 30 s idle
-// with the window hidden (silent launch).
+// memory after 10 s idle with the window shown, CPU time and wake-ups over
+// 10 s idle after that, and CPU time and wake-ups over 30 s idle with the
+// window hidden (silent launch), 10 s after the launch. A wake-up is a context switch of the
+// process (voluntary or not), counted for the GUI thread and for all
+// threads. Outside addresses of the shipped settings point at a closed local
+// port unless DRAVIK_SECRETS_FILE names a settings file.
 //
 //   startup_bench [runs]      (default 5 launches for the first-frame time)
 
@@ -9,7 +13,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -20,6 +26,20 @@
 namespace {
 
 QString binary() { return QCoreApplication::applicationDirPath() + "/Dravik"; }
+
+// A copy of the shipped settings whose outside addresses all point at a
+// closed local port, so the measured app never leaves this machine.
+bool writeLocalSecrets(const QString &path)
+{
+    QFile in(QStringLiteral(DRAVIK_SOURCE_DIR "/resources/secrets.json"));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QString text = QString::fromUtf8(in.readAll());
+    text.replace(QRegularExpression(QStringLiteral("https?://[^/\" ]+")), QStringLiteral("http://127.0.0.1:9"));
+    text.replace(QRegularExpression(QStringLiteral("\"[a-z0-9.-]+\\.example\"")), QStringLiteral("\"127.0.0.1\""));
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) > 0;
+}
 
 struct Launch {
     QTemporaryDir dir;
@@ -42,6 +62,8 @@ struct Launch {
         env.insert("DRAVIK_HOST_STATE", dir.filePath("host-state.json"));
         env.insert("DRAVIK_HOST_TOOLS_DIR", QCoreApplication::applicationDirPath() + "/../host-standins");
         env.insert("XDG_CONFIG_HOME", dir.filePath("xdg"));
+        if (!env.contains("DRAVIK_SECRETS_FILE") && writeLocalSecrets(dir.filePath("secrets.json")))
+            env.insert("DRAVIK_SECRETS_FILE", dir.filePath("secrets.json"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
     }
@@ -86,6 +108,45 @@ struct Launch {
                 return line.mid(6).trimmed().split(' ').first().toLongLong();
         return -1;
     }
+    // Voluntary plus involuntary context switches of one thread's status.
+    static qint64 switchesIn(const QByteArray &status)
+    {
+        qint64 sum = 0;
+        for (const QByteArray &line : status.split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                sum += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        return sum;
+    }
+    // Context switches per thread id; the GUI thread's id is the process's.
+    QHash<qint64, qint64> switches() const
+    {
+        QHash<qint64, qint64> out;
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(process.processId());
+        for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile f(tasks + QLatin1Char('/') + tid + QStringLiteral("/status"));
+            if (f.open(QIODevice::ReadOnly)) // else a thread that just ended
+                out.insert(tid.toLongLong(), switchesIn(f.readAll()));
+        }
+        return out;
+    }
+    // CPU time and wake-ups over seconds of idling, printed under label.
+    void idle(int seconds, const char *label) const
+    {
+        const qint64 cpuBefore = cpuMs();
+        const QHash<qint64, qint64> before = switches();
+        QThread::sleep(seconds);
+        const qint64 used = cpuMs() - cpuBefore;
+        const QHash<qint64, qint64> after = switches();
+        // Threads that ended in between are not counted; new ones from 0.
+        qint64 all = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            all += it.value() - before.value(it.key(), 0);
+        const qint64 gui = after.value(process.processId()) - before.value(process.processId());
+        std::printf("CPU time over %d s idle, %s: %lld ms (%.2f %%)\n", seconds, label, static_cast<long long>(used),
+                    used / (10.0 * seconds));
+        std::printf("wake-ups over %d s idle, %s: %.1f/s GUI thread, %.1f/s all threads\n", seconds, label,
+                    double(gui) / seconds, double(all) / seconds);
+    }
     // utime + stime in milliseconds.
     qint64 cpuMs() const
     {
@@ -122,16 +183,16 @@ int main(int argc, char **argv)
             return 1;
         QThread::sleep(10);
         std::printf("resident memory after 10 s idle, window shown: %.1f MiB\n", shown.rssKiB() / 1024.0);
+        shown.idle(10, "window shown");
     }
     {
         Launch hidden(true);
         if (hidden.startAndWait("silent launch") < 0)
             return 1;
-        const qint64 before = hidden.cpuMs();
-        QThread::sleep(30);
-        const qint64 used = hidden.cpuMs() - before;
-        std::printf("CPU time over 30 s idle, window hidden: %lld ms (%.2f %%)\n", static_cast<long long>(used),
-                    used / 300.0);
+        // Past the start-up's own work and the render pause (5 s after the
+        // hide).
+        QThread::sleep(10);
+        hidden.idle(30, "window hidden");
     }
     return 0;
 }

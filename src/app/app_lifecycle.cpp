@@ -310,7 +310,9 @@ QCoro::Task<> AppContext::runAttach()
     AutoLaunch::instance().updateStatus(app.autoLaunch);
     if (QQuickWindow *window = m_shell->window()) {
         if (silent) {
-            window->hide();
+            // Through the window facade, so the hidden window also enters
+            // the background mode: slower refresh and paused rendering.
+            fireAndForget(m_shell->hideWindow(), QStringLiteral("silent launch hide"));
             commonPrint().log(QStringLiteral("silent launch: window stays hidden"), LogLevel::info);
         } else {
             window->show();

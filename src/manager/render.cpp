@@ -4,10 +4,91 @@
 #include "foundation/timing.h"
 
 #include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QSet>
+
+#include <functional>
 #include <QQuickWindow>
 
 namespace {
 Render *g_render = nullptr;
+}
+
+namespace {
+
+bool inherits(const QObject *object, const char *className)
+{
+    for (const QMetaObject *mo = object->metaObject(); mo; mo = mo->superClass())
+        if (qstrcmp(mo->className(), className) == 0)
+            return true;
+    return false;
+}
+
+// Every object under root: plain children and child items (an item's
+// visual children need not be its QObject children).
+void eachObject(QObject *root, QSet<QObject *> &seen, const std::function<void(QObject *)> &fn)
+{
+    if (!root || seen.contains(root))
+        return;
+    seen.insert(root);
+    fn(root);
+    const QObjectList children = root->children();
+    for (QObject *child : children)
+        eachObject(child, seen, fn);
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        const QList<QQuickItem *> items = item->childItems();
+        for (QQuickItem *child : items)
+            eachObject(child, seen, fn);
+    }
+}
+
+// Switches a Behavior off and brings its running animation to its end: a
+// write through a switched-off Behavior stops its animation and sets the
+// value at once. The value goes in as a plain property write, which keeps
+// the property's binding.
+void settleBehavior(QObject *behavior)
+{
+    behavior->setProperty("enabled", false);
+    auto *animation = behavior->property("animation").value<QObject *>();
+    if (!animation || !animation->property("running").toBool())
+        return;
+    const QVariant target = behavior->property("targetValue");
+    const QQmlProperty property = behavior->property("targetProperty").value<QQmlProperty>();
+    if (property.object() && target.isValid())
+        property.object()->setProperty(property.name().toUtf8().constData(), target);
+}
+
+} // namespace
+
+void QuickWindowFrames::stopFrames()
+{
+    if (!m_window)
+        return;
+    // Without focus, as when the window is deactivated: a focused text
+    // field's cursor stops blinking.
+    m_hadFocus = m_window->contentItem()->hasFocus();
+    if (m_hadFocus)
+        m_window->contentItem()->setFocus(false);
+    m_disabled.clear();
+    QSet<QObject *> seen;
+    eachObject(m_window->contentItem(), seen, [this](QObject *object) {
+        if (!inherits(object, "QQuickBehavior") || !object->property("enabled").toBool())
+            return;
+        settleBehavior(object);
+        m_disabled << object;
+    });
+}
+
+void QuickWindowFrames::startFrames()
+{
+    for (const QPointer<QObject> &behavior : std::as_const(m_disabled))
+        if (behavior)
+            behavior->setProperty("enabled", true);
+    m_disabled.clear();
+    if (m_window && m_hadFocus)
+        m_window->contentItem()->setFocus(true);
+    m_hadFocus = false;
 }
 
 void QuickWindowFrames::requestFrame()

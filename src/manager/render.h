@@ -25,16 +25,29 @@ public:
 };
 
 // The frame control of a Qt Quick window: a frame request is an update
-// request; stopping relies on the paused property stopping the animations.
+// request. Stopping settles what would keep the animation timer ticking for
+// frames nobody draws: the Behaviors in the window are switched off (a
+// change while paused jumps to its value) after their running animations
+// are brought to their end values, and the window's content gives up its
+// focus as on deactivation (a focused field's cursor blinks on a timer). An
+// Animator started on a window that draws nothing never ends by itself: it
+// waits for the next frame and ticks the animation timer at the frame rate
+// until then. Starting switches the same Behaviors on again and gives the
+// focus back.
 class QuickWindowFrames : public FrameControl {
 public:
     explicit QuickWindowFrames(QQuickWindow *window) : m_window(window) {}
-    void stopFrames() override {}
-    void startFrames() override {}
+    void stopFrames() override;
+    void startFrames() override;
     void requestFrame() override;
+
+    // The Behaviors switched off by the last stop (for tests).
+    qsizetype settledBehaviors() const { return m_disabled.size(); }
 
 private:
     QPointer<QQuickWindow> m_window;
+    QList<QPointer<QObject>> m_disabled;
+    bool m_hadFocus = false;
 };
 
 class Render : public QObject {

@@ -4,6 +4,7 @@
 #include "widgets/theme.h"
 
 #include <QPainter>
+#include <QQuickWindow>
 
 CircleLoading::CircleLoading(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
@@ -40,13 +41,19 @@ void CircleLoading::setColor(const QColor &color)
 void CircleLoading::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemVisibleHasChanged)
+    if (change == ItemSceneChange) {
+        // A hidden window shows no frames: the loader rests with it.
+        disconnect(m_windowWatch);
+        if (value.window)
+            m_windowWatch = connect(value.window, &QWindow::visibleChanged, this, &CircleLoading::updateRunning);
+    }
+    if (change == ItemVisibleHasChanged || change == ItemSceneChange)
         updateRunning();
 }
 
 void CircleLoading::updateRunning()
 {
-    const bool run = isVisible() && !Theme::instance()->reducedMotion();
+    const bool run = isVisible() && !Theme::instance()->reducedMotion() && (!window() || window()->isVisible());
     if (run == running())
         return;
     if (run) {

@@ -2,8 +2,8 @@
 // "CommonCircleLoading" in QML: the kit's loading indicator. A shape of the
 // loader sequence morphs into the next with a springy step of at least
 // 650 ms, a quarter turn per step, while the whole turns once every 4666 ms.
-// Time comes from Clock, so tests drive it; under reduced motion it stands
-// still.
+// Time comes from Clock, so tests drive it; under reduced motion, and while
+// its window is hidden, it stands still.
 
 #include "widgets/loader_motion.h"
 
@@ -66,4 +66,5 @@ private:
     qint64 m_born = 0;
     qint64 m_stepStart = 0;
     std::unique_ptr<Timer> m_timer;
+    QMetaObject::Connection m_windowWatch;
 };

@@ -32,6 +32,8 @@
 #include "providers/color_scheme_feed.h"
 #include "views/dashboard/proxy_selector_models.h"
 #include "providers/derived_cells.h"
+#include "manager/render.h"
+#include "tray/window_control.h"
 #include "support/log_capture.h"
 #include "support/test_util.h"
 
@@ -41,6 +43,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -610,3 +613,132 @@ TEST(StartupInProcess, WithoutASessionTheFirstRouteIsTheSignInPage)
         delete window;
     }
 }
+
+namespace {
+
+bool idleInherits(const QObject *object, const char *className)
+{
+    for (const QMetaObject *mo = object->metaObject(); mo; mo = mo->superClass())
+        if (qstrcmp(mo->className(), className) == 0)
+            return true;
+    return false;
+}
+
+// What in the window would wake the process while nobody looks: running
+// animations, Behaviors still switched on (a change would start one),
+// repeating QML timers below 1 s and running loaders. One line each.
+QStringList idleTickers(QQuickWindow *window)
+{
+    QStringList found;
+    shellEachObject(window->contentItem(), [&](QObject *object) {
+        QString name = QString::fromLatin1(object->metaObject()->className());
+        for (QObject *up = object->parent(); up && name.count(QLatin1Char('<')) < 3; up = up->parent())
+            name += QStringLiteral(" < ") + QString::fromLatin1(up->metaObject()->className()) +
+                    (up->objectName().isEmpty() ? QString() : QLatin1Char(' ') + up->objectName());
+        if (idleInherits(object, "QQuickAbstractAnimation") && object->property("running").toBool() &&
+            !object->property("paused").toBool())
+            found << QStringLiteral("running animation ") + name;
+        else if (idleInherits(object, "QQuickBehavior") && object->property("enabled").toBool())
+            found << QStringLiteral("enabled Behavior ") + name;
+        else if (idleInherits(object, "QQmlTimer") && object->property("running").toBool() &&
+                 object->property("repeat").toBool() && object->property("interval").toInt() < 1000)
+            found << QStringLiteral("repeating timer ") + name;
+        else if (idleInherits(object, "CircleLoading") && object->property("running").toBool())
+            found << QStringLiteral("running loader ") + name;
+    });
+    found.removeDuplicates(); // an item can be both a child and a child item
+    return found;
+}
+
+// Counts the slots of slotMs, over count of them, in which the animation
+// driver ticked: an animation that never ends ticks in every slot, whatever
+// the machine's load; a short one that ran to its end in a few.
+int animationTickSlots(int count, int slotMs)
+{
+    struct Filter : QObject {
+        bool ticked = false;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Timer && idleInherits(watched, "QAnimationDriver"))
+                ticked = true;
+            return false;
+        }
+    } filter;
+    QCoreApplication::instance()->installEventFilter(&filter);
+    int ticked = 0;
+    for (int i = 0; i < count; ++i) {
+        filter.ticked = false;
+        testutil::waitUntil([]() { return false; }, slotMs);
+        ticked += filter.ticked ? 1 : 0;
+    }
+    QCoreApplication::instance()->removeEventFilter(&filter);
+    return ticked;
+}
+
+// A silent launch (signed in: the dashboard; signed out: the sign-in page,
+// whose configuration retries keep toggling its spinners) hides the window
+// through the window facade: rendering pauses, and from then on nothing in
+// the window keeps the animation timer going. Shown again, the Behaviors
+// are back.
+void runSilentLaunchIdle(bool signedIn)
+{
+    // The app's style: its controls bring their own Behaviors and timers.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    InProcessRun run;
+    run.writeSettings({{"appSettingProps", {{"silentLaunch", true}, {"autoCheckUpdate", false}}}});
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    const bool reduced = Theme::instance()->reducedMotion();
+    Theme::instance()->setReducedMotion(false);
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    run.countExits(bootstrap.context());
+    if (signedIn) {
+        ASSERT_TRUE(SecurePreferences::instance().setString(QStringLiteral("auth_token"), QStringLiteral("tok-1")));
+    } else {
+        ApiService::instance().setTokenInMemory(std::nullopt);
+    }
+    LogCapture logs;
+    ViewOptions options;
+    options.width = 700;
+    {
+        RootView root = loadRootView(engine, bootstrap, Theme::instance(), options);
+        ASSERT_TRUE(root.loaded());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(testutil::waitUntil([&]() { return inProcessCount(logs, "silent launch") > 0; }, 20000));
+        const char *page = signedIn ? "DashboardPage" : "LoginPage";
+        ASSERT_TRUE(testutil::waitUntil([&]() { return shellFindByClass(window->contentItem(), page) != nullptr; }, 10000));
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(bootstrap.context().derived().desktopWindowFocused->value());
+        QQuickItem *email = nullptr;
+        if (!signedIn) {
+            // A focused field blinks its cursor on a repeating timer.
+            ASSERT_TRUE(testutil::waitUntil([&]() { return (email = shellFindItem(window, QStringLiteral("emailFieldInput"))) != nullptr; }, 5000));
+            email->forceActiveFocus();
+            ASSERT_TRUE(email->hasActiveFocus());
+        }
+
+        ASSERT_TRUE(testutil::waitUntil([]() { return Render::instance() && Render::instance()->paused(); },
+                                        int(Render::kPauseDelayMs) + 10000));
+        EXPECT_EQ(idleTickers(window).join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_LE(animationTickSlots(8, 250), 3);
+        EXPECT_EQ(idleTickers(window).join(QLatin1Char('\n')).toStdString(), "");
+
+        // Shown again: drawing resumes and changes animate.
+        (void)root.shell()->appWindow()->show();
+        ASSERT_TRUE(testutil::waitUntil([&]() { return window->isVisible() && !Render::instance()->paused(); }, 5000));
+        EXPECT_TRUE(idleTickers(window).filter(QStringLiteral("enabled Behavior")).size() > 0);
+        if (email)
+            EXPECT_TRUE(email->hasActiveFocus());
+
+        delete window;
+    }
+    Theme::instance()->setReducedMotion(reduced);
+}
+
+} // namespace
+
+TEST(StartupInProcess, ASilentlyLaunchedDashboardGoesQuietWhileHidden) { runSilentLaunchIdle(true); }
+
+TEST(StartupInProcess, ASilentlyLaunchedSignInPageGoesQuietWhileHidden) { runSilentLaunchIdle(false); }
