@@ -146,14 +146,17 @@ Rectangle {
             objectName: "cardContent"
             active: root.expanded
             visible: active
-            x: 16
-            width: parent.width - 32
-            height: active && item ? item.implicitHeight + 32 : 0
-            sourceComponent: RichHtmlView {
-                y: 16
-                width: parent ? parent.width : 0
-                html: root.contentHtml
-                baseColor: root.color
+            width: parent.width
+            sourceComponent: Item {
+                implicitHeight: rich.implicitHeight + 32
+                RichHtmlView {
+                    id: rich
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    html: root.contentHtml
+                    baseColor: root.color
+                }
             }
         }
     }

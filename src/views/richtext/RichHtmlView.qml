@@ -32,7 +32,7 @@ Column {
             required property var modelData
             readonly property bool isImage: modelData.kind === "image"
             width: root.width
-            height: isImage ? imageRun.implicitHeight : textRun.implicitHeight
+            height: isImage ? (imageRun.item ? imageRun.item.implicitHeight : 0) : textRun.implicitHeight
             RichTextRun {
                 id: textRun
                 visible: !segment.isImage
@@ -49,8 +49,6 @@ Column {
                 id: imageRun
                 width: parent.width
                 active: segment.isImage
-                readonly property real implicitHeightValue: item ? item.implicitHeight : 0
-                implicitHeight: implicitHeightValue
                 sourceComponent: RichImageRun {
                     width: imageRun.width
                     src: segment.modelData.src

@@ -30,7 +30,7 @@ QRegularExpression ci(const QString &pattern)
 // One attribute of a tag's text ("src", "alt"), quoted or bare; entities decoded.
 QString attribute(const QString &tag, const QString &name)
 {
-    const QRegularExpression re = ci(QStringLiteral(R"((?:^|\s)%1\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>]+)))").arg(name));
+    const QRegularExpression re = ci(QStringLiteral(R"re((?:^|\s)%1\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>]+)))re").arg(name));
     const QRegularExpressionMatch m = re.match(tag);
     if (!m.hasMatch())
         return {};

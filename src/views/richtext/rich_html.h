@@ -13,7 +13,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class QQuickTextDocument;
+#include <QQuickTextDocument>
 
 namespace richtext {
 

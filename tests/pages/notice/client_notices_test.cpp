@@ -12,7 +12,7 @@
 
 namespace {
 
-void settle() { testutil::waitUntil([] { return false; }, 10); }
+void settleClient() { testutil::waitUntil([] { return false; }, 10); }
 
 const char *kNotices = R"([
     {"id": 1, "show": 1, "tags": ["Pelnox"], "created_at": 5, "content": "older"},
@@ -52,7 +52,7 @@ TEST_F(ClientNoticesTest, SignedOutGivesAnEmptyListWithoutARequest)
 TEST_F(ClientNoticesTest, FirstReadBuildsFromTheCachedFetchThroughTheClientFilter)
 {
     EXPECT_EQ(notices.value().state, ClientNoticesValue::Loading);
-    settle();
+    settleClient();
     ASSERT_EQ(api.pendingCount(QStringLiteral("fetchNotices")), 1);
     EXPECT_EQ(api.args(QStringLiteral("fetchNotices")), QVariantList{false});
     ASSERT_TRUE(api.completeJsonText(QStringLiteral("fetchNotices"), QString::fromLatin1(kNotices)));
@@ -60,7 +60,7 @@ TEST_F(ClientNoticesTest, FirstReadBuildsFromTheCachedFetchThroughTheClientFilte
     EXPECT_EQ(ids(notices.peek().data), (QList<qint64>{3, 1}));
     // Reading again starts nothing.
     notices.value();
-    settle();
+    settleClient();
     EXPECT_EQ(api.callCount(QStringLiteral("fetchNotices")), 1);
 }
 
@@ -68,7 +68,7 @@ TEST_F(ClientNoticesTest, LostSessionEmptiesTheBuildButIsTheRefreshError)
 {
     const QString expired = QStringLiteral("Login status has expired, please log in again");
     auto built = testutil::runVoid(notices.build());
-    settle();
+    settleClient();
     ASSERT_TRUE(api.fail(QStringLiteral("fetchNotices"), expired));
     ASSERT_TRUE(testutil::finish(built));
     EXPECT_EQ(notices.peek().state, ClientNoticesValue::Data);
@@ -76,7 +76,7 @@ TEST_F(ClientNoticesTest, LostSessionEmptiesTheBuildButIsTheRefreshError)
 
     auto refreshed = testutil::runVoid(notices.refresh());
     EXPECT_TRUE(notices.loading());
-    settle();
+    settleClient();
     EXPECT_EQ(api.args(QStringLiteral("fetchNotices"), 1), QVariantList{true});
     ASSERT_TRUE(api.fail(QStringLiteral("fetchNotices"), expired));
     ASSERT_TRUE(testutil::finish(refreshed));
@@ -86,7 +86,7 @@ TEST_F(ClientNoticesTest, LostSessionEmptiesTheBuildButIsTheRefreshError)
 
     // Any other failure is the build's error too, a bad "show" included.
     auto again = testutil::runVoid(notices.build());
-    settle();
+    settleClient();
     ASSERT_TRUE(api.completeJsonText(QStringLiteral("fetchNotices"), QStringLiteral(R"([{"show": "1", "tags": ["Pelnox"]}])")));
     ASSERT_TRUE(testutil::finish(again));
     EXPECT_EQ(notices.peek().state, ClientNoticesValue::Error);
@@ -95,7 +95,7 @@ TEST_F(ClientNoticesTest, LostSessionEmptiesTheBuildButIsTheRefreshError)
 TEST_F(ClientNoticesTest, ClearInvalidateAndWaitingForTheCurrentValue)
 {
     notices.value();
-    settle();
+    settleClient();
     ASSERT_TRUE(api.completeJsonText(QStringLiteral("fetchNotices"), QString::fromLatin1(kNotices)));
     ASSERT_TRUE(testutil::waitUntil([&] { return !notices.loading(); }));
 
@@ -107,7 +107,7 @@ TEST_F(ClientNoticesTest, ClearInvalidateAndWaitingForTheCurrentValue)
     notices.invalidate();
     EXPECT_TRUE(notices.loading());
     auto waiting = testutil::run(notices.current());
-    settle();
+    settleClient();
     EXPECT_FALSE(waiting->done);
     ASSERT_EQ(api.pendingCount(QStringLiteral("fetchNotices")), 1);
     ASSERT_TRUE(api.completeJsonText(QStringLiteral("fetchNotices"), QString::fromLatin1(kNotices)));
@@ -117,7 +117,7 @@ TEST_F(ClientNoticesTest, ClearInvalidateAndWaitingForTheCurrentValue)
 
     // An error value fails the wait with the failure.
     auto failing = testutil::runVoid(notices.refresh());
-    settle();
+    settleClient();
     ASSERT_TRUE(api.fail(QStringLiteral("fetchNotices"), QStringLiteral("Failed to get notice info")));
     ASSERT_TRUE(testutil::finish(failing));
     auto errored = testutil::run(notices.current());

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-void settle() { testutil::waitUntil([] { return false; }, 10); }
+void settleMarquee() { testutil::waitUntil([] { return false; }, 10); }
 } // namespace
 
 TEST(MarqueeRules, LineFromTheNewestNoticeMeasuredOncePerText)
@@ -26,12 +26,12 @@ TEST(MarqueeRules, LineFromTheNewestNoticeMeasuredOncePerText)
     bar.setFont(font);
     bar.setNotices(&notices);
     EXPECT_FALSE(bar.shown());
-    settle();
+    settleMarquee();
 
     ASSERT_TRUE(api.completeJsonText(QStringLiteral("fetchNotices"), QStringLiteral(R"([
         {"show": 1, "tags": ["Pelnox"], "created_at": 2, "content": "  <p>First paragraph</p>\n<p>Second &amp; last</p> "},
         {"show": 1, "tags": ["Pelnox"], "created_at": 1, "content": "older"}])")));
-    settle();
+    settleMarquee();
     ASSERT_TRUE(bar.shown());
     EXPECT_EQ(bar.text(), QStringLiteral("First paragraph Second & last"));
     const double width = QFontMetricsF(font).horizontalAdvance(bar.text());
@@ -43,11 +43,11 @@ TEST(MarqueeRules, LineFromTheNewestNoticeMeasuredOncePerText)
     // The same content after a refresh: nothing restarts.
     QSignalSpy cycles(&bar, &MarqueeController::cycleChanged);
     auto refreshing = notices.refresh();
-    settle();
+    settleMarquee();
     EXPECT_TRUE(bar.shown()) << "a reload keeps the line";
     ASSERT_TRUE(api.completeJsonText(QStringLiteral("fetchNotices"), QStringLiteral(R"([
         {"show": 1, "tags": ["Pelnox"], "content": "<p>First paragraph</p><p>Second &amp; last</p>"}])")));
-    settle();
+    settleMarquee();
     EXPECT_EQ(bar.cycle(), cycle);
     EXPECT_EQ(cycles.count(), 0);
 

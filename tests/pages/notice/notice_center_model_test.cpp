@@ -16,7 +16,7 @@
 
 namespace {
 
-void settle() { testutil::waitUntil([] { return false; }, 10); }
+void settleCentre() { testutil::waitUntil([] { return false; }, 10); }
 
 const QString kList = QStringLiteral(R"([
     {"id": 1, "title": "Tokyo", "show": 1, "tags": ["Pelnox"], "created_at": 1741348800, "content": "**bold**", "img_url": "http://127.0.0.1:9/a.png"},
@@ -43,11 +43,11 @@ protected:
     // refresh first, then the centre's own read.
     void completeForced(const QString &list)
     {
-        settle();
+        settleCentre();
         ASSERT_TRUE(api.completeJsonText(QStringLiteral("fetchNotices"), list));
-        settle();
+        settleCentre();
         ASSERT_TRUE(api.completeJsonText(QStringLiteral("fetchNotices"), list));
-        settle();
+        settleCentre();
     }
 };
 
@@ -58,11 +58,11 @@ TEST_F(NoticeCentre, CreationLoadListsEveryPublishedNoticeInPanelOrder)
     EXPECT_TRUE(model->loading());
     model->start();
     model->start();
-    settle();
+    settleCentre();
     ASSERT_EQ(api.callCount(QStringLiteral("fetchNotices")), 1);
     EXPECT_EQ(fetches(false), 1);
     ASSERT_TRUE(api.completeJsonText(QStringLiteral("fetchNotices"), kList));
-    settle();
+    settleCentre();
     EXPECT_FALSE(model->loading());
     EXPECT_FALSE(model->hasError());
     NoticeListModel *list = model->notices();
@@ -83,24 +83,24 @@ TEST_F(NoticeCentre, CreationLoadListsEveryPublishedNoticeInPanelOrder)
 TEST_F(NoticeCentre, TwoSecondGuardOnForcedLoadsOnly)
 {
     model->start();
-    settle();
+    settleCentre();
     // The creation load opens no window: a refresh right away goes ahead.
     model->refresh();
-    settle();
+    settleCentre();
     EXPECT_TRUE(model->refreshing());
     EXPECT_EQ(fetches(true), 1);
     EXPECT_TRUE(seams.messenger.shown.isEmpty());
 
     clock.advance(1999);
     model->refresh();
-    settle();
+    settleCentre();
     EXPECT_EQ(fetches(true), 1);
     ASSERT_EQ(seams.messenger.texts(), QStringList{QStringLiteral("Do not refresh frequently")});
     EXPECT_EQ(seams.messenger.shown.first().durationMs, 4000);
 
     clock.advance(1);
     model->refresh();
-    settle();
+    settleCentre();
     EXPECT_EQ(fetches(true), 2);
     EXPECT_EQ(seams.messenger.shown.size(), 1);
 }
@@ -108,9 +108,9 @@ TEST_F(NoticeCentre, TwoSecondGuardOnForcedLoadsOnly)
 TEST_F(NoticeCentre, CardsCloseAfterEverySuccessAndErrorsKeepTheEarlierList)
 {
     model->start();
-    settle();
+    settleCentre();
     ASSERT_TRUE(api.completeJsonText(QStringLiteral("fetchNotices"), kList));
-    settle();
+    settleCentre();
     model->toggleExpanded(1);
     EXPECT_TRUE(model->notices()->index(1).data(NoticeListModel::Expanded).toBool());
     model->toggleExpanded(5);
@@ -127,11 +127,11 @@ TEST_F(NoticeCentre, CardsCloseAfterEverySuccessAndErrorsKeepTheEarlierList)
     model->toggleExpanded(0);
     clock.advance(2000);
     model->refresh();
-    settle();
+    settleCentre();
     ASSERT_TRUE(api.fail(QStringLiteral("fetchNotices"), QStringLiteral("Exception: Failed to get notice info")));
-    settle();
+    settleCentre();
     ASSERT_TRUE(api.fail(QStringLiteral("fetchNotices"), QStringLiteral("Exception: Failed to get notice info")));
-    settle();
+    settleCentre();
     EXPECT_TRUE(model->hasError());
     EXPECT_EQ(model->errorText(), QStringLiteral("Failed to get notice info"));
     EXPECT_EQ(model->notices()->rowCount(), 2);
@@ -151,19 +151,19 @@ TEST_F(NoticeCentre, CardsCloseAfterEverySuccessAndErrorsKeepTheEarlierList)
 TEST_F(NoticeCentre, FirstLoadFailureAndAPageThatWentAway)
 {
     model->start();
-    settle();
+    settleCentre();
     ASSERT_TRUE(api.fail(QStringLiteral("fetchNotices"), QStringLiteral("Network request failed")));
-    settle();
+    settleCentre();
     EXPECT_FALSE(model->loading());
     EXPECT_EQ(model->errorText(), QStringLiteral("Network request failed"));
 
     // Retry with nothing listed shows the loading view again.
     model->refresh();
     EXPECT_TRUE(model->loading());
-    settle();
+    settleCentre();
     model->detach();
     ASSERT_TRUE(api.completeJsonText(QStringLiteral("fetchNotices"), kList));
-    settle();
+    settleCentre();
     // The client notices still follow; the closed page changes nothing.
     EXPECT_EQ(notices.count(), 1);
     EXPECT_EQ(api.pendingCount(QStringLiteral("fetchNotices")), 0);

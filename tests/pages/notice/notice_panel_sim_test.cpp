@@ -28,7 +28,7 @@ protected:
     bool second() const { return QByteArray(GetParam()) == "ppanel"; }
     QString noticePath() const
     {
-        return second() ? QStringLiteral("/api/v1/public/announcement/list") : QStringLiteral("/api/v1/user/notice/fetch");
+        return second() ? QStringLiteral("/v1/public/announcement/list") : QStringLiteral("/api/v1/user/notice/fetch");
     }
 
     void SetUp() override
