@@ -255,13 +255,13 @@ DashboardRoot::DashboardRoot(AppContext &context, QObject *parent) : QObject(par
     HomePager::registerPage(PageLabel::dashboard, pageUrl());
 }
 
-void DashboardRoot::openNoticeCenter(const QVariantMap &props)
+void DashboardRoot::openNoticeCenter(const QVariantMap &pageProps)
 {
-    QmlView view(NoticeHub::noticePageUrl(), props);
-    ExtendProps props;
-    props.maxWidth = NoticeHub::kNoticeCenterWidth;
+    QmlView view(NoticeHub::noticePageUrl(), pageProps);
+    ExtendProps extendProps;
+    extendProps.maxWidth = NoticeHub::kNoticeCenterWidth;
     auto showing = [](QmlView content, ExtendProps extend) -> QCoro::Task<> { co_await showExtend(nullptr, std::move(content), extend); };
-    fireAndForget(showing(std::move(view), props), QStringLiteral("notice centre"));
+    fireAndForget(showing(std::move(view), extendProps), QStringLiteral("notice centre"));
 }
 
 DashboardRoot::~DashboardRoot()

@@ -17,7 +17,8 @@ Item {
         objectName: "loadingView"
         anchors.centerIn: parent
         visible: root.model.loading
-        running: visible
+        // Nothing spins while the window is hidden.
+        running: visible && Window.window !== null && Window.window.visible
     }
 
     Column {

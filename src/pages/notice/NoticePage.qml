@@ -65,7 +65,7 @@ Item {
                         anchors.centerIn: parent
                         width: 20; height: 20
                         visible: root.model.refreshing
-                        running: visible
+                        running: visible && Window.window !== null && Window.window.visible
                     }
                 }
             ]

@@ -15,7 +15,7 @@ Item {
     BusyIndicator {
         anchors.fill: parent
         visible: root.value < 0
-        running: visible && root.visible
+        running: visible && root.visible && Window.window !== null && Window.window.visible
     }
     Canvas {
         id: arc
