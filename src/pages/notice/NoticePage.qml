@@ -36,7 +36,7 @@ Item {
     function refresh() { if (!model.refreshing) model.refresh() }
 
     Component {
-        id: body
+        id: noticeBody
         NoticeListView {
             model: root.model
             onRefreshRequested: root.refresh()
@@ -71,7 +71,7 @@ Item {
             ]
             Loader {
                 anchors.fill: parent
-                sourceComponent: body
+                sourceComponent: noticeBody
             }
         }
     }
@@ -84,7 +84,7 @@ Item {
             Loader {
                 width: parent.width
                 height: parent.height
-                sourceComponent: body
+                sourceComponent: noticeBody
             }
         }
     }

@@ -26,7 +26,8 @@ class NoticeHub : public QObject {
 public:
     static constexpr double kNoticeCenterWidth = 400;
 
-    explicit NoticeHub(QObject *parent = nullptr);
+    // Not default-constructible, so QML takes the instance from create().
+    explicit NoticeHub(QObject *parent);
     ~NoticeHub() override;
 
     static NoticeHub *instance();

@@ -57,7 +57,6 @@ QColor over(const QColor &color, double alpha, const QColor &base)
 
 QString noticeStyleSheet(const StyleColors &c, bool dialog)
 {
-    const QString border = QStringLiteral("1px solid ") + css(over(c.outline, 0.3, c.base));
     const QString tableHead = css(over(c.surfaceContainerHighest, 0.5, c.base));
     QString s;
     s += QStringLiteral("body { margin: 0; padding: 0; font-size: 14px; color: %1; line-height: 160%; }\n").arg(css(c.onSurface));
@@ -72,15 +71,12 @@ QString noticeStyleSheet(const StyleColors &c, bool dialog)
     s += QStringLiteral("h4 { font-size: %1; font-weight: 700; margin-top: 8px; margin-bottom: 4px; color: %2; }\n").arg(px(c.titleSmall), css(c.onSurface));
     s += QStringLiteral("ul, ol { margin-top: 4px; margin-bottom: 4px; }\n");
     s += QStringLiteral("li { margin-bottom: 2px; line-height: 160%; }\n");
-    s += QStringLiteral("table { margin-top: 8px; margin-bottom: 8px; border: %1; border-collapse: collapse; }\n").arg(border);
-    s += QStringLiteral("thead { background-color: %1; }\n").arg(tableHead);
-    s += QStringLiteral("th { padding: 4px 6px; border: %1; font-weight: 700; background-color: %2; }\n")
-             .arg(border, css(over(c.primaryContainer, 0.3, c.base)));
-    s += QStringLiteral("td { padding: 4px 6px; border: %1; }\n").arg(border);
+    s += QStringLiteral("table { margin-top: 8px; margin-bottom: 8px; }\n");
+    s += QStringLiteral("th { padding-top: 4px; padding-bottom: 4px; padding-left: 6px; padding-right: 6px; font-weight: 700; }\n");
+    s += QStringLiteral("td { padding-top: 4px; padding-bottom: 4px; padding-left: 6px; padding-right: 6px; }\n");
     s += QStringLiteral("code { font-family: \"JetBrainsMono\", monospace; font-size: 13px; background-color: %1; }\n").arg(tableHead);
     s += QStringLiteral("pre { margin: 0; font-family: \"JetBrainsMono\", monospace; }\n");
-    s += QStringLiteral("table.rt-box { border: none; margin-top: 8px; margin-bottom: 8px; }\n");
-    s += QStringLiteral("table.rt-box td { border: none; padding: 0; }\n");
+    s += QStringLiteral("table.rt-box { margin-top: 8px; margin-bottom: 8px; }\n");
     s += QStringLiteral("td.rt-quote { padding-left: 8px; color: %1; font-style: italic; }\n").arg(css(c.onSurfaceVariant));
     s += QStringLiteral("td.rt-pre { padding: 8px; }\n");
     s += QStringLiteral("hr { margin-top: 12px; margin-bottom: 12px; }\n");
@@ -101,16 +97,26 @@ QString dropHiddenContent(const QString &html)
     return out;
 }
 
-QString boxesAsTables(const QString &html, const QColor &quoteBar, const QColor &preBackground, const QColor &quoteText)
+QString boxesAsTables(const QString &html, const StyleColors &c)
 {
     static const QRegularExpression quoteOpen = ci(QStringLiteral(R"(<blockquote\b[^>]*>)"));
     static const QRegularExpression quoteClose = ci(QStringLiteral(R"(</blockquote\s*>)"));
     static const QRegularExpression preOpen = ci(QStringLiteral(R"(<pre\b[^>]*>)"));
     static const QRegularExpression preClose = ci(QStringLiteral(R"(</pre\s*>)"));
+    static const QRegularExpression tableOpen = ci(QStringLiteral(R"(<table\b([^>]*)>)"));
+    static const QRegularExpression headCell = ci(QStringLiteral(R"(<th\b)"));
+    const QColor quoteBar = over(c.primary, 0.5, c.base);
+    const QColor preBackground = over(c.surfaceContainerHighest, 0.3, c.base);
     QString out = html;
+    // Tables of the text: drawn borders and collapsed cells (the renderer
+    // takes these as attributes, not from the style sheet).
+    out.replace(tableOpen, QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"0\" "
+                                          "style=\"border-collapse: collapse; border-style: solid; border-color: %1\"\\1>")
+                               .arg(css(over(c.outline, 0.3, c.base))));
+    out.replace(headCell, QStringLiteral("<th bgcolor=\"%1\"").arg(css(over(c.primaryContainer, 0.3, c.base))));
     out.replace(quoteOpen, QStringLiteral("<table class=\"rt-box\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-left: 4px\"><tr>"
                                           "<td width=\"3\" bgcolor=\"%1\"></td><td class=\"rt-quote\" style=\"color: %2\">")
-                               .arg(css(quoteBar), css(quoteText)));
+                               .arg(css(quoteBar), css(c.onSurfaceVariant)));
     out.replace(quoteClose, QStringLiteral("</td></tr></table>"));
     out.replace(preOpen, QStringLiteral("<table class=\"rt-box\" width=\"100%\" cellspacing=\"0\" cellpadding=\"8\" bgcolor=\"%1\"><tr><td class=\"rt-pre\"><pre>")
                              .arg(css(preBackground)));
@@ -149,7 +155,7 @@ QList<Segment> splitSegments(const QString &html)
 QList<Segment> prepareSegments(const QString &html, const StyleColors &c)
 {
     const QString visible = dropHiddenContent(html);
-    const QString boxed = boxesAsTables(visible, over(c.primary, 0.5, c.base), over(c.surfaceContainerHighest, 0.3, c.base), c.onSurfaceVariant);
+    const QString boxed = boxesAsTables(visible, c);
     return splitSegments(boxed);
 }
 

@@ -49,9 +49,10 @@ struct Segment {
 
 // Drops script, style, head, iframe and object contents, and comments.
 QString dropHiddenContent(const QString &html);
-// Blockquotes become a table with a 3-wide bar cell in the accent colour and
-// the quote beside it; pre blocks a one-cell table on the given background.
-QString boxesAsTables(const QString &html, const QColor &quoteBar, const QColor &preBackground, const QColor &quoteText);
+// Tables get drawn, collapsed borders and tinted header cells; blockquotes
+// become a table with a 3-wide bar cell in the accent colour and the quote
+// beside it; pre blocks a one-cell table on a tinted background.
+QString boxesAsTables(const QString &html, const StyleColors &c);
 // Text runs and images in document order; images without a source are
 // dropped, as are text runs with nothing to show.
 QList<Segment> splitSegments(const QString &html);

@@ -124,8 +124,11 @@ TEST(RichHtml, StyleSheetFollowsTheColours)
     const QString css = richtext::noticeStyleSheet(c);
     EXPECT_TRUE(css.contains(QStringLiteral("a { color: #336699")));
     EXPECT_TRUE(css.contains(QStringLiteral("color: #111111")));
-    // Outline at 30 % over white.
-    EXPECT_TRUE(css.contains(QStringLiteral("1px solid #b3b3b3")));
+    // Table borders: the outline at 30 % over white, as attributes the renderer draws.
+    const QString table = richtext::boxesAsTables(QStringLiteral("<table><tr><th>a</th></tr></table>"), c);
+    EXPECT_TRUE(table.contains(QStringLiteral("border=\"1\"")));
+    EXPECT_TRUE(table.contains(QStringLiteral("border-color: #b3b3b3")));
+    EXPECT_TRUE(table.contains(QStringLiteral("<th bgcolor=")));
     EXPECT_FALSE(css.contains(QStringLiteral("img {")));
     EXPECT_TRUE(richtext::noticeStyleSheet(c, true).contains(QStringLiteral("img { margin-top: 8px; margin-bottom: 8px; }")));
 }

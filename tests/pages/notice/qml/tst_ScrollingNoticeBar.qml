@@ -26,7 +26,10 @@ Item {
 
         function openBar(listJson) {
             const notices = hooks.newNotices()
-            const bar = createTemporaryObject(barComponent, root, { notices: notices })
+            // The bar reads the application's notices through the singleton.
+            compare(NoticeHub.clientNotices, notices)
+            const bar = createTemporaryObject(barComponent, root)
+            compare(bar.notices, notices)
             bar.controller.appActive = true
             tryVerify(() => panelFake.pendingCount("fetchNotices") === 1)
             verify(panelFake.completeJsonText("fetchNotices", listJson))
