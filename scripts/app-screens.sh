@@ -17,6 +17,13 @@
 #                settings-ports, settings-ports-error, settings-network,
 #                settings-dns, settings-on-demand, settings-on-demand-selected,
 #                settings-location-denied, settings-location-guide
+#   notices      signed in: the dashboard with the day's notice pop-up over it
+#   notice-bar   signed in, the pop-up read today: the dashboard with the notice bar
+#   notice-center, notice-center-open (a card with a table, an image and a
+#                failing image), notice-center-loading, notice-center-empty,
+#                notice-center-failed: the notice centre opened over the
+#                dashboard as its bell opens it, the panel answering,
+#                holding, answering no notices or failing
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
 set -euo pipefail
@@ -68,12 +75,35 @@ json.dump(prefs, open(path, "w"))
 PY
 }
 
+# Marks the notice pop-up of the demonstration user read today.
+mark_notice_read() {
+  python3 - "$DRAVIK_SUPPORT_DIR/shared_preferences.json" "notice_popup_last_read_date_$DEMO_EMAIL" <<'PY'
+import datetime, json, os, sys
+path, key = sys.argv[1], sys.argv[2]
+prefs = json.load(open(path)) if os.path.exists(path) else {}
+prefs[key] = datetime.date.today().isoformat()
+json.dump(prefs, open(path, "w"))
+PY
+}
+
+# POSTs a switch to panel-sim ("/_sim/override" with a JSON body, "/_sim/clear").
+sim_switch() {
+  local body='{}'
+  [ $# -ge 2 ] && body=$2
+  python3 - "$DEMO_BASE$1" "$body" <<'PY'
+import sys, urllib.request
+urllib.request.urlopen(urllib.request.Request(sys.argv[1], data=sys.argv[2].encode(), method="POST",
+                                              headers={"Content-Type": "application/json"})).read()
+PY
+}
+
+page_args=()
 shoot() {
   local state=$1 delay=$2
   for theme in "${themes[@]}"; do
     for width in "${widths[@]}"; do
       local file="$out/app-${state}-${theme}-${width}${LANG_NAME:+-$LANG_NAME}.png"
-      DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion "${lang_args[@]}" ${OPEN:+--open=$OPEN} \
+      DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion "${lang_args[@]}" ${OPEN:+--open=$OPEN} "${page_args[@]}" \
         --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
       echo "$file"
     done
@@ -85,11 +115,14 @@ for state in "${states[@]}"; do
   use_run_dir "$work/run-$state"
   unset DRAVIK_STANDIN_CONFIG DRAVIK_LOCATION_PERMISSION OPEN
   delay=2500
+  page_args=()
   case $state in
     signed-out) ;;
-    signed-in|connected|core-down|service-down|settings-*)
+    signed-in|connected|core-down|service-down|settings-*|notices|notice-bar|notice-center*)
       "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
       set_setting appSettingProps.autoCheckUpdate false
+      # The day's notice pop-up would cover every other picture.
+      [ "$state" = notices ] || mark_notice_read
       # A first start fetches the subscription and imports its profile.
       DRAVIK_SCREENSHOT_DELAY_MS=8000 "$app" --reduced-motion --screenshot="$work/warm-up.png" > "$work/warm-up.log" 2>&1 || true
       delay=4000
@@ -115,10 +148,21 @@ for state in "${states[@]}"; do
           OPEN=on-demand:select ;;
         settings-location-denied) export DRAVIK_LOCATION_PERMISSION=1; OPEN=on-demand:authorize ;;
         settings-location-guide) export DRAVIK_LOCATION_PERMISSION=2; OPEN=on-demand:authorize ;;
+        notice-bar) mark_notice_read ;;
+        notice-center*)
+          mark_notice_read
+          case $state in
+            notice-center-loading) sim_switch /_sim/override '{"path": "/api/v1/user/notice/fetch", "mode": "hold"}' ;;
+            notice-center-empty) sim_switch /_sim/override '{"path": "/api/v1/user/notice/fetch", "body": {"data": [], "total": 0}}' ;;
+            notice-center-failed) sim_switch /_sim/override '{"path": "/api/v1/user/notice/fetch", "status": 500, "body": {"message": "Notice service unavailable"}}' ;;
+          esac
+          page_args=(--page="$( [ "$state" = notice-center-open ] && echo notice-center-open || echo notice-center )")
+          ;;
       esac
       ;;
     *) echo "unknown state: $state" >&2; exit 2 ;;
   esac
   shoot "$state" "$delay"
   if [ "$state" = service-down ]; then demo_service_start "$work/service"; fi
+  case $state in notice-center-*) sim_switch /_sim/clear ;; esac
 done

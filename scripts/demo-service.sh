@@ -53,6 +53,27 @@ fixture = {
         "subscription-userinfo": f"upload={3 * 1024 ** 3}; download={17 * 1024 ** 3}; total={total}; expire={expires}",
         "content-disposition": "attachment; filename=Demo"}}},
     "ip": {"demo": {"ip": "203.0.113.7", "country_code": "NL"}},
+    # Notices: the newest for this client (HTML with a table and an image)
+    # feeds the dashboard's pop-up and bar; the notice centre also lists a
+    # Markdown one with a cover, a table, an image and a failing image, one
+    # for other clients and one without a date.
+    "notices": [
+        {"id": 1, "title": "Weekend maintenance of the Tokyo and Singapore nodes", "show": 1, "tags": ["Pelnox"],
+         "created_at": int(time.time()) - 3600,
+         "content": "<h3>Weekend maintenance</h3><p>Nodes in <strong>Tokyo</strong> &amp; Singapore restart on Saturday.&nbsp;"
+                    "Expect short drops.</p><table><tr><th>Region</th><th>Window (UTC)</th></tr><tr><td>Tokyo</td><td>02:00-03:00</td></tr>"
+                    f"<tr><td>Singapore</td><td>03:00-04:00</td></tr></table><p><img src=\"{base}/assets/notice-banner.png\" alt=\"Map\"></p>"
+                    "<p>Details on the <a href=\"https://status.example.com/\">status page</a>.</p>"},
+        {"id": 2, "title": "New plans", "show": True, "tags": ["OpenClash", "pinned"], "created_at": int(time.time()) - 5 * 86400,
+         "img_url": f"{base}/assets/notice-banner.png",
+         "content": "## New plans\n\n| Plan | Traffic | Price |\n|---|---|---|\n| Basic | 100 GB | 9.90 |\n| Pro | 500 GB | 29.90 |\n\n"
+                    f"![Plans]({base}/assets/notice-banner.png)\n\n![Old chart]({base}/assets/missing.png)\n\n"
+                    "> Prices include tax.\n\n- Faster nodes\n- **More** regions\n"},
+        {"id": 3, "title": "For the mobile apps", "show": 1, "tags": ["Android"], "created_at": (int(time.time()) - 9 * 86400) * 1000,
+         "content": "Plain text for the other apps: 1 < 2 & 3 > 2."},
+        {"id": 4, "title": "Hidden", "show": 0, "tags": ["Pelnox"], "created_at": int(time.time()), "content": "never shown"},
+        {"id": 5, "title": None, "show": 1, "tags": None, "content": "A notice without a title or a date."},
+    ],
 }
 json.dump(fixture, open(f"{out}/panel-fixture.json", "w"), ensure_ascii=False, indent=1)
 shipped = json.load(open("resources/secrets.json"))

@@ -1,6 +1,7 @@
 #include "app/dashboard_root.h"
 
 #include "app/app_context.h"
+#include "common/notice/notice_client.h"
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
 #include "common/panel/support_api.h"
@@ -8,6 +9,8 @@
 #include "foundation/logging.h"
 #include "l10n/l10n.h"
 #include "pages/home_pager.h"
+#include "pages/notice/client_notices.h"
+#include "pages/notice/notice_hub.h"
 #include "providers/actions/actions.h"
 #include "providers/actions/profiles_action.h"
 #include "providers/database_cells.h"
@@ -60,16 +63,6 @@ public:
 
 namespace {
 
-// "notice_popup_last_read_date", with "_" and the trimmed user key when there is one.
-QString dashboardNoticeKey(const QString &userKey)
-{
-    const QString trimmed = userKey.trimmed();
-    QString key = QStringLiteral("notice_popup_last_read_date");
-    if (!trimmed.isEmpty())
-        key += QLatin1Char('_') + trimmed;
-    return key;
-}
-
 ProxySelectorCells dashboardSelectorCells(AppContext &context)
 {
     DerivedCells *derived = &context.derived();
@@ -94,26 +87,30 @@ DashboardPopupDeps dashboardPopupDeps(AppContext &context)
     DashboardPopupDeps deps;
     PanelState *panel = &context.panel();
     Preferences *prefs = &context.preferences();
-    SupportApi *support = &context.support();
     deps.userEmail = [panel]() {
         const auto &user = panel->userInfo->value();
         return user ? user->email : QString();
     };
     deps.hasReadNoticePopupToday = [prefs](QString userKey) -> QCoro::Task<bool> {
-        co_return prefs->getString(dashboardNoticeKey(userKey)) == dashboardToday();
+        co_return notices::hasReadNoticePopupToday(*prefs, Clock::instance(), userKey);
     };
+    // A failed write is ignored: the pop-up may then show again.
     deps.markNoticePopupReadToday = [prefs](QString userKey) -> QCoro::Task<> {
-        prefs->setString(dashboardNoticeKey(userKey), dashboardToday());
+        notices::markNoticePopupReadToday(*prefs, Clock::instance(), userKey);
         co_return;
     };
-    deps.clientNotices = [support]() { return support->fetchNotices(); };
-    // The notice dialog of the notice centre is not built yet: the notice
-    // shows as a message with its title.
+    deps.clientNotices = []() -> QCoro::Task<QList<Json>> {
+        ClientNotices *notices = ClientNotices::instance();
+        if (!notices)
+            co_return QList<Json>{};
+        QList<Json> list = co_await notices->current();
+        co_return list;
+    };
+    // Closed however (the button, a tap outside): the route's empty result.
     deps.showNoticeDialog = [](QString title, QString content) -> QCoro::Task<> {
-        MessageOptions options;
-        options.title = title;
-        options.cancelable = false;
-        co_await Dialogs::showMessage(std::move(content), options);
+        const QVariantMap props{{QStringLiteral("title"), title}, {QStringLiteral("content"), content}};
+        QmlView view(NoticeHub::noticeDialogUrl(), props);
+        co_await Dialogs::showDialog(std::move(view));
     };
     deps.remoteCheckIn = []() -> std::optional<qint64> {
         const auto held = ConfigService::instance().currentConfig();
@@ -147,6 +144,8 @@ QCoro::Task<> AppSessionShell::clearPanelCells()
     panel.clearSubscribeInfo();
     panel.resetRefreshThrottle();
     ApiService::instance()._clearNoticesCache();
+    if (ClientNotices *notices = ClientNotices::instance())
+        notices->clear();
     QCoro::Task<> currency = panel.clearCurrency();
     co_await std::move(currency);
 }
@@ -192,7 +191,8 @@ DashboardRoot::DashboardRoot(AppContext &context, QObject *parent) : QObject(par
     DashboardHooks hooks;
     QPointer<DashboardRoot> self(this);
     hooks.openProxySheet = [self]() { fireAndForget(runProxySheet(self), QStringLiteral("proxy sheet")); };
-    hooks.openNoticeCenter = [this]() { openBeside(appLocalizations().noticeCenter(), 400); };
+    hooks.openNoticeCenter = []() { openNoticeCenter(); };
+    hooks.noticeBar = NoticeHub::noticeBarUrl();
     hooks.openShortcut = [this](const QString &name) {
         if (name == QLatin1String("addedRules")) {
             // The added rules page, as the advanced page opens it.
@@ -216,6 +216,11 @@ DashboardRoot::DashboardRoot(AppContext &context, QObject *parent) : QObject(par
             co_await context->whenAttached();
             if (owner && owner->m_popups.get() == popups)
                 popups->start();
+            if (owner && owner->m_picturePage.startsWith(QLatin1String("notice-center"))) {
+                const bool open = owner->m_picturePage == QLatin1String("notice-center-open");
+                owner->m_picturePage.clear();
+                openNoticeCenter(open ? QVariantMap{{QStringLiteral("openAtStart"), 1}} : QVariantMap{});
+            }
         };
         fireAndForget(starting(ctx, QPointer<DashboardRoot>(this), m_popups.get()), QStringLiteral("dashboard popups"));
     };
@@ -235,13 +240,44 @@ DashboardRoot::DashboardRoot(AppContext &context, QObject *parent) : QObject(par
     m_session = std::make_unique<AppSessionShell>(context);
     SessionAuth::setShell(m_session.get());
 
+    // The client notices of the run, read by the pop-up and the notice bar;
+    // the bar moves while the dashboard is active.
+    m_clientNotices = std::make_unique<ClientNotices>();
+    ClientNotices::setInstance(m_clientNotices.get());
+    NoticeHub *hub = NoticeHub::instance();
+    hub->setClientNotices(m_clientNotices.get());
+    hub->setOpenNoticeCenter([]() { openNoticeCenter(); });
+    auto uiActive = context.derived().dashboardUiActive;
+    hub->setDashboardActive(uiActive->value());
+    m_watches.push_back(uiActive->listen([](bool active) { NoticeHub::instance()->setDashboardActive(active); }));
+    // A value read before start-up restored the stored session is built again.
+    auto afterAttach = [](AppContext *ctx, QPointer<ClientNotices> notices) -> QCoro::Task<> {
+        co_await ctx->whenAttached();
+        if (notices)
+            notices->invalidate();
+    };
+    fireAndForget(afterAttach(&context, QPointer<ClientNotices>(m_clientNotices.get())), QStringLiteral("client notices"));
+
     DashboardModel::setInstance(m_model.get());
     HomePager::registerPage(PageLabel::dashboard, pageUrl());
+}
+
+void DashboardRoot::openNoticeCenter(const QVariantMap &pageProps)
+{
+    QmlView view(NoticeHub::noticePageUrl(), pageProps);
+    ExtendProps extendProps;
+    extendProps.maxWidth = NoticeHub::kNoticeCenterWidth;
+    auto showing = [](QmlView content, ExtendProps extend) -> QCoro::Task<> { co_await showExtend(nullptr, std::move(content), extend); };
+    fireAndForget(showing(std::move(view), extendProps), QStringLiteral("notice centre"));
 }
 
 DashboardRoot::~DashboardRoot()
 {
     m_popups.reset();
+    if (ClientNotices::instance() == m_clientNotices.get())
+        ClientNotices::setInstance(nullptr);
+    NoticeHub::instance()->setClientNotices(nullptr);
+    NoticeHub::instance()->setOpenNoticeCenter({});
     if (SessionAuth::shell() == m_session.get())
         SessionAuth::setShell(nullptr);
     if (CampusCardController::defaultDialogs() == m_dialogs.get())

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 class AppContext;
+class ClientNotices;
 class DashboardModel;
 class DashboardPopups;
 class KitDashboardDialogs;
@@ -60,6 +62,11 @@ public:
     ProxySelectorCardModel *proxySelector() const { return m_card.get(); }
     // The open proxy sheet's model, null while none is open.
     ProxySelectorSheetModel *proxySheet() const;
+    // Picture runs over the real app: "notice-center" opens the notice
+    // centre once the dashboard is shown, "notice-center-open" with its
+    // second card open.
+    void setPicturePage(const QString &page) { m_picturePage = page; }
+
     // The popups of the page shown now, null while none is shown.
     DashboardPopups *popups() const { return m_popups.get(); }
 
@@ -67,6 +74,8 @@ private:
     static QCoro::Task<> runProxySheet(QPointer<DashboardRoot> self);
     void refreshSheetGroups();
     void openBeside(const QString &title, double maxWidth);
+    // The notice centre: a 400-wide side sheet, a pushed page in the mobile layout.
+    static void openNoticeCenter(const QVariantMap &props = {});
 
     AppContext &m_context;
     std::unique_ptr<ProxySelectorCardModel> m_card;
@@ -74,6 +83,8 @@ private:
     std::unique_ptr<KitDashboardDialogs> m_dialogs;
     std::unique_ptr<AppSessionShell> m_session;
     std::unique_ptr<DashboardPopups> m_popups;
+    std::unique_ptr<ClientNotices> m_clientNotices;
+    QString m_picturePage;
     QPointer<ProxySelectorSheetModel> m_sheet;
     std::vector<cells::Subscription> m_watches;
     std::vector<cells::Subscription> m_sheetWatches;

@@ -32,6 +32,8 @@ Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_StorePlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_RichTextPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_NoticePlugin)
 
 namespace {
 

@@ -31,7 +31,7 @@ DashboardModel *RootView::dashboard() const { return m_dashboard ? m_dashboard->
 bool isGalleryPage(const QString &page)
 {
     return !page.isEmpty() && !enumFromWire<PageLabel>(page) && page != QLatin1String("home") && page != QLatin1String("login") &&
-           !page.startsWith(QLatin1String("login-"));
+           !page.startsWith(QLatin1String("login-")) && !page.startsWith(QLatin1String("notice-"));
 }
 
 RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme *theme, const ViewOptions &options)
@@ -61,6 +61,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     }
     AppContext &context = bootstrap.context();
     view.m_dashboard = std::make_unique<DashboardRoot>(context);
+    view.m_dashboard->setPicturePage(options.page);
     installSignIn(context, options.page);
     installLogsPage(context);
     installConnectionsPage(context);

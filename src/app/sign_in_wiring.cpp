@@ -8,6 +8,7 @@
 #include "enums/enums.h"
 #include "foundation/async.h"
 #include "l10n/l10n.h"
+#include "pages/notice/client_notices.h"
 #include "pages/login/app_routes.h"
 #include "pages/login/auth_page_ui.h"
 #include "pages/login/captcha_views.h"
@@ -101,7 +102,11 @@ void installSignIn(AppContext &context, const QString &page)
     PanelState *panelState = &context.panel();
     loginDeps.fetchUserInfo = [panelState]() { return panelState->fetchUserInfo(); };
     loginDeps.refreshCurrency = [panelState]() { return panelState->refreshCurrency(true); };
-    loginDeps.invalidateClientNotices = []() { ApiService::instance()._clearNoticesCache(); };
+    loginDeps.invalidateClientNotices = []() {
+        ApiService::instance()._clearNoticesCache();
+        if (ClientNotices *notices = ClientNotices::instance())
+            notices->invalidate();
+    };
     loginDeps.resetDashboardMarks = []() { DashboardPopupMarks::reset(); };
     SystemAction *system = &context.systemAction();
     loginDeps.updateTray = [system]() { fireAndForget(system->updateTray(), QStringLiteral("tray update")); };

@@ -60,6 +60,8 @@ Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ConfigPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_RichTextPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_NoticePlugin)
 
 void shellPicture(QQuickWindow *window, const char *name);
 

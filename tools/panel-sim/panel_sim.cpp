@@ -179,6 +179,7 @@ PanelSim::PanelSim(Json fixture, QObject *parent) : QObject(parent), m_fixture(s
     addSupportSecondRoutes(*this);
     addAccountDataRoutes(*this);
     addCaptchaStubRoutes(*this);
+    addAssetRoutes(*this);
 }
 
 PanelSim::~PanelSim() = default;

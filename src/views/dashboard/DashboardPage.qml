@@ -108,7 +108,14 @@ Item {
         }
         Loader {
             width: parent.width
+            active: root.noticeBar !== null
             sourceComponent: root.noticeBar
+        }
+        Loader {
+            objectName: "noticeBarSlot"
+            width: parent.width
+            active: root.noticeBar === null && Dashboard.noticeBarSource.toString().length > 0
+            source: Dashboard.noticeBarSource
         }
     }
 

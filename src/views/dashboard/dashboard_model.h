@@ -5,6 +5,8 @@
 // builds it over the state container and the actions and installs it with
 // setInstance; the feature sheet and every card read it as `Dashboard`.
 
+#include <QUrl>
+
 #include "models/clash_config.h"
 #include "models/ip_info.h"
 #include "models/props.h"
@@ -66,6 +68,8 @@ struct DashboardHooks {
     // After the page's first frame, and when the page goes.
     std::function<void()> pageShown;
     std::function<void()> pageGone;
+    // The notice bar's view under the top row; empty: no bar.
+    QUrl noticeBar;
 };
 
 class ProxySelectorCardModel;
@@ -79,6 +83,7 @@ class DashboardModel : public QObject {
     QML_NAMED_ELEMENT(Dashboard)
     QML_SINGLETON
     // Core status pill
+    Q_PROPERTY(QUrl noticeBarSource READ noticeBarSource NOTIFY hooksChanged)
     Q_PROPERTY(int coreStatus READ coreStatus NOTIFY changed)
     Q_PROPERTY(bool coreConnecting READ coreConnecting NOTIFY changed)
     Q_PROPERTY(bool coreConnected READ coreConnected NOTIFY changed)
@@ -218,6 +223,7 @@ public:
     ProxySelectorCardModel *proxySelector() const { return m_proxySelector; }
 
     void setHooks(DashboardHooks hooks);
+    QUrl noticeBarSource() const { return m_hooks.noticeBar; }
     void setProxySelector(ProxySelectorCardModel *card);
 
     ConnectButtonLook look() const;

@@ -6,8 +6,16 @@
 #include "common/panel/session_auth.h"
 #include "common/panel/support_api.h"
 #include "providers/panel_state.h"
+#include "foundation/async.h"
+#include "l10n/l10n.h"
 
 // ---- derived from the held configuration ----
+
+QCoro::Task<QList<Json>> PanelApi::fetchNotices(bool)
+{
+    throwError(MessageException(appLocalizations().getNoticeFailed()));
+    co_return QList<Json>{};
+}
 
 bool PanelApi::isSecondDialect() const
 {
@@ -162,6 +170,7 @@ QCoro::Task<bool> RealPanelApi::transferCommission(qint64 amountCents) { return 
 
 QCoro::Task<bool> RealPanelApi::redeemGiftCard(QString code) { return m_parts.support->redeemGiftCard(std::move(code)); }
 QCoro::Task<bool> RealPanelApi::redeemXboardGiftCard(QString code) { return m_parts.support->redeemXboardGiftCard(std::move(code)); }
+QCoro::Task<QList<Json>> RealPanelApi::fetchNotices(bool forceRefresh) { return m_parts.support->fetchNotices(forceRefresh); }
 QCoro::Task<QList<TrafficLog>> RealPanelApi::fetchTrafficLogs() { return m_parts.support->fetchTrafficLogs(); }
 QCoro::Task<std::optional<MoreLinkConfig>> RealPanelApi::fetchMoreLinkConfig(QString source)
 {

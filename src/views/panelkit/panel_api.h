@@ -121,6 +121,10 @@ public:
     virtual QCoro::Task<QList<TrafficLog>> fetchTrafficLogs() = 0;
     // Never fails: none for an empty source and for every failure.
     virtual QCoro::Task<std::optional<MoreLinkConfig>> fetchMoreLinkConfig(QString source) = 0;
+    // The panel's notices as objects with the panel's keys, from the
+    // client's 60-s copy unless forced. Fails with getNoticeFailed unless
+    // the implementation serves notices.
+    virtual QCoro::Task<QList<Json>> fetchNotices(bool forceRefresh);
 
     // ---- panel cells ----
     virtual std::shared_ptr<cells::Cell<std::optional<UserInfo>>> userInfo() = 0;
@@ -236,6 +240,7 @@ public:
     QCoro::Task<bool> redeemXboardGiftCard(QString code) override;
     QCoro::Task<QList<TrafficLog>> fetchTrafficLogs() override;
     QCoro::Task<std::optional<MoreLinkConfig>> fetchMoreLinkConfig(QString source) override;
+    QCoro::Task<QList<Json>> fetchNotices(bool forceRefresh) override;
 
     std::shared_ptr<cells::Cell<std::optional<UserInfo>>> userInfo() override;
     std::shared_ptr<cells::Cell<std::optional<SubscribeInfo>>> subscribeInfo() override;

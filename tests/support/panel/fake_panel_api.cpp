@@ -44,6 +44,11 @@ T fakeResultFromJson(const Json &value)
         for (const auto &row : value)
             out.append(TrafficLog::fromJson(row));
         return out;
+    } else if constexpr (std::is_same_v<T, QList<Json>>) {
+        QList<Json> out;
+        for (const auto &row : value)
+            out.append(row);
+        return out;
     } else if constexpr (std::is_same_v<T, std::optional<MoreLinkConfig>>) {
         if (value.is_null())
             return std::nullopt;
@@ -361,6 +366,10 @@ QCoro::Task<bool> FakePanelApi::redeemXboardGiftCard(QString code)
     return hold<bool>(QStringLiteral("redeemXboardGiftCard"), {code});
 }
 QCoro::Task<QList<TrafficLog>> FakePanelApi::fetchTrafficLogs() { return hold<QList<TrafficLog>>(QStringLiteral("fetchTrafficLogs"), {}); }
+QCoro::Task<QList<Json>> FakePanelApi::fetchNotices(bool forceRefresh)
+{
+    return hold<QList<Json>>(QStringLiteral("fetchNotices"), {forceRefresh});
+}
 QCoro::Task<std::optional<MoreLinkConfig>> FakePanelApi::fetchMoreLinkConfig(QString source)
 {
     return hold<std::optional<MoreLinkConfig>>(QStringLiteral("fetchMoreLinkConfig"), {source});

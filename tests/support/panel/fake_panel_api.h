@@ -119,6 +119,8 @@ public:
     QCoro::Task<bool> redeemXboardGiftCard(QString code) override;
     QCoro::Task<QList<TrafficLog>> fetchTrafficLogs() override;
     QCoro::Task<std::optional<MoreLinkConfig>> fetchMoreLinkConfig(QString source) override;
+    // Held as "fetchNotices" with the force flag; completes with a JSON list.
+    QCoro::Task<QList<Json>> fetchNotices(bool forceRefresh) override;
 
     std::shared_ptr<cells::Cell<std::optional<UserInfo>>> userInfo() override { return m_userInfo; }
     std::shared_ptr<cells::Cell<std::optional<SubscribeInfo>>> subscribeInfo() override { return m_subscribeInfo; }

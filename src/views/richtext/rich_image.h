@@ -1,0 +1,121 @@
+#pragma once
+// Images of panel rich text: a memory cache of decoded images (at most 100
+// images and 64 MiB) in front of the kit's disk cache, and RichImage, the
+// item that loads one address with browser-like headers, reports progress
+// and failure, and paints the image fitted or cropped.
+
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+#include <list>
+#include <memory>
+#include <optional>
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+class RichImageCache {
+public:
+    static constexpr int kMaxImages = 100;
+    static constexpr qint64 kMaxBytes = 64LL * 1024 * 1024;
+    // Images wider than this are decoded scaled down.
+    static constexpr int kMaxDecodeWidth = 4096;
+
+    static RichImageCache &instance();
+
+    // None when not held.
+    std::optional<QImage> find(const QString &url);
+    // Keeps the image; the least recently used ones go when either limit is passed.
+    void insert(const QString &url, const QImage &image);
+    int count() const { return int(m_entries.size()); }
+    qint64 bytes() const { return m_bytes; }
+    void clear();
+
+    // The web client images are fetched with (the application's own by default).
+    QNetworkAccessManager *network();
+    void setNetwork(QNetworkAccessManager *manager) { m_network = manager; }
+
+    RichImageCache();
+
+private:
+    struct Entry {
+        QImage image;
+        std::list<QString>::iterator place;
+    };
+    // Most recently used first.
+    std::list<QString> m_order;
+    QHash<QString, Entry> m_entries;
+    qint64 m_bytes = 0;
+    QPointer<QNetworkAccessManager> m_network;
+    std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
+};
+
+// Decodes bytes, scaled down to the widest decode width; a null image when
+// they are not an image.
+QImage decodeRichImage(const QByteArray &bytes);
+
+class RichImage : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    // Fit: the whole image, at most its natural width, scaled to the item's
+    // width. FillWidth: the whole image as wide as the item. Crop: fills the
+    // item, cut at the sides.
+    Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY modeChanged)
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    // Received / expected bytes, -1 while the size is unknown.
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    // The height the image needs at the item's width (0 until loaded).
+    Q_PROPERTY(double fittedHeight READ fittedHeight NOTIFY fittedHeightChanged)
+public:
+    enum Mode { Fit, FillWidth, Crop };
+    Q_ENUM(Mode)
+    enum Status { Null, Loading, Ready, Error };
+    Q_ENUM(Status)
+
+    explicit RichImage(QQuickItem *parent = nullptr);
+    ~RichImage() override;
+
+    QString url() const { return m_url; }
+    void setUrl(const QString &url);
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode);
+    double radius() const { return m_radius; }
+    void setRadius(double radius);
+    Status status() const { return m_status; }
+    double progress() const { return m_progress; }
+    double fittedHeight() const;
+
+    // Loads the address again (after a failure).
+    Q_INVOKABLE void reload();
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void urlChanged();
+    void modeChanged();
+    void statusChanged();
+    void progressChanged();
+    void fittedHeightChanged();
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    void load();
+    void finish(QNetworkReply *reply);
+    void setStatus(Status status);
+    void setImage(const QImage &image);
+
+    QString m_url;
+    Mode m_mode = Fit;
+    double m_radius = 0;
+    Status m_status = Null;
+    double m_progress = -1;
+    QImage m_image;
+    QPointer<QNetworkReply> m_reply;
+};
