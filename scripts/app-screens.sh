@@ -14,6 +14,10 @@
 #   service-down signed in, panel-sim stopped before the start
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
+# PAGES="..." (default: home) takes each state's pictures of these --page
+# values instead, e.g. PAGES="logs logs-paused logs-detail tools-about
+# tools-developer tools-resources tools-resources-menu" (files
+# app-<state>-<page>-<theme>-<width>.png; the logs page is switched on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screens}
@@ -63,14 +67,20 @@ json.dump(prefs, open(path, "w"))
 PY
 }
 
+pages=(${PAGES:-home})
+
 shoot() {
   local state=$1 delay=$2
-  for theme in "${themes[@]}"; do
-    for width in "${widths[@]}"; do
-      local file="$out/app-${state}-${theme}-${width}${LANG_NAME:+-$LANG_NAME}.png"
-      DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion "${lang_args[@]}" \
-        --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
-      echo "$file"
+  for page in "${pages[@]}"; do
+    local name=$state
+    [ "$page" = home ] || name=$state-$page
+    for theme in "${themes[@]}"; do
+      for width in "${widths[@]}"; do
+        local file="$out/app-${name}-${theme}-${width}${LANG_NAME:+-$LANG_NAME}.png"
+        DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --page="$page" --theme="$theme" --width="$width" --reduced-motion "${lang_args[@]}" \
+          --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
+        echo "$file"
+      done
     done
   done
 }
@@ -85,6 +95,7 @@ for state in "${states[@]}"; do
     signed-in|connected|core-down|service-down)
       "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
       set_setting appSettingProps.autoCheckUpdate false
+      case " ${pages[*]} " in *" logs"*) set_setting appSettingProps.openLogs true ;; esac
       # A first start fetches the subscription and imports its profile.
       DRAVIK_SCREENSHOT_DELAY_MS=8000 "$app" --reduced-motion --screenshot="$work/warm-up.png" > "$work/warm-up.log" 2>&1 || true
       delay=4000

@@ -21,6 +21,8 @@
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_LogsPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_AboutPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_ResourcesPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ConnectionPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ProxiesPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)

@@ -3,6 +3,7 @@
 #include "app/bootstrap.h"
 #include "app/dashboard_root.h"
 #include "app/feature_pages.h"
+#include "app/maintenance_pages.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
 #include "app/sign_in_wiring.h"
@@ -31,7 +32,7 @@ DashboardModel *RootView::dashboard() const { return m_dashboard ? m_dashboard->
 bool isGalleryPage(const QString &page)
 {
     return !page.isEmpty() && !enumFromWire<PageLabel>(page) && page != QLatin1String("home") && page != QLatin1String("login") &&
-           !page.startsWith(QLatin1String("login-"));
+           !page.startsWith(QLatin1String("login-")) && !isMaintenancePicturePage(page);
 }
 
 RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme *theme, const ViewOptions &options)
@@ -63,6 +64,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     view.m_dashboard = std::make_unique<DashboardRoot>(context);
     installSignIn(context, options.page);
     installLogsPage(context);
+    installMaintenancePages(context);
     installConnectionsPage(context);
     installProxyCards(context);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
@@ -95,5 +97,6 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     Bootstrap *boot = &bootstrap;
     view.m_shell->start([boot, enginePtr]() { boot->attach(*enginePtr); });
     startFirstRoute(context, options.page);
+    driveMaintenancePicture(context, engine, options.page);
     return view;
 }
