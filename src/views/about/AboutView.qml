@@ -136,7 +136,7 @@ BaseScaffold {
                 objectName: "checkUpdateCard"
                 width: parent.width
                 title: L10n.checkUpdate
-                icon: "qrc:/qt/qml/Dravik/About/icons/system_update.svg"
+                iconSource: "qrc:/qt/qml/Dravik/About/icons/system_update.svg"
                 busy: pageModel.checking
                 onClicked: pageModel.checkUpdate()
             }

@@ -29,11 +29,12 @@ BaseScaffold {
             width: flick.width - 32
             spacing: 16
 
-            CommonCard {
+            AppShape {
+                // The filled card of the one switch.
                 width: parent.width
-                type: CardType.Filled
-                interactive: false
-                implicitHeight: modeRow.implicitHeight
+                height: modeRow.implicitHeight
+                radius: Theme.cardRadius
+                color: Theme.card(CardType.Filled, false, false, false, Theme.colors, Theme.colors.revision).background
                 ListItem {
                     id: modeRow
                     objectName: "developerModeRow"

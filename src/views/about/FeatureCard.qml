@@ -7,7 +7,7 @@ CommonCard {
     id: root
 
     property string title: ""
-    property string icon: ""
+    property string iconSource: ""
     property bool busy: false
 
     type: CardType.Filled
@@ -24,7 +24,7 @@ CommonCard {
             SvgIcon {
                 anchors.centerIn: parent
                 width: 22; height: 22
-                source: root.icon
+                source: root.iconSource
                 color: Theme.colors.onPrimaryContainer
             }
         }

@@ -6,6 +6,7 @@
 #include "models/clash_config.h"
 #include "models/props.h"
 #include "providers/cell.h"
+#include "widgets/config_cell_binding.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-class ConfigCellBinding;
 class Logs;
 
 struct DeveloperSeams {

@@ -17,6 +17,7 @@ Item {
     required property bool hasUrl
     required property bool updating
     property int itemPosition: -1
+    readonly property Menu menu: geoMenu
 
     signal editRequested(int row)
     signal syncRequested(int row)
@@ -60,37 +61,35 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: 48
         height: 48
-        FadeThroughBox {
-            anchors.fill: parent
-            key: root.updating
-            sourceComponent: root.updating ? spinner : moreButton
-        }
-    }
-    Component {
-        id: spinner
+        // The cross-fade between the spinner and the menu button.
         Item {
-            width: 48; height: 48
+            anchors.fill: parent
+            opacity: root.updating ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: Theme.duration(300) } }
             CommonCircleLoading {
                 objectName: "updatingSpinner"
                 anchors.centerIn: parent
                 width: 24; height: 24
             }
         }
-    }
-    Component {
-        id: moreButton
         ToolButton {
+            id: moreButtonItem
             objectName: "moreButton"
-            width: 48; height: 48
+            anchors.fill: parent
+            opacity: root.updating ? 0 : 1
+            visible: opacity > 0
+            enabled: !root.updating
+            Behavior on opacity { NumberAnimation { duration: Theme.duration(300) } }
             icon.source: "qrc:/qt/qml/Dravik/Resources/icons/more_vert.svg"
             icon.color: Theme.colors.onSurfaceVariant
             ToolTip.visible: hovered
             ToolTip.text: L10n.more
-            onClicked: menu.popup(this, width - menu.width, height)
+            onClicked: geoMenu.popup(moreButtonItem, moreButtonItem.width - geoMenu.width, moreButtonItem.height)
         }
     }
     Menu {
-        id: menu
+        id: geoMenu
         objectName: "geoMenu"
         width: Math.min(280, Math.max(160, implicitContentWidth + 16))
         MenuItem {

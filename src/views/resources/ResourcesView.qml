@@ -68,6 +68,10 @@ BaseScaffold {
                     visible: false
                     model: pageModel.rows
                     delegate: GeoResourceItem {
+                        // Placed here: the section places only the rows it was given.
+                        width: column.width - 32
+                        itemPosition: index === 0 ? ItemPosition.Start
+                                      : index === pageModel.rows.rowCount() - 1 ? ItemPosition.End : ItemPosition.Middle
                         onEditRequested: row => pageModel.editUrl(row)
                         onSyncRequested: row => pageModel.sync(row)
                     }

@@ -4,7 +4,7 @@
 #include "foundation/errors.h"
 #include "page_test_ui.h"
 #include "providers/logs.h"
-#include "support/test_util.h"
+#include "support/task_result.h"
 #include "widgets/config_cell_binding.h"
 
 #include <gtest/gtest.h>

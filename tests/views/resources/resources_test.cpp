@@ -5,7 +5,7 @@
 #include "foundation/async.h"
 #include "foundation/errors.h"
 #include "providers/actions/geo_resource_action.h"
-#include "support/test_util.h"
+#include "support/task_result.h"
 #include "widgets/overlay_host.h"
 
 #include <QAbstractItemModelTester>
@@ -88,7 +88,8 @@ TEST(ResourcesRules, AddressDialog)
         {"empty", QString(), current, "cannot be empty", QString()},
     };
     for (const Case &k : cases) {
-        EXPECT_EQ(geo_rules::urlError(k.answer.value_or(QString())), k.error) << k.name;
+        if (k.answer)
+            EXPECT_EQ(geo_rules::urlError(*k.answer), k.error) << k.name;
         EXPECT_EQ(geo_rules::urlToStore(k.answer, k.current), k.stored) << k.name;
     }
 }

@@ -69,8 +69,11 @@ Item {
             const more = findNamed(row, "moreButton")
             verify(more && more.visible, name + " has its menu button")
             mouseClick(more)
-            let item = null
-            tryVerify(function() { item = findNamed(Overlay.overlay, "syncItem"); return item !== null && item.visible })
+            tryVerify(function() { return row.menu.opened }, 3000, "the menu opens")
+            const item = row.menu.itemAt(1)
+            compare(item.objectName, "syncItem")
+            compare(row.menu.itemAt(0).text, L10n.edit)
+            tryVerify(function() { return item.visible && item.width > 0 })
             return item
         }
 
@@ -89,12 +92,11 @@ Item {
         function test_updateShowsTheSpinnerUntilTheCoreReportsTheEnd() {
             const row = findNamed(view, "geoRow_GEOSITE")
             mouseClick(openMenuOf("GEOSITE"))
-            tryVerify(function() { const s = findNamed(row, "updatingSpinner"); return s !== null && s.visible }, 3000,
-                      "the spinner while the core updates")
-            verify(findNamed(row, "moreButton") === null)
+            const spinner = findNamed(row, "updatingSpinner")
+            const more = findNamed(row, "moreButton")
+            tryVerify(function() { return spinner.visible && !more.visible }, 3000, "the spinner while the core updates")
             // The core's last event comes 1.5 s later and ends it.
-            tryVerify(function() { return findNamed(row, "moreButton") !== null }, 10000, "the menu button is back")
-            verify(findNamed(row, "updatingSpinner") === null)
+            tryVerify(function() { return more.visible && !spinner.visible }, 10000, "the menu button is back")
         }
 
         function test_aRefusedUpdateShowsItsMessageTitledTip() {
@@ -108,7 +110,8 @@ Item {
             verify(dialog)
             compare(dialog.title, "tip")
             const row = findNamed(view, "geoRow_ASN")
-            verify(findNamed(row, "moreButton") !== null, "no spinner after the refusal")
+            verify(findNamed(row, "moreButton").visible, "no spinner after the refusal")
+            verify(!findNamed(row, "updatingSpinner").visible)
         }
     }
 }
