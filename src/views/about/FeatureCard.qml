@@ -14,7 +14,8 @@ CommonCard {
     implicitHeight: 72
 
     Item {
-        anchors.fill: parent
+        width: root.width
+        height: root.implicitHeight
         Rectangle {
             id: iconBadge
             x: 16

@@ -92,16 +92,26 @@ Item {
         id: geoMenu
         objectName: "geoMenu"
         width: Math.min(280, Math.max(160, implicitContentWidth + 16))
+        topPadding: 6
+        bottomPadding: 6
+        background: Rectangle {
+            radius: 16
+            color: Theme.colors.surfaceContainer
+            border.width: 1
+            border.color: Theme.alpha(Theme.colors.outlineVariant, 0.4)
+        }
         MenuItem {
             objectName: "editItem"
             text: L10n.edit
             icon.source: "qrc:/qt/qml/Dravik/Resources/icons/edit.svg"
+            icon.color: Theme.colors.onSurface
             onTriggered: root.editRequested(root.index)
         }
         MenuItem {
             objectName: "syncItem"
             text: L10n.sync
             icon.source: "qrc:/qt/qml/Dravik/Resources/icons/sync.svg"
+            icon.color: Theme.colors.onSurface
             onTriggered: root.syncRequested(root.index)
         }
     }
