@@ -26,6 +26,10 @@
 #                holding, answering no notices or failing
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
+# PAGES="..." (default: home) takes each state's pictures of these --page
+# values instead, e.g. PAGES="logs logs-paused logs-detail tools-about
+# tools-developer tools-resources tools-resources-menu" (files
+# app-<state>-<page>-<theme>-<width>.png; the logs page is switched on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screens}
@@ -97,15 +101,25 @@ urllib.request.urlopen(urllib.request.Request(sys.argv[1], data=sys.argv[2].enco
 PY
 }
 
+# PAGES="home logs-paused …" shoots each state once per page (--page=…);
+# a state that sets page_args (the notice states) uses those instead.
+pages=(${PAGES:-home})
 page_args=()
+
 shoot() {
   local state=$1 delay=$2
-  for theme in "${themes[@]}"; do
-    for width in "${widths[@]}"; do
-      local file="$out/app-${state}-${theme}-${width}${LANG_NAME:+-$LANG_NAME}.png"
-      DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion "${lang_args[@]}" ${OPEN:+--open=$OPEN} "${page_args[@]}" \
-        --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
-      echo "$file"
+  for page in "${pages[@]}"; do
+    local name=$state
+    [ "$page" = home ] || name=$state-$page
+    local page_flags=(--page="$page")
+    [ ${#page_args[@]} -gt 0 ] && page_flags=("${page_args[@]}")
+    for theme in "${themes[@]}"; do
+      for width in "${widths[@]}"; do
+        local file="$out/app-${name}-${theme}-${width}${LANG_NAME:+-$LANG_NAME}.png"
+        DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion "${lang_args[@]}" ${OPEN:+--open=$OPEN} "${page_flags[@]}" \
+          --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
+        echo "$file"
+      done
     done
   done
 }
@@ -123,6 +137,7 @@ for state in "${states[@]}"; do
       set_setting appSettingProps.autoCheckUpdate false
       # The day's notice pop-up would cover every other picture.
       [ "$state" = notices ] || mark_notice_read
+      case " ${pages[*]} " in *" logs"*) set_setting appSettingProps.openLogs true ;; esac
       # A first start fetches the subscription and imports its profile.
       DRAVIK_SCREENSHOT_DELAY_MS=8000 "$app" --reduced-motion --screenshot="$work/warm-up.png" > "$work/warm-up.log" 2>&1 || true
       delay=4000

@@ -132,6 +132,10 @@ public:
     // The window's snack bar of the store and account screens (made with the services).
     QObject *snackBar() const;
     SystemAction &systemAction() { return *m_systemAction; }
+    // The geo data updates and their marks, and the shell's update flow (made with the services).
+    GeoResourceAction *geoResourceAction() const { return m_geo.get(); }
+    const std::shared_ptr<UpdatingKeys> &updatingKeys() const { return m_updatingKeys; }
+    UpdateFlow *updateFlow() const { return m_updateFlow.get(); }
     // networkDetectionProvider: the public address of the network card.
     const std::shared_ptr<NetworkDetection> &networkDetection() const { return m_networkDetection; }
     const Config &config() const { return m_config; }

@@ -3,6 +3,7 @@
 #include "app/bootstrap.h"
 #include "app/dashboard_root.h"
 #include "app/feature_pages.h"
+#include "app/maintenance_pages.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
 #include "app/sign_in_wiring.h"
@@ -31,7 +32,8 @@ DashboardModel *RootView::dashboard() const { return m_dashboard ? m_dashboard->
 bool isGalleryPage(const QString &page)
 {
     return !page.isEmpty() && !enumFromWire<PageLabel>(page) && page != QLatin1String("home") && page != QLatin1String("login") &&
-           !page.startsWith(QLatin1String("login-")) && !page.startsWith(QLatin1String("notice-"));
+           !page.startsWith(QLatin1String("login-")) && !page.startsWith(QLatin1String("notice-")) &&
+           !isMaintenancePicturePage(page);
 }
 
 RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme *theme, const ViewOptions &options)
@@ -64,6 +66,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     view.m_dashboard->setPicturePage(options.page);
     installSignIn(context, options.page);
     installLogsPage(context);
+    installMaintenancePages(context);
     installConnectionsPage(context);
     installProxyCards(context);
     installConfigPages(context);
@@ -98,5 +101,6 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     Bootstrap *boot = &bootstrap;
     view.m_shell->start([boot, enginePtr]() { boot->attach(*enginePtr); });
     startFirstRoute(context, options.page);
+    driveMaintenancePicture(context, engine, options.page);
     return view;
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <yaml-cpp/yaml.h>
 
@@ -413,12 +414,22 @@ Json StandinEngine::provider(const std::string &name)
 Json StandinEngine::updateGeoData(const Json &arguments)
 {
     const std::string name = arguments.is_string() ? arguments.get<std::string>() : std::string();
+    // A refusal for this file alone ("geoUpdateErrors") is answered at once,
+    // as the core refuses a file it cannot update.
+    if (const auto refusals = m_switches.find("geoUpdateErrors"); refusals != m_switches.end() && refusals->is_object())
+        if (const auto it = refusals->find(name); it != refusals->end() && it->is_string())
+            return it->get<std::string>();
     sendEvent("geoUpdate", Json{{"type", name}, {"updating", true}});
     const std::string error = m_switches.value("geoUpdateError", std::string());
     Json done{{"type", name}, {"updating", false}};
     if (!error.empty())
         done["error"] = error;
-    sendEvent("geoUpdate", done);
+    // "geoUpdateDoneAfterMs": the download takes that long.
+    const qint64 after = m_switches.value("geoUpdateDoneAfterMs", qint64(0));
+    if (after > 0)
+        QTimer::singleShot(after, [this, done]() { sendEvent("geoUpdate", done); });
+    else
+        sendEvent("geoUpdate", done);
     return error;
 }
 

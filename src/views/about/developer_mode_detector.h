@@ -6,11 +6,13 @@
 #include "foundation/clock.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
 class DeveloperModeDetector : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool armed READ armed NOTIFY changed)
     Q_PROPERTY(int tapCount READ tapCount NOTIFY changed)
 public:

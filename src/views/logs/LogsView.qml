@@ -9,6 +9,7 @@ import Dravik.Logs
 // button pauses or resumes, a long press exports the whole log.
 Item {
     id: root
+    objectName: "logsView"
 
     property string label: "logs"
     property bool active: true
