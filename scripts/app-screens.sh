@@ -12,6 +12,14 @@
 #                setting) through the stand-in core
 #   core-down    signed in, the stand-in core never connects
 #   service-down signed in, panel-sim stopped before the start
+# and the sign-in pages, reached from the sign-in page as a user reaches them
+# (scripted clicks and keys, see src/app/picture_steps.h):
+#   register-loading      the registration page while the panel's configuration loads
+#   register-suffix-menu  allowed e-mail suffixes, the suffix menu open
+#   register-captcha      second dialect: image captcha, the e-mail code counting
+#   register-turnstile    second dialect: inline Turnstile, a refused registration
+#   reset-captcha         second dialect: the password reset page with its image captcha
+#   change-password       signed in, the change password page (a side sheet from 700)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
 set -euo pipefail
@@ -19,7 +27,8 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screens}
 shift || true
 states=("$@")
-[ ${#states[@]} -eq 0 ] && states=(signed-out signed-in connected core-down service-down)
+[ ${#states[@]} -eq 0 ] && states=(signed-out signed-in connected core-down service-down
+  register-loading register-suffix-menu register-captcha register-turnstile reset-captcha change-password)
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
 app=${APP:-build/bin/Dravik}
@@ -68,11 +77,51 @@ shoot() {
   for theme in "${themes[@]}"; do
     for width in "${widths[@]}"; do
       local file="$out/app-${state}-${theme}-${width}${LANG_NAME:+-$LANG_NAME}.png"
-      DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion "${lang_args[@]}" \
+      [ -n "$hold" ] && hold_path "$hold"
+      DRAVIK_SCREENSHOT_STEPS=$steps DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion \
+        "${lang_args[@]}" "${page_args[@]}" \
         --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
       echo "$file"
     done
   done
+}
+
+# Makes panel-sim hold its answer to path (a request that never ends).
+hold_path() {
+  python3 - "$DEMO_BASE" "$1" <<'PY'
+import json, sys, urllib.request
+base, path = sys.argv[1:3]
+body = json.dumps({"path": path, "mode": "hold"}).encode()
+urllib.request.urlopen(urllib.request.Request(base + "/_sim/override", body, {"Content-Type": "application/json"})).read()
+PY
+}
+
+# A captcha picture as the second dialect hands it out (a data URI).
+captcha_picture() {
+  python3 - <<'PY'
+import base64, random, struct, zlib
+w, h = 104, 44
+random.seed(7)
+rows = []
+for y in range(h):
+    row = bytearray([0])
+    for x in range(w):
+        stripe = (x // 13 + y // 11) % 2
+        noise = random.randint(0, 40)
+        row += bytes([200 - 90 * stripe + noise, 210 - 60 * stripe, 230 - 30 * stripe + noise // 2])
+    rows.append(bytes(row))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) \
+    + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b"")
+print("data:image/png;base64," + base64.b64encode(png).decode())
+PY
+}
+
+# The service a state needs: the dialect and fixture keys of its own.
+service_for() {
+  demo_service_stop
+  DRAVIK_DEMO_DIALECT=$1 DRAVIK_DEMO_FIXTURE=$2 demo_service_start "$work/service-$3"
 }
 
 demo_service_start "$work/service"
@@ -80,6 +129,47 @@ for state in "${states[@]}"; do
   use_run_dir "$work/run-$state"
   unset DRAVIK_STANDIN_CONFIG
   delay=2500
+  steps=
+  hold=
+  page_args=()
+  case $state in
+    register-loading)
+      service_for v2board '{}' "$state"
+      hold=/api/v1/guest/comm/config
+      steps="wait:3000;click:registerLink"
+      delay=1500
+      ;;
+    register-suffix-menu)
+      service_for v2board '{"commConfig": {"is_email_verify": 1, "is_invite_force": 1,
+        "email_whitelist_suffix": ["@dravik.test", "@mail.dravik.test", "@corp.example.org"]}}' "$state"
+      steps="wait:3000;click:registerLink;type:registerEmailFieldInput=alice;click:suffixSlot"
+      delay=1200
+      ;;
+    register-captcha)
+      service_for ppanel '{"siteConfig": {"verify": {"enable_register_verify": true}, "auth": {"email": {"enable_verify": true}}},
+        "captcha": {"id": "cap-demo", "image": "'"$(captcha_picture)"'"}}' "$state"
+      steps="wait:3000;click:registerLink;type:registerEmailFieldInput=alice@dravik.test;type:registerPasswordFieldInput=password1;click:emailCodeSendButton"
+      delay=2300
+      ;;
+    register-turnstile)
+      service_for ppanel '{"siteConfig": {"verify": {"enable_register_verify": true, "turnstile_site_key": "0x4AAAAAAA_demo-key"}}}' "$state"
+      steps="wait:3000;click:registerLink;type:registerEmailFieldInput=$DEMO_EMAIL;type:registerPasswordFieldInput=password1;wait:2500;click:registerButton"
+      delay=2000
+      ;;
+    reset-captcha)
+      service_for ppanel '{"siteConfig": {"verify": {"enable_reset_password_verify": true}},
+        "captcha": {"id": "cap-demo", "image": "'"$(captcha_picture)"'"}}' "$state"
+      steps="wait:3000;click:forgotLink"
+      delay=2000
+      ;;
+    change-password)
+      service_for v2board '{}' "$state"
+      "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
+      set_setting appSettingProps.autoCheckUpdate false
+      page_args=(--page=login-change-password)
+      delay=2500
+      ;;
+  esac
   case $state in
     signed-out) ;;
     signed-in|connected|core-down|service-down)
@@ -94,6 +184,7 @@ for state in "${states[@]}"; do
         service-down) demo_service_stop ;;
       esac
       ;;
+    register-*|reset-captcha|change-password) ;;
     *) echo "unknown state: $state" >&2; exit 2 ;;
   esac
   shoot "$state" "$delay"

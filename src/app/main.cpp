@@ -1,4 +1,5 @@
 // Entry point of the desktop client.
+#include "app/picture_steps.h"
 #include "app/app_colors.h"
 #include "app/bootstrap.h"
 #include "common/panel/config_service.h"
@@ -80,13 +81,20 @@ int main(int argc, char *argv[])
         // DRAVIK_SCREENSHOT_DELAY_MS: longer for a start that waits on the network.
         bool delayGiven = false;
         const int delay = qEnvironmentVariableIntValue("DRAVIK_SCREENSHOT_DELAY_MS", &delayGiven);
-        QTimer::singleShot(delayGiven && delay > 0 ? delay : 1500, &app, [window, path = options.screenshot]() {
+        auto shoot = [window, path = options.screenshot]() {
             if (!window->grabWindow().save(path))
                 qWarning("Could not save %s", qPrintable(path));
             // A check run leaves the event loop directly, without the exit
             // sequence.
             QCoreApplication::exit(0);
-        });
+        };
+        const int wait = delayGiven && delay > 0 ? delay : 1500;
+        // DRAVIK_SCREENSHOT_STEPS: what a user does first (picture_steps.h); the delay follows the last step.
+        const QString steps = qEnvironmentVariable("DRAVIK_SCREENSHOT_STEPS");
+        if (steps.isEmpty())
+            QTimer::singleShot(wait, &app, shoot);
+        else
+            runPictureSteps(window, steps, [wait, shoot, context = &app]() { QTimer::singleShot(wait, context, shoot); });
     }
     const int code = app.exec();
     // The windows go before the shell and the dashboard whose singletons
