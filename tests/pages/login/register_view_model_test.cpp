@@ -104,7 +104,7 @@ TEST_F(RegisterViewModelTest, ConfigurationDecidesTheForm)
 
     // Only the number 1 and true switch a requirement on.
     RegisterViewModel other(deps());
-    other.updateConfigFromData(json::parse(R"({"is_email_verify": "1", "is_invite_force": 2, "email_whitelist_suffix": "@x.com"})"));
+    other.updateConfigFromData(json::parse(QStringLiteral(R"({"is_email_verify": "1", "is_invite_force": 2, "email_whitelist_suffix": "@x.com"})")));
     EXPECT_FALSE(other.emailVerificationRequired());
     EXPECT_FALSE(other.inviteCodeRequired());
     EXPECT_TRUE(other.allowedSuffixes().isEmpty());
@@ -390,7 +390,7 @@ TEST_F(RegisterViewModelTest, ClosedPageGetsNoCallback)
     EXPECT_TRUE(vm->sendingCode());
 
     vm = std::make_unique<RegisterViewModel>(deps());
-    vm->updateConfigFromData(json::parse(R"({"is_email_verify": 1})"));
+    vm->updateConfigFromData(json::parse(QStringLiteral(R"({"is_email_verify": 1})")));
     fill();
     vm->sendEmailVerificationCode();
     FakeClock::flush();
