@@ -38,6 +38,8 @@ mkdir -p "$out"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export QT_QUICK_BACKEND=${QT_QUICK_BACKEND:-software}
 export DRAVIK_HOST_TOOLS_DIR=${DRAVIK_HOST_TOOLS_DIR:-$PWD/build/host-standins}
+# The captcha checks' web views: no sandbox (root, containers), no GPU.
+export QTWEBENGINE_CHROMIUM_FLAGS=${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox --disable-gpu}
 . scripts/demo-service.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/dravik-screens.XXXXXX")
 trap 'demo_service_stop; rm -rf "$work"' EXIT
@@ -77,10 +79,13 @@ shoot() {
   for theme in "${themes[@]}"; do
     for width in "${widths[@]}"; do
       local file="$out/app-${state}-${theme}-${width}${LANG_NAME:+-$LANG_NAME}.png"
-      [ -n "$hold" ] && hold_path "$hold"
+      # The hold starts once the start-up's host check is over.
+      hold_pid=
+      if [ -n "$hold" ]; then { sleep 3.5; hold_path "$hold"; } & hold_pid=$!; fi
       DRAVIK_SCREENSHOT_STEPS=$steps DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion \
         "${lang_args[@]}" "${page_args[@]}" \
         --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
+      if [ -n "$hold_pid" ]; then wait "$hold_pid" || true; clear_overrides; fi
       echo "$file"
     done
   done
@@ -94,6 +99,10 @@ base, path = sys.argv[1:3]
 body = json.dumps({"path": path, "mode": "hold"}).encode()
 urllib.request.urlopen(urllib.request.Request(base + "/_sim/override", body, {"Content-Type": "application/json"})).read()
 PY
+}
+
+clear_overrides() {
+  python3 -c 'import sys, urllib.request; urllib.request.urlopen(urllib.request.Request(sys.argv[1] + "/_sim/clear", b"{}", {"Content-Type": "application/json"})).read()' "$DEMO_BASE"
 }
 
 # A captcha picture as the second dialect hands it out (a data URI).
@@ -136,7 +145,7 @@ for state in "${states[@]}"; do
     register-loading)
       service_for v2board '{}' "$state"
       hold=/api/v1/guest/comm/config
-      steps="wait:3000;click:registerLink"
+      steps="wait:5000;click:registerLink"
       delay=1500
       ;;
     register-suffix-menu)

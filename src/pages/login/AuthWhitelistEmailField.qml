@@ -50,13 +50,23 @@ AuthFormField {
             TapHandler { onTapped: menu.opened ? menu.close() : menu.open() }
             Menu {
                 id: menu
+                objectName: "suffixMenu"
                 y: parent.height + 6
+                background: Rectangle {
+                    implicitWidth: 200
+                    radius: 12
+                    color: Theme.colors.surfaceContainerHigh
+                    border.width: 1
+                    border.color: Theme.alpha(Theme.colors.outlineVariant, 0.6)
+                }
                 Repeater {
                     model: root.suffixes
                     MenuItem {
                         required property string modelData
                         text: modelData
-                        icon.source: modelData === root.selectedSuffix ? AuthKit.icon("check") : ""
+                        // Every entry keeps the check's place, so the suffixes line up.
+                        icon.source: AuthKit.icon("check")
+                        icon.color: modelData === root.selectedSuffix ? Theme.colors.primary : "transparent"
                         onTriggered: if (modelData !== root.selectedSuffix) root.selectedSuffix = modelData
                     }
                 }

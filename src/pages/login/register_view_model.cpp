@@ -193,6 +193,14 @@ QCoro::Task<> RegisterViewModel::initConfigTask()
         haveHost = !panel->currentApiBaseUrl().value_or(QString()).isEmpty();
     }
     if (!haveHost) {
+        // The configuration alone names no host while the start-up check is
+        // still choosing one: ask for a usable host before giving up.
+        co_await panel->checkAvailability(false);
+        if (!alive())
+            co_return;
+        haveHost = !panel->currentApiBaseUrl().value_or(QString()).isEmpty();
+    }
+    if (!haveHost) {
         const QString detail = panel->availabilityError().hostDetail.value_or(QString());
         m_errorText = detail.isEmpty() ? appLocalizations().cannotConnectApiHost() : detail;
     } else {

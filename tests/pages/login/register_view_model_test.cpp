@@ -135,6 +135,8 @@ TEST_F(RegisterViewModelTest, ConfigurationFailures)
     vm->start();
     FakeClock::flush();
     EXPECT_EQ(ossLoads, 1);
+    ASSERT_TRUE(panel.complete("checkAvailability", false));
+    FakeClock::flush();
     EXPECT_FALSE(vm->configLoading());
     EXPECT_EQ(vm->errorText(), QStringLiteral("all 3 hosts failed"));
     EXPECT_EQ(panel.callCount(QStringLiteral("fetchEmailWhitelistConfig")), 0);
@@ -143,9 +145,24 @@ TEST_F(RegisterViewModelTest, ConfigurationFailures)
     RegisterViewModel noDetail(deps());
     noDetail.start();
     FakeClock::flush();
+    ASSERT_TRUE(panel.complete("checkAvailability", false));
+    FakeClock::flush();
     EXPECT_EQ(noDetail.errorText(), QStringLiteral("Cannot connect to API, all hosts are unavailable"));
 
+    // A host chosen by the check meanwhile: the configuration is fetched.
+    RegisterViewModel late(deps());
+    late.start();
+    FakeClock::flush();
     panel.setApiBaseUrl(QStringLiteral("https://panel.test/api/v1"));
+    ASSERT_TRUE(panel.complete("checkAvailability", true));
+    FakeClock::flush();
+    EXPECT_TRUE(late.configLoading());
+    ASSERT_TRUE(panel.completeJsonText("fetchEmailWhitelistConfig", QStringLiteral(R"({"is_invite_force": 1})")));
+    FakeClock::flush();
+    EXPECT_FALSE(late.configLoading());
+    EXPECT_TRUE(late.inviteCodeRequired());
+    EXPECT_EQ(late.errorText(), QString());
+
     RegisterViewModel refused(deps());
     refused.start();
     FakeClock::flush();
