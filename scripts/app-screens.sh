@@ -79,13 +79,16 @@ shoot() {
   for theme in "${themes[@]}"; do
     for width in "${widths[@]}"; do
       local file="$out/app-${state}-${theme}-${width}${LANG_NAME:+-$LANG_NAME}.png"
-      # The hold starts once the start-up's host check is over.
+      # The hold starts hold_after seconds after the app.
       hold_pid=
-      if [ -n "$hold" ]; then { sleep 3.5; hold_path "$hold"; } & hold_pid=$!; fi
+      if [ -n "$hold" ]; then
+        if [ "$hold_after" = 0 ]; then hold_path "$hold"; else { sleep "$hold_after"; hold_path "$hold"; } & hold_pid=$!; fi
+      fi
       DRAVIK_SCREENSHOT_STEPS=$steps DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion \
         "${lang_args[@]}" "${page_args[@]}" \
         --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
-      if [ -n "$hold_pid" ]; then wait "$hold_pid" || true; clear_overrides; fi
+      if [ -n "$hold_pid" ]; then wait "$hold_pid" || true; fi
+      if [ -n "$hold" ]; then clear_overrides; fi
       echo "$file"
     done
   done
@@ -140,12 +143,16 @@ for state in "${states[@]}"; do
   delay=2500
   steps=
   hold=
+  hold_after=0
   page_args=()
   case $state in
     register-loading)
       service_for v2board '{}' "$state"
+      # The service holds its configuration answer from the start: no host
+      # is usable yet, and the page waits for one.
       hold=/api/v1/guest/comm/config
-      steps="wait:5000;click:registerLink"
+      hold_after=0
+      steps="wait:1500;click:registerLink"
       delay=1500
       ;;
     register-suffix-menu)

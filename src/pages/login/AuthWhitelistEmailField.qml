@@ -51,6 +51,9 @@ AuthFormField {
             Menu {
                 id: menu
                 objectName: "suffixMenu"
+                // Wide enough for the longest suffix, its right edge on the field's.
+                width: AuthKit.suffixSlotWidth(root.suffixes, root.field.font) + 96
+                x: parent.width - width + 4
                 y: parent.height + 6
                 background: Rectangle {
                     implicitWidth: 200
@@ -66,7 +69,8 @@ AuthFormField {
                         text: modelData
                         // Every entry keeps the check's place, so the suffixes line up.
                         icon.source: AuthKit.icon("check")
-                        icon.color: modelData === root.selectedSuffix ? Theme.colors.primary : "transparent"
+                        // (A transparent colour would draw the icon uncoloured.)
+                        icon.color: modelData === root.selectedSuffix ? Theme.colors.primary : Theme.colors.surfaceContainerHigh
                         onTriggered: if (modelData !== root.selectedSuffix) root.selectedSuffix = modelData
                     }
                 }

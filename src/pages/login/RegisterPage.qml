@@ -50,7 +50,8 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: L10n.loadingConfig
                 font: Theme.bodyMedium
-                color: root.mobile ? Theme.colors.onSurface : Theme.colors.onSurfaceVariant
+                // Over the background picture on the desktop.
+                color: root.mobile ? Theme.colors.onSurface : AuthKit.white()
             }
         }
 
