@@ -18,6 +18,7 @@
 #   register-suffix-menu  allowed e-mail suffixes, the suffix menu open
 #   register-captcha      second dialect: image captcha, the e-mail code counting
 #   register-turnstile    second dialect: inline Turnstile, a refused registration
+#   register-done         a registration in the primary dialect, signed in on home
 #   reset-captcha         second dialect: the password reset page with its image captcha
 #   change-password       signed in, the change password page (a side sheet from 700)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
@@ -28,7 +29,7 @@ out=${1:-build/screens}
 shift || true
 states=("$@")
 [ ${#states[@]} -eq 0 ] && states=(signed-out signed-in connected core-down service-down
-  register-loading register-suffix-menu register-captcha register-turnstile reset-captcha change-password)
+  register-loading register-suffix-menu register-captcha register-turnstile register-done reset-captcha change-password)
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
 app=${APP:-build/bin/Dravik}
@@ -171,6 +172,11 @@ for state in "${states[@]}"; do
       service_for ppanel '{"siteConfig": {"verify": {"enable_register_verify": true, "turnstile_site_key": "0x4AAAAAAA_demo-key"}}}' "$state"
       steps="wait:3000;click:registerLink;type:registerEmailFieldInput=$DEMO_EMAIL;type:registerPasswordFieldInput=password1;wait:2500;click:registerButton"
       delay=2000
+      ;;
+    register-done)
+      service_for v2board '{}' "$state"
+      steps="wait:3000;click:registerLink;type:registerEmailFieldInput=newbie@dravik.test;type:registerPasswordFieldInput=password1;click:registerButton"
+      delay=4000
       ;;
     reset-captcha)
       service_for ppanel '{"siteConfig": {"verify": {"enable_reset_password_verify": true}},
