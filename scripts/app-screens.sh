@@ -85,7 +85,8 @@ shoot() {
       if [ -n "$hold" ]; then
         if [ "$hold_after" = 0 ]; then hold_path "$hold"; else { sleep "$hold_after"; hold_path "$hold"; } & hold_pid=$!; fi
       fi
-      DRAVIK_SCREENSHOT_STEPS=$steps DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion \
+      # "@SHOT@" in the steps: a name of this picture's own (a new account each time).
+      DRAVIK_SCREENSHOT_STEPS=${steps//@SHOT@/$theme$width} DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion \
         "${lang_args[@]}" "${page_args[@]}" \
         --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
       if [ -n "$hold_pid" ]; then wait "$hold_pid" || true; fi
@@ -175,7 +176,7 @@ for state in "${states[@]}"; do
       ;;
     register-done)
       service_for v2board '{}' "$state"
-      steps="wait:3000;click:registerLink;type:registerEmailFieldInput=newbie@dravik.test;type:registerPasswordFieldInput=password1;click:registerButton"
+      steps="wait:3000;click:registerLink;type:registerEmailFieldInput=newbie-@SHOT@@dravik.test;type:registerPasswordFieldInput=password1;click:registerButton"
       delay=4000
       ;;
     reset-captcha)
