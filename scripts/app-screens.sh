@@ -24,6 +24,15 @@
 #                notice-center-failed: the notice centre opened over the
 #                dashboard as its bell opens it, the panel answering,
 #                holding, answering no notices or failing
+# and the sign-in pages, reached from the sign-in page as a user reaches them
+# (scripted clicks and keys, see src/app/picture_steps.h):
+#   register-loading      the registration page while the panel's configuration loads
+#   register-suffix-menu  allowed e-mail suffixes, the suffix menu open
+#   register-captcha      second dialect: image captcha, the e-mail code counting
+#   register-turnstile    second dialect: inline Turnstile, a refused registration
+#   register-done         a registration in the primary dialect, signed in on home
+#   reset-captcha         second dialect: the password reset page with its image captcha
+#   change-password       signed in, the change password page (a side sheet from 700)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
 # PAGES="..." (default: home) takes each state's pictures of these --page
@@ -35,7 +44,9 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screens}
 shift || true
 states=("$@")
-[ ${#states[@]} -eq 0 ] && states=(signed-out signed-in connected core-down service-down)
+[ ${#states[@]} -eq 0 ] && states=(signed-out signed-in connected core-down service-down
+  notices notice-bar notice-center-open settings-config settings-network settings-dns settings-on-demand
+  register-loading register-suffix-menu register-captcha register-turnstile register-done reset-captcha change-password)
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
 app=${APP:-build/bin/Dravik}
@@ -45,6 +56,8 @@ mkdir -p "$out"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export QT_QUICK_BACKEND=${QT_QUICK_BACKEND:-software}
 export DRAVIK_HOST_TOOLS_DIR=${DRAVIK_HOST_TOOLS_DIR:-$PWD/build/host-standins}
+# The captcha checks' web views: no sandbox (root, containers), no GPU.
+export QTWEBENGINE_CHROMIUM_FLAGS=${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox --disable-gpu}
 . scripts/demo-service.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/dravik-screens.XXXXXX")
 trap 'demo_service_stop; rm -rf "$work"' EXIT
@@ -116,12 +129,54 @@ shoot() {
     for theme in "${themes[@]}"; do
       for width in "${widths[@]}"; do
         local file="$out/app-${name}-${theme}-${width}${LANG_NAME:+-$LANG_NAME}.png"
-        DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion "${lang_args[@]}" ${OPEN:+--open=$OPEN} "${page_flags[@]}" \
+        # The hold starts hold_after seconds after the app.
+        hold_pid=
+        if [ -n "$hold" ]; then
+          if [ "$hold_after" = 0 ]; then hold_path "$hold"; else { sleep "$hold_after"; hold_path "$hold"; } & hold_pid=$!; fi
+        fi
+        # "@SHOT@" in the steps: a name of this picture's own (a new account each time).
+        DRAVIK_SCREENSHOT_STEPS=${steps//@SHOT@/$theme$width} DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion \
+          "${lang_args[@]}" ${OPEN:+--open=$OPEN} "${page_flags[@]}" \
           --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
+        if [ -n "$hold_pid" ]; then wait "$hold_pid" || true; fi
+        if [ -n "$hold" ]; then clear_overrides; fi
         echo "$file"
       done
     done
   done
+}
+
+# Makes panel-sim hold its answer to path (a request that never ends).
+hold_path() { sim_switch /_sim/override "{\"path\": \"$1\", \"mode\": \"hold\"}"; }
+
+clear_overrides() { sim_switch /_sim/clear; }
+
+# A captcha picture as the second dialect hands it out (a data URI).
+captcha_picture() {
+  python3 - <<'PY'
+import base64, random, struct, zlib
+w, h = 104, 44
+random.seed(7)
+rows = []
+for y in range(h):
+    row = bytearray([0])
+    for x in range(w):
+        stripe = (x // 13 + y // 11) % 2
+        noise = random.randint(0, 40)
+        row += bytes([200 - 90 * stripe + noise, 210 - 60 * stripe, 230 - 30 * stripe + noise // 2])
+    rows.append(bytes(row))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) \
+    + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b"")
+print("data:image/png;base64," + base64.b64encode(png).decode())
+PY
+}
+
+# The service a state needs: the dialect and fixture keys of its own.
+service_for() {
+  demo_service_stop
+  DRAVIK_DEMO_DIALECT=$1 DRAVIK_DEMO_FIXTURE=$2 demo_service_start "$work/service-$3"
 }
 
 demo_service_start "$work/service"
@@ -129,7 +184,56 @@ for state in "${states[@]}"; do
   use_run_dir "$work/run-$state"
   unset DRAVIK_STANDIN_CONFIG DRAVIK_LOCATION_PERMISSION OPEN
   delay=2500
+  steps=
+  hold=
+  hold_after=0
   page_args=()
+  case $state in
+    register-loading)
+      service_for v2board '{}' "$state"
+      # The service holds its configuration answer from the start: no host
+      # is usable yet, and the page waits for one.
+      hold=/api/v1/guest/comm/config
+      hold_after=0
+      steps="wait:1500;click:registerLink"
+      delay=1500
+      ;;
+    register-suffix-menu)
+      service_for v2board '{"commConfig": {"is_email_verify": 1, "is_invite_force": 1,
+        "email_whitelist_suffix": ["@dravik.test", "@mail.dravik.test", "@corp.example.org"]}}' "$state"
+      steps="wait:3000;click:registerLink;type:registerEmailFieldInput=alice;click:suffixSlot"
+      delay=1200
+      ;;
+    register-captcha)
+      service_for ppanel '{"siteConfig": {"verify": {"enable_register_verify": true}, "auth": {"email": {"enable_verify": true}}},
+        "captcha": {"id": "cap-demo", "image": "'"$(captcha_picture)"'"}}' "$state"
+      steps="wait:3000;click:registerLink;type:registerEmailFieldInput=alice@dravik.test;type:registerPasswordFieldInput=password1;click:emailCodeSendButton"
+      delay=2300
+      ;;
+    register-turnstile)
+      service_for ppanel '{"siteConfig": {"verify": {"enable_register_verify": true, "turnstile_site_key": "0x4AAAAAAA_demo-key"}}}' "$state"
+      steps="wait:3000;click:registerLink;type:registerEmailFieldInput=$DEMO_EMAIL;type:registerPasswordFieldInput=password1;wait:2500;click:registerButton"
+      delay=2000
+      ;;
+    register-done)
+      service_for v2board '{}' "$state"
+      steps="wait:3000;click:registerLink;type:registerEmailFieldInput=newbie-@SHOT@@dravik.test;type:registerPasswordFieldInput=password1;click:registerButton"
+      delay=4000
+      ;;
+    reset-captcha)
+      service_for ppanel '{"siteConfig": {"verify": {"enable_reset_password_verify": true}},
+        "captcha": {"id": "cap-demo", "image": "'"$(captcha_picture)"'"}}' "$state"
+      steps="wait:3000;click:forgotLink"
+      delay=2000
+      ;;
+    change-password)
+      service_for v2board '{}' "$state"
+      "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
+      set_setting appSettingProps.autoCheckUpdate false
+      page_args=(--page=login-change-password)
+      delay=2500
+      ;;
+  esac
   case $state in
     signed-out) ;;
     signed-in|connected|core-down|service-down|settings-*|notices|notice-bar|notice-center*)
@@ -175,6 +279,7 @@ for state in "${states[@]}"; do
           ;;
       esac
       ;;
+    register-*|reset-captcha|change-password) ;;
     *) echo "unknown state: $state" >&2; exit 2 ;;
   esac
   shoot "$state" "$delay"

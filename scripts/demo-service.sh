@@ -10,7 +10,8 @@
 #   demo_service_stop          stops it
 #
 # DRAVIK_DEMO_DIALECT=ppanel answers in the second panel dialect (default:
-# the primary one, "v2board").
+# the primary one, "v2board"). DRAVIK_DEMO_FIXTURE='{"key": ...}' replaces
+# those keys of panel-sim's fixture (e.g. "commConfig", "siteConfig").
 
 DEMO_EMAIL=${DRAVIK_DEMO_EMAIL:-demo@dravik.test}
 DEMO_PASSWORD=${DRAVIK_DEMO_PASSWORD:-demo1234}
@@ -75,6 +76,8 @@ fixture = {
         {"id": 5, "title": None, "show": 1, "tags": None, "content": "A notice without a title or a date."},
     ],
 }
+import os
+fixture.update(json.loads(os.environ.get("DRAVIK_DEMO_FIXTURE") or "{}"))
 json.dump(fixture, open(f"{out}/panel-fixture.json", "w"), ensure_ascii=False, indent=1)
 shipped = json.load(open("resources/secrets.json"))
 text = json.dumps(shipped)
@@ -83,6 +86,9 @@ text = re.sub(r'"[a-z0-9.-]+\.example"', '"127.0.0.1"', text)
 settings = json.loads(text)
 settings["remoteConfigSources"] = [f"{base}/oss/main"]
 settings["ipLookupServices"] = [f"ipCountryCode {base}/ip/demo"]
+# The human checks' client scripts: panel-sim's stand-ins.
+settings["recaptchaScriptUrl"] = f"{base}/recaptcha/api.js"
+settings["turnstileScriptUrl"] = f"{base}/turnstile/v0/api.js"
 json.dump(settings, open(f"{out}/settings.json", "w"), indent=1)
 PY
   "$sim" --fixture "$dir/panel-fixture.json" --http-port "$port" > "$dir/panel-sim.out" 2> "$dir/panel-sim.log" &

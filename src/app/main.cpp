@@ -103,13 +103,15 @@ int main(int argc, char *argv[])
             QCoreApplication::exit(0);
         };
         const int settle = delayGiven && delay > 0 ? delay : 1500;
-        if (options.steps.isEmpty()) {
+        const QStringList steps = uiStepsFrom(options.steps);
+        if (steps.isEmpty()) {
             QTimer::singleShot(settle, &app, shoot);
         } else {
             // The steps start once the window has settled; the picture
-            // follows the last one.
-            QTimer::singleShot(settle, &app, [window, steps = options.steps, shoot]() {
-                playUiSteps(window, steps, [shoot]() { QTimer::singleShot(1200, shoot); });
+            // follows the last one after the same delay (1200 ms by default).
+            const int after = delayGiven && delay > 0 ? delay : 1200;
+            QTimer::singleShot(settle, &app, [window, steps, shoot, after]() {
+                playUiSteps(window, steps, [shoot, after]() { QTimer::singleShot(after, shoot); });
             });
         }
     }

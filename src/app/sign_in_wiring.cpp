@@ -15,6 +15,7 @@
 #include "pages/login/gate_page.h"
 #include "pages/login/change_password_view_model.h"
 #include "pages/login/auth_verification.h"
+#include "pages/login/register_view_model.h"
 #include "pages/login/reset_password_view_model.h"
 #include "views/panelkit/snack_bar.h"
 #include "pages/login/login_demo.h"
@@ -30,6 +31,10 @@
 #include "providers/state_container.h"
 #include "views/dashboard/dashboard_popups.h"
 #include "widgets/dialogs.h"
+#include "widgets/overlay_host.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <QPointer>
 
@@ -151,6 +156,34 @@ void installSignIn(AppContext &context, const QString &page)
         reset.turnstileDialog = [](QObject *contextObject, QString siteKey) { return showPpanelTurnstileDialog(contextObject, std::move(siteKey)); };
         reset.showSnackBar = showSnack;
         ResetPasswordViewModel::setDefaultDeps(reset);
+
+        RegisterDeps registration;
+        registration.panel = seamForPages;
+        registration.ensureOssConfigLoaded = []() { return ConfigService::instance().ensureOssConfigLoaded(); };
+        registration.readClipboard = []() {
+            QClipboard *clipboard = QGuiApplication::clipboard();
+            return clipboard ? clipboard->text() : QString();
+        };
+        registration.writeSecure = [](const QString &key, const QString &value) { SecurePreferences::instance().setString(key, value); };
+        registration.recaptchaV3Dialog = [](QObject *contextObject, QString siteKey) {
+            return showPanelRecaptchaV3Dialog(contextObject, std::move(siteKey));
+        };
+        registration.turnstileDialog = [](QObject *contextObject, QString siteKey) {
+            return showPpanelTurnstileDialog(contextObject, std::move(siteKey));
+        };
+        registration.completeLogin = [](std::function<bool()> mounted, PanelLoginNavigation mode) {
+            return completePanelLogin(PanelLogin::defaultDeps(), std::move(mounted), mode);
+        };
+        registration.showSnackBar = [snackBar](const QString &text, qint64 durationMs, bool primary) {
+            if (!snackBar)
+                return;
+            SnackMessage message;
+            message.text = text;
+            message.durationMs = durationMs;
+            message.tone = primary ? MessageTone::primary : MessageTone::plain;
+            snackBar->show(message);
+        };
+        RegisterViewModel::setDefaultDeps(registration);
     }
     ChangePasswordDeps change;
     change.panel = seamForPages;
@@ -167,6 +200,11 @@ void installSignIn(AppContext &context, const QString &page)
             openChangePasswordPage(nullptr);
             return;
         }
+        if (route == QLatin1String("/register")) {
+            QmlView page(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Login/RegisterPage.qml")));
+            fireAndForget(pushPage(nullptr, page), QStringLiteral("push ") + route);
+            return;
+        }
         if (route == QLatin1String("/reset_password")) {
             QmlView page(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Login/ResetPasswordPage.qml")));
             fireAndForget(pushPage(nullptr, page), QStringLiteral("push ") + route);
@@ -174,6 +212,19 @@ void installSignIn(AppContext &context, const QString &page)
         }
         QmlView page(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Login/PendingRoutePage.qml")), {{QStringLiteral("route"), route}});
         fireAndForget(pushPage(nullptr, page), QStringLiteral("push ") + route);
+    });
+
+    // A route alone on the stack: every page, sheet and dialog over the root closes.
+    AppRoutes::setClearHandler([]() {
+        OverlayHost *host = OverlayHost::rootHost();
+        if (!host)
+            return;
+        QList<QPointer<OverlayEntry>> open;
+        for (OverlayEntry *entry : host->openEntries())
+            open.prepend(entry);
+        for (const QPointer<OverlayEntry> &entry : open)
+            if (entry && !entry->closing())
+                entry->dismiss(true);
     });
 
     LoginToolbarSources toolbar;

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kStepSpacingMs = 700;
 constexpr int kHoldMs = 900;
+constexpr int kPollMs = 100;
+constexpr int kFindLimitMs = 15'000;
 
 bool shownOnScreen(const QQuickItem *item)
 {
@@ -44,10 +46,21 @@ void sendMouse(QQuickWindow *window, QEvent::Type type, const QPointF &at)
     QGuiApplication::sendEvent(window, &event);
 }
 
+void typeInto(QObject *target, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QGuiApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QGuiApplication::sendEvent(target, &release);
+    }
+}
+
 struct StepPlayer : QObject {
     QPointer<QQuickWindow> window;
     QStringList steps;
     std::function<void()> done;
+    int waitedMs = 0;
 
     void next()
     {
@@ -57,36 +70,47 @@ struct StepPlayer : QObject {
             deleteLater();
             return;
         }
-        const QString step = steps.takeFirst();
+        const QString step = steps.first().trimmed();
         const qsizetype colon = step.indexOf(QLatin1Char(':'));
-        const QString kind = colon < 0 ? step : step.left(colon);
+        QString kind = colon < 0 ? step : step.left(colon);
         const QString arg = colon < 0 ? QString() : step.mid(colon + 1);
+        if (kind == QLatin1String("click"))
+            kind = QStringLiteral("tap");
+        const bool onItem = kind == QLatin1String("tap") || kind == QLatin1String("hold") || kind == QLatin1String("type");
+        QQuickItem *item = nullptr;
+        if (onItem) {
+            const QString name = kind == QLatin1String("type") ? arg.section(QLatin1Char('='), 0, 0) : arg;
+            item = findShown(window->contentItem(), name);
+            if (!item && waitedMs < kFindLimitMs) {
+                // Not shown yet: the page may still be on its way.
+                waitedMs += kPollMs;
+                QTimer::singleShot(kPollMs, this, [this]() { next(); });
+                return;
+            }
+        }
+        steps.removeFirst();
+        waitedMs = 0;
         int after = kStepSpacingMs;
-        if (kind == QLatin1String("tap") || kind == QLatin1String("hold")) {
-            QQuickItem *item = findShown(window->contentItem(), arg);
-            if (!item) {
-                qWarning("step %s: no shown item", qPrintable(step));
+        if (onItem && !item) {
+            qWarning("step %s: no shown item", qPrintable(step));
+        } else if (kind == QLatin1String("tap") || kind == QLatin1String("hold")) {
+            const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            sendMouse(window, QEvent::MouseButtonPress, at);
+            if (kind == QLatin1String("tap")) {
+                sendMouse(window, QEvent::MouseButtonRelease, at);
             } else {
-                const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-                sendMouse(window, QEvent::MouseButtonPress, at);
-                if (kind == QLatin1String("tap")) {
-                    sendMouse(window, QEvent::MouseButtonRelease, at);
-                } else {
-                    QPointer<QQuickWindow> w = window;
-                    QTimer::singleShot(kHoldMs, this, [w, at]() {
-                        if (w)
-                            sendMouse(w, QEvent::MouseButtonRelease, at);
-                    });
-                    after += kHoldMs;
-                }
+                QPointer<QQuickWindow> w = window;
+                QTimer::singleShot(kHoldMs, this, [w, at]() {
+                    if (w)
+                        sendMouse(w, QEvent::MouseButtonRelease, at);
+                });
+                after += kHoldMs;
             }
+        } else if (kind == QLatin1String("type")) {
+            item->forceActiveFocus();
+            typeInto(item, arg.section(QLatin1Char('='), 1));
         } else if (kind == QLatin1String("key")) {
-            for (QChar c : arg) {
-                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-                QGuiApplication::sendEvent(window, &press);
-                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-                QGuiApplication::sendEvent(window, &release);
-            }
+            typeInto(window, arg);
         } else if (kind == QLatin1String("back")) {
             if (OverlayHost *host = OverlayHost::rootHost())
                 host->back();
@@ -102,6 +126,13 @@ struct StepPlayer : QObject {
 };
 
 } // namespace
+
+QStringList uiStepsFrom(const QStringList &optionSteps)
+{
+    QStringList steps = optionSteps;
+    steps += qEnvironmentVariable("DRAVIK_SCREENSHOT_STEPS").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return steps;
+}
 
 void playUiSteps(QQuickWindow *window, QStringList steps, std::function<void()> done)
 {

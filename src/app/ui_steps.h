@@ -1,7 +1,18 @@
 #pragma once
-// Plays a short list of user actions on the window (taps, long presses,
-// typing, back) for the picture runs of the app: the pages are reached the
-// way a user reaches them. See --steps in widgets/view_options.h.
+// Plays a short list of user actions on the window for the picture runs of
+// the app, so pages are reached the way a user reaches them. Steps come from
+// --steps (comma-separated, see widgets/view_options.h) and from
+// DRAVIK_SCREENSHOT_STEPS (semicolon-separated); items are found by their
+// objectName, the one on top when several are shown:
+//   tap:NAME (or click:NAME)  a click in the middle of the item
+//   hold:NAME                 a long press
+//   type:NAME=TEXT            TEXT typed into the item (a text input)
+//   key:TEXT                  TEXT typed into the focused item
+//   back                      the root navigator's back
+//   size:WIDTH                the window resized to WIDTH
+//   wait:MS                   a pause
+// A step on an item waits (at most 15 s) until the item is shown; one that
+// never appears is reported and skipped.
 
 #include <QStringList>
 
@@ -9,6 +20,8 @@
 
 class QQuickWindow;
 
-// Runs the steps one after another, 700 ms apart, then calls done. A step
-// whose item cannot be found is logged and skipped.
+// The steps of --steps and of DRAVIK_SCREENSHOT_STEPS, in that order.
+QStringList uiStepsFrom(const QStringList &optionSteps);
+
+// Runs the steps one after another, then calls done.
 void playUiSteps(QQuickWindow *window, QStringList steps, std::function<void()> done);

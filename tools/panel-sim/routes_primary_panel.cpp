@@ -35,6 +35,17 @@ Json userOfToken(const PanelSim &sim, const Request &r)
     return Json();
 }
 
+// A password change sticks: the user signs in with the new password afterwards.
+void setUserPassword(PanelSim &sim, const Json &user, const std::string &password)
+{
+    Json &users = sim.fixture()["users"];
+    if (!users.is_array())
+        return;
+    for (Json &u : users)
+        if (u.value("token", std::string()) == user.value("token", std::string()))
+            u["password"] = password;
+}
+
 bool primarySuccessor(const PanelSim &sim)
 {
     const Json flavour = sim.fixtureValue("primaryFlavour");
@@ -66,8 +77,19 @@ void addPrimaryPanelRoutes(PanelSim &sim)
     });
 
     // Registration: an e-mail already listed is refused; the new user is kept.
+    // Fixture "registerDemands": {"code", "invite", "recaptcha"} makes it
+    // demand that e-mail code, invite code or reCAPTCHA data.
     sim.route("POST", kPrimaryRoot + QStringLiteral("/passport/auth/register"), [&sim](const Request &r) {
         const Json in = r.bodyJson();
+        const Json demanded = sim.fixtureValue("registerDemands");
+        if (demanded.is_object()) {
+            if (demanded.contains("code") && in.value("email_code", std::string()) != demanded.value("code", std::string()))
+                return Reply::json(Json{{"data", nullptr}, {"message", "邮箱验证码有误"}}, 500);
+            if (demanded.contains("invite") && in.value("invite_code", std::string()) != demanded.value("invite", std::string()))
+                return Reply::json(Json{{"data", nullptr}, {"message", "邀请码无效"}}, 500);
+            if (demanded.contains("recaptcha") && in.value("recaptcha_data", std::string()) != demanded.value("recaptcha", std::string()))
+                return Reply::json(Json{{"data", nullptr}, {"message", "验证码有误"}}, 500);
+        }
         const std::string email = in.value("email", std::string());
         Json &users = sim.fixture()["users"];
         if (!users.is_array())
@@ -108,6 +130,7 @@ void addPrimaryPanelRoutes(PanelSim &sim)
         const Json in = r.bodyJson();
         if (in.value("old_password", std::string()) != user.value("password", std::string()))
             return Reply::json(Json{{"data", false}, {"message", "旧密码有误"}}, 500);
+        setUserPassword(sim, user, in.value("new_password", std::string()));
         return Reply::json(Json{{"data", true}});
     });
 }

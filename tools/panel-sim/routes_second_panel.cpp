@@ -8,6 +8,7 @@
 namespace panelsim {
 
 Json userOfToken(const PanelSim &sim, const Request &r);
+void setUserPassword(PanelSim &sim, const Json &user, const std::string &password);
 
 namespace {
 
@@ -64,8 +65,23 @@ void addSecondPanelRoutes(PanelSim &sim)
         return Reply::json(envelope(nullptr, 40001, QStringLiteral("Incorrect email or password")));
     });
 
+    // Fixture "registerDemands": {"code", "invite", "cfToken", "captcha"} makes
+    // the registration demand that e-mail code, invite code, Turnstile token
+    // or captcha code (with an id).
     sim.route("POST", kSecondRoot + QStringLiteral("/auth/register"), [&sim](const Request &r) {
         const Json in = r.bodyJson();
+        const Json demanded = sim.fixtureValue("registerDemands");
+        if (demanded.is_object()) {
+            if (demanded.contains("code") && in.value("code", std::string()) != demanded.value("code", std::string()))
+                return Reply::json(envelope(nullptr, 20004, QStringLiteral("Verification code error")));
+            if (demanded.contains("invite") && in.value("invite", std::string()) != demanded.value("invite", std::string()))
+                return Reply::json(envelope(nullptr, 20005, QStringLiteral("Invite code is invalid")));
+            if (demanded.contains("cfToken") && in.value("cf_token", std::string()) != demanded.value("cfToken", std::string()))
+                return Reply::json(envelope(nullptr, 40003, QStringLiteral("Security verification failed")));
+            if (demanded.contains("captcha") &&
+                (in.value("captcha", std::string()) != demanded.value("captcha", std::string()) || in.value("captcha_id", std::string()).empty()))
+                return Reply::json(envelope(nullptr, 40003, QStringLiteral("Captcha verification failed")));
+        }
         Json &users = sim.fixture()["users"];
         if (!users.is_array())
             users = Json::array();
@@ -107,6 +123,7 @@ void addSecondPanelRoutes(PanelSim &sim)
         const Json in = r.bodyJson();
         if (in.value("old_password", std::string()) != user.value("password", std::string()))
             return Reply::json(Json{{"code", 20001}, {"message", "Old password is incorrect"}, {"data", nullptr}});
+        setUserPassword(sim, user, in.value("new_password", std::string()));
         return Reply::json(envelope(true));
     });
 }

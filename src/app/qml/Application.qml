@@ -134,9 +134,11 @@ ApplicationWindow {
             visible: shown
             color: !shown ? "transparent"
                  : root.snackBarModel.tone === 2 ? Theme.colors.error
+                 : root.snackBarModel.tone === 3 ? Theme.colors.primary
                  : root.snackBarModel.tone === 1 ? Theme.colors.tertiary : Theme.colors.inverseSurface
             readonly property color foreground: !shown ? "transparent"
                  : root.snackBarModel.tone === 2 ? Theme.colors.onError
+                 : root.snackBarModel.tone === 3 ? Theme.colors.onPrimary
                  : root.snackBarModel.tone === 1 ? Theme.colors.onTertiary : Theme.colors.onInverseSurface
             Text {
                 id: snackText

@@ -50,13 +50,27 @@ AuthFormField {
             TapHandler { onTapped: menu.opened ? menu.close() : menu.open() }
             Menu {
                 id: menu
+                objectName: "suffixMenu"
+                // Wide enough for the longest suffix, its right edge on the field's.
+                width: AuthKit.suffixSlotWidth(root.suffixes, root.field.font) + 96
+                x: parent.width - width + 4
                 y: parent.height + 6
+                background: Rectangle {
+                    implicitWidth: 200
+                    radius: 12
+                    color: Theme.colors.surfaceContainerHigh
+                    border.width: 1
+                    border.color: Theme.alpha(Theme.colors.outlineVariant, 0.6)
+                }
                 Repeater {
                     model: root.suffixes
                     MenuItem {
                         required property string modelData
                         text: modelData
-                        icon.source: modelData === root.selectedSuffix ? AuthKit.icon("check") : ""
+                        // Every entry keeps the check's place, so the suffixes line up.
+                        icon.source: AuthKit.icon("check")
+                        // (A transparent colour would draw the icon uncoloured.)
+                        icon.color: modelData === root.selectedSuffix ? Theme.colors.primary : Theme.colors.surfaceContainerHigh
                         onTriggered: if (modelData !== root.selectedSuffix) root.selectedSuffix = modelData
                     }
                 }

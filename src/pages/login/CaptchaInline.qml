@@ -13,6 +13,14 @@ Item {
     readonly property string trimmedKey: CaptchaPages.trimmed(siteKey)
     signal tokenReceived(string token)
 
+    // A fresh check (the last token was used up).
+    function reload() {
+        if (!shown)
+            return
+        view.active = false
+        view.active = Qt.binding(() => root.shown)
+    }
+
     implicitHeight: shown ? viewHeight : 0
     visible: shown
     onTrimmedKeyChanged: {

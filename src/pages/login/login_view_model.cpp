@@ -376,8 +376,8 @@ QCoro::Task<> LoginViewModel::loadLoginCaptchaConfigTask()
         m_needsImageCaptcha = false;
         m_needsTurnstile = false;
         m_turnstileSiteKey.clear();
-        m_captchaId.reset();
-        m_captchaImage.reset();
+        m_captcha.id.reset();
+        m_captcha.image.reset();
         changed();
     }
 }
@@ -391,32 +391,18 @@ void LoginViewModel::loadCaptcha()
 
 QCoro::Task<> LoginViewModel::loadCaptchaTask()
 {
-    if (m_captchaLoading)
-        co_return;
-    const auto alive = mountedCheck();
-    m_captchaLoading = true;
-    changed();
-    std::exception_ptr failure;
-    std::optional<CaptchaResult> result;
-    try {
-        result = co_await m_deps.panel->fetchPpanelCaptchaGenerate();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive())
-        co_return;
-    if (failure) {
-        m_captchaId.reset();
-        m_captchaImage.reset();
-        m_errorText = formatPanelError(failure);
-    } else {
-        m_captchaId = result->id;
-        m_captchaImage = result->imageBytes;
-        m_captchaCode.clear();
-        emit fieldsChanged();
-    }
-    m_captchaLoading = false;
-    changed();
+    QPointer<LoginViewModel> self(this);
+    ImageCaptchaLoad load;
+    load.alive = mountedCheck();
+    auto *panel = m_deps.panel;
+    load.fetch = [panel]() { return panel->fetchPpanelCaptchaGenerate(); };
+    load.changed = [self]() { self->changed(); };
+    load.loaded = [self]() {
+        self->m_captchaCode.clear();
+        emit self->fieldsChanged();
+    };
+    load.failed = [self](std::exception_ptr error) { self->m_errorText = formatPanelError(error); };
+    co_await loadImageCaptcha(&m_captcha, std::move(load));
 }
 
 void LoginViewModel::login()
@@ -460,15 +446,15 @@ QCoro::Task<> LoginViewModel::loginTask()
                 if (code.isEmpty()) {
                     stopText = l10n.pleaseInputAuthCaptcha();
                 } else {
-                    if (!m_captchaId) {
+                    if (!m_captcha.id) {
                         co_await loadCaptchaTask();
                         if (!alive())
                             co_return;
                     }
-                    if (!m_captchaId) {
+                    if (!m_captcha.id) {
                         stopText = l10n.captchaLoadFailedRefresh();
                     } else {
-                        captchaId = m_captchaId;
+                        captchaId = m_captcha.id;
                         captcha = code;
                     }
                 }

@@ -11,6 +11,8 @@
 #include "pages/login/panel_login_success.h"
 #include "pages/login/sign_in_panel.h"
 
+#include "pages/login/image_captcha.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -95,9 +97,9 @@ public:
     bool needsImageCaptcha() const { return m_needsImageCaptcha; }
     bool needsTurnstile() const { return m_needsTurnstile; }
     QString turnstileSiteKey() const { return m_turnstileSiteKey; }
-    QByteArray captchaImage() const { return m_captchaImage.value_or(QByteArray()); }
-    std::optional<QString> captchaId() const { return m_captchaId; }
-    bool captchaLoading() const { return m_captchaLoading; }
+    QByteArray captchaImage() const { return m_captcha.image.value_or(QByteArray()); }
+    std::optional<QString> captchaId() const { return m_captcha.id; }
+    bool captchaLoading() const { return m_captcha.loading; }
     int retryCount() const { return int(m_retryCount); }
     bool autoRetryActive() const { return m_autoRetryActive; }
     int countdown() const { return m_countdown.value_or(-1); }
@@ -165,9 +167,7 @@ private:
     bool m_needsImageCaptcha = false;
     bool m_needsTurnstile = false;
     QString m_turnstileSiteKey;
-    std::optional<QString> m_captchaId;
-    std::optional<QByteArray> m_captchaImage;
-    bool m_captchaLoading = false;
+    ImageCaptcha m_captcha;
     qint64 m_retryCount = 0;
     bool m_autoRetryActive = false;
     std::optional<int> m_countdown;

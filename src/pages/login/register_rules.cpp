@@ -75,4 +75,28 @@ std::optional<QString> validateEmail(const std::optional<QString> &value, const 
     return std::nullopt;
 }
 
+std::optional<QString> registerCheck(const RegisterCheckInput &input)
+{
+    const auto &l10n = appLocalizations();
+    if (input.emailVerificationRequired && input.emailCode.isEmpty())
+        return l10n.pleaseInputEmailCode();
+    if (input.inviteCodeRequired && input.inviteCode.isEmpty())
+        return l10n.inviteCodeInputRequiredDesc();
+    if (input.localImageCheck && input.captchaCode.trimmed().isEmpty())
+        return l10n.pleaseInputRegisterCaptcha();
+    if (input.localImageCheck && input.captchaId.value_or(QString()).isEmpty())
+        return l10n.captchaLoadFailedRefresh();
+    return std::nullopt;
+}
+
+RegisterTokenFields routeToken(const std::optional<QString> &token, bool secondDialect)
+{
+    RegisterTokenFields fields;
+    if (secondDialect)
+        fields.cfToken = token;
+    else
+        fields.recaptcha = token;
+    return fields;
+}
+
 } // namespace RegisterRules

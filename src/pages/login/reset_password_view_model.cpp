@@ -156,32 +156,18 @@ void ResetPasswordViewModel::loadCaptcha()
 
 QCoro::Task<> ResetPasswordViewModel::loadCaptchaTask()
 {
-    if (m_captchaLoading)
-        co_return;
-    const auto alive = mountedCheck();
-    m_captchaLoading = true;
-    changed();
-    std::exception_ptr failure;
-    std::optional<CaptchaResult> result;
-    try {
-        result = co_await m_deps.panel->fetchPpanelCaptchaGenerate();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive())
-        co_return;
-    if (failure) {
-        m_captchaId.reset();
-        m_captchaImage.reset();
-        m_errorText = formatPanelError(failure);
-    } else {
-        m_captchaId = result->id;
-        m_captchaImage = result->imageBytes;
-        m_captchaCode.clear();
-        emit fieldsChanged();
-    }
-    m_captchaLoading = false;
-    changed();
+    QPointer<ResetPasswordViewModel> self(this);
+    ImageCaptchaLoad load;
+    load.alive = mountedCheck();
+    auto *panel = m_deps.panel;
+    load.fetch = [panel]() { return panel->fetchPpanelCaptchaGenerate(); };
+    load.changed = [self]() { self->changed(); };
+    load.loaded = [self]() {
+        self->m_captchaCode.clear();
+        emit self->fieldsChanged();
+    };
+    load.failed = [self](std::exception_ptr error) { self->m_errorText = formatPanelError(error); };
+    co_await loadImageCaptcha(&m_captcha, std::move(load));
 }
 
 void ResetPasswordViewModel::sendEmailVerificationCode()
@@ -251,17 +237,17 @@ QCoro::Task<> ResetPasswordViewModel::resetPasswordTask()
                     m_errorText = l10n.pleaseInputAuthCaptcha();
                     stop = true;
                 } else {
-                    if (!m_captchaId) {
+                    if (!m_captcha.id) {
                         co_await loadCaptchaTask();
                         if (!alive())
                             co_return;
                     }
-                    if (!m_captchaId) {
+                    if (!m_captcha.id) {
                         m_errorText = l10n.captchaLoadFailedRefresh();
                         stop = true;
                     } else {
                         captcha = typed;
-                        captchaId = m_captchaId;
+                        captchaId = m_captcha.id;
                     }
                 }
             } else if (m_needsTurnstile && !m_turnstileSiteKey.isEmpty()) {

@@ -7,6 +7,8 @@
 
 #include "pages/login/auth_verification.h"
 
+#include "pages/login/image_captcha.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -75,9 +77,9 @@ public:
     bool needsImageCaptcha() const { return m_needsImageCaptcha; }
     bool needsTurnstile() const { return m_needsTurnstile; }
     QString turnstileSiteKey() const { return m_turnstileSiteKey; }
-    QByteArray captchaImage() const { return m_captchaImage.value_or(QByteArray()); }
-    std::optional<QString> captchaId() const { return m_captchaId; }
-    bool captchaLoading() const { return m_captchaLoading; }
+    QByteArray captchaImage() const { return m_captcha.image.value_or(QByteArray()); }
+    std::optional<QString> captchaId() const { return m_captcha.id; }
+    bool captchaLoading() const { return m_captcha.loading; }
     bool captchaSettingsLoaded() const { return m_settingsLoaded; }
     EmailCountdownController *countdown() { return &m_countdown; }
 
@@ -122,8 +124,6 @@ private:
     bool m_needsImageCaptcha = false;
     bool m_needsTurnstile = false;
     QString m_turnstileSiteKey;
-    std::optional<QString> m_captchaId;
-    std::optional<QByteArray> m_captchaImage;
-    bool m_captchaLoading = false;
+    ImageCaptcha m_captcha;
     bool m_settingsLoaded = false;
 };

@@ -15,7 +15,8 @@
 #include <optional>
 
 // ---- snack bar ----
-enum class MessageTone { plain, success, error };
+// primary: on the theme's primary colour.
+enum class MessageTone { plain, success, error, primary };
 
 struct SnackMessage {
     static constexpr qint64 kDefaultDurationMs = 4000;

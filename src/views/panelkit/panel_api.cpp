@@ -5,6 +5,8 @@
 #include "common/panel/plan_renew_gate.h"
 #include "common/panel/session_auth.h"
 #include "common/panel/support_api.h"
+#include "foundation/async.h"
+#include "foundation/errors.h"
 #include "providers/panel_state.h"
 #include "foundation/async.h"
 #include "l10n/l10n.h"
@@ -27,6 +29,13 @@ bool PanelApi::canShowStore() const
 {
     const auto config = remoteConfig();
     return !config || config->store != 0;
+}
+
+QCoro::Task<Json> PanelApi::registerAccount(std::optional<QString>, std::optional<QString>, std::optional<QString>, QString,
+                                            std::optional<QString>, QString, QString, std::optional<QString>)
+{
+    throwError(MessageException(QStringLiteral("Registration is not available")));
+    co_return Json();
 }
 
 // ---- pure helpers ----
@@ -118,6 +127,13 @@ QCoro::Task<> RealPanelApi::resetPassword(std::optional<QString> captcha, std::o
 QCoro::Task<bool> RealPanelApi::changePassword(QString oldPassword, QString newPassword)
 {
     return m_parts.api->changePassword(std::move(oldPassword), std::move(newPassword));
+}
+QCoro::Task<Json> RealPanelApi::registerAccount(std::optional<QString> captcha, std::optional<QString> captchaId,
+                                                std::optional<QString> cfToken, QString email, std::optional<QString> emailCode,
+                                                QString inviteCode, QString password, std::optional<QString> recaptcha)
+{
+    return m_parts.api->registerAccount(std::move(captcha), std::move(captchaId), std::move(cfToken), std::move(email), std::move(emailCode),
+                                        std::move(inviteCode), std::move(password), std::move(recaptcha));
 }
 
 QCoro::Task<PlanResponse> RealPanelApi::fetchPlans() { return m_parts.api->fetchPlans(); }

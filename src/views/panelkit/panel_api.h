@@ -77,6 +77,12 @@ public:
                                         QString email, QString emailCode, QString password) = 0;
     // True when the panel accepted the new password.
     virtual QCoro::Task<bool> changePassword(QString oldPassword, QString newPassword) = 0;
+    // Creates an account; the answer's data. cfToken is the second dialect's
+    // Turnstile token, recaptcha the primary dialect's reCAPTCHA data. This
+    // default fails: a seam that offers registration overrides it.
+    virtual QCoro::Task<Json> registerAccount(std::optional<QString> captcha, std::optional<QString> captchaId,
+                                              std::optional<QString> cfToken, QString email, std::optional<QString> emailCode,
+                                              QString inviteCode, QString password, std::optional<QString> recaptcha);
 
     // ---- plans ----
     virtual QCoro::Task<PlanResponse> fetchPlans() = 0;
@@ -208,6 +214,9 @@ public:
     QCoro::Task<> resetPassword(std::optional<QString> captcha, std::optional<QString> captchaId, std::optional<QString> cfToken, QString email,
                                 QString emailCode, QString password) override;
     QCoro::Task<bool> changePassword(QString oldPassword, QString newPassword) override;
+    QCoro::Task<Json> registerAccount(std::optional<QString> captcha, std::optional<QString> captchaId, std::optional<QString> cfToken,
+                                      QString email, std::optional<QString> emailCode, QString inviteCode, QString password,
+                                      std::optional<QString> recaptcha) override;
 
     QCoro::Task<PlanResponse> fetchPlans() override;
     QCoro::Task<PlanDetail> fetchPlanDetail(qint64 planId) override;

@@ -285,6 +285,14 @@ QCoro::Task<bool> FakePanelApi::changePassword(QString oldPassword, QString newP
 {
     return hold<bool>(QStringLiteral("changePassword"), {oldPassword, newPassword});
 }
+QCoro::Task<Json> FakePanelApi::registerAccount(std::optional<QString> captcha, std::optional<QString> captchaId,
+                                                std::optional<QString> cfToken, QString email, std::optional<QString> emailCode,
+                                                QString inviteCode, QString password, std::optional<QString> recaptcha)
+{
+    const auto orNull = [](const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); };
+    return hold<Json>(QStringLiteral("registerAccount"), {orNull(captcha), orNull(captchaId), orNull(cfToken), email, orNull(emailCode),
+                                                          inviteCode, password, orNull(recaptcha)});
+}
 
 QCoro::Task<PlanResponse> FakePanelApi::fetchPlans() { return hold<PlanResponse>(QStringLiteral("fetchPlans"), {}); }
 QCoro::Task<PlanDetail> FakePanelApi::fetchPlanDetail(qint64 planId)

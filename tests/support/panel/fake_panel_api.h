@@ -87,6 +87,10 @@ public:
     QCoro::Task<> resetPassword(std::optional<QString> captcha, std::optional<QString> captchaId, std::optional<QString> cfToken, QString email,
                                 QString emailCode, QString password) override;
     QCoro::Task<bool> changePassword(QString oldPassword, QString newPassword) override;
+    // Held as "registerAccount"; arguments in order, absent ones as null.
+    QCoro::Task<Json> registerAccount(std::optional<QString> captcha, std::optional<QString> captchaId, std::optional<QString> cfToken,
+                                      QString email, std::optional<QString> emailCode, QString inviteCode, QString password,
+                                      std::optional<QString> recaptcha) override;
 
     QCoro::Task<PlanResponse> fetchPlans() override;
     QCoro::Task<PlanDetail> fetchPlanDetail(qint64 planId) override;

@@ -4,6 +4,8 @@
 #include "foundation/async.h"
 #include "pages/login/captcha_views.h"
 #include "pages/login/login_toolbar.h"
+#include "pages/login/register_view_model.h"
+#include "support/panel/fake_panel_api.h"
 #include "widgets/theme.h"
 
 #include "panel_sim.h"
@@ -109,11 +111,19 @@ public slots:
         };
         LoginToolbarModel::setDefaultSources(sources);
         engine->rootContext()->setContextProperty(QStringLiteral("testSupport"), &m_support);
+
+        // The registration page over the fake panel; the test settles its calls.
+        m_panel.setApiBaseUrl(QStringLiteral("https://panel.test/api/v1"));
+        RegisterDeps registration;
+        registration.panel = &m_panel;
+        RegisterViewModel::setDefaultDeps(registration);
+        engine->rootContext()->setContextProperty(QStringLiteral("fakePanel"), &m_panel);
     }
 
 private:
     panelsim::PanelSim m_sim;
     LoginTestSupport m_support;
+    FakePanelApi m_panel;
 };
 
 int main(int argc, char **argv)

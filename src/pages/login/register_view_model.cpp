@@ -1,0 +1,465 @@
+#include "pages/login/register_view_model.h"
+
+#include "foundation/async.h"
+#include "foundation/errors.h"
+#include "foundation/logging.h"
+#include "l10n/l10n.h"
+#include "pages/login/auth_page_ui.h"
+#include "pages/login/register_rules.h"
+#include "views/panelkit/panel_api.h"
+
+#include <QPointer>
+
+namespace {
+
+RegisterDeps &defaultRegisterDeps()
+{
+    static RegisterDeps deps;
+    return deps;
+}
+
+// The number 1 or true.
+bool switchOn(const Json &map, const char *key)
+{
+    if (!map.is_object())
+        return false;
+    const auto it = map.find(key);
+    if (it == map.end())
+        return false;
+    if (it->is_boolean())
+        return it->get<bool>();
+    return it->is_number() && it->get<double>() == 1.0;
+}
+
+// An element's text form; an absent one reads as "".
+QString elementText(const Json &value)
+{
+    if (value.is_null())
+        return QString();
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump());
+}
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+RegisterViewModel::RegisterViewModel(QObject *parent) : RegisterViewModel(defaultRegisterDeps(), parent) {}
+
+RegisterViewModel::RegisterViewModel(RegisterDeps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
+
+RegisterViewModel::~RegisterViewModel() { m_countdown.dispose(); }
+
+void RegisterViewModel::setDefaultDeps(RegisterDeps deps) { defaultRegisterDeps() = std::move(deps); }
+const RegisterDeps &RegisterViewModel::defaultDeps() { return defaultRegisterDeps(); }
+
+std::function<bool()> RegisterViewModel::mountedCheck() const
+{
+    QPointer<const RegisterViewModel> self(this);
+    return [self]() { return self && !self->m_disposed; };
+}
+
+void RegisterViewModel::setError(std::optional<QString> text)
+{
+    m_errorText = std::move(text);
+    changed();
+}
+
+QString RegisterViewModel::resolvedEmail() const
+{
+    if (!m_allowedSuffixes.isEmpty())
+        return AuthFields::resolvedEmail(m_email, AuthFields::initialSuffix(m_allowedSuffixes, m_selectedSuffix));
+    return m_email.trimmed();
+}
+
+// ---- fields: checked on submit, then again while the user types in a field that shows a message ----
+
+std::optional<QString> RegisterViewModel::emailFieldError() const { return RegisterRules::validateEmail(m_email, m_allowedSuffixes); }
+
+std::optional<QString> RegisterViewModel::inviteFieldError() const
+{
+    if (m_inviteCodeRequired && m_inviteCode.isEmpty())
+        return appLocalizations().inviteCodeInputRequiredDesc();
+    return std::nullopt;
+}
+
+void RegisterViewModel::setEmail(const QString &v)
+{
+    if (v == m_email)
+        return;
+    m_email = v;
+    if (!m_emailError.isEmpty())
+        m_emailError = emailFieldError().value_or(QString());
+    emit fieldsChanged();
+}
+
+void RegisterViewModel::setPassword(const QString &v)
+{
+    if (v == m_password)
+        return;
+    m_password = v;
+    if (!m_passwordError.isEmpty())
+        m_passwordError = AuthFields::passwordError(m_password, kMinPasswordLength).value_or(QString());
+    emit fieldsChanged();
+}
+
+void RegisterViewModel::setInviteCode(const QString &v)
+{
+    if (v == m_inviteCode)
+        return;
+    m_inviteCode = v;
+    if (!m_inviteCodeError.isEmpty())
+        m_inviteCodeError = inviteFieldError().value_or(QString());
+    emit fieldsChanged();
+}
+
+void RegisterViewModel::setEmailCode(const QString &v)
+{
+    if (v == m_emailCode)
+        return;
+    m_emailCode = v;
+    if (!m_emailCodeError.isEmpty())
+        m_emailCodeError = m_emailCode.isEmpty() ? appLocalizations().pleaseInputEmailCode() : QString();
+    emit fieldsChanged();
+}
+
+void RegisterViewModel::setCaptchaCode(const QString &v)
+{
+    if (v == m_captchaCode)
+        return;
+    m_captchaCode = v;
+    if (!m_captchaError.isEmpty())
+        m_captchaError = m_captchaCode.trimmed().isEmpty() ? appLocalizations().pleaseInputRegisterCaptcha() : QString();
+    emit fieldsChanged();
+}
+
+void RegisterViewModel::setSelectedSuffix(const QString &v)
+{
+    if (v == m_selectedSuffix)
+        return;
+    m_selectedSuffix = v;
+    emit fieldsChanged();
+}
+
+bool RegisterViewModel::validate()
+{
+    const auto &l10n = appLocalizations();
+    m_emailError = emailFieldError().value_or(QString());
+    m_passwordError = AuthFields::passwordError(m_password, kMinPasswordLength).value_or(QString());
+    m_inviteCodeError = inviteFieldError().value_or(QString());
+    m_captchaError = needsImageCaptcha() && m_captchaCode.trimmed().isEmpty() ? l10n.pleaseInputRegisterCaptcha() : QString();
+    m_emailCodeError = m_emailVerificationRequired && m_emailCode.isEmpty() ? l10n.pleaseInputEmailCode() : QString();
+    emit fieldsChanged();
+    return m_emailError.isEmpty() && m_passwordError.isEmpty() && m_inviteCodeError.isEmpty() && m_captchaError.isEmpty() &&
+           m_emailCodeError.isEmpty();
+}
+
+// ---- start and configuration ----
+
+void RegisterViewModel::start()
+{
+    if (m_started || m_disposed || !m_deps.panel)
+        return;
+    m_started = true;
+    fireAndForget(initConfigTask(), QStringLiteral("register config"));
+    fireAndForget(checkClipboardTask(), QStringLiteral("register clipboard"));
+}
+
+void RegisterViewModel::dispose()
+{
+    m_disposed = true;
+    m_countdown.dispose();
+}
+
+QCoro::Task<> RegisterViewModel::initConfigTask()
+{
+    const auto alive = mountedCheck();
+    PanelApi *panel = m_deps.panel;
+    bool haveHost = !panel->currentApiBaseUrl().value_or(QString()).isEmpty();
+    if (!haveHost && m_deps.ensureOssConfigLoaded) {
+        try {
+            co_await m_deps.ensureOssConfigLoaded();
+        } catch (...) {
+            commonPrint().log(QStringLiteral("register config: ") + exceptionText(std::current_exception()), LogLevel::warning);
+        }
+        if (!alive())
+            co_return;
+        haveHost = !panel->currentApiBaseUrl().value_or(QString()).isEmpty();
+    }
+    if (!haveHost) {
+        // The configuration alone names no host while the start-up check is
+        // still choosing one: ask for a usable host before giving up.
+        co_await panel->checkAvailability(false);
+        if (!alive())
+            co_return;
+        haveHost = !panel->currentApiBaseUrl().value_or(QString()).isEmpty();
+    }
+    if (!haveHost) {
+        const QString detail = panel->availabilityError().hostDetail.value_or(QString());
+        m_errorText = detail.isEmpty() ? appLocalizations().cannotConnectApiHost() : detail;
+    } else {
+        std::optional<Json> data;
+        std::exception_ptr failure;
+        try {
+            data = co_await panel->fetchEmailWhitelistConfig();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!alive())
+            co_return;
+        if (failure)
+            m_errorText = formatPanelError(failure);
+        else
+            updateConfigFromData(*data);
+    }
+    m_configLoading = false;
+    changed();
+}
+
+void RegisterViewModel::updateConfigFromData(const Json &data)
+{
+    m_captchaConfig = PanelCaptcha::resolveRegisterCaptcha(data);
+    m_emailVerificationRequired = switchOn(data, "is_email_verify");
+    m_inviteCodeRequired = switchOn(data, "is_invite_force");
+    m_humanToken.reset();
+    m_allowedSuffixes.clear();
+    const Json suffixes = data.is_object() && data.contains("email_whitelist_suffix") ? data["email_whitelist_suffix"] : Json();
+    if (suffixes.is_array())
+        for (const Json &element : suffixes) {
+            const QString text = elementText(element);
+            if (!text.isEmpty())
+                m_allowedSuffixes << text;
+        }
+    m_firstSuffix = m_allowedSuffixes.isEmpty() ? std::nullopt : std::optional<QString>(m_allowedSuffixes.first());
+    m_selectedSuffix = AuthFields::initialSuffix(m_allowedSuffixes, m_selectedSuffix);
+    changed();
+    emit fieldsChanged();
+    if (needsImageCaptcha()) {
+        QPointer<RegisterViewModel> self(this);
+        postToEventLoop(
+            [self]() {
+                if (self && !self->m_disposed)
+                    self->loadCaptcha();
+            },
+            this);
+    }
+}
+
+// ---- invite code from the clipboard ----
+
+QCoro::Task<> RegisterViewModel::checkClipboardTask()
+{
+    const auto alive = mountedCheck();
+    try {
+        const QString text = m_deps.readClipboard ? m_deps.readClipboard().trimmed() : QString();
+        if (text.isEmpty())
+            co_return;
+        const std::optional<QString> code = RegisterRules::extractInviteCode(text);
+        if (!code)
+            co_return;
+        co_await sleepFor(kClipboardDelayMs);
+        if (!alive() || !m_inviteCode.trimmed().isEmpty())
+            co_return;
+        setInviteCode(*code);
+        if (m_deps.showSnackBar)
+            m_deps.showSnackBar(appLocalizations().inviteCodeAutoFilled() + QStringLiteral(": ") + *code, kAutoFillSnackMs, true);
+    } catch (...) {
+        commonPrint().log(QStringLiteral("检查剪贴板失败: ") + exceptionText(std::current_exception()), LogLevel::warning);
+    }
+}
+
+// ---- captcha picture and e-mail code ----
+
+void RegisterViewModel::loadCaptcha()
+{
+    if (m_disposed || !m_deps.panel || !needsImageCaptcha())
+        return;
+    fireAndForget(loadCaptchaTask(), QStringLiteral("register captcha"));
+}
+
+QCoro::Task<> RegisterViewModel::loadCaptchaTask()
+{
+    if (!needsImageCaptcha())
+        co_return;
+    QPointer<RegisterViewModel> self(this);
+    ImageCaptchaLoad load;
+    load.alive = mountedCheck();
+    PanelApi *panel = m_deps.panel;
+    load.fetch = [panel]() { return panel->fetchPpanelCaptchaGenerate(); };
+    // A failed fetch keeps the picture shown so far.
+    load.keepOnFailure = true;
+    load.changed = [self]() { self->changed(); };
+    load.failed = [self](std::exception_ptr error) { self->m_errorText = formatPanelError(error); };
+    co_await loadImageCaptcha(&m_captcha, std::move(load));
+}
+
+void RegisterViewModel::sendEmailVerificationCode()
+{
+    if (m_disposed || !m_deps.panel)
+        return;
+    fireAndForget(sendEmailVerificationCodeTask(), QStringLiteral("register e-mail code"));
+}
+
+QCoro::Task<> RegisterViewModel::sendEmailVerificationCodeTask()
+{
+    QPointer<RegisterViewModel> self(this);
+    // A closed page hears nothing more of the request.
+    auto onError = [self](std::optional<QString> text) {
+        if (self && !self->m_disposed)
+            self->setError(std::move(text));
+    };
+    auto onSending = [self](bool on) {
+        if (!self || self->m_disposed)
+            return;
+        self->m_sendingCode = on;
+        self->changed();
+    };
+    EmailCodeServices services;
+    PanelApi *panel = m_deps.panel;
+    services.sendEmailVerify = [panel](QString email, bool reset) { return panel->sendEmailVerify(std::move(email), reset); };
+    if (m_deps.showSnackBar) {
+        auto show = m_deps.showSnackBar;
+        services.showSnackBar = [self, show](const QString &text, qint64 ms) {
+            if (self && !self->m_disposed)
+                show(text, ms, false);
+        };
+    }
+    co_await sendAuthEmailVerificationCode(this, &m_countdown, resolvedEmail(), std::move(onError), std::move(onSending),
+                                           appLocalizations().emailInput(), false, std::move(services));
+}
+
+// ---- registration ----
+
+void RegisterViewModel::setHumanToken(const QString &token)
+{
+    if (m_disposed || token.isEmpty())
+        return;
+    m_humanToken = token;
+    changed();
+}
+
+void RegisterViewModel::submit()
+{
+    if (m_disposed || !m_deps.panel || m_registering)
+        return;
+    fireAndForget(registerTask(), QStringLiteral("register"));
+}
+
+QCoro::Task<> RegisterViewModel::registerTask()
+{
+    if (!validate())
+        co_return;
+    const auto &l10n = appLocalizations();
+    RegisterRules::RegisterCheckInput check;
+    check.emailVerificationRequired = m_emailVerificationRequired;
+    check.emailCode = m_emailCode;
+    check.inviteCodeRequired = m_inviteCodeRequired;
+    check.inviteCode = m_inviteCode;
+    check.localImageCheck = needsImageCaptcha();
+    check.captchaCode = m_captchaCode;
+    check.captchaId = m_captcha.id;
+    if (auto message = RegisterRules::registerCheck(check)) {
+        setError(std::move(message));
+        co_return;
+    }
+
+    const auto alive = mountedCheck();
+    m_registering = true;
+    m_errorText.reset();
+    changed();
+    std::optional<QString> token = m_humanToken ? nonEmpty(m_humanToken->trimmed()) : std::nullopt;
+    PanelApi *panel = m_deps.panel;
+    const bool secondDialect = panel->isSecondDialect();
+    const QString siteKey = m_captchaConfig.siteKey;
+    const bool image = needsImageCaptcha();
+    const bool webCheck = needsHumanToken();
+
+    bool stop = false;
+    if (recaptchaV3Enabled() && !token) {
+        std::optional<QString> answer;
+        if (m_deps.recaptchaV3Dialog)
+            answer = co_await m_deps.recaptchaV3Dialog(this, siteKey);
+        if (!alive())
+            co_return;
+        if (!answer || answer->isEmpty())
+            stop = true;
+        else
+            token = m_humanToken = answer;
+    }
+    if (!stop && (turnstileEnabled() || recaptchaV2Enabled()) && !token) {
+        // reCAPTCHA v2 is ticked in the form; only Turnstile offers a dialog.
+        std::optional<QString> answer;
+        if (turnstileEnabled() && m_deps.turnstileDialog) {
+            answer = co_await m_deps.turnstileDialog(this, siteKey);
+            if (!alive())
+                co_return;
+        }
+        if (!answer || answer->isEmpty())
+            stop = true;
+        else
+            token = m_humanToken = answer;
+    }
+    if (stop) {
+        m_errorText = l10n.securityVerificationRequired();
+        m_registering = false;
+        changed();
+        co_return;
+    }
+
+    const QString email = resolvedEmail();
+    const QString password = m_password;
+    const RegisterRules::RegisterTokenFields tokens = RegisterRules::routeToken(token, secondDialect);
+    std::optional<QString> captcha = image ? std::optional<QString>(m_captchaCode.trimmed()) : std::nullopt;
+    std::optional<QString> captchaId = image ? m_captcha.id : std::nullopt;
+    std::optional<QString> emailCode = m_emailVerificationRequired ? std::optional<QString>(m_emailCode) : std::nullopt;
+    std::exception_ptr failure;
+    try {
+        auto call = panel->registerAccount(std::move(captcha), std::move(captchaId), tokens.cfToken, email, std::move(emailCode), m_inviteCode,
+                                           password, tokens.recaptcha);
+        co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        if (m_deps.writeSecure) {
+            m_deps.writeSecure(QStringLiteral("email"), email);
+            m_deps.writeSecure(QStringLiteral("password"), password);
+        }
+        if (!alive())
+            co_return;
+        co_await loginAfterRegister(email, password);
+    } else {
+        if (!alive())
+            co_return;
+        m_errorText = formatPanelError(failure);
+        if (image)
+            loadCaptcha();
+        if (webCheck)
+            m_humanToken.reset();
+    }
+    if (!alive())
+        co_return;
+    m_registering = false;
+    changed();
+}
+
+QCoro::Task<> RegisterViewModel::loginAfterRegister(QString email, QString password)
+{
+    const auto alive = mountedCheck();
+    std::exception_ptr failure;
+    try {
+        co_await m_deps.panel->login(email, password, std::nullopt, std::nullopt, std::nullopt);
+        if (alive() && m_deps.completeLogin)
+            co_await m_deps.completeLogin(alive, PanelLoginNavigation::resetStack);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && alive())
+        m_errorText = formatPanelError(failure);
+}
