@@ -6,6 +6,9 @@
 #
 # States (default: all):
 #   signed-out   a fresh start, the remote configuration from panel-sim
+#   signed-out-service-down
+#                a fresh start with panel-sim stopped: the sign-in page's
+#                banner
 #   signed-in    a session panel-sim issued, stored by the app's own sign-in
 #                (build/bin/panel-sign-in) before the start
 #   connected    signed in, the proxy started at launch (the "autoRun"
@@ -19,7 +22,7 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screens}
 shift || true
 states=("$@")
-[ ${#states[@]} -eq 0 ] && states=(signed-out signed-in connected core-down service-down)
+[ ${#states[@]} -eq 0 ] && states=(signed-out signed-out-service-down signed-in connected core-down service-down)
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
 app=${APP:-build/bin/Dravik}
@@ -82,6 +85,7 @@ for state in "${states[@]}"; do
   delay=2500
   case $state in
     signed-out) ;;
+    signed-out-service-down) demo_service_stop ;;
     signed-in|connected|core-down|service-down)
       "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
       set_setting appSettingProps.autoCheckUpdate false
@@ -97,5 +101,5 @@ for state in "${states[@]}"; do
     *) echo "unknown state: $state" >&2; exit 2 ;;
   esac
   shoot "$state" "$delay"
-  if [ "$state" = service-down ]; then demo_service_start "$work/service"; fi
+  case $state in *service-down) demo_service_start "$work/service" ;; esac
 done
