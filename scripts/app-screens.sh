@@ -6,6 +6,9 @@
 #
 # States (default: all):
 #   signed-out   a fresh start, the remote configuration from panel-sim
+#   signed-out-service-down
+#                a fresh start with panel-sim stopped: the sign-in page's
+#                banner
 #   signed-in    a session panel-sim issued, stored by the app's own sign-in
 #                (build/bin/panel-sign-in) before the start
 #   connected    signed in, the proxy started at launch (the "autoRun"
@@ -25,14 +28,13 @@
 #                dashboard as its bell opens it, the panel answering,
 #                holding, answering no notices or failing
 # and the sign-in pages, reached from the sign-in page as a user reaches them
-# (scripted clicks and keys, see src/app/picture_steps.h):
+# (scripted clicks and keys, see src/app/ui_steps.h):
 #   register-loading      the registration page while the panel's configuration loads
 #   register-suffix-menu  allowed e-mail suffixes, the suffix menu open
 #   register-captcha      second dialect: image captcha, the e-mail code counting
 #   register-turnstile    second dialect: inline Turnstile, a refused registration
 #   register-done         a registration in the primary dialect, signed in on home
 #   reset-captcha         second dialect: the password reset page with its image captcha
-#   change-password       signed in, the change password page (a side sheet from 700)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
 # PAGES="..." (default: home) takes each state's pictures of these --page
@@ -44,9 +46,9 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screens}
 shift || true
 states=("$@")
-[ ${#states[@]} -eq 0 ] && states=(signed-out signed-in connected core-down service-down
+[ ${#states[@]} -eq 0 ] && states=(signed-out signed-out-service-down signed-in connected core-down service-down
   notices notice-bar notice-center-open settings-config settings-network settings-dns settings-on-demand
-  register-loading register-suffix-menu register-captcha register-turnstile register-done reset-captcha change-password)
+  register-loading register-suffix-menu register-captcha register-turnstile register-done reset-captcha)
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
 app=${APP:-build/bin/Dravik}
@@ -226,16 +228,10 @@ for state in "${states[@]}"; do
       steps="wait:3000;click:forgotLink"
       delay=2000
       ;;
-    change-password)
-      service_for v2board '{}' "$state"
-      "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
-      set_setting appSettingProps.autoCheckUpdate false
-      page_args=(--page=login-change-password)
-      delay=2500
-      ;;
   esac
   case $state in
     signed-out) ;;
+    signed-out-service-down) demo_service_stop ;;
     signed-in|connected|core-down|service-down|settings-*|notices|notice-bar|notice-center*)
       "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
       set_setting appSettingProps.autoCheckUpdate false
@@ -279,10 +275,10 @@ for state in "${states[@]}"; do
           ;;
       esac
       ;;
-    register-*|reset-captcha|change-password) ;;
+    register-*|reset-captcha) ;;
     *) echo "unknown state: $state" >&2; exit 2 ;;
   esac
   shoot "$state" "$delay"
-  if [ "$state" = service-down ]; then demo_service_start "$work/service"; fi
+  case $state in *service-down) demo_service_start "$work/service" ;; esac
   case $state in notice-center-*) sim_switch /_sim/clear ;; esac
 done

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Saves pictures of the app's pages as PNG files: every page in light and
-# dark at the three layout widths (500: mobile, 700: laptop, 1000: desktop).
+# Saves pictures of the pages as PNG files: every page in light and dark at
+# the three layout widths (500: mobile, 700: laptop, 1000: desktop).
 #
 #   scripts/screens.sh [OUT_DIR] [PAGE...]      (default: build/screens, home, every kit page and the dashboard states)
 #
-# Runs the app offscreen with the software renderer and reduced motion, so
-# pictures are the same from run to run. LANG_NAME=zh_CN shows the Chinese
-# texts (the CJK fonts come with scripts/install-deps.sh).
+# The app's own pages (home, login, a page label) come from the app
+# (build/bin/Dravik); the kit's pieces, the shell's overlays, the dashboard
+# over demonstration cells and the sign-in page over a scripted panel from
+# the view gallery (build/bin/view-gallery). Runs them offscreen with the
+# software renderer and reduced motion, so pictures are the same from run to
+# run. LANG_NAME=zh_CN shows the Chinese texts (the CJK fonts come with
+# scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screens}
@@ -31,7 +35,9 @@ default_pages+=(login-plain login-banner login-detail login-captcha login-turnst
 default_pages+=(login-reset-password login-change-password)
 [ ${#pages[@]} -eq 0 ] && pages=("${default_pages[@]}")
 app=${APP:-build/bin/Dravik}
+gallery=${GALLERY:-build/bin/view-gallery}
 [ -x "$app" ] || { echo "No app at $app: build first (scripts/build.sh)" >&2; exit 1; }
+[ -x "$gallery" ] || { echo "No view gallery at $gallery: build first (scripts/build.sh)" >&2; exit 1; }
 mkdir -p "$out"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export QT_QUICK_BACKEND=${QT_QUICK_BACKEND:-software}
@@ -40,10 +46,14 @@ export QTWEBENGINE_CHROMIUM_FLAGS=${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox --d
 lang_args=()
 [ -n "${LANG_NAME:-}" ] && lang_args=(--lang="$LANG_NAME")
 for page in "${pages[@]}"; do
+  case $page in
+    gallery*|toasts|updates|scaffold|settings|dialog|sheet|dashboard-*|login-*) program=$gallery ;;
+    *) program=$app ;;
+  esac
   for theme in light dark; do
     for width in 500 700 1000; do
       file="$out/${page}-${theme}-${width}${LANG_NAME:+-$LANG_NAME}.png"
-      "$app" --page="$page" --theme="$theme" --width="$width" --reduced-motion "${lang_args[@]}" \
+      "$program" --page="$page" --theme="$theme" --width="$width" --reduced-motion "${lang_args[@]}" \
         --screenshot="$file" 2> >(grep -v "^qt.qpa" >&2)
       echo "$file"
     done

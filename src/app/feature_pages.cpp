@@ -59,6 +59,8 @@ void installConfigPages(AppContext &context)
     sources->selection = [runtime](const QString &key) { return runtime->items(key); };
     sources->requestPermission = []() { return WifiSsidManager::instance().requestPermission(); };
     ConfigSettings::install(std::move(sources));
+}
+
 QUrl toolsPageUrl() { return QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Tools/ToolsView.qml")); }
 
 void installToolsPages(AppContext &context)

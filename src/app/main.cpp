@@ -59,6 +59,10 @@ int main(int argc, char *argv[])
     const ViewOptions options = parseViewOptions(app.arguments());
     for (const QString &arg : options.rejected)
         qWarning("Ignored switch: %s", qPrintable(arg));
+    if (!isAppPage(options.page)) {
+        qCritical("Unknown value of --page: \"%s\" (home, login or a page of the home page)", qPrintable(options.page));
+        return 2;
+    }
     if (!options.language.isEmpty())
         AppLocalizations::load(LocaleId::fromName(options.language));
 

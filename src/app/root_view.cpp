@@ -12,7 +12,6 @@
 #include "manager/toast_manager.h"
 #include "providers/state_container.h"
 #include "tray/window_control.h"
-#include "views/dashboard/dashboard_demo.h"
 #include "views/dashboard/dashboard_model.h"
 #include "enums/enums.h"
 #include "widgets/view_options.h"
@@ -29,42 +28,22 @@ RootView::~RootView() = default;
 
 DashboardModel *RootView::dashboard() const { return m_dashboard ? m_dashboard->model() : nullptr; }
 
-bool isGalleryPage(const QString &page)
+bool isAppPage(const QString &page)
 {
-    return !page.isEmpty() && !enumFromWire<PageLabel>(page) && page != QLatin1String("home") && page != QLatin1String("login") &&
-           !page.startsWith(QLatin1String("login-")) && !page.startsWith(QLatin1String("notice-")) &&
-           !isMaintenancePicturePage(page);
+    // The home page, the sign-in page, a page of the home pager, or a real
+    // page opened over the home page for a picture (notice centre,
+    // maintenance pages).
+    return page == QLatin1String("home") || page == QLatin1String("login") || enumFromWire<PageLabel>(page).has_value() ||
+           page.startsWith(QLatin1String("notice-center")) || isMaintenancePicturePage(page);
 }
 
 RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme *theme, const ViewOptions &options)
 {
     RootView view;
-    const qsizetype before = engine.rootObjects().size();
-    engine.setInitialProperties({{QStringLiteral("width"), options.width},
-                                 {QStringLiteral("height"), options.height},
-                                 {QStringLiteral("pageLabel"), options.page}});
-    if (isGalleryPage(options.page)) {
-        // "dashboard-signed-out", "dashboard-signed-in", "dashboard-connected",
-        // "dashboard-features": the dashboard over demonstration cells;
-        // "dashboard-cards" is the cards' gallery in the kit window.
-        QUrl gallery(QStringLiteral("qrc:/qt/qml/Dravik/Widgets/GalleryWindow.qml"));
-        static std::unique_ptr<DashboardDemo> dashboardDemo;
-        if (options.page.startsWith(QLatin1String("dashboard-")) && options.page != QLatin1String("dashboard-cards")) {
-            dashboardDemo = makeDashboardDemo(options.page.mid(QStringLiteral("dashboard-").size()));
-            DashboardModel::setInstance(dashboardDemo->model.get());
-            gallery = QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Dashboard/DashboardDemoWindow.qml"));
-        }
-        engine.load(gallery);
-        engine.setInitialProperties({});
-        view.m_loaded = engine.rootObjects().size() > before;
-        if (view.m_loaded)
-            bootstrap.attach(engine);
-        return view;
-    }
     AppContext &context = bootstrap.context();
     view.m_dashboard = std::make_unique<DashboardRoot>(context);
     view.m_dashboard->setPicturePage(options.page);
-    installSignIn(context, options.page);
+    installSignIn(context);
     installLogsPage(context);
     installMaintenancePages(context);
     installConnectionsPage(context);

@@ -1,6 +1,6 @@
 #pragma once
-// Which QML root the application loads: the shell's root view, or the kit's
-// gallery window for the gallery pages the picture script asks for.
+// The application's QML root: the shell's root view, and the pages it can
+// open at start.
 
 #include <QUrl>
 
@@ -36,11 +36,11 @@ private:
     std::unique_ptr<ShellRoot> m_shell;
 };
 
-// True for a page shown by the kit's gallery window instead of the shell.
-bool isGalleryPage(const QString &page);
+// True for a page the app opens at start (--page): "home", "login" or a
+// page label of the home page. The gallery's pages are tools/view-gallery's.
+bool isAppPage(const QString &page);
 
 // Loads the root view (its window created hidden) with the view options as
-// its initial properties, then starts the attach phase (right away for the
-// gallery, after the shell's post-frame start for the shell). Not loaded when
-// nothing could be loaded.
+// its initial properties, then starts the attach phase after the shell's
+// post-frame start. Not loaded when nothing could be loaded.
 RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme *theme, const ViewOptions &options);

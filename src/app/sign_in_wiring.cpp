@@ -18,7 +18,6 @@
 #include "pages/login/register_view_model.h"
 #include "pages/login/reset_password_view_model.h"
 #include "views/panelkit/snack_bar.h"
-#include "pages/login/login_demo.h"
 #include "pages/login/login_toolbar.h"
 #include "pages/login/login_view_model.h"
 #include "pages/login/panel_login_success.h"
@@ -59,6 +58,12 @@ std::unique_ptr<RealPanelApi> &ownPanelSeamHolder()
 }
 PanelApi *ownPanelSeam() { return ownPanelSeamHolder().get(); }
 
+std::unique_ptr<SignInPanel> &givenSignInPanel()
+{
+    static std::unique_ptr<SignInPanel> panel;
+    return panel;
+}
+
 } // namespace
 
 void openChangePasswordPage(QObject *context)
@@ -69,21 +74,15 @@ void openChangePasswordPage(QObject *context)
     fireAndForget(showExtend(context, page, props), QStringLiteral("open change password"));
 }
 
-void installSignIn(AppContext &context, const QString &page)
+void useSignInPanel(std::unique_ptr<SignInPanel> panel) { givenSignInPanel() = std::move(panel); }
+
+void installSignIn(AppContext &context)
 {
     // Every root view starts at "/" until its first route is chosen.
     AppRoutes::instance()->replace(QStringLiteral("/"));
     static std::unique_ptr<SignInPanel> panel;
-    const QString demo = page.startsWith(QLatin1String("login-")) ? page.mid(6) : QString();
-    if (LoginDemo::states().contains(demo)) {
-        // A picture state: a scripted panel; the web checks load nothing.
-        LoginDemo::setState(demo);
-        panel = makeLoginDemoPanel(demo);
-        CaptchaScriptSettings offline;
-        offline.recaptchaScript = QStringLiteral("http://127.0.0.1:9/recaptcha/api.js");
-        offline.turnstileScript = QStringLiteral("http://127.0.0.1:9/turnstile/v0/api.js");
-        offline.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9/"));
-        CaptchaPages::setSettings(offline);
+    if (givenSignInPanel()) {
+        panel = std::move(givenSignInPanel());
     } else {
         // Through the panel seam: the run's one when start-up installed it,
         // else one of our own over the client and configuration service.
@@ -308,15 +307,7 @@ void startFirstRoute(AppContext &context, const QString &page)
     AppRoutes *routes = AppRoutes::instance();
     // One watcher of the root per process, over the latest run's parts.
     QObject::disconnect(rootWatcher());
-    // Picture runs of the pages over the sign-in and home pages.
-    if (page == QLatin1String("login-reset-password") || page == QLatin1String("login-change-password")) {
-        const bool reset = page == QLatin1String("login-reset-password");
-        routes->replace(reset ? QStringLiteral("/login") : QStringLiteral("/home"));
-        const QString route = reset ? QStringLiteral("/reset_password") : QStringLiteral("/change_password");
-        postToEventLoop([route]() { AppRoutes::instance()->push(route); });
-        return;
-    }
-    if (page == QLatin1String("login") || page.startsWith(QLatin1String("login-"))) {
+    if (page == QLatin1String("login")) {
         routes->replace(QStringLiteral("/login"));
         return;
     }

@@ -8,12 +8,18 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 class AppContext;
+class SignInPanel;
 
 // Installs the process-wide parts the sign-in views take (before the root
-// view loads). A page "login-<state>" installs a picture state instead of the
-// panel (LoginDemo).
-void installSignIn(AppContext &context, const QString &page = QString());
+// view loads).
+void installSignIn(AppContext &context);
+
+// The next installSignIn gives the sign-in pages this panel instead of the
+// run's panel seam (tools/view-gallery's scripted panels).
+void useSignInPanel(std::unique_ptr<SignInPanel> panel);
 
 // Opens the change password page ("/change_password"): a 450 side sheet on
 // the desktop, a pushed page in the mobile view.
@@ -21,6 +27,6 @@ void openChangePasswordPage(QObject *context);
 
 // Starts the first route: the gate page at "/" decides between "/home" and
 // "/login" from the stored session (and again whenever the root returns to
-// "/"). page is the command line's page: "login" (or a picture state) forces
-// the sign-in page, a page label other than "home" the home page.
+// "/"). page is the command line's page: "login" forces the sign-in page, a
+// page label other than "home" the home page.
 void startFirstRoute(AppContext &context, const QString &page);

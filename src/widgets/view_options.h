@@ -2,8 +2,9 @@
 // Switches of the app that choose what the window shows, for people and for
 // scripts that save pictures of the pages:
 //   --screenshot=PATH   save the window as PNG once it has settled, then quit
-//   --page=LABEL        the page to show: "home", a page of the home page
-//                       (e.g. "plans") or "gallery" (the view kit)
+//   --page=LABEL        the page to show: "home", "login" or a page of the
+//                       home page (e.g. "plans"); tools/view-gallery takes
+//                       its own pages here
 //   --theme=MODE        light, dark or system
 //   --width=N, --height=N   the window's size
 //   --lang=NAME         the language, e.g. zh_CN

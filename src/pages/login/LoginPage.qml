@@ -16,37 +16,11 @@ Item {
     Component.onCompleted: vm.start()
     Component.onDestruction: vm.dispose()
 
-    // Picture states (scripts/screens.sh) take their step once shown.
-    Timer {
-        running: LoginDemo.state !== ""
-        interval: 200
-        onTriggered: {
-            switch (LoginDemo.state) {
-            case "banner":
-            case "detail":
-                root.vm.retryNow()
-                if (LoginDemo.state === "detail")
-                    detailStep.start()
-                break
-            case "turnstile":
-                root.vm.email = "user@dravik.example"
-                root.vm.password = "password"
-                root.vm.login()
-                break
-            case "language-menu":
-                toolbar.openLanguageMenu()
-                break
-            case "theme-menu":
-                toolbar.openThemeMenu()
-                break
-            }
-        }
-    }
-    Timer {
-        id: detailStep
-        interval: 300
-        onTriggered: (root.mobile ? mobileBanner : desktopBanner).openDetail()
-    }
+    // The banner's detail dialog and the toolbar's menus, as their buttons
+    // open them.
+    function openErrorDetail() { (root.mobile ? mobileBanner : desktopBanner).openDetail() }
+    function openLanguageMenu() { toolbar.openLanguageMenu() }
+    function openThemeMenu() { toolbar.openThemeMenu() }
 
     AuthPageBackground {
         anchors.fill: parent

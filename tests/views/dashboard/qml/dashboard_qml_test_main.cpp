@@ -4,7 +4,7 @@
 #include "l10n/l10n.h"
 #include "support/panel/fake_panel_api.h"
 #include "views/config/config_settings.h"
-#include "views/dashboard/dashboard_demo.h"
+#include "view-gallery/dashboard_demo.h"
 #include "widgets/theme.h"
 
 #include <QQmlContext>

@@ -1,4 +1,4 @@
-#include "views/dashboard/subscription_card_demo.h"
+#include "view-gallery/subscription_card_demo.h"
 
 #include "foundation/clock.h"
 

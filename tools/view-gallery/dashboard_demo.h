@@ -1,6 +1,6 @@
 #pragma once
-// A dashboard over cells of its own, for pictures and view tests until the
-// shell hosts the page: "signed-out" (no nodes: connecting is blocked),
+// A dashboard over cells of its own, for the gallery's pictures and the
+// dashboard's Quick tests: "signed-out" (no nodes: connecting is blocked),
 // "signed-in" (nodes, stopped) or "connected" (running with traffic).
 
 #include "views/dashboard/dashboard_model.h"

@@ -52,17 +52,17 @@ Item {
         Item {
             id: discoverSlot
             width: (parent.width - 24) / 3; height: parent.height
-            UpdateDiscoverDialog { texts: texts; visible: root.pageLabel === "updates"; parent: discoverSlot; modal: false; x: 0; y: 40; width: discoverSlot.width }
+            UpdateDiscoverDialog { texts: texts; visible: root.pageLabel === "updates"; parent: discoverSlot; x: 0; y: 40; width: discoverSlot.width }
         }
         Item {
             id: downloadSlot
             width: (parent.width - 24) / 3; height: parent.height
-            UpdateDownloadingDialog { download: texts.preview; visible: root.pageLabel === "updates"; parent: downloadSlot; modal: false; x: 0; y: 40; width: downloadSlot.width }
+            UpdateDownloadingDialog { download: texts.preview; visible: root.pageLabel === "updates"; parent: downloadSlot; x: 0; y: 40; width: downloadSlot.width }
         }
         Item {
             id: completedSlot
             width: (parent.width - 24) / 3; height: parent.height
-            UpdateCompletedDialog { texts: texts; visible: root.pageLabel === "updates"; parent: completedSlot; modal: false; x: 0; y: 40; width: completedSlot.width }
+            UpdateCompletedDialog { texts: texts; visible: root.pageLabel === "updates"; parent: completedSlot; x: 0; y: 40; width: completedSlot.width }
         }
     }
 }

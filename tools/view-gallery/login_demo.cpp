@@ -1,4 +1,4 @@
-#include "pages/login/login_demo.h"
+#include "view-gallery/login_demo.h"
 
 #include "foundation/async.h"
 
@@ -6,14 +6,12 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
 
 namespace {
-
-QString &loginDemoState()
-{
-    static QString state;
-    return state;
-}
 
 QByteArray loginDemoCaptchaPicture()
 {
@@ -86,15 +84,59 @@ private:
     Promise<> m_never;
 };
 
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+void takeStep(QQuickItem *page, const QString &state)
+{
+    QObject *vm = page->property("vm").value<QObject *>();
+    if (state == QLatin1String("banner") || state == QLatin1String("detail")) {
+        QMetaObject::invokeMethod(vm, "retryNow");
+        if (state == QLatin1String("detail"))
+            QTimer::singleShot(300, page, [page]() { QMetaObject::invokeMethod(page, "openErrorDetail"); });
+    } else if (state == QLatin1String("turnstile")) {
+        vm->setProperty("email", QStringLiteral("user@dravik.example"));
+        vm->setProperty("password", QStringLiteral("password"));
+        QMetaObject::invokeMethod(vm, "login");
+    } else if (state == QLatin1String("language-menu")) {
+        QMetaObject::invokeMethod(page, "openLanguageMenu");
+    } else if (state == QLatin1String("theme-menu")) {
+        QMetaObject::invokeMethod(page, "openThemeMenu");
+    }
+}
+
 } // namespace
 
-QStringList LoginDemo::states()
+QStringList loginDemoStates()
 {
     return {QStringLiteral("plain"),   QStringLiteral("banner"),        QStringLiteral("detail"),    QStringLiteral("captcha"),
             QStringLiteral("turnstile"), QStringLiteral("language-menu"), QStringLiteral("theme-menu")};
 }
 
-void LoginDemo::setState(const QString &state) { loginDemoState() = state; }
-QString LoginDemo::state() const { return loginDemoState(); }
-
 std::unique_ptr<SignInPanel> makeLoginDemoPanel(const QString &state) { return std::make_unique<LoginDemoPanel>(state); }
+
+void startLoginPictureSteps(QQuickWindow *window, const QString &state)
+{
+    if (!window)
+        return;
+    // The page comes with the first route; its step follows 200 ms after it
+    // appears, as a person's click would.
+    auto *poll = new QTimer(window);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, window, [window, poll, state]() {
+        QQuickItem *page = findItem(window->contentItem(), QStringLiteral("loginPage"));
+        if (!page)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTimer::singleShot(200, page, [page, state]() { takeStep(page, state); });
+    });
+    poll->start();
+}

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Dravik.Widgets
 
-// The window that shows a page of the kit until the application's own pages
-// land. The app sets its width and the page label.
+// The gallery's window for the kit's pages, the shell's overlays and the
+// dashboard's cards. The view gallery sets its size and the page label.
 ApplicationWindow {
     id: root
 
@@ -38,13 +38,13 @@ ApplicationWindow {
         id: shellPage
         anchors.fill: parent
         active: root.pageLabel === "toasts" || root.pageLabel === "updates"
-        Component.onCompleted: if (active) setSource("qrc:/qt/qml/Dravik/Manager/ShellGallery.qml", {"pageLabel": root.pageLabel})
+        Component.onCompleted: if (active) setSource("qrc:/qt/qml/Dravik/Gallery/ShellGallery.qml", {"pageLabel": root.pageLabel})
     }
 
     // The dashboard's cards (module Dravik.Dashboard, a layer above the kit).
     Loader {
         anchors.fill: parent
         active: root.pageLabel === "dashboard-cards"
-        source: "qrc:/qt/qml/Dravik/Dashboard/DashboardGallery.qml"
+        source: "qrc:/qt/qml/Dravik/Gallery/DashboardGallery.qml"
     }
 }

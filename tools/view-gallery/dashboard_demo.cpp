@@ -1,4 +1,4 @@
-#include "views/dashboard/dashboard_demo.h"
+#include "view-gallery/dashboard_demo.h"
 
 #include "l10n/l10n.h"
 

@@ -4,8 +4,9 @@ import QtQuick.Controls.Material
 import Dravik.Widgets
 import Dravik.Dashboard
 
-// The dashboard over demonstration cells, for pictures until the shell hosts
-// the page. The subscription card and the proxy selector are stand-ins.
+// The dashboard page over demonstration cells (the view gallery's
+// "dashboard-*" pages). The subscription card and the proxy selector are
+// stand-ins.
 ApplicationWindow {
     id: root
 

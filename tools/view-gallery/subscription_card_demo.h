@@ -1,6 +1,6 @@
 #pragma once
 // The subscription card in a chosen state over a stand-in panel, for the
-// dashboard's card page of scripts/screens.sh: "loading", "failed",
+// gallery's dashboard card page ("dashboard-cards"): "loading", "failed",
 // "normal", "soon" (expiring within 7 days), "expired", "noplan".
 
 #include "views/dashboard/subscription_card.h"

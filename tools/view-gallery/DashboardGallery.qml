@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
 import Dravik.Dashboard
+import Dravik.Gallery
 
 // A page of the dashboard's cards in their typical states, for pictures
 // (scripts/screens.sh ... dashboard) and for looking at them by hand.
