@@ -21,21 +21,7 @@
 
 #include "app/open_on_start.h"
 
-Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_ConfigPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_LogsPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_AboutPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_ResourcesPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_ConnectionPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_ProxiesPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_ToolsPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_StorePlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_RichTextPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_NoticePlugin)
+#include "app/qml_plugins.h"
 
 namespace {
 

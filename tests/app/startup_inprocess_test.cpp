@@ -54,14 +54,7 @@
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_ConfigPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_RichTextPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_NoticePlugin)
+#include "app/qml_plugins.h"
 
 void shellPicture(QQuickWindow *window, const char *name);
 

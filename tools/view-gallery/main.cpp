@@ -30,16 +30,8 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QtQml/QQmlExtensionPlugin>
 
-// The app's modules (as in src/app/main.cpp), then the gallery's own.
-Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_LogsPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_ConnectionPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_ProxiesPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_ManagerPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_PagesPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(Dravik_StorePlugin)
+// The app's modules, then the gallery's own.
+#include "app/qml_plugins.h"
 Q_IMPORT_QML_PLUGIN(Dravik_GalleryPlugin)
 
 namespace {
