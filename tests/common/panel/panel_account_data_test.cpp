@@ -9,6 +9,7 @@
 #include "l10n/l10n.h"
 #include "panel_sim.h"
 #include "support/fake_clock.h"
+#include "support/panel_sim_client.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
 
@@ -43,29 +44,18 @@ protected:
         Json config{{"hosts", Json::array({sim.httpBase().toStdString()})}, {"type", type}, {"SubscribeUa", "Dravik"}};
         if (!subPath.isEmpty())
             config["SubPath"] = subPath;
-        sim.fixture()["oss"]["main"] = Json{{"form", "aes"}, {"config", config}};
-        ConfigSourceSettings settings;
-        settings.sources = {sim.httpBase() + QStringLiteral("/oss/main")};
-        config_ = std::make_unique<ConfigService>(settings, &prefs, &secure);
-        api = std::make_unique<ApiService>();
-        api->setPreferences(&prefs, &secure);
-        api->setConfigService(config_.get());
-        config_->setHooks(ConfigServiceHooks{[this](std::optional<QString> url) { api->updateBaseUrl(url); }, {}, {}});
-        auto check = run(config_->checkAvailability(true));
-        ASSERT_TRUE(finish(check));
-        ASSERT_TRUE(check->value && *check->value);
+        ASSERT_TRUE(panel.connect(type, config));
         auto save = runVoid(api->saveToken(QStringLiteral("tok-1")));
         ASSERT_TRUE(finish(save));
     }
     Json &user(int i) { return sim.fixture()["users"][i]; }
 
     PanelSim sim;
-    QTemporaryDir dir;
-    Preferences prefs{dir.path()};
-    PrefsCipher cipher{[] { return QByteArray(32, 'k'); }};
-    SecurePreferences secure{&prefs, &cipher};
-    std::unique_ptr<ConfigService> config_;
-    std::unique_ptr<ApiService> api;
+    testutil::PanelSimClient panel{sim};
+    Preferences &prefs = panel.prefs;
+    SecurePreferences &secure = panel.secure;
+    std::unique_ptr<ConfigService> &config_ = panel.config;
+    std::unique_ptr<ApiService> &api = panel.api;
 };
 
 const QString kInfo = QStringLiteral("/api/v1/user/info");

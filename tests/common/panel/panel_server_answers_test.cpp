@@ -17,6 +17,7 @@
 
 #include "l10n/l10n.h"
 #include "panel_sim.h"
+#include "support/panel_sim_client.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
 
@@ -85,16 +86,7 @@ protected:
 
     void makeServices(const char *type)
     {
-        sim.fixture()["oss"]["main"] = Json{{"form", "aes"}, {"config", Json{{"hosts", Json::array({sim.httpBase().toStdString()})}, {"type", type}}}};
-        ConfigSourceSettings settings;
-        settings.sources = {sim.httpBase() + QStringLiteral("/oss/main")};
-        config = std::make_unique<ConfigService>(settings, &prefs, &secure);
-        api = std::make_unique<ApiService>();
-        api->setPreferences(&prefs, &secure);
-        api->setConfigService(config.get());
-        config->setHooks(ConfigServiceHooks{[this](std::optional<QString> url) { api->updateBaseUrl(url); }, {}, {}});
-        auto check = answersAwait(config->checkAvailability(true));
-        ASSERT_TRUE(check->value && *check->value);
+        ASSERT_TRUE(panel.connect(type));
         support = std::make_unique<SupportApi>(*api);
         api->setTokenInMemory(QStringLiteral("tok-1"));
     }
@@ -107,12 +99,11 @@ protected:
     }
 
     PanelSim sim;
-    QTemporaryDir dir;
-    Preferences prefs{dir.path()};
-    PrefsCipher cipher{[] { return QByteArray(32, 'k'); }};
-    SecurePreferences secure{&prefs, &cipher};
-    std::unique_ptr<ConfigService> config;
-    std::unique_ptr<ApiService> api;
+    testutil::PanelSimClient panel{sim};
+    Preferences &prefs = panel.prefs;
+    SecurePreferences &secure = panel.secure;
+    std::unique_ptr<ConfigService> &config = panel.config;
+    std::unique_ptr<ApiService> &api = panel.api;
     std::unique_ptr<SupportApi> support;
 };
 

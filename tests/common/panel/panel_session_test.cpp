@@ -9,6 +9,7 @@
 #include "l10n/l10n.h"
 #include "panel_sim.h"
 #include "support/fake_clock.h"
+#include "support/panel_sim_client.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
 
@@ -69,29 +70,15 @@ protected:
     // A configuration of the dialect listing hosts, served as source 0.
     void makeServices(const char *type, QStringList hosts)
     {
-        Json list = Json::array();
-        for (const QString &h : hosts)
-            list.push_back(h.toStdString());
-        sim.fixture()["oss"]["main"] = Json{{"form", "aes"}, {"config", Json{{"hosts", list}, {"type", type}}}};
-        ConfigSourceSettings settings;
-        settings.sources = {sim.httpBase() + QStringLiteral("/oss/main")};
-        config = std::make_unique<ConfigService>(settings, &prefs, &secure);
-        api = std::make_unique<ApiService>();
-        api->setPreferences(&prefs, &secure);
-        api->setConfigService(config.get());
-        config->setHooks(ConfigServiceHooks{[this](std::optional<QString> url) { api->updateBaseUrl(url); }, {}, {}});
-        auto check = run(config->checkAvailability(true));
-        ASSERT_TRUE(finish(check));
-        ASSERT_TRUE(check->value && *check->value);
+        ASSERT_TRUE(panel.connect(type, Json::object(), hosts));
     }
 
     PanelSim sim;
-    QTemporaryDir dir;
-    Preferences prefs{dir.path()};
-    PrefsCipher cipher{[] { return QByteArray(32, 'k'); }};
-    SecurePreferences secure{&prefs, &cipher};
-    std::unique_ptr<ConfigService> config;
-    std::unique_ptr<ApiService> api;
+    testutil::PanelSimClient panel{sim};
+    Preferences &prefs = panel.prefs;
+    SecurePreferences &secure = panel.secure;
+    std::unique_ptr<ConfigService> &config = panel.config;
+    std::unique_ptr<ApiService> &api = panel.api;
 };
 
 } // namespace

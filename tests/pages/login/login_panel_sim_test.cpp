@@ -15,6 +15,7 @@
 #include "pages/login/sign_in_panel_adapter.h"
 
 #include "panel_sim.h"
+#include "support/panel_sim_client.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
 
@@ -41,17 +42,7 @@ protected:
 
     void makeServices(const char *type)
     {
-        sim.fixture()["oss"]["main"] = Json{{"form", "aes"}, {"config", Json{{"hosts", Json::array({sim.httpBase().toStdString()})}, {"type", type}}}};
-        ConfigSourceSettings settings;
-        settings.sources = {sim.httpBase() + QStringLiteral("/oss/main")};
-        config = std::make_unique<ConfigService>(settings, &prefs, &secure);
-        api = std::make_unique<ApiService>();
-        api->setPreferences(&prefs, &secure);
-        api->setConfigService(config.get());
-        config->setHooks(ConfigServiceHooks{[this](std::optional<QString> url) { api->updateBaseUrl(url); }, {}, {}});
-        auto check = testutil::run(config->checkAvailability(true));
-        ASSERT_TRUE(testutil::finish(check));
-        ASSERT_TRUE(check->value && *check->value);
+        ASSERT_TRUE(panel.connect(type));
         RealPanelApiParts parts;
         parts.api = api.get();
         parts.config = config.get();
@@ -99,12 +90,11 @@ protected:
     }
 
     PanelSim sim;
-    QTemporaryDir dir;
-    Preferences prefs{dir.path()};
-    PrefsCipher cipher{[] { return QByteArray(32, 'k'); }};
-    SecurePreferences secure{&prefs, &cipher};
-    std::unique_ptr<ConfigService> config;
-    std::unique_ptr<ApiService> api;
+    testutil::PanelSimClient panel{sim};
+    Preferences &prefs = panel.prefs;
+    SecurePreferences &secure = panel.secure;
+    std::unique_ptr<ConfigService> &config = panel.config;
+    std::unique_ptr<ApiService> &api = panel.api;
     std::unique_ptr<RealPanelApi> seam;
     std::unique_ptr<PanelApiSignIn> adapter;
     std::unique_ptr<LoginViewModel> vm;

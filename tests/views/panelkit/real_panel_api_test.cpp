@@ -8,6 +8,7 @@
 #include "common/panel/support_api.h"
 #include "panel_sim.h"
 #include "providers/panel_state.h"
+#include "support/panel_sim_client.h"
 #include "support/task_result.h"
 #include "views/panelkit/panel_api.h"
 
@@ -35,14 +36,7 @@ protected:
             json::parse(QByteArray(R"([{"id": 7, "name": "Basic", "unit_price": 1000, "unit_time": "Month", "show": true, "sell": true}])"));
         setCurrentApiBaseUrl(std::nullopt);
         Json config{{"hosts", Json::array({sim.httpBase().toStdString()})}, {"type", GetParam()}, {"Store", 0}};
-        sim.fixture()["oss"]["main"] = Json{{"form", "aes"}, {"config", config}};
-        ConfigSourceSettings settings;
-        settings.sources = {sim.httpBase() + QStringLiteral("/oss/main")};
-        config_ = std::make_unique<ConfigService>(settings, &prefs, &secure);
-        api = std::make_unique<ApiService>();
-        api->setPreferences(&prefs, &secure);
-        api->setConfigService(config_.get());
-        config_->setHooks(ConfigServiceHooks{[this](std::optional<QString> url) { api->updateBaseUrl(url); }, {}, {}});
+        panel.serve(GetParam(), config);
         support = std::make_unique<SupportApi>(*api);
         PanelStateDeps deps;
         deps.api = api.get();
@@ -55,12 +49,11 @@ protected:
     void TearDown() override { setCurrentApiBaseUrl(std::nullopt); }
 
     panelsim::PanelSim sim;
-    QTemporaryDir dir;
-    Preferences prefs{dir.path()};
-    PrefsCipher cipher{[] { return QByteArray(32, 'k'); }};
-    SecurePreferences secure{&prefs, &cipher};
-    std::unique_ptr<ConfigService> config_;
-    std::unique_ptr<ApiService> api;
+testutil::PanelSimClient panel{sim};
+Preferences &prefs = panel.prefs;
+SecurePreferences &secure = panel.secure;
+std::unique_ptr<ConfigService> &config_ = panel.config;
+std::unique_ptr<ApiService> &api = panel.api;
     std::unique_ptr<SupportApi> support;
     std::unique_ptr<PanelState> state;
     std::unique_ptr<RealPanelApi> seam;
