@@ -28,3 +28,8 @@ void installProxyCards(AppContext &context)
     tab->currentProfileId = [currentProfile]() { return currentProfile->value(); };
     ProxiesTabModel::setDefaultSources(tab);
 }
+
+void installPlansPage(AppContext &)
+{
+    HomePager::registerPage(PageLabel::plans, QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Store/PlansFragment.qml")));
+}

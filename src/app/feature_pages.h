@@ -9,3 +9,6 @@ void installConnectionsPage(AppContext &context);
 
 // The cards of the proxy groups read the context's cells and actions.
 void installProxyCards(AppContext &context);
+
+// The store page ("plans"): the plan list over the run's panel seam.
+void installPlansPage(AppContext &context);

@@ -3,6 +3,7 @@
 #include "app/bootstrap.h"
 #include "common/panel/config_service.h"
 #include "app/root_view.h"
+#include "app/screenshot_taps.h"
 #include "l10n/l10n.h"
 #include "pages/login/auth_page_ui.h"
 #include "providers/color_scheme_feed.h"
@@ -80,7 +81,12 @@ int main(int argc, char *argv[])
         // DRAVIK_SCREENSHOT_DELAY_MS: longer for a start that waits on the network.
         bool delayGiven = false;
         const int delay = qEnvironmentVariableIntValue("DRAVIK_SCREENSHOT_DELAY_MS", &delayGiven);
-        QTimer::singleShot(delayGiven && delay > 0 ? delay : 1500, &app, [window, path = options.screenshot]() {
+        int saveAt = delayGiven && delay > 0 ? delay : 1500;
+        // DRAVIK_SCREENSHOT_TAPS: taps before the picture, 1.5 s apart.
+        const QStringList taps = qEnvironmentVariable("DRAVIK_SCREENSHOT_TAPS").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (!taps.isEmpty())
+            saveAt = scheduleScreenshotTaps(window, taps, saveAt, 1500);
+        QTimer::singleShot(saveAt, &app, [window, path = options.screenshot]() {
             if (!window->grabWindow().save(path))
                 qWarning("Could not save %s", qPrintable(path));
             // A check run leaves the event loop directly, without the exit

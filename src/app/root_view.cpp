@@ -64,6 +64,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     installSignIn(context, options.page);
     installLogsPage(context);
     installConnectionsPage(context);
+    installPlansPage(context);
     installProxyCards(context);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
