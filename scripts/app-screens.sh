@@ -141,10 +141,10 @@ for state in "${states[@]}"; do
       store-orders|store-orders-ppanel) export DRAVIK_SCREENSHOT_TAPS="ordersAction" ;;
       store-orders-empty) sim_override '{"path": "/api/v1/user/order/fetch", "body": {"data": []}}'; export DRAVIK_SCREENSHOT_TAPS="ordersAction" ;;
       store-orders-failed) sim_override '{"path": "/api/v1/user/order/fetch", "status": 500, "body": {"message": "Server error"}}'; export DRAVIK_SCREENSHOT_TAPS="ordersAction" ;;
-      store-detail|store-detail-ppanel) export DRAVIK_SCREENSHOT_TAPS="buyButton" ;;
+      store-detail|store-detail-ppanel) export DRAVIK_SCREENSHOT_TAPS="buyButton@0" ;;
       store-payment) export DRAVIK_SCREENSHOT_TAPS="ordersAction;payButton;method_1" ;;
       store-payment-ppanel) export DRAVIK_SCREENSHOT_TAPS="ordersAction;payButton;method_2" ;;
-      store-payment-loading) sim_override '{"path": "/api/v1/user/order/detail", "mode": "hold"}'; export DRAVIK_SCREENSHOT_TAPS="ordersAction;payButton" ;;
+      store-payment-loading) sim_override '{"path": "/api/v1/user/order/getPaymentMethod", "mode": "hold"}'; export DRAVIK_SCREENSHOT_TAPS="ordersAction;payButton" ;;
       store-payment-failed) sim_override '{"path": "/api/v1/user/order/detail", "status": 400, "body": {"message": "订单不存在"}}'; export DRAVIK_SCREENSHOT_TAPS="ordersAction;payButton" ;;
       store-cancel-confirm) export DRAVIK_SCREENSHOT_TAPS="ordersAction;payButton;paymentBack" ;;
       *) echo "unknown state: $state" >&2; exit 2 ;;

@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <functional>
 
@@ -20,28 +21,32 @@ bool tapItemShown(const QQuickItem *item)
 }
 
 // The last shown item of that name in paint order, so a page or sheet on
-// top wins over the page below it.
-QQuickItem *tapFindItem(QQuickItem *root, const QString &name)
+// top wins over the page below it; "name@N" takes the N-th shown one instead.
+QQuickItem *tapFindItem(QQuickItem *root, QString name)
 {
-    QQuickItem *found = nullptr;
+    int wanted = -1;
+    if (const qsizetype at = name.lastIndexOf(QLatin1Char('@')); at > 0) {
+        wanted = name.mid(at + 1).toInt();
+        name.truncate(at);
+    }
+    QList<QQuickItem *> shown;
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
         if (item->objectName() == name && tapItemShown(item))
-            found = item;
+            shown.append(item);
         for (QQuickItem *child : item->childItems())
             walk(child);
     };
     walk(root);
-    return found;
+    if (shown.isEmpty())
+        return nullptr;
+    return wanted < 0 ? shown.last() : shown.value(wanted);
 }
 
 void tapStep(QQuickWindow *window, const QString &step)
 {
     if (step.startsWith(QLatin1String("key:"))) {
         const int key = step.mid(4) == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Back;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-        QGuiApplication::sendEvent(window, &press);
-        QGuiApplication::sendEvent(window, &release);
+        QTest::keyClick(window, Qt::Key(key));
         return;
     }
     QQuickItem *item = tapFindItem(window->contentItem(), step);
@@ -50,11 +55,10 @@ void tapStep(QQuickWindow *window, const QString &step)
         return;
     }
     const QPointF local(item->width() / 2, std::min(item->height() / 2, 20.0));
-    const QPointF scene = item->mapToScene(local);
-    QMouseEvent press(QEvent::MouseButtonPress, scene, scene, window->mapToGlobal(scene), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, scene, scene, window->mapToGlobal(scene), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QGuiApplication::sendEvent(window, &press);
-    QGuiApplication::sendEvent(window, &release);
+    const QPoint scene = item->mapToScene(local).toPoint();
+    qInfo("Screenshot tap: %s at %d,%d", qPrintable(step), scene.x(), scene.y());
+    // Through the platform's input path, as a real tap arrives.
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, scene);
 }
 
 } // namespace

@@ -42,14 +42,18 @@ Rectangle {
         id: body
         width: parent.width
 
-        Rectangle {
+        Item {
             objectName: "statusStrip"
             width: parent.width
             height: 48
-            radius: 12
-            color: Theme.alpha(Theme.colors[root.headerRole], root.headerOpacity)
-            // Square lower corners under the rounded top.
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 12; color: parent.color }
+            clip: true
+            // Rounded at the top only: the lower corners fall outside the clip.
+            Rectangle {
+                width: parent.width
+                height: parent.height + 14
+                radius: 12
+                color: Theme.alpha(Theme.colors[root.headerRole], root.headerOpacity)
+            }
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 14
@@ -148,22 +152,34 @@ Rectangle {
                 spacing: 12
                 Button {
                     objectName: "cancelButton"
-                    flat: false
                     enabled: !root.cancelling
-                    text: L10n.cancel
-                    Material.background: "transparent"
-                    Material.foreground: Theme.colors.primary
-                    Material.elevation: 0
-                    icon.source: root.cancelling ? "" : "qrc:/qt/qml/Dravik/Store/icons/cancel.svg"
-                    icon.width: 18; icon.height: 18
+                    leftPadding: 14; rightPadding: 16
                     onClicked: root.cancelClicked()
-                    BusyIndicator {
-                        objectName: "cancelSpinner"
-                        x: 10
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 22; height: 22
-                        visible: root.cancelling
-                        running: visible
+                    contentItem: Row {
+                        spacing: 6
+                        Item {
+                            width: 18; height: 18
+                            anchors.verticalCenter: parent.verticalCenter
+                            SvgIcon {
+                                anchors.fill: parent
+                                visible: !root.cancelling
+                                source: "qrc:/qt/qml/Dravik/Store/icons/cancel.svg"
+                                color: Theme.colors.primary
+                            }
+                            BusyIndicator {
+                                objectName: "cancelSpinner"
+                                anchors.centerIn: parent
+                                width: 22; height: 22
+                                visible: root.cancelling
+                                running: visible
+                            }
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: L10n.cancel
+                            font: Theme.labelLarge
+                            color: root.cancelling ? Theme.alpha(Theme.colors.onSurface, 0.38) : Theme.colors.primary
+                        }
                     }
                     background: Rectangle {
                         implicitHeight: 40
@@ -175,13 +191,28 @@ Rectangle {
                 }
                 Button {
                     objectName: "payButton"
-                    text: L10n.pay
-                    highlighted: true
-                    Material.background: Theme.colors.primary
-                    Material.foreground: Theme.colors.onPrimary
-                    icon.source: "qrc:/qt/qml/Dravik/Store/icons/payment_card.svg"
-                    icon.width: 18; icon.height: 18
+                    leftPadding: 14; rightPadding: 18
                     onClicked: root.payClicked()
+                    contentItem: Row {
+                        spacing: 6
+                        SvgIcon {
+                            width: 18; height: 18
+                            anchors.verticalCenter: parent.verticalCenter
+                            source: "qrc:/qt/qml/Dravik/Store/icons/payment_card.svg"
+                            color: Theme.colors.onPrimary
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: L10n.pay
+                            font: Theme.labelLarge
+                            color: Theme.colors.onPrimary
+                        }
+                    }
+                    background: Rectangle {
+                        implicitHeight: 40
+                        radius: 20
+                        color: parent.down ? Qt.darker(Theme.colors.primary, 1.1) : Theme.colors.primary
+                    }
                 }
             }
         }

@@ -39,11 +39,10 @@ Item {
             font: Theme.bodyLarge
             color: Theme.colors.error
         }
-        Button {
+        StoreFilledButton {
             objectName: "ordersRetry"
             anchors.horizontalCenter: parent.horizontalCenter
             text: L10n.retry
-            highlighted: true
             onClicked: root.vm.reload()
         }
     }

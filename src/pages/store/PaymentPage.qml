@@ -60,7 +60,7 @@ Page {
         spacing: 12
         visible: root.vm.view === PaymentVM.Error
         Label { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: root.vm.errorMessage; color: Theme.colors.error }
-        Button { objectName: "retryButton"; anchors.horizontalCenter: parent.horizontalCenter; text: L10n.retry; onClicked: root.vm.retry() }
+        StoreFilledButton { objectName: "retryButton"; anchors.horizontalCenter: parent.horizontalCenter; text: L10n.retry; onClicked: root.vm.retry() }
     }
 
     Flickable {

@@ -13,7 +13,8 @@ Item {
     required property int filterIndex
     signal buy(int planId, string periodType, int periodMonths, Item card)
 
-    readonly property var layout: vm.layoutFor(filterIndex, width, height)
+    // Recomputed for every new card list, not only for a new size.
+    readonly property var layout: { root.cards; return vm.layoutFor(filterIndex, width, height) }
     readonly property int columns: layout.columns
     readonly property real maxCardHeight: layout.maxCardHeight
     readonly property real rowHeight: layout.rowHeight

@@ -80,7 +80,7 @@ Item {
                     font: Theme.bodyLarge
                     color: Theme.colors.error
                 }
-                Button {
+                StoreFilledButton {
                     objectName: "plansRetry"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: L10n.retry

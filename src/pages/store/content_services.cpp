@@ -29,7 +29,7 @@ using RichRe = QRegularExpression;
 
 const RichRe &richTagPattern()
 {
-    static const RichRe re(QStringLiteral("<\\s*/?\\s*[a-zA-Z!][^>]*>"));
+    static const RichRe re(QStringLiteral("<(/?[a-zA-Z][a-zA-Z0-9-]*|!)[^>]*>"));
     return re;
 }
 
