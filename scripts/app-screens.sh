@@ -35,6 +35,17 @@
 #   register-turnstile    second dialect: inline Turnstile, a refused registration
 #   register-done         a registration in the primary dialect, signed in on home
 #   reset-captcha         second dialect: the password reset page with its image captcha
+#   store-*      signed in, the store page ("plans") driven by taps as a
+#                user would (DRAVIK_SCREENSHOT_STEPS), some answers replaced
+#                through panel-sim's /_sim/override:
+#                store-plans, store-plans-onetime (stock states),
+#                store-plans-empty, store-plans-failed, store-orders,
+#                store-orders-empty, store-orders-failed, store-detail,
+#                store-payment (a fee method chosen), store-payment-loading,
+#                store-payment-failed, store-cancel-confirm; with the suffix
+#                "-ppanel" against the second dialect (store-detail-ppanel,
+#                store-plans-ppanel, store-orders-ppanel, store-payment-ppanel)
+#                (not in the default list: STATES="store" runs them all)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
 # PAGES="..." (default: home) takes each state's pictures of these --page
@@ -49,6 +60,10 @@ states=("$@")
 [ ${#states[@]} -eq 0 ] && states=(signed-out signed-out-service-down signed-in connected core-down service-down
   notices notice-bar notice-center-open settings-config settings-network settings-dns settings-on-demand
   register-loading register-suffix-menu register-captcha register-turnstile register-done reset-captcha)
+store_states=(store-plans store-plans-onetime store-plans-empty store-plans-failed store-orders store-orders-empty
+  store-orders-failed store-detail store-payment store-payment-loading store-payment-failed store-cancel-confirm
+  store-plans-ppanel store-detail-ppanel store-orders-ppanel store-payment-ppanel)
+[ "${states[*]}" = store ] && states=("${store_states[@]}")
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
 app=${APP:-build/bin/Dravik}
@@ -181,8 +196,69 @@ service_for() {
   DRAVIK_DEMO_DIALECT=$1 DRAVIK_DEMO_FIXTURE=$2 demo_service_start "$work/service-$3"
 }
 
+# The answer of one panel path replaced until the next store state.
+sim_override() { sim_switch /_sim/override "$1"; }
+
+# A signed-in data folder made once per dialect and copied for each store state.
+store_run_dir() {
+  local dialect=$1 dir=$2 base="$work/store-base-$1"
+  if [ ! -d "$base" ]; then
+    use_run_dir "$base"
+    "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
+    set_setting appSettingProps.autoCheckUpdate false
+    DRAVIK_SCREENSHOT_DELAY_MS=8000 "$app" --reduced-motion --screenshot="$work/warm-up.png" > "$work/warm-up.log" 2>&1 || true
+  fi
+  rm -rf "$dir"
+  cp -a "$base" "$dir"
+  use_run_dir_keep "$dir"
+}
+use_run_dir_keep() {
+  local dir=$1
+  export DRAVIK_SUPPORT_DIR=$dir/support DRAVIK_CACHE_DIR=$dir/cache DRAVIK_TEMP_DIR=$dir/tmp
+  export DRAVIK_DOWNLOADS_DIR=$dir/downloads DRAVIK_HOST_STATE=$dir/host-state.json XDG_CONFIG_HOME=$dir/xdg
+}
+
+current_dialect=v2board
 demo_service_start "$work/service"
 for state in "${states[@]}"; do
+  page_args=()
+  steps=
+  hold=
+  hold_after=0
+  unset OPEN
+  if [[ $state == store-* ]]; then
+    dialect=v2board
+    [[ $state == *-ppanel ]] && dialect=ppanel
+    if [ "$dialect" != "$current_dialect" ]; then
+      demo_service_stop
+      DRAVIK_DEMO_DIALECT=$dialect demo_service_start "$work/service-$dialect"
+      current_dialect=$dialect
+    fi
+    sim_switch /_sim/clear
+    store_run_dir "$dialect" "$work/run-$state"
+    unset DRAVIK_STANDIN_CONFIG
+    page_args=(--page=plans)
+    delay=4000
+    api=/api/v1
+    case $state in
+      store-plans|store-plans-ppanel) ;;
+      store-plans-onetime) steps="tap:filterTab2" ;;
+      store-plans-empty) sim_override '{"path": "/api/v1/user/plan/fetch", "body": {"data": []}}' ;;
+      store-plans-failed) sim_override '{"path": "/api/v1/user/plan/fetch", "status": 500, "body": {"message": "Server error"}}' ;;
+      store-orders|store-orders-ppanel) steps="tap:ordersAction" ;;
+      store-orders-empty) sim_override '{"path": "/api/v1/user/order/fetch", "body": {"data": []}}'; steps="tap:ordersAction" ;;
+      store-orders-failed) sim_override '{"path": "/api/v1/user/order/fetch", "status": 500, "body": {"message": "Server error"}}'; steps="tap:ordersAction" ;;
+      store-detail|store-detail-ppanel) steps="tap:buyButton@0" ;;
+      store-payment) steps="tap:ordersAction;wait:1500;tap:payButton;wait:1500;tap:method_1" ;;
+      store-payment-ppanel) steps="tap:ordersAction;wait:1500;tap:payButton;wait:1500;tap:method_2" ;;
+      store-payment-loading) sim_override '{"path": "/api/v1/user/order/getPaymentMethod", "mode": "hold"}'; steps="tap:ordersAction;wait:1500;tap:payButton" ;;
+      store-payment-failed) sim_override '{"path": "/api/v1/user/order/detail", "status": 400, "body": {"message": "订单不存在"}}'; steps="tap:ordersAction;wait:1500;tap:payButton" ;;
+      store-cancel-confirm) steps="tap:ordersAction;wait:1500;tap:payButton;wait:1500;tap:paymentBack" ;;
+      *) echo "unknown state: $state" >&2; exit 2 ;;
+    esac
+    shoot "$state" "$delay"
+    continue
+  fi
   use_run_dir "$work/run-$state"
   unset DRAVIK_STANDIN_CONFIG DRAVIK_LOCATION_PERMISSION OPEN
   delay=2500

@@ -76,6 +76,56 @@ fixture = {
         {"id": 5, "title": None, "show": 1, "tags": None, "content": "A notice without a title or a date."},
     ],
 }
+# The store: plans in every stock state and both description forms, orders
+# in every status, payment methods with and without a handling fee.
+now = int(time.time())
+features = [{"feature": "200 GB traffic every month"}, {"feature": "Up to 3 devices at once"},
+            {"feature": "Streaming and gaming lines"}, {"feature": "Dedicated IP address", "support": False}]
+fixture["plans"] = [
+    {"id": 1, "group_id": 1, "name": "Demo plan", "show": True, "renew": True, "transfer_enable": 200, "month_price": 990,
+     "quarter_price": 2700, "half_year_price": 5100, "year_price": 9900, "two_year_price": 18000, "three_year_price": 25000,
+     "onetime_price": 30000, "reset_price": 500, "capacity_limit": None, "content": json.dumps(features)},
+    {"id": 2, "group_id": 1, "name": "Starter", "show": True, "renew": True, "transfer_enable": 50, "month_price": 500,
+     "year_price": 5000, "capacity_limit": 3,
+     "content": "<p>Light everyday use with <strong>50 GB</strong> a month.</p><ul><li>2 devices</li><li>Standard lines</li></ul>"
+                "<p><a href=\"https://help.dravik.test/starter\">Plan details</a></p>"},
+    {"id": 3, "group_id": 1, "name": "Lifetime pass", "show": True, "renew": False, "transfer_enable": 500, "onetime_price": 19900,
+     "capacity_limit": 0, "content": json.dumps({"description": "Pay once and keep it", "features": [{"feature": "500 GB in total"},
+                                                  {"feature": "No renewals needed"}]})},
+]
+plan_one = {"id": 1, "name": "Demo plan"}
+fixture["orders"] = [
+    {"trade_no": "2026121710250001", "plan_id": 1, "period": "month_price", "type": 1, "status": 0, "total_amount": 990,
+     "created_at": now - 600, "updated_at": now - 600, "plan": plan_one},
+    {"trade_no": "2026112009140002", "plan_id": 1, "period": "year_price", "type": 1, "status": 3, "total_amount": 7900,
+     "discount_amount": 2000, "created_at": now - 27 * 86400, "paid_at": now - 27 * 86400 + 120, "updated_at": now - 27 * 86400, "plan": plan_one},
+    {"trade_no": "2026111508300003", "plan_id": 2, "period": "month_price", "type": 1, "status": 2, "total_amount": 500,
+     "created_at": now - 32 * 86400, "updated_at": now - 32 * 86400, "plan": {"id": 2, "name": "Starter"}},
+    {"trade_no": "2026101012000004", "plan_id": 0, "period": "deposit", "type": 9, "status": 1, "total_amount": 10000,
+     "created_at": now - 60 * 86400, "paid_at": now - 60 * 86400 + 60, "updated_at": now - 60 * 86400},
+    {"trade_no": "2026090111110005", "plan_id": 1, "period": "reset_price", "type": 4, "status": 4, "total_amount": 500,
+     "created_at": now - 90 * 86400, "paid_at": now - 90 * 86400 + 30, "updated_at": now - 90 * 86400, "plan": plan_one},
+]
+fixture["paymentMethods"] = [
+    {"id": 1, "name": "Alipay", "payment": "AlipayF2F", "kind": "qr", "handling_fee_percent": "2.5", "handling_fee_fixed": 100},
+    {"id": 2, "name": "Card", "payment": "Stripe", "kind": "link"},
+]
+fixture["subscribes"] = [
+    {"id": 1, "name": "Demo plan", "unit_price": 990, "unit_time": "Month", "show": True, "sell": True, "sort": 1, "traffic": total,
+     "description": json.dumps(features), "discount": [{"quantity": 3, "discount": 95}, {"quantity": 12, "discount": 80}]},
+    {"id": 2, "name": "Weekly pass", "unit_price": 300, "unit_time": "Day", "show": True, "sell": True, "sort": 2,
+     "discount": [{"quantity": 7, "discount": 90}]},
+]
+fixture["v1Orders"] = [
+    {"order_no": "O2001", "status": 1, "type": 1, "amount": 990, "quantity": 1, "subscribe_id": 1, "payment_id": 2,
+     "created_at": (now - 600) * 1000, "updated_at": (now - 600) * 1000},
+    {"order_no": "O2000", "status": 5, "type": 3, "amount": 500, "created_at": (now - 5 * 86400) * 1000,
+     "paid_at": (now - 5 * 86400 + 60) * 1000, "updated_at": (now - 5 * 86400) * 1000},
+]
+fixture["v1PaymentMethods"] = [
+    {"id": 1, "name": "Balance", "platform": "balance"},
+    {"id": 2, "name": "Alipay", "platform": "alipay_f2f", "fee_mode": 1, "fee_percent": 2.5},
+]
 import os
 fixture.update(json.loads(os.environ.get("DRAVIK_DEMO_FIXTURE") or "{}"))
 json.dump(fixture, open(f"{out}/panel-fixture.json", "w"), ensure_ascii=False, indent=1)

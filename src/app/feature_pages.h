@@ -19,3 +19,5 @@ void installConfigPages(AppContext &context);
 // settings pages it opens, over the context's cells.
 void installToolsPages(AppContext &context);
 QUrl toolsPageUrl();
+// The store page ("plans"): the plan list over the run's panel seam.
+void installPlansPage(AppContext &context);

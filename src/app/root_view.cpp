@@ -47,6 +47,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     installLogsPage(context);
     installMaintenancePages(context);
     installConnectionsPage(context);
+    installPlansPage(context);
     installProxyCards(context);
     installConfigPages(context);
     installToolsPages(context);

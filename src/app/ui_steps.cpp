@@ -10,6 +10,9 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 constexpr int kStepSpacingMs = 700;
@@ -25,18 +28,26 @@ bool shownOnScreen(const QQuickItem *item)
     return item->width() > 0 && item->height() > 0;
 }
 
-// The last item of that name in paint order that is shown: the one on top.
-QQuickItem *findShown(QQuickItem *root, const QString &name)
+// The last item of that name in paint order that is shown: the one on top
+// ("name@N": the N-th shown one instead).
+QQuickItem *findShown(QQuickItem *root, QString name)
 {
-    QQuickItem *found = nullptr;
+    int wanted = -1;
+    if (const qsizetype at = name.lastIndexOf(QLatin1Char('@')); at > 0) {
+        wanted = name.mid(at + 1).toInt();
+        name.truncate(at);
+    }
+    QList<QQuickItem *> shown;
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
         if (item->objectName() == name && shownOnScreen(item))
-            found = item;
+            shown.append(item);
         for (QQuickItem *child : item->childItems())
             walk(child);
     };
     walk(root);
-    return found;
+    if (shown.isEmpty())
+        return nullptr;
+    return wanted < 0 ? shown.last() : shown.value(wanted);
 }
 
 void sendMouse(QQuickWindow *window, QEvent::Type type, const QPointF &at)
@@ -94,7 +105,8 @@ struct StepPlayer : QObject {
         if (onItem && !item) {
             qWarning("step %s: no shown item", qPrintable(step));
         } else if (kind == QLatin1String("tap") || kind == QLatin1String("hold")) {
-            const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            // Near the top of a tall item (a card), where its own control sits.
+            const QPointF at = item->mapToScene(QPointF(item->width() / 2, std::min(item->height() / 2, 20.0)));
             sendMouse(window, QEvent::MouseButtonPress, at);
             if (kind == QLatin1String("tap")) {
                 sendMouse(window, QEvent::MouseButtonRelease, at);

@@ -4,7 +4,7 @@
 // --steps (comma-separated, see widgets/view_options.h) and from
 // DRAVIK_SCREENSHOT_STEPS (semicolon-separated); items are found by their
 // objectName, the one on top when several are shown:
-//   tap:NAME (or click:NAME)  a click in the middle of the item
+//   tap:NAME (or click:NAME)  a click on the item (NAME@N: the N-th shown one)
 //   hold:NAME                 a long press
 //   type:NAME=TEXT            TEXT typed into the item (a text input)
 //   key:TEXT                  TEXT typed into the focused item

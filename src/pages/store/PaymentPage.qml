@@ -27,7 +27,16 @@ Page {
         Material.elevation: 0
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 16
+            anchors.leftMargin: 4
+            ToolButton {
+                objectName: "paymentBack"
+                icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/arrow_back.svg"
+                icon.color: Theme.colors.onSurface
+                ToolTip.visible: hovered
+                ToolTip.text: L10n.back
+                // The ready view asks the model (the cancel confirmation).
+                onClicked: root.vm.view === PaymentVM.Ready ? root.vm.back() : Overlays.safeNestedPop(root, undefined)
+            }
             Label { Layout.fillWidth: true; text: L10n.orderPayment; font: Theme.titleLarge; color: Theme.colors.onSurface }
             ToolButton {
                 objectName: "refreshAction"
@@ -51,7 +60,7 @@ Page {
         spacing: 12
         visible: root.vm.view === PaymentVM.Error
         Label { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: root.vm.errorMessage; color: Theme.colors.error }
-        Button { objectName: "retryButton"; anchors.horizontalCenter: parent.horizontalCenter; text: L10n.retry; onClicked: root.vm.retry() }
+        StoreFilledButton { objectName: "retryButton"; anchors.horizontalCenter: parent.horizontalCenter; text: L10n.retry; onClicked: root.vm.retry() }
     }
 
     Flickable {

@@ -39,21 +39,25 @@ Item {
                 }
             }
             Label { text: L10n.selectPricePeriod; font: Theme.titleMedium; color: Theme.colors.onSurface }
-            GridLayout {
+            // Cards placed by hand: the option list is rebuilt with every
+            // change of the model, which a nested layout did not follow.
+            Item {
+                id: optionGrid
                 objectName: "optionGrid"
                 Layout.fillWidth: true
-                columns: root.columns
-                rowSpacing: 6
-                columnSpacing: 6
+                readonly property real cellWidth: (width - (root.columns - 1) * 6) / root.columns
+                readonly property int rows: Math.ceil(root.vm.options.length / root.columns)
+                implicitHeight: rows > 0 ? rows * root.rowHeight + (rows - 1) * 6 : 0
                 Repeater {
                     model: root.vm.options
                     PriceOptionCard {
                         required property var modelData
                         required property int index
                         option: modelData
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        Layout.preferredHeight: root.rowHeight
+                        x: (index % root.columns) * (optionGrid.cellWidth + 6)
+                        y: Math.floor(index / root.columns) * (root.rowHeight + 6)
+                        width: optionGrid.cellWidth
+                        height: root.rowHeight
                         onTapped: root.vm.selectOption(index)
                     }
                 }

@@ -16,7 +16,15 @@ Page {
         Material.elevation: 0
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 16
+            anchors.leftMargin: 4
+            ToolButton {
+                objectName: "planDetailBack"
+                icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/arrow_back.svg"
+                icon.color: Theme.colors.onSurface
+                ToolTip.visible: hovered
+                ToolTip.text: L10n.back
+                onClicked: Overlays.safeNestedPop(root, undefined)
+            }
             Label {
                 Layout.fillWidth: true
                 text: L10n.planDetail
