@@ -83,6 +83,8 @@ void installToolsPages(AppContext &context)
     };
     ToolsSources::setDefault(sources);
     HomePager::registerPage(PageLabel::tools, toolsPageUrl());
+}
+
 void installPlansPage(AppContext &)
 {
     HomePager::registerPage(PageLabel::plans, QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Store/PlansFragment.qml")));
