@@ -542,7 +542,7 @@ TEST(StartupInProcess, TheDashboardShowsItsPartsOverTheRunsCells)
             EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->kind(), OverlayKind::SideSheet);
             EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->maxWidth(), ShellView::kSettingsWidth);
             QQuickItem *tools = nullptr;
-            ASSERT_TRUE(testutil::waitUntil([&]() { return (tools = shellFindItem(window, QStringLiteral("sheetPlaceholder"))) != nullptr; }, 5000));
+            ASSERT_TRUE(testutil::waitUntil([&]() { return (tools = shellFindItem(window, QStringLiteral("toolsView"))) != nullptr; }, 5000));
             EXPECT_LE(tools->width(), ShellView::kSettingsWidth);
             shellPicture(window, "tools");
             OverlayHost::rootHost()->openEntries().first()->dismiss();
