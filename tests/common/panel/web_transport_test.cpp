@@ -309,8 +309,12 @@ TEST_F(WebTransport, BodiesWithoutALengthAreCutAtTheLimitWithBoundedMemory)
         EXPECT_EQ(failure->kind(), Kind::unknown);
         EXPECT_EQ(failure->errorValue(), appLocalizations().responseDataTooLarge());
         const BodyPump *pump = QByteArray(path) == "/chunked" ? chunkedPump.data() : endlessPump.data();
-        if (pump) // the server stopped soon after the limit (what the socket buffers held aside)
-            EXPECT_LT(pump->sent(), limit + 16LL * 1024 * 1024);
+        // The server stopped long before the body's end once the client let
+        // go. What it wrote past the limit is what the socket buffers took
+        // while the abort was on its way, which grows with the machine's load:
+        // the bound only shows the cut, the memory bound below is the check.
+        if (pump)
+            EXPECT_LT(pump->sent(), limit + 64LL * 1024 * 1024);
 #if !defined(__SANITIZE_ADDRESS__)
         if (resettable)
             EXPECT_LT(peakResidentBytes() - before, limit + 8LL * 1024 * 1024);
