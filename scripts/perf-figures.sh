@@ -18,7 +18,7 @@ OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 
 for b in profile_build_bench database_bench transport_bench; do
-  [ -x "$BIN/$b" ] || { echo "missing $BIN/$b: build it first (cmake --build $BUILD_DIR --target $b)" >&2; exit 1; }
+  [ -x "$BIN/$b" ] || { echo "missing $BIN/$b: build it first (cmake -S . -B $BUILD_DIR -DDRAVIK_BUILD_BENCH=ON && cmake --build $BUILD_DIR --target $b)" >&2; exit 1; }
 done
 
 echo "== profile build"

@@ -31,7 +31,9 @@ if [ "$sanitize" -eq 1 ]; then
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   cd "$BUILD_DIR"
 else
-  scripts/build.sh
+  # The benchmarks are no tests: a folder made here leaves them out (the
+  # first configure decides; scripts/perf-figures.sh says how to add them).
+  scripts/build.sh -DDRAVIK_BUILD_BENCH=OFF
   cd "${BUILD_DIR:-build}"
 fi
 ctest --output-on-failure --timeout 300 -j "${JOBS:-$(nproc)}"
