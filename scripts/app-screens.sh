@@ -81,34 +81,6 @@ trap 'demo_service_stop; rm -rf "$work"' EXIT
 lang_args=()
 [ -n "${LANG_NAME:-}" ] && lang_args=(--lang="$LANG_NAME")
 
-# A data folder of its own for one state.
-use_run_dir() {
-  local dir=$1
-  rm -rf "$dir"
-  for sub in support cache tmp downloads; do mkdir -p "$dir/$sub"; done
-  export DRAVIK_SUPPORT_DIR=$dir/support DRAVIK_CACHE_DIR=$dir/cache DRAVIK_TEMP_DIR=$dir/tmp
-  export DRAVIK_DOWNLOADS_DIR=$dir/downloads DRAVIK_HOST_STATE=$dir/host-state.json XDG_CONFIG_HOME=$dir/xdg
-}
-
-# Changes stored settings the way the settings pages would (one key of the
-# stored record).
-set_setting() {
-  python3 - "$DRAVIK_SUPPORT_DIR/shared_preferences.json" "$1" "$2" <<'PY'
-import json, os, sys
-path, key, value = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
-prefs = json.load(open(path)) if os.path.exists(path) else {}
-prefs.setdefault("version", 1)
-config = json.loads(prefs.get("config", "{}"))
-node = config
-parts = key.split(".")
-for part in parts[:-1]:
-    node = node.setdefault(part, {})
-node[parts[-1]] = value
-prefs["config"] = json.dumps(config)
-json.dump(prefs, open(path, "w"))
-PY
-}
-
 # Marks the notice pop-up of the demonstration user read today.
 mark_notice_read() {
   python3 - "$DRAVIK_SUPPORT_DIR/shared_preferences.json" "notice_popup_last_read_date_$DEMO_EMAIL" <<'PY'
@@ -117,17 +89,6 @@ path, key = sys.argv[1], sys.argv[2]
 prefs = json.load(open(path)) if os.path.exists(path) else {}
 prefs[key] = datetime.date.today().isoformat()
 json.dump(prefs, open(path, "w"))
-PY
-}
-
-# POSTs a switch to panel-sim ("/_sim/override" with a JSON body, "/_sim/clear").
-sim_switch() {
-  local body='{}'
-  [ $# -ge 2 ] && body=$2
-  python3 - "$DEMO_BASE$1" "$body" <<'PY'
-import sys, urllib.request
-urllib.request.urlopen(urllib.request.Request(sys.argv[1], data=sys.argv[2].encode(), method="POST",
-                                              headers={"Content-Type": "application/json"})).read()
 PY
 }
 
@@ -211,11 +172,6 @@ store_run_dir() {
   rm -rf "$dir"
   cp -a "$base" "$dir"
   use_run_dir_keep "$dir"
-}
-use_run_dir_keep() {
-  local dir=$1
-  export DRAVIK_SUPPORT_DIR=$dir/support DRAVIK_CACHE_DIR=$dir/cache DRAVIK_TEMP_DIR=$dir/tmp
-  export DRAVIK_DOWNLOADS_DIR=$dir/downloads DRAVIK_HOST_STATE=$dir/host-state.json XDG_CONFIG_HOME=$dir/xdg
 }
 
 current_dialect=v2board

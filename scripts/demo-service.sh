@@ -159,3 +159,51 @@ demo_service_stop() {
     DEMO_PID=
   fi
 }
+
+# ---- helpers of the picture scripts ----
+
+# A fresh data folder for one run of the app (settings, database, caches,
+# host stand-ins' state), then use_run_dir_keep.
+use_run_dir() {
+  local dir=$1
+  rm -rf "$dir"
+  for sub in support cache tmp downloads; do mkdir -p "$dir/$sub"; done
+  use_run_dir_keep "$dir"
+}
+
+# Points the app's folders at an existing data folder.
+use_run_dir_keep() {
+  local dir=$1
+  export DRAVIK_SUPPORT_DIR=$dir/support DRAVIK_CACHE_DIR=$dir/cache DRAVIK_TEMP_DIR=$dir/tmp
+  export DRAVIK_DOWNLOADS_DIR=$dir/downloads DRAVIK_HOST_STATE=$dir/host-state.json XDG_CONFIG_HOME=$dir/xdg
+}
+
+# Changes stored settings the way the settings pages would (one key of the
+# stored record).
+set_setting() {
+  python3 - "$DRAVIK_SUPPORT_DIR/shared_preferences.json" "$1" "$2" <<'PY'
+import json, os, sys
+path, key, value = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
+prefs = json.load(open(path)) if os.path.exists(path) else {}
+prefs.setdefault("version", 1)
+config = json.loads(prefs.get("config", "{}"))
+node = config
+parts = key.split(".")
+for part in parts[:-1]:
+    node = node.setdefault(part, {})
+node[parts[-1]] = value
+prefs["config"] = json.dumps(config)
+json.dump(prefs, open(path, "w"))
+PY
+}
+
+# POSTs a switch to panel-sim ("/_sim/override" with a JSON body, "/_sim/clear").
+sim_switch() {
+  local body='{}'
+  [ $# -ge 2 ] && body=$2
+  python3 - "$DEMO_BASE$1" "$body" <<'PY'
+import sys, urllib.request
+urllib.request.urlopen(urllib.request.Request(sys.argv[1], data=sys.argv[2].encode(), method="POST",
+                                              headers={"Content-Type": "application/json"})).read()
+PY
+}

@@ -30,23 +30,11 @@ trap 'demo_service_stop; rm -rf "$work"' EXIT
 lang_args=()
 [ -n "${LANG_NAME:-}" ] && lang_args=(--lang="$LANG_NAME")
 
-dir=$work/run
-for sub in support cache tmp downloads; do mkdir -p "$dir/$sub"; done
-export DRAVIK_SUPPORT_DIR=$dir/support DRAVIK_CACHE_DIR=$dir/cache DRAVIK_TEMP_DIR=$dir/tmp
-export DRAVIK_DOWNLOADS_DIR=$dir/downloads DRAVIK_HOST_STATE=$dir/host-state.json XDG_CONFIG_HOME=$dir/xdg
+use_run_dir "$work/run"
 
 demo_service_start "$work/service"
 "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
-python3 - "$DRAVIK_SUPPORT_DIR/shared_preferences.json" <<'PY'
-import json, os, sys
-path = sys.argv[1]
-prefs = json.load(open(path)) if os.path.exists(path) else {}
-prefs.setdefault("version", 1)
-config = json.loads(prefs.get("config", "{}"))
-config.setdefault("appSettingProps", {})["autoCheckUpdate"] = False
-prefs["config"] = json.dumps(config)
-json.dump(prefs, open(path, "w"))
-PY
+set_setting appSettingProps.autoCheckUpdate false
 DRAVIK_SCREENSHOT_DELAY_MS=8000 "$app" --reduced-motion --screenshot="$work/warm-up.png" > "$work/warm-up.log" 2>&1 || true
 
 # Three added rules, one of them with a proxy name as target, entered through

@@ -50,6 +50,20 @@ public:
         return finish(check) && check->value && *check->value;
     }
 
+    // The availability check, then the session a sign-in leaves: the token
+    // stored and the sign-in marked as done. False when a step fails.
+    bool checkAndSignIn(const QString &token)
+    {
+        auto check = run(config->checkAvailability(true));
+        if (!finish(check) || !check->value || !*check->value)
+            return false;
+        auto save = runVoid(api->saveToken(token));
+        if (!finish(save) || !save->value)
+            return false;
+        api->_markExplicitLoginCompleted();
+        return true;
+    }
+
     QTemporaryDir dir;
     Preferences prefs{dir.path()};
     PrefsCipher cipher{[] { return QByteArray(32, 'k'); }};

@@ -13,6 +13,7 @@
 #include "providers/panel_state.h"
 #include "support/fake_clock.h"
 #include "support/panel/recording_seams.h"
+#include "support/panel_sim_client.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
 #include "views/panelkit/panel_api.h"
@@ -50,14 +51,7 @@ protected:
             {"id": 4, "title": "Hidden", "show": false, "popup": true, "created_at": 400}])"));
         setCurrentApiBaseUrl(std::nullopt);
         Json config{{"hosts", Json::array({sim.httpBase().toStdString()})}, {"type", GetParam()}};
-        sim.fixture()["oss"]["main"] = Json{{"form", "aes"}, {"config", config}};
-        ConfigSourceSettings settings;
-        settings.sources = {sim.httpBase() + QStringLiteral("/oss/main")};
-        config_ = std::make_unique<ConfigService>(settings, &prefs, &secure);
-        api = std::make_unique<ApiService>();
-        api->setPreferences(&prefs, &secure);
-        api->setConfigService(config_.get());
-        config_->setHooks(ConfigServiceHooks{[this](std::optional<QString> url) { api->updateBaseUrl(url); }, {}, {}});
+        panel.serve(GetParam(), config);
         support = std::make_unique<SupportApi>(*api);
         if (second()) {
             // As the application installs it: the announcements as legacy notices.
@@ -96,12 +90,11 @@ protected:
     FakeClock clock;
     RecordingSeams seams;
     panelsim::PanelSim sim;
-    QTemporaryDir dir;
-    Preferences prefs{dir.path()};
-    PrefsCipher cipher{[] { return QByteArray(32, 'k'); }};
-    SecurePreferences secure{&prefs, &cipher};
-    std::unique_ptr<ConfigService> config_;
-    std::unique_ptr<ApiService> api;
+testutil::PanelSimClient panel{sim};
+Preferences &prefs = panel.prefs;
+SecurePreferences &secure = panel.secure;
+std::unique_ptr<ConfigService> &config_ = panel.config;
+std::unique_ptr<ApiService> &api = panel.api;
     std::unique_ptr<SupportApi> support;
     std::unique_ptr<PanelState> state;
     std::unique_ptr<RealPanelApi> seam;

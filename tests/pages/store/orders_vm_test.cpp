@@ -14,6 +14,7 @@
 #include "support/fake_clock.h"
 #include "support/panel/fake_panel_api.h"
 #include "support/panel/recording_seams.h"
+#include "support/panel_sim_client.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
 #include "views/panelkit/panel_formats.h"
@@ -281,14 +282,7 @@ protected:
                                                       {"created_at", 1700000000000LL}}});
         setCurrentApiBaseUrl(std::nullopt);
         Json config{{"hosts", Json::array({sim.httpBase().toStdString()})}, {"type", "ppanel"}};
-        sim.fixture()["oss"]["main"] = Json{{"form", "aes"}, {"config", config}};
-        ConfigSourceSettings settings;
-        settings.sources = {sim.httpBase() + QStringLiteral("/oss/main")};
-        config_ = std::make_unique<ConfigService>(settings, &prefs, &secure);
-        client = std::make_unique<ApiService>();
-        client->setPreferences(&prefs, &secure);
-        client->setConfigService(config_.get());
-        config_->setHooks(ConfigServiceHooks{[this](std::optional<QString> url) { client->updateBaseUrl(url); }, {}, {}});
+        panel.serve("ppanel", config);
         support = std::make_unique<SupportApi>(*client);
         PanelStateDeps deps;
         deps.api = client.get();
@@ -302,12 +296,11 @@ protected:
     void TearDown() override { setCurrentApiBaseUrl(std::nullopt); }
 
     panelsim::PanelSim sim;
-    QTemporaryDir dir;
-    Preferences prefs{dir.path()};
-    PrefsCipher cipher{[] { return QByteArray(32, 'k'); }};
-    SecurePreferences secure{&prefs, &cipher};
-    std::unique_ptr<ConfigService> config_;
-    std::unique_ptr<ApiService> client;
+testutil::PanelSimClient panel{sim};
+Preferences &prefs = panel.prefs;
+SecurePreferences &secure = panel.secure;
+std::unique_ptr<ConfigService> &config_ = panel.config;
+std::unique_ptr<ApiService> &client = panel.api;
     std::unique_ptr<SupportApi> support;
     std::unique_ptr<PanelState> state;
     std::unique_ptr<RealPanelApi> seam;
@@ -318,11 +311,7 @@ protected:
 
 TEST_F(OrdersOnSimulator, RefusedCancelShowsThePanelsMessageAndTimesReadAsDates)
 {
-    auto check = testutil::run(config_->checkAvailability(true));
-    ASSERT_TRUE(testutil::finish(check));
-    auto save = testutil::runVoid(client->saveToken(QStringLiteral("tok-1")));
-    ASSERT_TRUE(testutil::finish(save));
-    client->_markExplicitLoginCompleted();
+    ASSERT_TRUE(panel.checkAndSignIn(QStringLiteral("tok-1")));
     ASSERT_TRUE(seam->isSecondDialect());
 
     OrdersVM vm(seam.get());

@@ -333,11 +333,7 @@ std::unique_ptr<ApiService> &client = panel.api;
 
 TEST_F(PaymentOnSimulator, ARefusedOrderDetailShowsThePanelsMessage)
 {
-    auto check = testutil::run(config_->checkAvailability(true));
-    ASSERT_TRUE(testutil::finish(check));
-    auto save = testutil::runVoid(client->saveToken(QStringLiteral("tok-1")));
-    ASSERT_TRUE(testutil::finish(save));
-    client->_markExplicitLoginCompleted();
+    ASSERT_TRUE(panel.checkAndSignIn(QStringLiteral("tok-1")));
     ASSERT_TRUE(seam->isSecondDialect());
 
     PaymentPageParams p;
