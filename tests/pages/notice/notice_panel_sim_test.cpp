@@ -13,6 +13,7 @@
 #include "providers/panel_state.h"
 #include "support/fake_clock.h"
 #include "support/panel/recording_seams.h"
+#include "support/panel/real_seam_on_sim.h"
 #include "support/panel_sim_client.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
@@ -66,13 +67,7 @@ protected:
                 co_return out;
             });
         }
-        PanelStateDeps deps;
-        deps.api = api.get();
-        deps.config = config_.get();
-        deps.prefs = &prefs;
-        deps.secure = &secure;
-        state = std::make_unique<PanelState>(deps);
-        seam = std::make_unique<RealPanelApi>(RealPanelApiParts{api.get(), support.get(), state.get(), config_.get()});
+        real.build(panel);
 
         auto check = testutil::run(config_->checkAvailability(true));
         ASSERT_TRUE(testutil::finish(check));
@@ -90,14 +85,15 @@ protected:
     FakeClock clock;
     RecordingSeams seams;
     panelsim::PanelSim sim;
-testutil::PanelSimClient panel{sim};
-Preferences &prefs = panel.prefs;
-SecurePreferences &secure = panel.secure;
-std::unique_ptr<ConfigService> &config_ = panel.config;
-std::unique_ptr<ApiService> &api = panel.api;
-    std::unique_ptr<SupportApi> support;
-    std::unique_ptr<PanelState> state;
-    std::unique_ptr<RealPanelApi> seam;
+    testutil::PanelSimClient panel{sim};
+    Preferences &prefs = panel.prefs;
+    SecurePreferences &secure = panel.secure;
+    std::unique_ptr<ConfigService> &config_ = panel.config;
+    std::unique_ptr<ApiService> &api = panel.api;
+    testutil::RealSeamOnSim real;
+    std::unique_ptr<SupportApi> &support = real.support;
+    std::unique_ptr<PanelState> &state = real.state;
+    std::unique_ptr<RealPanelApi> &seam = real.seam;
 };
 
 QStringList titles(const QList<Json> &list)

@@ -14,6 +14,7 @@
 #include "support/fake_clock.h"
 #include "support/panel/fake_panel_api.h"
 #include "support/panel/recording_seams.h"
+#include "support/panel/real_seam_on_sim.h"
 #include "support/panel_sim_client.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
@@ -306,26 +307,20 @@ protected:
         setCurrentApiBaseUrl(std::nullopt);
         Json config{{"hosts", Json::array({sim.httpBase().toStdString()})}, {"type", "ppanel"}};
         panel.serve("ppanel", config);
-        support = std::make_unique<SupportApi>(*client);
-        PanelStateDeps deps;
-        deps.api = client.get();
-        deps.config = config_.get();
-        deps.prefs = &prefs;
-        deps.secure = &secure;
-        state = std::make_unique<PanelState>(deps);
-        seam = std::make_unique<RealPanelApi>(RealPanelApiParts{client.get(), support.get(), state.get(), config_.get()});
+        real.build(panel);
     }
     void TearDown() override { setCurrentApiBaseUrl(std::nullopt); }
 
     panelsim::PanelSim sim;
-testutil::PanelSimClient panel{sim};
-Preferences &prefs = panel.prefs;
-SecurePreferences &secure = panel.secure;
-std::unique_ptr<ConfigService> &config_ = panel.config;
-std::unique_ptr<ApiService> &client = panel.api;
-    std::unique_ptr<SupportApi> support;
-    std::unique_ptr<PanelState> state;
-    std::unique_ptr<RealPanelApi> seam;
+    testutil::PanelSimClient panel{sim};
+    Preferences &prefs = panel.prefs;
+    SecurePreferences &secure = panel.secure;
+    std::unique_ptr<ConfigService> &config_ = panel.config;
+    std::unique_ptr<ApiService> &client = panel.api;
+    testutil::RealSeamOnSim real;
+    std::unique_ptr<SupportApi> &support = real.support;
+    std::unique_ptr<PanelState> &state = real.state;
+    std::unique_ptr<RealPanelApi> &seam = real.seam;
     RecordingSeams seams;
 };
 

@@ -8,6 +8,7 @@
 #include "common/panel/support_api.h"
 #include "panel_sim.h"
 #include "providers/panel_state.h"
+#include "support/panel/real_seam_on_sim.h"
 #include "support/panel_sim_client.h"
 #include "support/task_result.h"
 #include "views/panelkit/panel_api.h"
@@ -37,26 +38,20 @@ protected:
         setCurrentApiBaseUrl(std::nullopt);
         Json config{{"hosts", Json::array({sim.httpBase().toStdString()})}, {"type", GetParam()}, {"Store", 0}};
         panel.serve(GetParam(), config);
-        support = std::make_unique<SupportApi>(*api);
-        PanelStateDeps deps;
-        deps.api = api.get();
-        deps.config = config_.get();
-        deps.prefs = &prefs;
-        deps.secure = &secure;
-        state = std::make_unique<PanelState>(deps);
-        seam = std::make_unique<RealPanelApi>(RealPanelApiParts{api.get(), support.get(), state.get(), config_.get()});
+        real.build(panel);
     }
     void TearDown() override { setCurrentApiBaseUrl(std::nullopt); }
 
     panelsim::PanelSim sim;
-testutil::PanelSimClient panel{sim};
-Preferences &prefs = panel.prefs;
-SecurePreferences &secure = panel.secure;
-std::unique_ptr<ConfigService> &config_ = panel.config;
-std::unique_ptr<ApiService> &api = panel.api;
-    std::unique_ptr<SupportApi> support;
-    std::unique_ptr<PanelState> state;
-    std::unique_ptr<RealPanelApi> seam;
+    testutil::PanelSimClient panel{sim};
+    Preferences &prefs = panel.prefs;
+    SecurePreferences &secure = panel.secure;
+    std::unique_ptr<ConfigService> &config_ = panel.config;
+    std::unique_ptr<ApiService> &api = panel.api;
+    testutil::RealSeamOnSim real;
+    std::unique_ptr<SupportApi> &support = real.support;
+    std::unique_ptr<PanelState> &state = real.state;
+    std::unique_ptr<RealPanelApi> &seam = real.seam;
 };
 
 } // namespace
