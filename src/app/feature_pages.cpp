@@ -40,6 +40,17 @@ void installProxyCards(AppContext &context)
     ProxiesTabModel::setDefaultSources(tab);
 }
 
+namespace {
+
+// The run's per-page selections (the items cell family), read by key.
+auto pageSelections(AppContext &context)
+{
+    RuntimeCells *runtime = &context.container().runtime;
+    return [runtime](const QString &key) { return runtime->items(key); };
+}
+
+} // namespace
+
 void installConfigPages(AppContext &context)
 {
     StateContainer &state = context.container();
@@ -55,8 +66,7 @@ void installConfigPages(AppContext &context)
     sources->remoteConfig = context.profileCells().remoteConfig;
     sources->effectiveTestUrl = context.derived().effectiveTestUrl;
     sources->locationPermission = state.runtime.locationPermissions;
-    RuntimeCells *runtime = &state.runtime;
-    sources->selection = [runtime](const QString &key) { return runtime->items(key); };
+    sources->selection = pageSelections(context);
     sources->requestPermission = []() { return WifiSsidManager::instance().requestPermission(); };
     ConfigSettings::install(std::move(sources));
 }
@@ -75,8 +85,7 @@ void installToolsPages(AppContext &context)
     sources->moreTools = context.derived().moreToolsSelectorState;
     DatabaseCells *database = &context.databaseCells();
     sources->globalRules = [database]() -> std::shared_ptr<RuleListCell> { return database->globalRules(); };
-    auto *items = &context.container().runtime.items;
-    sources->selection = [items](const QString &key) { return (*items)(key); };
+    sources->selection = pageSelections(context);
     sources->pageOf = [](PageLabel label) {
         const QUrl page = HomePager::pageSource(enumName(label));
         return page.path().endsWith(QLatin1String("/PlaceholderPage.qml")) ? QUrl() : page;
