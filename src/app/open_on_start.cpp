@@ -1,5 +1,6 @@
 #include "app/open_on_start.h"
 
+#include "views/panelkit/page_openers.h"
 #include "widgets/overlay_host.h"
 
 #include <QPointer>
@@ -55,6 +56,8 @@ std::optional<OpenOnStart> parseOpenOnStart(const QString &value)
 {
     const QString name = value.section(QLatin1Char(':'), 0, 0);
     const QString step = value.section(QLatin1Char(':'), 1);
+    if (name == QLatin1String("page"))
+        return step.isEmpty() ? std::nullopt : std::optional<OpenOnStart>(OpenOnStart{QUrl(), QString(), step});
     const QString file = name == QLatin1String("config")      ? QStringLiteral("ConfigView.qml")
                          : name == QLatin1String("network")   ? QStringLiteral("NetworkPage.qml")
                          : name == QLatin1String("dns")       ? QStringLiteral("DnsPage.qml")
@@ -71,6 +74,10 @@ void scheduleOpenOnStart(const OpenOnStart &open, int delayMs)
         QPointer<OverlayHost> host = OverlayHost::rootHost();
         if (!host)
             return;
+        if (!open.opener.isEmpty()) {
+            PageOpeners::open(open.opener, host);
+            return;
+        }
         if (host->isMobileView())
             host->push(open.page);
         else

@@ -5,7 +5,8 @@
 // the real pages. Pages: config, network, dns, on-demand. Steps: "ports"
 // (config: the ports dialog), "ports-submit" (that dialog's submit),
 // "select" (on-demand: the first row's check), "authorize" (on-demand: the
-// permission button).
+// permission button). "page:NAME" opens the page registered under NAME in
+// PageOpeners, through the same opener its entry on the account page uses.
 
 #include <QString>
 
@@ -15,6 +16,8 @@
 struct OpenOnStart {
     QUrl page;
     QString step;
+    // Set for "page:NAME": the PageOpeners name; page and step stay empty.
+    QString opener;
 };
 
 // None for a name this switch does not know.
