@@ -36,6 +36,7 @@
 #include "tray/window_control.h"
 #include "support/log_capture.h"
 #include "support/test_util.h"
+#include "panel_sim.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -608,6 +609,97 @@ TEST(StartupInProcess, WithoutASessionTheFirstRouteIsTheSignInPage)
         delete window;
     }
 }
+
+namespace {
+
+// The run's settings file with the panel simulator as the only source of
+// the remote configuration.
+void pointSettingsAtPanel(const InProcessRun &run, const panelsim::PanelSim &sim)
+{
+    QFile file(run.path("secrets.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Json settings = Json::parse(file.readAll().toStdString(), nullptr, false);
+    file.close();
+    ASSERT_TRUE(settings.is_object());
+    settings["remoteConfigSources"] = Json::array({(sim.httpBase() + QStringLiteral("/oss/main")).toStdString()});
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(settings.dump()));
+}
+
+struct FirstRouteCase {
+    const char *dialect;
+    bool session;
+};
+
+class FirstRouteAgainstPanel : public ::testing::TestWithParam<FirstRouteCase> {};
+
+} // namespace
+
+// The composition root over the panel simulator: without a stored session the
+// window starts on the sign-in page; with one it starts on home, stays there
+// while the background warm-up checks the session with the panel, and the
+// panel sees that session's token.
+TEST_P(FirstRouteAgainstPanel, TheStoredSessionDecidesTheFirstRoute)
+{
+    const FirstRouteCase c = GetParam();
+    panelsim::PanelSim sim;
+    ASSERT_TRUE(sim.start());
+    sim.fixture()["users"] = Json::array({Json{{"email", "user@dravik.test"}, {"password", "secret123"}, {"token", "tok-1"}}});
+    sim.fixture()["oss"]["main"] =
+        Json{{"form", "aes"}, {"config", Json{{"type", c.dialect}, {"hosts", Json::array({sim.httpBase().toStdString()})}}}};
+
+    InProcessRun run;
+    pointSettingsAtPanel(run, sim);
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Theme::instance()->setReducedMotion(true);
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    run.countExits(bootstrap.context());
+    if (c.session)
+        ASSERT_TRUE(SecurePreferences::instance().setString(QStringLiteral("auth_token"), QStringLiteral("tok-1")));
+    else
+        ApiService::instance().setTokenInMemory(std::nullopt);
+    ViewOptions options;
+    options.width = 700;
+    {
+        RootView root = loadRootView(engine, bootstrap, Theme::instance(), options);
+        ASSERT_TRUE(root.loaded());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+        ASSERT_NE(window, nullptr);
+        const QString expected = c.session ? QStringLiteral("/home") : QStringLiteral("/login");
+        ASSERT_TRUE(testutil::waitUntil([&]() { return AppRoutes::instance()->current() == expected; }, 10000))
+            << AppRoutes::instance()->current().toStdString();
+        const char *page = c.session ? "DashboardPage" : "LoginPage";
+        EXPECT_TRUE(testutil::waitUntil([&]() { return shellFindByClass(window->contentItem(), page) != nullptr; }, 10000));
+        // The app read its configuration from the panel simulator.
+        EXPECT_TRUE(testutil::waitUntil([&]() { return sim.countOf(QStringLiteral("/oss/main")) > 0; }, 10000));
+        const auto carriesToken = [&sim]() {
+            for (const panelsim::LoggedRequest &logged : sim.log())
+                if (logged.request.header("Authorization").contains("tok-1"))
+                    return true;
+            return false;
+        };
+        if (c.session) {
+            EXPECT_TRUE(testutil::waitUntil(carriesToken, 15000)) << "the warm-up never asked the panel";
+            // The panel knows the session: nothing sends the window back to sign-in.
+            testutil::waitUntil([]() { return false; }, 500);
+            EXPECT_EQ(AppRoutes::instance()->current(), QStringLiteral("/home"));
+        } else {
+            testutil::waitUntil([]() { return false; }, 500);
+            EXPECT_FALSE(carriesToken());
+            EXPECT_EQ(AppRoutes::instance()->current(), QStringLiteral("/login"));
+        }
+        delete window;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDialects, FirstRouteAgainstPanel,
+                         ::testing::Values(FirstRouteCase{"v2board", false}, FirstRouteCase{"v2board", true},
+                                           FirstRouteCase{"ppanel", false}, FirstRouteCase{"ppanel", true}),
+                         [](const auto &info) {
+                             return std::string(info.param.dialect) + (info.param.session ? "WithSession" : "WithoutSession");
+                         });
 
 namespace {
 

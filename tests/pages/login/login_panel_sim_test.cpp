@@ -176,6 +176,10 @@ TEST_F(LoginAgainstPanel, PasswordResetInBothDialects)
     for (const char *type : {"v2board", "ppanel"}) {
         SCOPED_TRACE(type);
         makeServices(type);
+        // The sign-in page below, with what the user had typed there.
+        makePage();
+        vm->setEmail(QStringLiteral("typed@dravik.test"));
+        vm->setPassword(QStringLiteral("typed-pass"));
         QStringList snacks;
         int closed = 0;
         ResetPasswordDeps deps;
@@ -199,6 +203,11 @@ TEST_F(LoginAgainstPanel, PasswordResetInBothDialects)
         reset.resetPassword();
         ASSERT_TRUE(testutil::waitUntil([&]() { return closed == 1; }, 5000)) << reset.errorText().toStdString();
         EXPECT_EQ(snacks.last(), QStringLiteral("Password reset successfully, please login again"));
+        // Back on sign-in, its fields as they were.
+        EXPECT_EQ(AppRoutes::instance()->current(), QStringLiteral("/login"));
+        EXPECT_EQ(vm->email(), QStringLiteral("typed@dravik.test"));
+        EXPECT_EQ(vm->password(), QStringLiteral("typed-pass"));
+        EXPECT_FALSE(dashboardSelected);
     }
 }
 
