@@ -22,6 +22,11 @@
 #                settings-location-denied, settings-location-guide
 #   notices      signed in: the dashboard with the day's notice pop-up over it
 #   notice-bar   signed in, the pop-up read today: the dashboard with the notice bar
+#   connections, connections-detail
+#                connected, the connections page with the core carrying
+#                traffic: a few connections the stand-in core reports and one
+#                live tunnel through its proxy port to panel-sim (an answer
+#                held open); -detail taps the first one and shows its detail
 #   notice-center, notice-center-open (a card with a table, an image and a
 #                failing image), notice-center-loading, notice-center-empty,
 #                notice-center-failed: the notice centre opened over the
@@ -112,8 +117,15 @@ shoot() {
         if [ -n "$hold" ]; then
           if [ "$hold_after" = 0 ]; then hold_path "$hold"; else { sleep "$hold_after"; hold_path "$hold"; } & hold_pid=$!; fi
         fi
+        # A state whose way in exists only in the wide layout (resize_after)
+        # starts 1000 wide and narrows the window after its steps.
+        local run_width=$width shot_steps=$steps
+        if [ -n "$resize_after" ] && [ "$width" -lt 1000 ]; then
+          run_width=1000
+          shot_steps="$steps;size:$width"
+        fi
         # "@SHOT@" in the steps: a name of this picture's own (a new account each time).
-        DRAVIK_SCREENSHOT_STEPS=${steps//@SHOT@/$theme$width} DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion \
+        DRAVIK_SCREENSHOT_STEPS=${shot_steps//@SHOT@/$theme$width} DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$run_width" --reduced-motion \
           "${lang_args[@]}" ${OPEN:+--open=$OPEN} "${page_flags[@]}" \
           --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
         if [ -n "$hold_pid" ]; then wait "$hold_pid" || true; fi
@@ -121,6 +133,40 @@ shoot() {
         echo "$file"
       done
     done
+  done
+}
+
+# Connections the stand-in core reports beside its live tunnels.
+standin_connections() {
+  python3 - <<'PY'
+import datetime, json
+now = datetime.datetime.now(datetime.timezone.utc)
+def at(seconds):
+    return (now - datetime.timedelta(seconds=seconds)).strftime("%Y-%m-%dT%H:%M:%S.000Z")
+rows = [
+    ("www.wikipedia.org", "443", "Safari", ["Proxy", "Tokyo 02"], "DomainSuffix", "wikipedia.org", 18_400, 2_310_000, 95),
+    ("api.github.com", "443", "git-remote-https", ["Proxy", "Singapore 01"], "DomainKeyword", "github", 5_200, 88_000, 40),
+    ("updates.dravik.test", "443", "Dravik", ["DIRECT"], "Match", "", 1_100, 640_000, 12),
+    ("time.apple.com", "123", "timed", ["DIRECT"], "GeoIP", "CN", 96, 96, 4),
+    ("video.example.net", "443", "Google Chrome Helper", ["Streaming", "Hong Kong 03"], "RuleSet", "streaming", 64_000, 48_500_000, 310),
+]
+out = []
+for n, (host, port, process, chains, rule, payload, up, down, age) in enumerate(rows, 1):
+    out.append({"id": f"conn-{n}", "upload": up, "download": down, "start": at(age),
+                "metadata": {"network": "udp" if port == "123" else "tcp", "type": "HTTPS" if port == "443" else "Socks5",
+                             "sourceIP": "127.0.0.1", "sourcePort": str(51200 + n), "destinationIP": "",
+                             "destinationPort": port, "host": host, "process": process,
+                             "processPath": f"/Applications/{process}.app/Contents/MacOS/{process}"},
+                "chains": chains, "rule": rule, "rulePayload": payload})
+print(json.dumps({"connections": out}))
+PY
+}
+
+# Opens one tunnel through the core's proxy port (MIXED_PORT) once it listens.
+live_tunnel() {
+  for _ in $(seq 1 60); do
+    curl -s -o /dev/null --max-time 40 -x "http://127.0.0.1:$MIXED_PORT" "$DEMO_BASE/_held/stream" && return 0
+    sleep 0.5
   done
 }
 
@@ -179,6 +225,7 @@ demo_service_start "$work/service"
 for state in "${states[@]}"; do
   page_args=()
   steps=
+  resize_after=
   hold=
   hold_after=0
   unset OPEN
@@ -264,7 +311,7 @@ for state in "${states[@]}"; do
   case $state in
     signed-out) ;;
     signed-out-service-down) demo_service_stop ;;
-    signed-in|connected|core-down|service-down|settings-*|notices|notice-bar|notice-center*)
+    signed-in|connected|connections*|core-down|service-down|settings-*|notices|notice-bar|notice-center*)
       "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
       set_setting appSettingProps.autoCheckUpdate false
       # The day's notice pop-up would cover every other picture.
@@ -275,6 +322,24 @@ for state in "${states[@]}"; do
       delay=4000
       case $state in
         connected) set_setting appSettingProps.autoRun true ;;
+        connections*)
+          set_setting appSettingProps.autoRun true
+          standin_connections > "$work/standin.json"
+          export DRAVIK_STANDIN_CONFIG=$work/standin.json
+          MIXED_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+          set_setting patchClashConfig.mixed-port "$MIXED_PORT"
+          # A request through the core's proxy port whose answer never comes:
+          # its tunnel stays open while the pictures are taken.
+          hold_path /_held/stream
+          live_tunnel &
+          tunnel_pid=$!
+          # Reached as a user reaches it: the tools page's "More".
+          steps="wait:2500;tap:settingsButton;wait:1000;tap:more_connections"
+          [ "$state" = connections-detail ] && steps="$steps;wait:2000;tap:connection_conn-1"
+          # The tools page is the wide layout's rail button.
+          resize_after=1
+          delay=3000
+          ;;
         core-down) echo '{"connect": false}' > "$work/standin.json"; export DRAVIK_STANDIN_CONFIG=$work/standin.json ;;
         service-down) demo_service_stop ;;
         settings-config) OPEN=config ;;
@@ -311,6 +376,7 @@ for state in "${states[@]}"; do
     *) echo "unknown state: $state" >&2; exit 2 ;;
   esac
   shoot "$state" "$delay"
+  if [ -n "${tunnel_pid:-}" ]; then kill "$tunnel_pid" 2>/dev/null || true; wait "$tunnel_pid" 2>/dev/null || true; tunnel_pid=; clear_overrides; fi
   case $state in *service-down) demo_service_start "$work/service" ;; esac
   case $state in notice-center-*) sim_switch /_sim/clear ;; esac
 done
