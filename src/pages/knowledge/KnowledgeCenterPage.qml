@@ -46,7 +46,7 @@ Item {
     Loader {
         anchors.fill: parent
         active: root.placed
-        sourceComponent: root.framed ? body : ownFrame
+        sourceComponent: root.framed ? pageBody : ownFrame
     }
 
     Component {
@@ -65,13 +65,13 @@ Item {
             ]
             Loader {
                 anchors.fill: parent
-                sourceComponent: body
+                sourceComponent: pageBody
             }
         }
     }
 
     Component {
-        id: body
+        id: pageBody
         Item {
             KnowledgeStatusView {
                 anchors.fill: parent

@@ -33,7 +33,7 @@ Item {
     Loader {
         anchors.fill: parent
         active: root.placed
-        sourceComponent: root.framed ? body : ownFrame
+        sourceComponent: root.framed ? pageBody : ownFrame
     }
 
     Component {
@@ -52,13 +52,13 @@ Item {
             ]
             Loader {
                 anchors.fill: parent
-                sourceComponent: body
+                sourceComponent: pageBody
             }
         }
     }
 
     Component {
-        id: body
+        id: pageBody
         Item {
             KnowledgeStatusView {
                 anchors.fill: parent

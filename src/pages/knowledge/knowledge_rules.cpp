@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace knowledge {
 
 namespace {

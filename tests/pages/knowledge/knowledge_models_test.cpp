@@ -11,6 +11,7 @@
 #include "support/test_util.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ protected:
     FakeClock clock;
     FakePanelApi api;
     KnowledgeLocale locale{std::nullopt};
-    std::unique_ptr<KnowledgeListModel> model = std::make_unique<KnowledgeListModel>(&api);
+    std::unique_ptr<KnowledgeListModel> model = std::make_unique<KnowledgeListModel>(&api, nullptr);
     QAbstractItemModelTester tester{model->categories(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 
     bool complete(const QString &json, int nth = 0)
@@ -211,7 +212,7 @@ protected:
     FakePanelApi api;
     RecordingSeams seams;
     KnowledgeLocale locale{QStringLiteral("zh_TW")};
-    std::unique_ptr<KnowledgeDetailModel> model = std::make_unique<KnowledgeDetailModel>(&api);
+    std::unique_ptr<KnowledgeDetailModel> model = std::make_unique<KnowledgeDetailModel>(&api, nullptr);
 
     bool complete(const QString &json, int nth = 0)
     {
