@@ -25,7 +25,8 @@ Rectangle {
         width: parent.width
         height: 52
         radius: 12
-        color: Theme.alpha(Theme.colors.primaryContainer, 0.5)
+        // Opaque, so the square lower half matches the rounded upper one.
+        color: Qt.tint(card.color, Theme.alpha(Theme.colors.primaryContainer, 0.5))
         // Square lower corners under the rounded upper ones.
         Rectangle {
             anchors.bottom: parent.bottom

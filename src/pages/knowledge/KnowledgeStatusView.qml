@@ -45,13 +45,38 @@ Item {
             color: Theme.colors.error
             wrapMode: Text.Wrap
         }
-        Button {
+        // A filled button: refresh icon and "Retry" on the primary colour.
+        AbstractButton {
+            id: retry
             objectName: "retryButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            highlighted: true
+            leftPadding: 20
+            rightPadding: 24
+            topPadding: 10
+            bottomPadding: 10
             text: L10n.retry
-            icon.source: "qrc:/qt/qml/Dravik/Knowledge/icons/refresh.svg"
             onClicked: root.retryRequested()
+            contentItem: Row {
+                spacing: 8
+                SvgIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18; height: 18
+                    source: "qrc:/qt/qml/Dravik/Knowledge/icons/refresh.svg"
+                    color: Theme.colors.onPrimary
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: retry.text
+                    font: Theme.labelLarge
+                    color: Theme.colors.onPrimary
+                }
+            }
+            background: Rectangle {
+                implicitHeight: 40
+                radius: height / 2
+                color: retry.down ? Qt.darker(Theme.colors.primary, 1.15) : Theme.colors.primary
+            }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
     }
 

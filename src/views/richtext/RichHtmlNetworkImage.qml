@@ -41,7 +41,7 @@ Item {
         devicePixelRatio: Screen.devicePixelRatio
         reloadCount: root.reloadCount
         url: root.src
-        mode: RichImage.Fit
+        mode: RichImage.FillWidth
         radius: 8
         opacity: status === RichImage.Ready ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }

@@ -131,7 +131,9 @@ QString articleStyleSheet(const StyleColors &c)
     s += rule("li", QStringLiteral("margin-bottom: 8px; line-height: 165%;"));
     s += rule("hr", QStringLiteral("margin-top: 16px; margin-bottom: 16px; border-top: 1px solid %1;").arg(css(over(c.outline, 0.45, c.base))));
     s += rule("table", QStringLiteral("margin-top: 10px; margin-bottom: 10px; border: 1px solid %1;").arg(css(over(c.outline, 0.3, c.base))));
-    s += rule("th", QStringLiteral("padding-left: 8px; padding-right: 8px; padding-top: 6px; padding-bottom: 6px; font-weight: 700; background-color: %1;").arg(tint));
+    // The tint of head cells is their cell colour (boxesAsTables): as a style
+    // the renderer would paint it behind the text only.
+    s += rule("th", QStringLiteral("padding-left: 8px; padding-right: 8px; padding-top: 6px; padding-bottom: 6px; font-weight: 700;"));
     s += rule("td", QStringLiteral("padding-left: 8px; padding-right: 8px; padding-top: 6px; padding-bottom: 6px; border: 1px solid %1;")
                         .arg(css(over(c.outline, 0.25, c.base))));
     s += rule("code", QStringLiteral("background-color: %1; font-size: 13px; font-family: \"JetBrainsMono\", monospace;").arg(code));
