@@ -29,6 +29,7 @@ Rectangle {
         color: Qt.tint(card.color, Theme.alpha(Theme.colors.primaryContainer, 0.5))
         // Square lower corners under the rounded upper ones.
         Rectangle {
+            visible: card.count > 0
             anchors.bottom: parent.bottom
             width: parent.width
             height: parent.radius

@@ -58,6 +58,7 @@ Item {
                     objectName: "refreshButton"
                     enabled: !root.model.loading
                     icon.source: "qrc:/qt/qml/Dravik/Knowledge/icons/refresh.svg"
+                    icon.color: Theme.colors.onSurface
                     ToolTip.text: L10n.refresh
                     ToolTip.visible: hovered
                     onClicked: root.model.refresh()

@@ -22,6 +22,7 @@ CommonScaffold {
             objectName: "sheetRefreshButton"
             enabled: root.page !== null && !root.refreshing
             icon.source: root.refreshing ? "" : "qrc:/qt/qml/Dravik/Knowledge/icons/refresh.svg"
+            icon.color: Theme.colors.onSurface
             ToolTip.text: L10n.refresh
             ToolTip.visible: hovered
             onClicked: if (root.page) root.page.model.sheetRefresh()

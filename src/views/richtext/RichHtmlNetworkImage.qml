@@ -92,15 +92,36 @@ Item {
                 color: Theme.colors.onErrorContainer
             }
             Item { width: 1; height: 8 }
-            Button {
+            // A text button: the refresh icon and "Retry" in the primary colour.
+            AbstractButton {
+                id: retryButton
                 objectName: "imageRetry"
                 anchors.horizontalCenter: parent.horizontalCenter
-                flat: true
+                padding: 8
+                leftPadding: 12
+                rightPadding: 12
                 text: L10n.retry
-                icon.source: "qrc:/qt/qml/Dravik/RichText/icons/refresh.svg"
-                icon.width: 16
-                icon.height: 16
                 onClicked: root.retry()
+                contentItem: Row {
+                    spacing: 6
+                    SvgIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 16; height: 16
+                        source: "qrc:/qt/qml/Dravik/RichText/icons/refresh.svg"
+                        color: Theme.colors.primary
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: retryButton.text
+                        font: Theme.labelLarge
+                        color: Theme.colors.primary
+                    }
+                }
+                background: Rectangle {
+                    radius: height / 2
+                    color: Theme.alpha(Theme.colors.primary, retryButton.down ? 0.16 : retryHover.hovered ? 0.08 : 0)
+                }
+                HoverHandler { id: retryHover; cursorShape: Qt.PointingHandCursor }
             }
         }
     }

@@ -130,25 +130,26 @@ QString articleStyleSheet(const StyleColors &c)
     s += rule("ol", QStringLiteral("margin-top: 6px; margin-bottom: 6px;"));
     s += rule("li", QStringLiteral("margin-bottom: 8px; line-height: 165%;"));
     s += rule("hr", QStringLiteral("margin-top: 16px; margin-bottom: 16px; border-top: 1px solid %1;").arg(css(over(c.outline, 0.45, c.base))));
-    s += rule("table", QStringLiteral("margin-top: 10px; margin-bottom: 10px; border: 1px solid %1;").arg(css(over(c.outline, 0.3, c.base))));
+    // Borders of the text's tables are table and cell attributes (boxesAsTables):
+    // as styles they would frame every box drawn as a table too.
+    s += rule("table", QStringLiteral("margin-top: 10px; margin-bottom: 10px;"));
     // The tint of head cells is their cell colour (boxesAsTables): as a style
     // the renderer would paint it behind the text only.
     s += rule("th", QStringLiteral("padding-left: 8px; padding-right: 8px; padding-top: 6px; padding-bottom: 6px; font-weight: 700;"));
-    s += rule("td", QStringLiteral("padding-left: 8px; padding-right: 8px; padding-top: 6px; padding-bottom: 6px; border: 1px solid %1;")
-                        .arg(css(over(c.outline, 0.25, c.base))));
+    s += rule("td", QStringLiteral("padding-left: 8px; padding-right: 8px; padding-top: 6px; padding-bottom: 6px;"));
     s += rule("code", QStringLiteral("background-color: %1; font-size: 13px; font-family: \"JetBrainsMono\", monospace;").arg(code));
     s += rule("pre", QStringLiteral("padding: 10px; margin-top: 10px; margin-bottom: 10px; background-color: %1; font-family: \"JetBrainsMono\", monospace;").arg(code));
     s += rule("blockquote", QStringLiteral("margin-top: 10px; margin-bottom: 10px; padding-left: 10px; border-left: 3px solid %1; color: %2; font-style: italic;")
                                 .arg(css(over(c.primary, 0.6, c.base)), muted));
     s += rule("img", QStringLiteral("margin-top: 10px; margin-bottom: 10px;"));
     // The forms the boxes above take in this renderer (see articleBoxesAsTables).
-    s += rule("td.rt-quote", QStringLiteral("padding-left: 10px; color: %1; font-style: italic;").arg(muted));
+    s += rule("td.rt-quote", QStringLiteral("padding-left: 10px; padding-right: 0; padding-top: 0; padding-bottom: 0; color: %1; font-style: italic;").arg(muted));
+    s += rule("td.rt-bar", QStringLiteral("padding: 0;"));
+    s += rule("td.rt-line", QStringLiteral("padding: 0;"));
     s += rule("td.rt-pre", QStringLiteral("padding: 10px;"));
     s += rule("td.rt-box", QStringLiteral("padding: 14px;"));
     s += rule("td.rt-oneclick", QStringLiteral("padding: 16px;"));
     s += rule("td.rt-button", QStringLiteral("padding-left: 20px; padding-right: 20px; padding-top: 12px; padding-bottom: 12px;"));
-    // Only the tables of the text draw cell borders.
-    s += rule("table.rt-box td, table.rt-button td, table.rt-rule td", QStringLiteral("border-style: none; border-width: 0;"));
     return s;
 }
 
@@ -193,14 +194,15 @@ QString articleClassDivs(const QString &html, const StyleColors &c)
         out += QStringView(html).mid(last, m.capturedStart() - last);
         if (oneclick) {
             out += QStringLiteral("<table class=\"rt-box\" width=\"100%\" border=\"1.5\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%1\" "
-                                  "style=\"margin-top: 16px; margin-bottom: 16px; border-style: solid; border-color: %2; border-collapse: collapse\">"
+                                  "style=\"border-style: solid; border-color: %2; border-collapse: collapse\">"
                                   "<tr><td class=\"rt-oneclick\" align=\"center\">")
                        .arg(css(articleTint(c)), css(over(c.primary, 0.5, c.base)));
         } else {
-            const int margin = faq ? 10 : 12;
-            out += QStringLiteral("<table class=\"rt-box\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top: %1px; margin-bottom: %1px\">"
-                                  "<tr><td width=\"4\" bgcolor=\"%2\"></td><td class=\"rt-box\" bgcolor=\"%3\">")
-                       .arg(QString::number(margin), css(c.primary), css(articleCodeBackground(c)));
+            // No margins on the table: the renderer paints them in the table's
+            // colour. The paragraphs around give the room.
+            out += QStringLiteral("<table class=\"rt-box\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%2\">"
+                                  "<tr><td class=\"rt-bar\" width=\"4\" bgcolor=\"%1\">&nbsp;</td><td class=\"rt-box\">")
+                       .arg(css(c.primary), css(articleCodeBackground(c)));
         }
         out += inner;
         out += QStringLiteral("</td></tr></table>");
@@ -219,16 +221,16 @@ QString articleBoxesAsTables(const QString &html, const StyleColors &c)
     static const QRegularExpression loneButton = ci(QStringLiteral(R"re(<span class="html-btn"[^>]*>(.*?)</span>)re"));
     static const QRegularExpression rule = ci(QStringLiteral(R"(<hr\b[^>]*>)"));
     static const QRegularExpression noAddress = ci(QStringLiteral(R"(<a(?![^>]*\bhref\s*=)(\s[^>]*)?>)"));
-    const QString buttonCell = QStringLiteral("<table class=\"rt-button\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" "
-                                              "style=\"margin-top: 12px; margin-bottom: 12px\"><tr><td class=\"rt-button\" bgcolor=\"%1\" align=\"center\">")
+    const QString buttonCell = QStringLiteral("<table class=\"rt-button\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" "
+                                              "bgcolor=\"%1\"><tr><td class=\"rt-button\" align=\"center\">")
                                    .arg(css(c.primary));
     const QString label = QStringLiteral("color: %1; font-weight: 700; text-decoration: none").arg(css(c.onPrimary));
     QString out = html;
     out.replace(noAddress, QStringLiteral("<a href=\"%1\"\\1>").arg(QString::fromLatin1(kNoAddressLink)));
     out.replace(linkedButton, buttonCell + QStringLiteral("<a\\1\\2 style=\"%1\">\\3</a></td></tr></table>").arg(label));
     out.replace(loneButton, buttonCell + QStringLiteral("<span style=\"%1\">\\1</span></td></tr></table>").arg(label));
-    out.replace(rule, QStringLiteral("<table class=\"rt-rule\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top: 16px; margin-bottom: 16px\">"
-                                     "<tr><td bgcolor=\"%1\" style=\"font-size: 1px\">&nbsp;</td></tr></table>")
+    out.replace(rule, QStringLiteral("<table class=\"rt-rule\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">"
+                                     "<tr><td class=\"rt-line\" bgcolor=\"%1\" style=\"font-size: 1px\">&nbsp;</td></tr></table>")
                                .arg(css(over(c.outline, 0.45, c.base))));
     return articleClassDivs(out, c);
 }
@@ -264,7 +266,7 @@ QString boxesAsTables(const QString &html, const StyleColors &c, bool article)
                                .arg(css(over(c.outline, 0.3, c.base))));
     out.replace(headCell, QStringLiteral("<th bgcolor=\"%1\"").arg(css(headBackground)));
     out.replace(quoteOpen, QStringLiteral("<table class=\"rt-box\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"%3\"><tr>"
-                                          "<td width=\"3\" bgcolor=\"%1\"></td><td class=\"rt-quote\" style=\"color: %2\">")
+                                          "<td class=\"rt-bar\" width=\"3\" bgcolor=\"%1\"></td><td class=\"rt-quote\" style=\"color: %2\">")
                                .arg(css(quoteBar), css(c.onSurfaceVariant),
                                     article ? QStringLiteral("margin-top: 10px; margin-bottom: 10px") : QStringLiteral("margin-left: 4px")));
     out.replace(quoteClose, QStringLiteral("</td></tr></table>"));

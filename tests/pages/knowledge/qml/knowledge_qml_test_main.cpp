@@ -3,6 +3,8 @@
 // ("simBase": "/assets/notice-banner.png" loads, other names are 404).
 #include "color/color_scheme.h"
 #include "color/material_color.h"
+#include "l10n/l10n.h"
+#include "l10n/locale_id.h"
 #include "panel_sim.h"
 #include "support/panel/fake_panel_api.h"
 #include "widgets/theme.h"
@@ -23,7 +25,12 @@ public:
     Q_INVOKABLE void setDark(bool dark)
     {
         Theme::instance()->colors()->setColors(
-            seededScheme(0xFF1976D2, dark ? Brightness::dark : Brightness::light, Theme::instance()->schemeVariant()));
+            MaterialColor::seededScheme(0xFF1976D2, dark ? Brightness::dark : Brightness::light, Theme::instance()->schemeVariant()));
+    }
+    // "en", "zh_CN", ...
+    Q_INVOKABLE void setLanguage(const QString &language, const QString &country = QString())
+    {
+        AppLocalizations::load(LocaleId(language, country.isEmpty() ? std::nullopt : std::optional<QString>(country)));
     }
 };
 

@@ -28,6 +28,17 @@ Rectangle {
                 image.save(shotDir + "/" + name + ".png")
         }
         function init() { panelFake.reset() }
+        // Some item under item named name is visible.
+        function anyVisible(item, name) {
+            if (!item)
+                return false
+            if (item.objectName === name && item.visible)
+                return true
+            for (let i = 0; i < item.children.length; ++i)
+                if (anyVisible(item.children[i], name))
+                    return true
+            return false
+        }
 
         function widths() {
             const rows = []
@@ -87,13 +98,32 @@ Rectangle {
             verify(panelFake.completeJsonText("fetchKnowledgeDetail", JSON.stringify({ data: {
                 id: 1, title: "Install the desktop app", category: "Getting started", body: body, updated_at: 1700000000 } })))
             tryVerify(() => findChild(s, "articleScroller").visible)
-            tryVerify(() => { const f = findChild(s, "imageFailure"); return f !== null && f.visible }, 10000)
+            tryVerify(() => anyVisible(s, "imageFailure"), 10000)
             wait(300)
             shot(frame, "knowledge-article-" + data.tag)
             const scroller = findChild(s, "articleScroller")
             scroller.contentY = Math.max(0, scroller.contentHeight - scroller.height)
             wait(100)
             shot(frame, "knowledge-article-end-" + data.tag)
+        }
+
+        function test_chinese() {
+            hooks.setLanguage("zh", "CN")
+            frame.width = 700
+            frame.height = 900
+            const s = createTemporaryObject(sheet, frame, { kind: "center" })
+            tryVerify(() => panelFake.pendingCount("fetchKnowledgeList") === 1)
+            verify(panelFake.completeJsonText("fetchKnowledgeList", JSON.stringify({ data: {
+                "新手入门": [{ id: 1, title: "安装桌面客户端", updated_at: Math.floor(Date.now() / 1000) - 50 * 60 },
+                             { id: 2, title: "导入订阅", updated_at: Math.floor(Date.now() / 1000) - 3 * 86400 }] } })))
+            tryVerify(() => findChild(s, "knowledgeList").visible)
+            wait(50)
+            shot(frame, "knowledge-list-zh-700")
+            s.page.refresh()
+            verify(panelFake.fail("fetchKnowledgeList", "获取文档列表失败: HTTP 500"))
+            tryVerify(() => findChild(s, "errorView").visible)
+            shot(frame, "knowledge-failed-zh-700")
+            hooks.setLanguage("en")
         }
 
         function test_markdownArticle() {
