@@ -3,8 +3,8 @@ import QtQuick.Window
 import Dravik.Widgets
 import Dravik.RichText
 
-// Panel rich text at the width it is given (the screen's when it has none):
-// text runs and images in document order.
+// Panel rich text at the width it is given: text runs and images in
+// document order.
 //
 // Notices set `html` (prepared HTML). Articles set `article` and `content`
 // (panel text in any shape), get the article style table and its images
@@ -24,8 +24,9 @@ Column {
     property color baseColor: Theme.colors.surface
     property string failedText: dialog ? L10n.loadingFailedDesc : L10n.loadingFailed
     property bool handleLinks: !article
-    // The width the content is laid out at: the given one, else the screen's.
-    readonly property real layoutWidth: width > 0 && isFinite(width) ? width : Screen.width
+    // The width the content is laid out at: the given one; an article
+    // without one (an unbounded row) takes the screen's.
+    readonly property real layoutWidth: width > 0 && isFinite(width) ? width : article ? Screen.width : 0
     readonly property alias document: doc
     signal linkTapped(string link)
     signal linkTap(var address)
