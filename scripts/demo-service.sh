@@ -96,13 +96,15 @@ markdown_article = ("## Import your subscription\n\n1. Open **Profiles**\n2. Pas
                     "> [!NOTE]\n> The link is on the dashboard of the website.\n\n| Client | Works |\n|---|---|\n| Desktop | yes |\n")
 fixture["knowledge"] = {
     "Getting started": [
-        {"id": 1, "title": "Install the desktop app", "updated_at": now - 50 * 60, "body": guide},
-        {"id": 2, "title": "Import your subscription", "updated_at": now - 5 * 3600, "body": markdown_article},
-        {"id": 3, "title": "Sign in on a second device", "updated_at": now - 6 * 86400},
+        {"id": 1, "category": "Getting started", "title": "Install the desktop app", "updated_at": now - 50 * 60, "body": guide},
+        {"id": 2, "category": "Getting started", "title": "Import your subscription", "updated_at": now - 5 * 3600,
+         "body": markdown_article},
+        {"id": 3, "category": "Getting started", "title": "Sign in on a second device", "updated_at": now - 6 * 86400},
     ],
     "Troubleshooting": [
-        {"id": 4, "title": "The connection drops every few minutes and reconnects by itself", "updated_at": now - 30 * 86400},
-        {"id": 5, "title": "Websites load slowly"},
+        {"id": 4, "category": "Troubleshooting", "title": "The connection drops every few minutes and reconnects by itself",
+         "updated_at": now - 30 * 86400},
+        {"id": 5, "category": "Troubleshooting", "title": "Websites load slowly"},
     ],
     "Billing": [],
 }
