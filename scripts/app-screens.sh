@@ -32,6 +32,12 @@
 #                notice-center-failed: the notice centre opened over the
 #                dashboard as its bell opens it, the panel answering,
 #                holding, answering no notices or failing
+#   knowledge, knowledge-loading, knowledge-empty, knowledge-failed,
+#   knowledge-article (an article with headings, a table, an info box, a
+#                button link and a loaded, a loading and a failing image),
+#   knowledge-article-md (Markdown): the knowledge centre opened by name
+#                (--open=page:knowledge, as the account centre opens it), an
+#                article tapped open in its side sheet
 # and the sign-in pages, reached from the sign-in page as a user reaches them
 # (scripted clicks and keys, see src/app/ui_steps.h):
 #   register-loading      the registration page while the panel's configuration loads
@@ -311,7 +317,7 @@ for state in "${states[@]}"; do
   case $state in
     signed-out) ;;
     signed-out-service-down) demo_service_stop ;;
-    signed-in|connected|connections*|core-down|service-down|settings-*|notices|notice-bar|notice-center*)
+    signed-in|connected|connections*|core-down|service-down|settings-*|notices|notice-bar|notice-center*|knowledge*)
       "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
       set_setting appSettingProps.autoCheckUpdate false
       # The day's notice pop-up would cover every other picture.
@@ -361,6 +367,16 @@ for state in "${states[@]}"; do
         settings-location-denied) export DRAVIK_LOCATION_PERMISSION=1; OPEN=on-demand:authorize ;;
         settings-location-guide) export DRAVIK_LOCATION_PERMISSION=2; OPEN=on-demand:authorize ;;
         notice-bar) mark_notice_read ;;
+        knowledge*)
+          OPEN=page:knowledge
+          case $state in
+            knowledge-loading) sim_switch /_sim/override '{"path": "/api/v1/user/knowledge/fetch", "mode": "hold"}' ;;
+            knowledge-empty) sim_switch /_sim/override '{"path": "/api/v1/user/knowledge/fetch", "body": {"data": []}}' ;;
+            knowledge-failed) sim_switch /_sim/override '{"path": "/api/v1/user/knowledge/fetch", "status": 500, "body": {"message": "Knowledge service unavailable"}}' ;;
+            knowledge-article) steps="wait:2500;tap:knowledgeArticle@0" ;;
+            knowledge-article-md) steps="wait:2500;tap:knowledgeArticle@1" ;;
+          esac
+          ;;
         notice-center*)
           mark_notice_read
           case $state in
@@ -378,5 +394,5 @@ for state in "${states[@]}"; do
   shoot "$state" "$delay"
   if [ -n "${tunnel_pid:-}" ]; then kill "$tunnel_pid" 2>/dev/null || true; wait "$tunnel_pid" 2>/dev/null || true; tunnel_pid=; clear_overrides; fi
   case $state in *service-down) demo_service_start "$work/service" ;; esac
-  case $state in notice-center-*) sim_switch /_sim/clear ;; esac
+  case $state in notice-center-*|knowledge-*) sim_switch /_sim/clear ;; esac
 done

@@ -79,6 +79,42 @@ fixture = {
 # The store: plans in every stock state and both description forms, orders
 # in every status, payment methods with and without a handling fee.
 now = int(time.time())
+# The knowledge base: an HTML guide (headings, a table, an info box, a
+# button link, a loaded, a slow and a failing image), a Markdown article and
+# plain entries, in both dialects.
+guide = ("<div class=\"custom-html-style\"><h2>Install the desktop app</h2>"
+         "<p>Download the installer and open it. <strong>Allow</strong> the helper when asked.</p>"
+         "<div class=\"info-box\"><p><b>Tip:</b> keep the app running in the tray to stay connected.</p></div>"
+         "<h3>Supported systems</h3><table><tr><th>System</th><th>Version</th></tr><tr><td>macOS</td><td>12 or later</td></tr>"
+         "<tr><td>Windows</td><td>10 or later</td></tr></table>"
+         "<a href=\"https://example.com/download\"><button>Download now</button></a>"
+         f"<p><img src=\"{base}/assets/notice-banner.png\" alt=\"The main window\"></p>"
+         f"<p><img src=\"{base}/assets/slow-banner.png\" alt=\"Tray menu\"></p>"
+         f"<p><img src=\"{base}/assets/missing.png\" alt=\"Settings page\"></p>"
+         "<blockquote>Questions? Mail <a href=\"mailto:help@example.com\">help@example.com</a>.</blockquote></div>")
+markdown_article = ("## Import your subscription\n\n1. Open **Profiles**\n2. Paste the link\n3. Press `Import`\n\n"
+                    "> [!NOTE]\n> The link is on the dashboard of the website.\n\n| Client | Works |\n|---|---|\n| Desktop | yes |\n")
+fixture["knowledge"] = {
+    "Getting started": [
+        {"id": 1, "category": "Getting started", "title": "Install the desktop app", "updated_at": now - 50 * 60, "body": guide},
+        {"id": 2, "category": "Getting started", "title": "Import your subscription", "updated_at": now - 5 * 3600,
+         "body": markdown_article},
+        {"id": 3, "category": "Getting started", "title": "Sign in on a second device", "updated_at": now - 6 * 86400},
+    ],
+    "Troubleshooting": [
+        {"id": 4, "category": "Troubleshooting", "title": "The connection drops every few minutes and reconnects by itself",
+         "updated_at": now - 30 * 86400},
+        {"id": 5, "category": "Troubleshooting", "title": "Websites load slowly"},
+    ],
+    "Billing": [],
+}
+fixture["v1Documents"] = [
+    {"id": 1, "title": "Install the desktop app", "tags": ["Getting started"], "show": True, "updated_at": now - 50 * 60, "content": guide},
+    {"id": 2, "title": "Import your subscription", "tags": ["Getting started"], "show": True, "updated_at": now - 5 * 3600,
+     "content": markdown_article},
+    {"id": 4, "title": "The connection drops every few minutes", "tags": ["Troubleshooting"], "show": True, "updated_at": now - 30 * 86400,
+     "content": "Restart the app.\nCheck the network.\nPick another node.\nWrite to support."},
+]
 features = [{"feature": "200 GB traffic every month"}, {"feature": "Up to 3 devices at once"},
             {"feature": "Streaming and gaming lines"}, {"feature": "Dedicated IP address", "support": False}]
 fixture["plans"] = [

@@ -1,6 +1,7 @@
 // Static files of the panel's site: "/assets/notice-banner.png", a 480x180
-// picture the demonstration notices show; any other "/assets/<name>" is 404
-// (a failing image).
+// picture the demonstration notices show; "/assets/slow-banner.png", which
+// never answers (an image that keeps loading); any other "/assets/<name>" is
+// 404 (a failing image).
 #include "panel_sim.h"
 
 namespace panelsim {
@@ -46,6 +47,8 @@ void addAssetRoutes(PanelSim &sim)
     sim.routePrefix("GET", QStringLiteral("/assets/"), [](const Request &r) {
         if (r.path == QLatin1String("/assets/notice-banner.png"))
             return Reply::text(QByteArray::fromBase64(QByteArray(kNoticeBannerPng)), 200, "image/png");
+        if (r.path == QLatin1String("/assets/slow-banner.png"))
+            return Reply::of(Reply::Mode::stall);
         return Reply::text("not found", 404);
     });
 }

@@ -136,8 +136,17 @@ void addSupportPrimaryRoutes(PanelSim &sim)
     sim.route("GET", kSupportPrimaryRoot + QStringLiteral("/user/knowledge/fetch"), authed([&sim](const Request &r) {
         const QUrlQuery &q = r.query;
         const Json knowledge = sim.fixtureValue("knowledge");
-        if (!q.hasQueryItem(QStringLiteral("id")))
-            return Reply::json(Json{{"data", knowledge.is_object() ? knowledge : Json::array()}});
+        if (!q.hasQueryItem(QStringLiteral("id"))) {
+            // The list carries no bodies.
+            Json list = knowledge.is_object() ? knowledge : Json::array();
+            if (list.is_object())
+                for (auto category = list.begin(); category != list.end(); ++category)
+                    if (category->is_array())
+                        for (Json &item : *category)
+                            if (item.is_object())
+                                item.erase("body");
+            return Reply::json(Json{{"data", list}});
+        }
         const qint64 id = q.queryItemValue(QStringLiteral("id")).toLongLong();
         if (knowledge.is_object())
             for (auto category = knowledge.begin(); category != knowledge.end(); ++category)
@@ -145,7 +154,9 @@ void addSupportPrimaryRoutes(PanelSim &sim)
                     if (item.value("id", 0) == id) {
                         Json detail = item;
                         detail["language"] = q.queryItemValue(QStringLiteral("language")).toStdString();
-                        detail["body"] = "<p>" + item.value("title", std::string()) + "</p>";
+                        // An entry may carry its own body; else its title in a paragraph.
+                        if (!item.contains("body"))
+                            detail["body"] = "<p>" + item.value("title", std::string()) + "</p>";
                         return Reply::json(Json{{"data", detail}});
                     }
         return Reply::json(Json{{"message", "Article not found"}, {"data", nullptr}});

@@ -1,9 +1,9 @@
 #pragma once
 // The least the store needs of the support and content services, under the
-// names those services use: the shared ticket and order counters and the
-// preparation of panel rich text for rendering. Kept small on purpose; the
-// support pages' own versions take over these names when they arrive.
+// names those services use: the shared ticket and order counters, and the
+// preparation of panel rich text (common/html_content) for rendering.
 
+#include "common/html_content/html_content.h"
 #include "providers/cell.h"
 
 #include <QString>
@@ -27,8 +27,5 @@ private:
     TicketUnreadState();
 };
 
-// Rich text from the panel as HTML to render: trimmed; "" gives "<p></p>";
-// Markdown becomes HTML; HTML keeps only its body with scripts, styles, head
-// elements and empty icon-font elements removed and buttons turned into
-// spans of the class "html-btn"; other text is escaped into one paragraph.
-QString resolveRichHtmlData(const QString &text);
+// Rich text from the panel as HTML to render (plan descriptions).
+using htmlcontent::resolveRichHtmlData;

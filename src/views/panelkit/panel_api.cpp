@@ -19,6 +19,18 @@ QCoro::Task<QList<Json>> PanelApi::fetchNotices(bool)
     co_return QList<Json>{};
 }
 
+QCoro::Task<KnowledgeListResponse> PanelApi::fetchKnowledgeList(QString)
+{
+    throwError(MessageException(appLocalizations().getKnowledgeListFailed()));
+    co_return KnowledgeListResponse{};
+}
+
+QCoro::Task<KnowledgeDetailResponse> PanelApi::fetchKnowledgeDetail(qint64, QString)
+{
+    throwError(MessageException(appLocalizations().getKnowledgeDetailFailed()));
+    co_return KnowledgeDetailResponse{};
+}
+
 bool PanelApi::isSecondDialect() const
 {
     const auto config = remoteConfig();
@@ -187,6 +199,14 @@ QCoro::Task<bool> RealPanelApi::transferCommission(qint64 amountCents) { return 
 QCoro::Task<bool> RealPanelApi::redeemGiftCard(QString code) { return m_parts.support->redeemGiftCard(std::move(code)); }
 QCoro::Task<bool> RealPanelApi::redeemXboardGiftCard(QString code) { return m_parts.support->redeemXboardGiftCard(std::move(code)); }
 QCoro::Task<QList<Json>> RealPanelApi::fetchNotices(bool forceRefresh) { return m_parts.support->fetchNotices(forceRefresh); }
+QCoro::Task<KnowledgeListResponse> RealPanelApi::fetchKnowledgeList(QString language)
+{
+    return m_parts.support->fetchKnowledgeList(std::move(language));
+}
+QCoro::Task<KnowledgeDetailResponse> RealPanelApi::fetchKnowledgeDetail(qint64 id, QString language)
+{
+    return m_parts.support->fetchKnowledgeDetail(id, std::move(language));
+}
 QCoro::Task<QList<TrafficLog>> RealPanelApi::fetchTrafficLogs() { return m_parts.support->fetchTrafficLogs(); }
 QCoro::Task<std::optional<MoreLinkConfig>> RealPanelApi::fetchMoreLinkConfig(QString source)
 {

@@ -14,6 +14,7 @@
 #include "common/panel/ppanel_order_adapters.h"
 #include "foundation/json.h"
 #include "models/invite_code.h"
+#include "models/knowledge.h"
 #include "models/order.h"
 #include "models/payment.h"
 #include "models/plan.h"
@@ -131,6 +132,11 @@ public:
     // client's 60-s copy unless forced. Fails with getNoticeFailed unless
     // the implementation serves notices.
     virtual QCoro::Task<QList<Json>> fetchNotices(bool forceRefresh);
+    // The knowledge base in the panel's language code ("zh-CN", "en", ...).
+    // Fail with getKnowledgeListFailed / getKnowledgeDetailFailed unless the
+    // implementation serves them.
+    virtual QCoro::Task<KnowledgeListResponse> fetchKnowledgeList(QString language);
+    virtual QCoro::Task<KnowledgeDetailResponse> fetchKnowledgeDetail(qint64 id, QString language);
 
     // ---- panel cells ----
     virtual std::shared_ptr<cells::Cell<std::optional<UserInfo>>> userInfo() = 0;
@@ -250,6 +256,8 @@ public:
     QCoro::Task<QList<TrafficLog>> fetchTrafficLogs() override;
     QCoro::Task<std::optional<MoreLinkConfig>> fetchMoreLinkConfig(QString source) override;
     QCoro::Task<QList<Json>> fetchNotices(bool forceRefresh) override;
+    QCoro::Task<KnowledgeListResponse> fetchKnowledgeList(QString language) override;
+    QCoro::Task<KnowledgeDetailResponse> fetchKnowledgeDetail(qint64 id, QString language) override;
 
     std::shared_ptr<cells::Cell<std::optional<UserInfo>>> userInfo() override;
     std::shared_ptr<cells::Cell<std::optional<SubscribeInfo>>> subscribeInfo() override;

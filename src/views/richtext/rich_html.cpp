@@ -1,5 +1,6 @@
 #include "views/richtext/rich_html.h"
 
+#include "common/html_content/html_content.h"
 #include "common/notice/notice_client.h"
 #include "common/notice/notice_content.h"
 #include "views/panelkit/app_seams.h"
@@ -85,6 +86,155 @@ QString noticeStyleSheet(const StyleColors &c, bool dialog)
     return s;
 }
 
+QColor articleCodeBackground(const StyleColors &c) { return over(c.surfaceContainerHighest, 0.55, c.base); }
+
+QColor articleTint(const StyleColors &c) { return over(c.primaryContainer, 0.35, c.base); }
+
+QString articleStyleSheet(const StyleColors &c)
+{
+    const QString text = css(c.onSurface);
+    const QString muted = css(c.onSurfaceVariant);
+    const QString primary = css(c.primary);
+    const QString code = css(articleCodeBackground(c));
+    const QString tint = css(articleTint(c));
+    auto rule = [](const char *selector, const QString &body) { return QString::fromLatin1(selector) + QStringLiteral(" { ") + body + QStringLiteral(" }\n"); };
+    QString s;
+    s += rule("body", QStringLiteral("margin: 0; padding: 0; font-size: 14px; color: %1; line-height: 165%;").arg(text));
+    s += rule("div", QStringLiteral("margin: 0; padding: 0; color: %1;").arg(text));
+    s += rule("span", QStringLiteral("color: %1;").arg(text));
+    s += rule("a", QStringLiteral("color: %1; text-decoration: underline; font-weight: 500;").arg(primary));
+    s += rule(".html-import-btn", QStringLiteral("display: block; margin-top: 12px; margin-bottom: 12px; text-decoration: none;"));
+    s += rule(".html-btn", QStringLiteral("display: block; padding-left: 20px; padding-right: 20px; padding-top: 12px; padding-bottom: 12px; "
+                                          "background-color: %1; color: %2; font-weight: 700; text-align: center; text-decoration: none;")
+                               .arg(primary, css(c.onPrimary)));
+    s += rule(".container", QStringLiteral("padding: 0; margin: 0;"));
+    s += rule(".custom-html-style", QStringLiteral("margin: 0; padding: 0; width: auto;"));
+    s += rule(".info-box", QStringLiteral("padding: 14px; margin-top: 12px; margin-bottom: 12px; background-color: %1; border-left: 4px solid %2;").arg(code, primary));
+    s += rule(".oneclick-block", QStringLiteral("padding: 16px; margin-top: 16px; margin-bottom: 16px; background-color: %1; border: 1.5px solid %2; "
+                                                "text-align: center;")
+                                     .arg(tint, css(over(c.primary, 0.5, c.base))));
+    s += rule(".faq-item", QStringLiteral("padding: 14px; margin-top: 10px; margin-bottom: 10px; background-color: %1; border-left: 4px solid %2;").arg(code, primary));
+    s += rule(".faq-question", QStringLiteral("font-weight: 700; font-size: 16px; margin-bottom: 8px; color: %1;").arg(text));
+    s += rule(".faq-answer", QStringLiteral("color: %1; line-height: 165%;").arg(muted));
+    s += rule(".tutorial-image", QStringLiteral("margin-top: 12px; margin-bottom: 12px; text-align: center;"));
+    s += rule(".step-text", QStringLiteral("margin-bottom: 12px;"));
+    s += rule(".step-image", QStringLiteral("margin-top: 12px; margin-bottom: 12px;"));
+    s += rule("p", QStringLiteral("margin-top: 0; margin-bottom: 12px; line-height: 165%; color: %1;").arg(text));
+    s += rule("strong", QStringLiteral("font-weight: 700; color: %1;").arg(primary));
+    s += rule("b", QStringLiteral("font-weight: 700; color: %1;").arg(text));
+    s += rule("h1", QStringLiteral("font-size: %1; font-weight: 700; margin-top: 20px; margin-bottom: 12px; color: %2;").arg(px(c.headlineSmall), text));
+    s += rule("h2", QStringLiteral("font-size: %1; font-weight: 700; margin-top: 18px; margin-bottom: 10px; color: %2;").arg(px(c.titleLarge), text));
+    s += rule("h3", QStringLiteral("font-size: %1; font-weight: 700; margin-top: 14px; margin-bottom: 8px; color: %2;").arg(px(c.titleMedium), text));
+    s += rule("h4", QStringLiteral("font-size: %1; font-weight: 700; margin-top: 12px; margin-bottom: 6px; color: %2;").arg(px(c.titleSmall), text));
+    s += rule("ul", QStringLiteral("margin-top: 6px; margin-bottom: 6px;"));
+    s += rule("ol", QStringLiteral("margin-top: 6px; margin-bottom: 6px;"));
+    s += rule("li", QStringLiteral("margin-bottom: 8px; line-height: 165%;"));
+    s += rule("hr", QStringLiteral("margin-top: 16px; margin-bottom: 16px; border-top: 1px solid %1;").arg(css(over(c.outline, 0.45, c.base))));
+    // Borders of the text's tables are table and cell attributes (boxesAsTables):
+    // as styles they would frame every box drawn as a table too.
+    s += rule("table", QStringLiteral("margin-top: 10px; margin-bottom: 10px;"));
+    // The tint of head cells is their cell colour (boxesAsTables): as a style
+    // the renderer would paint it behind the text only.
+    s += rule("th", QStringLiteral("padding-left: 8px; padding-right: 8px; padding-top: 6px; padding-bottom: 6px; font-weight: 700;"));
+    s += rule("td", QStringLiteral("padding-left: 8px; padding-right: 8px; padding-top: 6px; padding-bottom: 6px;"));
+    s += rule("code", QStringLiteral("background-color: %1; font-size: 13px; font-family: \"JetBrainsMono\", monospace;").arg(code));
+    s += rule("pre", QStringLiteral("padding: 10px; margin-top: 10px; margin-bottom: 10px; background-color: %1; font-family: \"JetBrainsMono\", monospace;").arg(code));
+    s += rule("blockquote", QStringLiteral("margin-top: 10px; margin-bottom: 10px; padding-left: 10px; border-left: 3px solid %1; color: %2; font-style: italic;")
+                                .arg(css(over(c.primary, 0.6, c.base)), muted));
+    s += rule("img", QStringLiteral("margin-top: 10px; margin-bottom: 10px;"));
+    // The forms the boxes above take in this renderer (see articleBoxesAsTables).
+    s += rule("td.rt-quote", QStringLiteral("padding-left: 10px; padding-right: 0; padding-top: 0; padding-bottom: 0; color: %1; font-style: italic;").arg(muted));
+    s += rule("td.rt-bar", QStringLiteral("padding: 0;"));
+    s += rule("td.rt-line", QStringLiteral("padding: 0;"));
+    s += rule("td.rt-pre", QStringLiteral("padding: 10px;"));
+    s += rule("td.rt-box", QStringLiteral("padding: 14px;"));
+    s += rule("td.rt-oneclick", QStringLiteral("padding: 16px;"));
+    s += rule("td.rt-button", QStringLiteral("padding-left: 20px; padding-right: 20px; padding-top: 12px; padding-bottom: 12px;"));
+    return s;
+}
+
+namespace {
+
+// The end of the div element whose opening tag ends at `from` (nested divs
+// counted): the start and end of its closing tag, or the text's end.
+std::pair<qsizetype, qsizetype> matchingDivClose(const QString &html, qsizetype from)
+{
+    static const QRegularExpression divTag = ci(QStringLiteral(R"(<(/?)div\b[^>]*>)"));
+    int depth = 1;
+    auto it = divTag.globalMatch(html, from);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        depth += m.captured(1).isEmpty() ? 1 : -1;
+        if (depth == 0)
+            return {m.capturedStart(), m.capturedEnd()};
+    }
+    return {html.size(), html.size()};
+}
+
+QString articleClassDivs(const QString &html, const StyleColors &c)
+{
+    static const QRegularExpression open = ci(QStringLiteral(R"re(<div\b[^>]*?\bclass\s*=\s*"([^"]*)"[^>]*>)re"));
+    QString out;
+    qsizetype last = 0;
+    qsizetype pos = 0;
+    while (true) {
+        const QRegularExpressionMatch m = open.match(html, pos);
+        if (!m.hasMatch())
+            break;
+        const QStringList classes = m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const bool info = classes.contains(QLatin1String("info-box"));
+        const bool faq = classes.contains(QLatin1String("faq-item"));
+        const bool oneclick = classes.contains(QLatin1String("oneclick-block"));
+        if (!info && !faq && !oneclick) {
+            pos = m.capturedEnd();
+            continue;
+        }
+        const auto [closeStart, closeEnd] = matchingDivClose(html, m.capturedEnd());
+        const QString inner = articleClassDivs(html.mid(m.capturedEnd(), closeStart - m.capturedEnd()), c);
+        out += QStringView(html).mid(last, m.capturedStart() - last);
+        if (oneclick) {
+            out += QStringLiteral("<table class=\"rt-box\" width=\"100%\" border=\"1.5\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%1\" "
+                                  "style=\"border-style: solid; border-color: %2; border-collapse: collapse\">"
+                                  "<tr><td class=\"rt-oneclick\" align=\"center\">")
+                       .arg(css(articleTint(c)), css(over(c.primary, 0.5, c.base)));
+        } else {
+            // No margins on the table: the renderer paints them in the table's
+            // colour. The paragraphs around give the room.
+            out += QStringLiteral("<table class=\"rt-box\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%2\">"
+                                  "<tr><td class=\"rt-bar\" width=\"4\" bgcolor=\"%1\">&nbsp;</td><td class=\"rt-box\">")
+                       .arg(css(c.primary), css(articleCodeBackground(c)));
+        }
+        out += inner;
+        out += QStringLiteral("</td></tr></table>");
+        last = pos = closeEnd;
+    }
+    out += QStringView(html).mid(last);
+    return out;
+}
+
+} // namespace
+
+QString articleBoxesAsTables(const QString &html, const StyleColors &c)
+{
+    static const QRegularExpression linkedButton =
+        ci(QStringLiteral(R"re(<a\b([^>]*?)\s*class="html-import-btn"([^>]*)>\s*<span class="html-btn"[^>]*>(.*?)</span>\s*</a>)re"));
+    static const QRegularExpression loneButton = ci(QStringLiteral(R"re(<span class="html-btn"[^>]*>(.*?)</span>)re"));
+    static const QRegularExpression rule = ci(QStringLiteral(R"(<hr\b[^>]*>)"));
+    static const QRegularExpression noAddress = ci(QStringLiteral(R"(<a(?![^>]*\bhref\s*=)(\s[^>]*)?>)"));
+    const QString buttonCell = QStringLiteral("<table class=\"rt-button\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" "
+                                              "bgcolor=\"%1\"><tr><td class=\"rt-button\" align=\"center\">")
+                                   .arg(css(c.primary));
+    const QString label = QStringLiteral("color: %1; font-weight: 700; text-decoration: none").arg(css(c.onPrimary));
+    QString out = html;
+    out.replace(noAddress, QStringLiteral("<a href=\"%1\"\\1>").arg(QString::fromLatin1(kNoAddressLink)));
+    out.replace(linkedButton, buttonCell + QStringLiteral("<a\\1\\2 style=\"%1\">\\3</a></td></tr></table>").arg(label));
+    out.replace(loneButton, buttonCell + QStringLiteral("<span style=\"%1\">\\1</span></td></tr></table>").arg(label));
+    out.replace(rule, QStringLiteral("<table class=\"rt-rule\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">"
+                                     "<tr><td class=\"rt-line\" bgcolor=\"%1\" style=\"font-size: 1px\">&nbsp;</td></tr></table>")
+                               .arg(css(over(c.outline, 0.45, c.base))));
+    return articleClassDivs(out, c);
+}
+
 QString dropHiddenContent(const QString &html)
 {
     static const QRegularExpression blocks = ci(QStringLiteral(R"(<(script|style|head|iframe|object|noscript|template)\b[^>]*>.*?</\1\s*>)"));
@@ -97,7 +247,7 @@ QString dropHiddenContent(const QString &html)
     return out;
 }
 
-QString boxesAsTables(const QString &html, const StyleColors &c)
+QString boxesAsTables(const QString &html, const StyleColors &c, bool article)
 {
     static const QRegularExpression quoteOpen = ci(QStringLiteral(R"(<blockquote\b[^>]*>)"));
     static const QRegularExpression quoteClose = ci(QStringLiteral(R"(</blockquote\s*>)"));
@@ -105,18 +255,20 @@ QString boxesAsTables(const QString &html, const StyleColors &c)
     static const QRegularExpression preClose = ci(QStringLiteral(R"(</pre\s*>)"));
     static const QRegularExpression tableOpen = ci(QStringLiteral(R"(<table\b([^>]*)>)"));
     static const QRegularExpression headCell = ci(QStringLiteral(R"(<th\b)"));
-    const QColor quoteBar = over(c.primary, 0.5, c.base);
-    const QColor preBackground = over(c.surfaceContainerHighest, 0.3, c.base);
+    const QColor quoteBar = over(c.primary, article ? 0.6 : 0.5, c.base);
+    const QColor preBackground = article ? articleCodeBackground(c) : over(c.surfaceContainerHighest, 0.3, c.base);
+    const QColor headBackground = article ? articleTint(c) : over(c.primaryContainer, 0.3, c.base);
     QString out = html;
     // Tables of the text: drawn borders and collapsed cells (the renderer
     // takes these as attributes, not from the style sheet).
     out.replace(tableOpen, QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"0\" "
                                           "style=\"border-collapse: collapse; border-style: solid; border-color: %1\"\\1>")
                                .arg(css(over(c.outline, 0.3, c.base))));
-    out.replace(headCell, QStringLiteral("<th bgcolor=\"%1\"").arg(css(over(c.primaryContainer, 0.3, c.base))));
-    out.replace(quoteOpen, QStringLiteral("<table class=\"rt-box\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-left: 4px\"><tr>"
-                                          "<td width=\"3\" bgcolor=\"%1\"></td><td class=\"rt-quote\" style=\"color: %2\">")
-                               .arg(css(quoteBar), css(c.onSurfaceVariant)));
+    out.replace(headCell, QStringLiteral("<th bgcolor=\"%1\"").arg(css(headBackground)));
+    out.replace(quoteOpen, QStringLiteral("<table class=\"rt-box\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"%3\"><tr>"
+                                          "<td class=\"rt-bar\" width=\"3\" bgcolor=\"%1\"></td><td class=\"rt-quote\" style=\"color: %2\">")
+                               .arg(css(quoteBar), css(c.onSurfaceVariant),
+                                    article ? QStringLiteral("margin-top: 10px; margin-bottom: 10px") : QStringLiteral("margin-left: 4px")));
     out.replace(quoteClose, QStringLiteral("</td></tr></table>"));
     out.replace(preOpen, QStringLiteral("<table class=\"rt-box\" width=\"100%\" cellspacing=\"0\" cellpadding=\"8\" bgcolor=\"%1\"><tr><td class=\"rt-pre\"><pre>")
                              .arg(css(preBackground)));
@@ -159,6 +311,13 @@ QList<Segment> prepareSegments(const QString &html, const StyleColors &c)
     return splitSegments(boxed);
 }
 
+QList<Segment> prepareArticleSegments(const QString &content, const StyleColors &c)
+{
+    const QString visible = dropHiddenContent(htmlcontent::resolveRichHtmlData(content));
+    const QString boxed = boxesAsTables(articleBoxesAsTables(visible, c), c, true);
+    return splitSegments(boxed);
+}
+
 } // namespace richtext
 
 RichHtml::RichHtml(QObject *parent) : QObject(parent)
@@ -187,6 +346,15 @@ void RichHtml::setDialog(bool dialog)
     rebuild();
 }
 
+void RichHtml::setArticle(bool article)
+{
+    if (m_article == article)
+        return;
+    m_article = article;
+    emit htmlChanged();
+    rebuild();
+}
+
 void RichHtml::setBaseColor(const QColor &color)
 {
     if (m_base == color)
@@ -210,6 +378,11 @@ richtext::StyleColors RichHtml::colors() const
     c.primaryContainer = s->primaryContainer();
     c.outline = s->outline();
     c.surfaceContainerHighest = s->surfaceContainerHighest();
+    c.onPrimary = s->onPrimary();
+    c.outlineVariant = s->outlineVariant();
+    c.error = s->error();
+    c.errorContainer = s->errorContainer();
+    c.onErrorContainer = s->onErrorContainer();
     auto size = [](const QFont &font, double fallback) {
         if (font.pixelSize() > 0)
             return double(font.pixelSize());
@@ -217,17 +390,18 @@ richtext::StyleColors RichHtml::colors() const
     };
     c.headlineSmall = 24 * theme->textScale();
     c.titleLarge = size(theme->titleLarge(), 20);
-    c.titleMedium = size(theme->titleMedium(), 16);
-    c.titleSmall = size(theme->titleSmall(), 14);
+    c.titleMedium = size(theme->titleMedium(), m_article ? 17 : 16);
+    c.titleSmall = size(theme->titleSmall(), m_article ? 15 : 14);
     return c;
 }
 
 void RichHtml::rebuild()
 {
     const richtext::StyleColors c = colors();
-    m_styleSheet = richtext::noticeStyleSheet(c, m_dialog);
+    m_styleSheet = m_article ? richtext::articleStyleSheet(c) : richtext::noticeStyleSheet(c, m_dialog);
     m_segments.clear();
-    for (const richtext::Segment &segment : richtext::prepareSegments(m_html, c)) {
+    const QList<richtext::Segment> segments = m_article ? richtext::prepareArticleSegments(m_html, c) : richtext::prepareSegments(m_html, c);
+    for (const richtext::Segment &segment : segments) {
         QVariantMap row;
         row.insert(QStringLiteral("kind"), segment.kind == richtext::Segment::Image ? QStringLiteral("image") : QStringLiteral("html"));
         row.insert(QStringLiteral("html"), segment.html);
@@ -255,4 +429,11 @@ bool RichHtml::openLink(const QString &address) const
     if (!opener)
         return false;
     return opener->open(QUrl(notices::scriptTrim(address)));
+}
+
+QVariant RichHtml::linkAddress(const QString &link) const
+{
+    if (link == QLatin1String(richtext::kNoAddressLink))
+        return {};
+    return link;
 }

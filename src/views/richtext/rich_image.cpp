@@ -1,5 +1,6 @@
 #include "views/richtext/rich_image.h"
 
+#include "common/html_content/html_content.h"
 #include "common/panel/http_overrides.h"
 #include "common/user_agent.h"
 #include "widgets/image_cache.h"
@@ -66,17 +67,17 @@ QNetworkAccessManager *RichImageCache::network()
     return m_ownNetwork.get();
 }
 
-QImage decodeRichImage(const QByteArray &bytes)
+QImage decodeRichImage(const QByteArray &bytes, int decodeWidth)
 {
+    const int widest = decodeWidth > 0 ? std::min(decodeWidth, RichImageCache::kMaxDecodeWidth) : RichImageCache::kMaxDecodeWidth;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid() && size.width() > RichImageCache::kMaxDecodeWidth)
-        reader.setScaledSize(QSize(RichImageCache::kMaxDecodeWidth,
-                                   std::max(1, int(qint64(size.height()) * RichImageCache::kMaxDecodeWidth / size.width()))));
+    if (size.isValid() && size.width() > widest)
+        reader.setScaledSize(QSize(widest, std::max(1, int(qint64(size.height()) * widest / size.width()))));
     QImage image = reader.read();
     return image;
 }
@@ -104,6 +105,56 @@ void RichImage::setUrl(const QString &url)
     emit urlChanged();
     load();
 }
+
+void RichImage::setArticleRules(bool article)
+{
+    if (m_article == article)
+        return;
+    m_article = article;
+    emit articleChanged();
+    if (!m_url.isEmpty())
+        load();
+}
+
+void RichImage::setMaxWidth(double width)
+{
+    if (qFuzzyCompare(m_maxWidth, width))
+        return;
+    const int before = decodeWidth();
+    m_maxWidth = width;
+    emit articleChanged();
+    if (m_article && decodeWidth() != before && !m_url.isEmpty())
+        load();
+}
+
+void RichImage::setDevicePixelRatio(double ratio)
+{
+    if (qFuzzyCompare(m_ratio, ratio))
+        return;
+    const int before = decodeWidth();
+    m_ratio = ratio;
+    emit articleChanged();
+    if (m_article && decodeWidth() != before && !m_url.isEmpty())
+        load();
+}
+
+void RichImage::setReloadCount(int count)
+{
+    if (m_reloadCount == count)
+        return;
+    m_reloadCount = count;
+    emit articleChanged();
+    if (m_article && !m_url.isEmpty())
+        load();
+}
+
+int RichImage::decodeWidth() const { return m_article ? htmlcontent::richHtmlDecodeWidth(m_maxWidth, m_ratio) : 0; }
+
+QString RichImage::effectiveUrl() const { return m_article ? htmlcontent::normalizeRichHtmlImageUrl(m_url) : m_url; }
+
+QString RichImage::identity() const { return m_article ? htmlcontent::richHtmlImageIdentity(effectiveUrl(), m_reloadCount) : m_url; }
+
+QString RichImage::cacheKey() const { return m_article ? identity() + QLatin1Char('@') + QString::number(decodeWidth()) : m_url; }
 
 void RichImage::setMode(Mode mode)
 {
@@ -159,8 +210,18 @@ void RichImage::setImage(const QImage &image)
     update();
 }
 
+void RichImage::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    load();
+}
+
 void RichImage::load()
 {
+    // QML sets the properties one by one; the first load waits for them all.
+    if (!isComponentComplete())
+        return;
+    const QString target = effectiveUrl();
     if (m_reply) {
         QNetworkReply *old = m_reply;
         m_reply = nullptr;
@@ -169,16 +230,21 @@ void RichImage::load()
     setImage({});
     m_progress = -1;
     emit progressChanged();
-    if (m_url.isEmpty()) {
+    if (target.isEmpty()) {
         setStatus(Null);
         return;
     }
-    if (const std::optional<QImage> held = RichImageCache::instance().find(m_url)) {
+    if (const std::optional<QImage> held = RichImageCache::instance().find(cacheKey())) {
         setImage(*held);
         setStatus(Ready);
         return;
     }
-    const QUrl address(m_url);
+    if (m_article && m_maxWidth <= 0) {
+        // The decode width is not known before the image has its room.
+        setStatus(Loading);
+        return;
+    }
+    const QUrl address(target);
     if (address.scheme() == QLatin1String("data")) {
         // data:[type][;base64],payload
         const QString body = address.toString(QUrl::FullyEncoded).mid(5);
@@ -186,7 +252,8 @@ void RichImage::load()
         const QByteArray payload = comma < 0 ? QByteArray() : body.mid(comma + 1).toLatin1();
         const bool base64 = comma >= 0 && body.left(comma).endsWith(QLatin1String(";base64"));
         const QImage image = decodeRichImage(base64 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
-                                                    : QByteArray::fromPercentEncoding(payload));
+                                                    : QByteArray::fromPercentEncoding(payload),
+                                             decodeWidth());
         setImage(image);
         setStatus(image.isNull() ? Error : Ready);
         return;
@@ -199,8 +266,13 @@ void RichImage::load()
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(30000);
-    request.setHeader(QNetworkRequest::UserAgentHeader, browserUserAgent());
-    request.setRawHeader("Accept", "image/avif,image/webp,image/apng,image/svg+xml,image/*,*/*;q=0.8");
+    if (m_article) {
+        for (const auto &[name, value] : htmlcontent::httpHeadersForRichHtmlImage(target))
+            request.setRawHeader(name, value);
+    } else {
+        request.setHeader(QNetworkRequest::UserAgentHeader, browserUserAgent());
+        request.setRawHeader("Accept", "image/avif,image/webp,image/apng,image/svg+xml,image/*,*/*;q=0.8");
+    }
     QNetworkReply *reply = RichImageCache::instance().network()->get(request);
     m_reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
@@ -230,12 +302,12 @@ void RichImage::finish(QNetworkReply *reply)
         setStatus(Error);
         return;
     }
-    const QImage image = decodeRichImage(reply->read(kMaxImageBytes + 1));
+    const QImage image = decodeRichImage(reply->read(kMaxImageBytes + 1), decodeWidth());
     if (image.isNull()) {
         setStatus(Error);
         return;
     }
-    RichImageCache::instance().insert(m_url, image);
+    RichImageCache::instance().insert(cacheKey(), image);
     setImage(image);
     setStatus(Ready);
 }

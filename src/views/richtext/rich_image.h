@@ -53,9 +53,9 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
 };
 
-// Decodes bytes, scaled down to the widest decode width; a null image when
-// they are not an image.
-QImage decodeRichImage(const QByteArray &bytes);
+// Decodes bytes, scaled down to decodeWidth (the widest decode width when 0
+// or more); a null image when they are not an image. Never scaled up.
+QImage decodeRichImage(const QByteArray &bytes, int decodeWidth = 0);
 
 class RichImage : public QQuickPaintedItem {
     Q_OBJECT
@@ -71,6 +71,17 @@ class RichImage : public QQuickPaintedItem {
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     // The height the image needs at the item's width (0 until loaded).
     Q_PROPERTY(double fittedHeight READ fittedHeight NOTIFY fittedHeightChanged)
+    // Article images: the browser headers of htmlcontent (User-Agent,
+    // Accept, Referer of the image's site), decoded at most maxWidth x
+    // devicePixelRatio wide (1..4096), and one load per reloadCount: the
+    // identity (URL, "#", count) keys the cache. The url is normalised
+    // first ("//host", "&amp;"); a blank one gives the Null status.
+    Q_PROPERTY(bool articleRules READ articleRules WRITE setArticleRules NOTIFY articleChanged)
+    Q_PROPERTY(double maxWidth READ maxWidth WRITE setMaxWidth NOTIFY articleChanged)
+    Q_PROPERTY(double devicePixelRatio READ devicePixelRatio WRITE setDevicePixelRatio NOTIFY articleChanged)
+    Q_PROPERTY(int reloadCount READ reloadCount WRITE setReloadCount NOTIFY articleChanged)
+    Q_PROPERTY(int decodeWidth READ decodeWidth NOTIFY articleChanged)
+    Q_PROPERTY(QString identity READ identity NOTIFY articleChanged)
 public:
     enum Mode { Fit, FillWidth, Crop };
     Q_ENUM(Mode)
@@ -89,6 +100,20 @@ public:
     Status status() const { return m_status; }
     double progress() const { return m_progress; }
     double fittedHeight() const;
+    // The decoded image's size (empty until loaded).
+    QSize imageSize() const { return m_image.size(); }
+
+    bool articleRules() const { return m_article; }
+    void setArticleRules(bool article);
+    double maxWidth() const { return m_maxWidth; }
+    void setMaxWidth(double width);
+    double devicePixelRatio() const { return m_ratio; }
+    void setDevicePixelRatio(double ratio);
+    int reloadCount() const { return m_reloadCount; }
+    void setReloadCount(int count);
+    // 0 without the article rules.
+    int decodeWidth() const;
+    QString identity() const;
 
     // Loads the address again (after a failure).
     Q_INVOKABLE void reload();
@@ -101,8 +126,10 @@ signals:
     void statusChanged();
     void progressChanged();
     void fittedHeightChanged();
+    void articleChanged();
 
 protected:
+    void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
@@ -111,7 +138,15 @@ private:
     void setStatus(Status status);
     void setImage(const QImage &image);
 
+    QString cacheKey() const;
+    // The address loaded: with the article rules, normalised.
+    QString effectiveUrl() const;
+
     QString m_url;
+    bool m_article = false;
+    double m_maxWidth = 0;
+    double m_ratio = 1;
+    int m_reloadCount = 0;
     Mode m_mode = Fit;
     double m_radius = 0;
     Status m_status = Null;

@@ -378,6 +378,14 @@ QCoro::Task<QList<Json>> FakePanelApi::fetchNotices(bool forceRefresh)
 {
     return hold<QList<Json>>(QStringLiteral("fetchNotices"), {forceRefresh});
 }
+QCoro::Task<KnowledgeListResponse> FakePanelApi::fetchKnowledgeList(QString language)
+{
+    return hold<KnowledgeListResponse>(QStringLiteral("fetchKnowledgeList"), {language});
+}
+QCoro::Task<KnowledgeDetailResponse> FakePanelApi::fetchKnowledgeDetail(qint64 id, QString language)
+{
+    return hold<KnowledgeDetailResponse>(QStringLiteral("fetchKnowledgeDetail"), {id, language});
+}
 QCoro::Task<std::optional<MoreLinkConfig>> FakePanelApi::fetchMoreLinkConfig(QString source)
 {
     return hold<std::optional<MoreLinkConfig>>(QStringLiteral("fetchMoreLinkConfig"), {source});

@@ -125,6 +125,10 @@ public:
     QCoro::Task<std::optional<MoreLinkConfig>> fetchMoreLinkConfig(QString source) override;
     // Held as "fetchNotices" with the force flag; completes with a JSON list.
     QCoro::Task<QList<Json>> fetchNotices(bool forceRefresh) override;
+    // Held as "fetchKnowledgeList" (language) and "fetchKnowledgeDetail" (id,
+    // language); complete with the record or its JSON ({"data": ...}).
+    QCoro::Task<KnowledgeListResponse> fetchKnowledgeList(QString language) override;
+    QCoro::Task<KnowledgeDetailResponse> fetchKnowledgeDetail(qint64 id, QString language) override;
 
     std::shared_ptr<cells::Cell<std::optional<UserInfo>>> userInfo() override { return m_userInfo; }
     std::shared_ptr<cells::Cell<std::optional<SubscribeInfo>>> subscribeInfo() override { return m_subscribeInfo; }

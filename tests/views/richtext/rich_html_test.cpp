@@ -2,6 +2,7 @@
 // their alt texts, boxes as tables, hidden script and style contents; the
 // image cache's limits; images loaded from a real local server.
 #include "common/notice/notice_content.h"
+#include "common/user_agent.h"
 #include "panel_sim.h"
 #include "views/richtext/rich_html.h"
 #include "views/richtext/rich_image.h"
@@ -184,4 +185,103 @@ TEST(RichImageLoading, ReadyFromTheServerErrorFor404AndBadSchemes)
     EXPECT_EQ(local.status(), RichImage::Error);
     local.setUrl(QString());
     EXPECT_EQ(local.status(), RichImage::Null);
+}
+
+TEST(RichArticle, BoxesButtonsAndRulesBecomeTablesAndEveryLinkReportsItsAddress)
+{
+    const richtext::StyleColors colors;
+    const QString content = QStringLiteral(
+        "<div class=\"custom-html-style\"><h2>Guide</h2>"
+        "<div class=\"info-box\"><div><p>Keep <b>it</b> running</p></div></div>"
+        "<div class=\"oneclick-block\"><p>One click</p></div>"
+        "<div class=\"faq-item\"><p class=\"faq-question\">Why?</p></div>"
+        "<a href=\"https://x.test/dl\"><button>Download</button></a><button id=\"c\">Copy</button>"
+        "<hr><blockquote>Quoted</blockquote><pre>code</pre>"
+        "<table><tr><th>A</th></tr><tr><td>1</td></tr></table>"
+        "<p><a name=\"top\">no address</a><script>alert(1)</script><img src=\" \"></p></div>");
+    const QList<richtext::Segment> segments = richtext::prepareArticleSegments(content, colors);
+    ASSERT_EQ(segments.size(), 1);
+    QTextDocument doc;
+    doc.setDefaultStyleSheet(richtext::articleStyleSheet(colors));
+    doc.setHtml(segments[0].html);
+    // info box, one-click block, faq item, two buttons, rule, quote, pre, the text's table
+    EXPECT_EQ(tableCount(doc), 9);
+    const QStringList links = anchors(doc);
+    EXPECT_TRUE(links.contains(QStringLiteral("https://x.test/dl")));
+    EXPECT_TRUE(links.contains(QString::fromLatin1(richtext::kNoAddressLink)));
+    const QString text = doc.toPlainText();
+    for (const char *shown : {"Guide", "Keep", "One click", "Why?", "Download", "Copy", "Quoted", "code", "no address"})
+        EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown;
+    EXPECT_FALSE(text.contains(QLatin1String("alert")));
+
+    RichHtml html;
+    EXPECT_TRUE(html.linkAddress(QString::fromLatin1(richtext::kNoAddressLink)).isNull());
+    EXPECT_EQ(html.linkAddress(QStringLiteral("https://x.test")).toString(), QStringLiteral("https://x.test"));
+}
+
+TEST(RichArticle, StyleTableFollowsTheThemeWithHeadingFallbacks)
+{
+    richtext::StyleColors colors;
+    colors.primary = QColor(QStringLiteral("#123456"));
+    colors.titleMedium = 17;
+    const QString css = richtext::articleStyleSheet(colors);
+    for (const char *selector : {"body {", "div {", "span {", "a {", ".html-import-btn {", ".html-btn {", ".container {", ".custom-html-style {",
+                                 ".info-box {", ".oneclick-block {", ".faq-item {", ".faq-question {", ".faq-answer {", ".tutorial-image {",
+                                 ".step-text {", ".step-image {", "p {", "strong {", "b {", "h1 {", "h2 {", "h3 {", "h4 {", "ul {", "ol {",
+                                 "li {", "hr {", "table {", "th {", "td {", "code {", "pre {", "blockquote {", "img {"})
+        EXPECT_TRUE(css.contains(QLatin1String(selector))) << selector;
+    EXPECT_TRUE(css.contains(QStringLiteral("a { color: #123456;")));
+    EXPECT_TRUE(css.contains(QStringLiteral("h3 { font-size: 17px;")));
+}
+
+TEST(RichArticleImages, BrowserHeadersDecodeWidthAndReloadIdentities)
+{
+    panelsim::PanelSim sim;
+    ASSERT_TRUE(sim.start());
+    RichImageCache::instance().clear();
+    const QString path = QStringLiteral("/assets/notice-banner.png");
+
+    RichImage image;
+    image.setWidth(120);
+    image.setArticleRules(true);
+    image.setDevicePixelRatio(2);
+    image.setMaxWidth(120);
+    image.setUrl(QStringLiteral("  ") + sim.httpBase() + path + QStringLiteral("?a=1&amp;b=2 "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image.status() != RichImage::Loading; }, 10000));
+    ASSERT_EQ(image.status(), RichImage::Ready);
+    // 480 wide at the source, decoded 120 x 2 = 240 wide.
+    EXPECT_EQ(image.imageSize(), QSize(240, 90));
+    ASSERT_EQ(sim.countOf(path), 1);
+    const panelsim::Request request = sim.requestsTo(path).back().request;
+    EXPECT_EQ(request.query.queryItemValue(QStringLiteral("b")), QStringLiteral("2"));
+    EXPECT_EQ(request.header("user-agent"), browserUserAgent().toUtf8());
+    EXPECT_EQ(request.header("accept"), QByteArray("image/avif,image/webp,image/apng,image/*,*/*;q=0.8"));
+    EXPECT_EQ(request.header("referer"), QByteArray("http://127.0.0.1/"));
+    EXPECT_TRUE(image.identity().endsWith(QStringLiteral("b=2#0")));
+
+    // Each retry is a new identity and a new load, past the cache.
+    image.setReloadCount(1);
+    EXPECT_TRUE(image.identity().endsWith(QStringLiteral("#1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image.status() == RichImage::Ready; }, 10000));
+    EXPECT_EQ(sim.countOf(path), 2);
+
+    RichImage missing;
+    missing.setArticleRules(true);
+    missing.setMaxWidth(200);
+    missing.setUrl(sim.httpBase() + QStringLiteral("/assets/missing.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return missing.status() != RichImage::Loading; }, 10000));
+    EXPECT_EQ(missing.status(), RichImage::Error);
+    missing.setReloadCount(1);
+    EXPECT_TRUE(missing.identity().endsWith(QStringLiteral("missing.png#1")));
+    EXPECT_EQ(missing.status(), RichImage::Loading);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return missing.status() != RichImage::Loading; }, 10000));
+    EXPECT_EQ(missing.status(), RichImage::Error);
+    EXPECT_EQ(sim.countOf(QStringLiteral("/assets/missing.png")), 2);
+
+    // No usable address: nothing at all.
+    RichImage blank;
+    blank.setArticleRules(true);
+    blank.setMaxWidth(200);
+    blank.setUrl(QStringLiteral("   "));
+    EXPECT_EQ(blank.status(), RichImage::Null);
 }
