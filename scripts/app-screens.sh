@@ -27,6 +27,15 @@
 #                notice-center-failed: the notice centre opened over the
 #                dashboard as its bell opens it, the panel answering,
 #                holding, answering no notices or failing
+#   chat-crisp, chat-chatwoot, chat-salesmartly
+#                signed in, the customer-service chat the remote configuration
+#                names (panel-sim's chat stand-ins), opened as the account
+#                page's entry opens it (--open=page:customer_service);
+#                chat-<kind>-loading (the chat page held) and chat-<kind>-failed
+#                (an unreachable chat address, after the first failure)
+#   chat-signin-crisp, chat-signin-chatwoot, chat-signin-salesmartly
+#                signed out: the sign-in page's customer-service button tapped
+#                (not in the default list: STATES="chat" runs every chat state)
 # and the sign-in pages, reached from the sign-in page as a user reaches them
 # (scripted clicks and keys, see src/app/ui_steps.h):
 #   register-loading      the registration page while the panel's configuration loads
@@ -64,6 +73,9 @@ store_states=(store-plans store-plans-onetime store-plans-empty store-plans-fail
   store-orders-failed store-detail store-payment store-payment-loading store-payment-failed store-cancel-confirm
   store-plans-ppanel store-detail-ppanel store-orders-ppanel store-payment-ppanel)
 [ "${states[*]}" = store ] && states=("${store_states[@]}")
+chat_states=(chat-crisp chat-chatwoot chat-salesmartly chat-crisp-loading chat-chatwoot-loading chat-salesmartly-loading
+  chat-crisp-failed chat-chatwoot-failed chat-salesmartly-failed chat-signin-crisp chat-signin-chatwoot chat-signin-salesmartly)
+[ "${states[*]}" = chat ] && states=("${chat_states[@]}")
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
 app=${APP:-build/bin/Dravik}
@@ -261,10 +273,34 @@ for state in "${states[@]}"; do
       delay=2000
       ;;
   esac
+  if [[ $state == chat-* ]]; then
+    # The service names the chat; an unreachable address for the failed states.
+    case $state in
+      *crisp*) chat_value=demo-site ;;
+      *chatwoot-failed) chat_value='chatwoot://http://127.0.0.1:9/demo-token' ;;
+      *chatwoot*) chat_value='chatwoot://${base}/demo-token' ;;
+      *salesmartly-failed) chat_value='salesmartly://http://127.0.0.1:9/chat/salesmartly/' ;;
+      *salesmartly*) chat_value='salesmartly://${base}/chat/salesmartly/' ;;
+    esac
+    demo_service_stop
+    DRAVIK_DEMO_CHAT=$chat_value demo_service_start "$work/service-$state"
+    if [ "$state" = chat-crisp-failed ]; then
+      python3 - "$DRAVIK_SECRETS_FILE" <<'PY'
+import json, sys
+settings = json.load(open(sys.argv[1]))
+settings["crispChatBase"] = "http://127.0.0.1:9"
+json.dump(settings, open(sys.argv[1], "w"), indent=1)
+PY
+    fi
+  fi
   case $state in
     signed-out) ;;
     signed-out-service-down) demo_service_stop ;;
-    signed-in|connected|core-down|service-down|settings-*|notices|notice-bar|notice-center*)
+    chat-signin-*)
+      steps="wait:2500;tap:customerServiceButton"
+      delay=4000
+      ;;
+    signed-in|connected|core-down|service-down|settings-*|notices|notice-bar|notice-center*|chat-*)
       "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
       set_setting appSettingProps.autoCheckUpdate false
       # The day's notice pop-up would cover every other picture.
@@ -296,6 +332,24 @@ for state in "${states[@]}"; do
         settings-location-denied) export DRAVIK_LOCATION_PERMISSION=1; OPEN=on-demand:authorize ;;
         settings-location-guide) export DRAVIK_LOCATION_PERMISSION=2; OPEN=on-demand:authorize ;;
         notice-bar) mark_notice_read ;;
+        chat-*)
+          mark_notice_read
+          OPEN=page:customer_service
+          case $state in
+            *-loading)
+              case $state in
+                *crisp*) hold=/chat/crisp/chat/embed/ ;;
+                *chatwoot*) hold=/widget ;;
+                *salesmartly*) hold=/chat/salesmartly/ ;;
+              esac
+              hold_after=0 ;;
+            # Chatwoot reloads three times (2, 4, 6 s) before its panel.
+            *chatwoot-failed) delay=16000 ;;
+            # The first failure (the next retry 2 s later).
+            *-failed) delay=3000 ;;
+            *) delay=6000 ;;
+          esac
+          ;;
         notice-center*)
           mark_notice_read
           case $state in
@@ -313,4 +367,5 @@ for state in "${states[@]}"; do
   shoot "$state" "$delay"
   case $state in *service-down) demo_service_start "$work/service" ;; esac
   case $state in notice-center-*) sim_switch /_sim/clear ;; esac
+  case $state in chat-*) demo_service_stop; demo_service_start "$work/service" ;; esac
 done
