@@ -377,28 +377,26 @@ QString crispSetupScript(const CrispSetup &setup)
 
 QString chatwootUserScript(const std::optional<UserInfo> &user, const QString &locale, const TextPairs &attributes)
 {
+    // Messages are written member by member, in the protocol's order.
     QStringList lines;
-    auto post = [&lines](const QJsonObject &message) {
-        const QString text = QStringLiteral("chatwoot-widget:")
-                           + QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    auto post = [&lines](const TextPairs &plain, const QString &objectKey, const TextPairs &object) {
+        QStringList members;
+        for (const auto &[key, value] : plain)
+            members.append(jsonLiteral(key) + QLatin1Char(':') + jsonLiteral(value));
+        if (!objectKey.isEmpty())
+            members.append(jsonLiteral(objectKey) + QLatin1Char(':') + jsonLiteral(object));
+        const QString text = QStringLiteral("chatwoot-widget:{") + members.join(QLatin1Char(',')) + QLatin1Char('}');
         lines.append(QStringLiteral("window.postMessage(") + jsonLiteral(text) + QStringLiteral(", '*');"));
     };
     if (user && !user->email.isEmpty()) {
         const qsizetype at = user->email.indexOf(QLatin1Char('@'));
         const QString name = at >= 0 ? user->email.left(at) : user->email;
-        QJsonObject identity{{QStringLiteral("name"), name}, {QStringLiteral("email"), user->email}};
-        post(QJsonObject{{QStringLiteral("event"), QStringLiteral("set-user")},
-                         {QStringLiteral("identifier"), user->email},
-                         {QStringLiteral("user"), identity}});
+        post({{QStringLiteral("event"), QStringLiteral("set-user")}, {QStringLiteral("identifier"), user->email}}, QStringLiteral("user"),
+             {{QStringLiteral("name"), name}, {QStringLiteral("email"), user->email}});
     }
-    post(QJsonObject{{QStringLiteral("event"), QStringLiteral("set-locale")}, {QStringLiteral("locale"), locale}});
-    if (!attributes.isEmpty()) {
-        QJsonObject custom;
-        for (const auto &[key, value] : attributes)
-            custom.insert(key, value);
-        post(QJsonObject{{QStringLiteral("event"), QStringLiteral("set-custom-attributes")},
-                         {QStringLiteral("customAttributes"), custom}});
-    }
+    post({{QStringLiteral("event"), QStringLiteral("set-locale")}, {QStringLiteral("locale"), locale}}, QString(), {});
+    if (!attributes.isEmpty())
+        post({{QStringLiteral("event"), QStringLiteral("set-custom-attributes")}}, QStringLiteral("customAttributes"), attributes);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -103,8 +103,9 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&done]() { return done; }, 20000)) << body.toStdString();
         return out;
     }
-    static bool loaded(const QPointer<ChatController> &controller)
+    static bool loaded(ChatController *watched)
     {
+        const QPointer<ChatController> controller(watched);
         return QTest::qWaitFor([&controller]() { return controller && controller->loadState() == ChatController::Loaded; }, kLoadMs);
     }
     // Waits until body gives a value whose text satisfies test.
@@ -191,10 +192,13 @@ TEST_F(ChatWebViewTest, ChatwootTokenSurvivesReopeningAndAForeignFrameIsIgnored)
     open(chatwoot, QStringLiteral("ChatwootChatPage"));
     ASSERT_TRUE(loaded(chatwoot)) << chatwoot->errorText().toStdString();
 
-    ASSERT_TRUE(waitForPage(chatwoot, QStringLiteral("return window.__received.map(function (m) { return m.event; }).join(',');"),
-                            [](const QString &events) { return events == QLatin1String("set-user,set-locale,set-custom-attributes"); }));
+    // What the user script told the widget (the framed page's own message aside).
+    ASSERT_TRUE(waitForPage(chatwoot, QStringLiteral("return window.__received.filter(function (m) { return m.event !== 'loaded'; })"
+                                                     ".map(function (m) { return m.event; }).join(',');"),
+                            [](const QString &events) { return events == QLatin1String("set-user,set-locale,set-custom-attributes"); }))
+        << eval(chatwoot, QStringLiteral("return JSON.stringify([window._chatwootBridgeInstalled, window.__received, location.href]);")).toString().toStdString();
     const QString received = eval(chatwoot, QStringLiteral("return JSON.stringify(window.__received);")).toString();
-    EXPECT_TRUE(received.contains(QStringLiteral("\"balance\":\"¥1.50\""))) << received.toStdString();
+    EXPECT_TRUE(received.contains(QStringLiteral("{\"platform\":\"macOS\",\"balance\":\"¥1.50\",\"plan_name\":\"Pro\""))) << received.toStdString();
 
     const QString key = chat::chatwootConversationKey(base, QStringLiteral("web-token"), user.email);
     const QString pageToken = eval(chatwoot, QStringLiteral("return localStorage.getItem('cw_conversation');")).toString();
