@@ -53,10 +53,7 @@ void installCustomerService(AppContext &)
     ChatServices services;
     services.readSecure = [](const QString &key) { return SecurePreferences::instance().getString(key); };
     services.writeSecure = [](const QString &key, const QString &value) { return SecurePreferences::instance().setString(key, value); };
-    services.heldConfig = []() -> std::shared_ptr<const RemoteConfig> {
-        PanelApi *api = panelApi();
-        return api ? api->remoteConfig() : nullptr;
-    };
+    services.heldConfig = []() { return ConfigService::instance().currentConfig(); };
     services.fetchConfig = []() { return ConfigService::instance().fetchConfig(); };
     services.currencySymbol = []() {
         PanelApi *api = panelApi();

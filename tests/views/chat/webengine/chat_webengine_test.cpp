@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "views/chat/chat_controller.h"
 #include "views/chat/chat_services.h"
+#include "views/chat/customer_service.h"
 #include "views/chat/utils/chat_utils.h"
 
 #include <gtest/gtest.h>
@@ -317,4 +318,32 @@ TEST_F(ChatWebViewTest, FailingAddressRetriesAtTwoFourSixSecondsThenStaysOnTheLa
     EXPECT_EQ(sales->loadState(), ChatController::Error);
     EXPECT_EQ(sales->viewGeneration(), 3);
     close(sales);
+}
+
+TEST_F(ChatWebViewTest, LauncherWithoutAChatShowsWhyAndFetchesNothing)
+{
+    int fetches = 0;
+    ChatServices services = ChatServices::current();
+    services.fetchConfig = [&fetches]() -> QCoro::Task<RemoteConfig> {
+        ++fetches;
+        co_return RemoteConfig();
+    };
+    const struct {
+        std::shared_ptr<RemoteConfig> held;
+        QString snack;
+    } cases[] = {
+        {nullptr, QStringLiteral("Contact customer service for help and support")},
+        {std::make_shared<RemoteConfig>(), QStringLiteral("Contact customer service for help and support")},
+        {std::make_shared<RemoteConfig>(RemoteConfig{.crisp = QStringLiteral("  ")}), QStringLiteral("Contact customer service for help and support")},
+        {std::make_shared<RemoteConfig>(RemoteConfig{.crisp = QStringLiteral("chatwoot://host-only")}), QStringLiteral("Chatwoot configuration format error")},
+        {std::make_shared<RemoteConfig>(RemoteConfig{.crisp = QStringLiteral("salesmartly://")}), QStringLiteral("Salesmartly configuration format error")},
+    };
+    for (const auto &c : cases) {
+        snacks.clear();
+        services.heldConfig = [held = c.held]() -> std::shared_ptr<const RemoteConfig> { return held; };
+        ChatServices::setCurrent(services);
+        openCustomerService(nullptr);
+        EXPECT_EQ(snacks, QStringList{c.snack});
+    }
+    EXPECT_EQ(fetches, 0);
 }
