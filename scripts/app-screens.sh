@@ -277,9 +277,9 @@ for state in "${states[@]}"; do
     # The service names the chat; an unreachable address for the failed states.
     case $state in
       *crisp*) chat_value=demo-site ;;
-      *chatwoot-failed) chat_value='chatwoot://http://127.0.0.1:9/demo-token' ;;
+      *chatwoot-failed) chat_value='chatwoot://http://127.0.0.1:65531/demo-token' ;;
       *chatwoot*) chat_value='chatwoot://${base}/demo-token' ;;
-      *salesmartly-failed) chat_value='salesmartly://http://127.0.0.1:9/chat/salesmartly/' ;;
+      *salesmartly-failed) chat_value='salesmartly://http://127.0.0.1:65531/chat/salesmartly/' ;;
       *salesmartly*) chat_value='salesmartly://${base}/chat/salesmartly/' ;;
     esac
     demo_service_stop
@@ -288,7 +288,7 @@ for state in "${states[@]}"; do
       python3 - "$DRAVIK_SECRETS_FILE" <<'PY'
 import json, sys
 settings = json.load(open(sys.argv[1]))
-settings["crispChatBase"] = "http://127.0.0.1:9"
+settings["crispChatBase"] = "http://127.0.0.1:65531"
 json.dump(settings, open(sys.argv[1], "w"), indent=1)
 PY
     fi

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Dravik.Widgets
 
 // A chat that failed: an error icon, the message and, while one is left,
@@ -14,7 +15,9 @@ Rectangle {
     signal retry()
 
     objectName: "chatErrorPanel"
+    // The chats stand on white in either theme.
     color: "white"
+    Material.theme: Material.Light
     Column {
         anchors.centerIn: parent
         width: Math.min(parent.width - 32, 420)
@@ -33,11 +36,12 @@ Rectangle {
             wrapMode: Text.Wrap
             text: root.text
             font: Theme.bodyLarge
-            color: Theme.colors.error
+            color: "#BA1A1A"
         }
         Button {
             objectName: "chatRetryButton"
             visible: root.showButton
+            highlighted: true
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.buttonText
             icon.source: "qrc:/qt/qml/Dravik/Chat/icons/refresh.svg"

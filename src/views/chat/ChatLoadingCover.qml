@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Dravik.Widgets
 
 // The white cover over a chat while it loads: a progress ring and, when
@@ -11,6 +12,7 @@ Rectangle {
 
     objectName: "chatLoadingCover"
     color: "white"
+    Material.theme: Material.Light
     Column {
         anchors.centerIn: parent
         width: parent.width - 32

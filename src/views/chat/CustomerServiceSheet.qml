@@ -4,8 +4,8 @@ import Dravik.Widgets
 import Dravik.Chat
 
 // The customer-service chat in its frame titled "Online customer service":
-// the chat page of the controller's kind, with a close button. Closing the
-// frame closes the chat (its state is saved as the controller can).
+// the chat page of the controller's kind. Closing the frame closes the chat
+// (its state is saved as far as the controller can).
 Item {
     id: root
 
@@ -21,16 +21,6 @@ Item {
     CommonScaffold {
         anchors.fill: parent
         title: L10n.onlineCustomerService
-        actions: [
-            RoundButton {
-                objectName: "customerServiceClose"
-                flat: true
-                icon.source: "qrc:/qt/qml/Dravik/Chat/icons/close_rounded.svg"
-                ToolTip.text: L10n.close
-                ToolTip.visible: hovered
-                onClicked: Overlays.safeNestedPop(root, undefined)
-            }
-        ]
         Loader {
             anchors.fill: parent
             sourceComponent: !root.controller ? null
