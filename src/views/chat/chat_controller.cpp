@@ -253,8 +253,9 @@ void ChatController::stopRetryTimer()
 
 void ChatController::reloadView()
 {
+    // A failed navigation leaves nothing to reload: the address loads anew.
     if (m_view)
-        QMetaObject::invokeMethod(m_view, "reload");
+        m_view->setProperty("url", m_address);
 }
 
 void ChatController::readCachedState(const QString &key)
