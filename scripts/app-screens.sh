@@ -343,10 +343,8 @@ PY
                 *salesmartly*) hold=/chat/salesmartly/ ;;
               esac
               hold_after=0 ;;
-            # Chatwoot reloads three times (2, 4, 6 s) before its panel.
-            *chatwoot-failed) delay=16000 ;;
-            # The first failure (the next retry 2 s later).
-            *-failed) delay=3000 ;;
+            # After the three retries (2, 4, 6 s): the last panel.
+            *-failed) delay=16000 ;;
             *) delay=6000 ;;
           esac
           ;;

@@ -41,7 +41,10 @@ Rectangle {
         Button {
             objectName: "chatRetryButton"
             visible: root.showButton
-            highlighted: true
+            // Fixed colours: the panel is white whatever the theme.
+            Material.theme: Material.Light
+            Material.foreground: "#1D1B20"
+            Material.background: "#E3E6EE"
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.buttonText
             icon.source: "qrc:/qt/qml/Dravik/Chat/icons/refresh.svg"
