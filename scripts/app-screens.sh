@@ -38,6 +38,15 @@
 #   knowledge-article-md (Markdown): the knowledge centre opened by name
 #                (--open=page:knowledge, as the account centre opens it), an
 #                article tapped open in its side sheet
+#   chat-crisp, chat-chatwoot, chat-salesmartly
+#                signed in, the customer-service chat the remote configuration
+#                names (panel-sim's chat stand-ins), opened as the account
+#                page's entry opens it (--open=page:customer_service);
+#                chat-<kind>-loading (the chat page held) and chat-<kind>-failed
+#                (an unreachable chat address, after the first failure)
+#   chat-signin-crisp, chat-signin-chatwoot, chat-signin-salesmartly
+#                signed out: the sign-in page's customer-service button tapped
+#                (not in the default list: STATES="chat" runs every chat state)
 # and the sign-in pages, reached from the sign-in page as a user reaches them
 # (scripted clicks and keys, see src/app/ui_steps.h):
 #   register-loading      the registration page while the panel's configuration loads
@@ -75,6 +84,9 @@ store_states=(store-plans store-plans-onetime store-plans-empty store-plans-fail
   store-orders-failed store-detail store-payment store-payment-loading store-payment-failed store-cancel-confirm
   store-plans-ppanel store-detail-ppanel store-orders-ppanel store-payment-ppanel)
 [ "${states[*]}" = store ] && states=("${store_states[@]}")
+chat_states=(chat-crisp chat-chatwoot chat-salesmartly chat-crisp-loading chat-chatwoot-loading chat-salesmartly-loading
+  chat-crisp-failed chat-chatwoot-failed chat-salesmartly-failed chat-signin-crisp chat-signin-chatwoot chat-signin-salesmartly)
+[ "${states[*]}" = chat ] && states=("${chat_states[@]}")
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
 app=${APP:-build/bin/Dravik}
@@ -314,10 +326,34 @@ for state in "${states[@]}"; do
       delay=2000
       ;;
   esac
+  if [[ $state == chat-* ]]; then
+    # The service names the chat; an unreachable address for the failed states.
+    case $state in
+      *crisp*) chat_value=demo-site ;;
+      *chatwoot-failed) chat_value='chatwoot://http://127.0.0.1:65531/demo-token' ;;
+      *chatwoot*) chat_value='chatwoot://${base}/demo-token' ;;
+      *salesmartly-failed) chat_value='salesmartly://http://127.0.0.1:65531/chat/salesmartly/' ;;
+      *salesmartly*) chat_value='salesmartly://${base}/chat/salesmartly/' ;;
+    esac
+    demo_service_stop
+    DRAVIK_DEMO_CHAT=$chat_value demo_service_start "$work/service-$state"
+    if [ "$state" = chat-crisp-failed ]; then
+      python3 - "$DRAVIK_SECRETS_FILE" <<'PY'
+import json, sys
+settings = json.load(open(sys.argv[1]))
+settings["crispChatBase"] = "http://127.0.0.1:65531"
+json.dump(settings, open(sys.argv[1], "w"), indent=1)
+PY
+    fi
+  fi
   case $state in
     signed-out) ;;
     signed-out-service-down) demo_service_stop ;;
-    signed-in|connected|connections*|core-down|service-down|settings-*|notices|notice-bar|notice-center*|knowledge*)
+    chat-signin-*)
+      steps="wait:2500;tap:customerServiceButton"
+      delay=4000
+      ;;
+    signed-in|connected|connections*|core-down|service-down|settings-*|notices|notice-bar|notice-center*|knowledge*|chat-*)
       "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
       set_setting appSettingProps.autoCheckUpdate false
       # The day's notice pop-up would cover every other picture.
@@ -377,6 +413,22 @@ for state in "${states[@]}"; do
             knowledge-article-md) steps="wait:2500;tap:knowledgeArticle@1" ;;
           esac
           ;;
+        chat-*)
+          mark_notice_read
+          OPEN=page:customer_service
+          case $state in
+            *-loading)
+              case $state in
+                *crisp*) hold=/chat/crisp/chat/embed/ ;;
+                *chatwoot*) hold=/widget ;;
+                *salesmartly*) hold=/chat/salesmartly/ ;;
+              esac
+              hold_after=0 ;;
+            # After the three retries (2, 4, 6 s): the last panel.
+            *-failed) delay=16000 ;;
+            *) delay=6000 ;;
+          esac
+          ;;
         notice-center*)
           mark_notice_read
           case $state in
@@ -395,4 +447,5 @@ for state in "${states[@]}"; do
   if [ -n "${tunnel_pid:-}" ]; then kill "$tunnel_pid" 2>/dev/null || true; wait "$tunnel_pid" 2>/dev/null || true; tunnel_pid=; clear_overrides; fi
   case $state in *service-down) demo_service_start "$work/service" ;; esac
   case $state in notice-center-*|knowledge-*) sim_switch /_sim/clear ;; esac
+  case $state in chat-*) demo_service_stop; demo_service_start "$work/service" ;; esac
 done

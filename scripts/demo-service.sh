@@ -12,6 +12,7 @@
 # DRAVIK_DEMO_DIALECT=ppanel answers in the second panel dialect (default:
 # the primary one, "v2board"). DRAVIK_DEMO_FIXTURE='{"key": ...}' replaces
 # those keys of panel-sim's fixture (e.g. "commConfig", "siteConfig").
+# DRAVIK_DEMO_CHAT names the customer-service chat (the configuration's "crisp").
 
 DEMO_EMAIL=${DRAVIK_DEMO_EMAIL:-demo@dravik.test}
 DEMO_PASSWORD=${DRAVIK_DEMO_PASSWORD:-demo1234}
@@ -164,6 +165,11 @@ fixture["v1PaymentMethods"] = [
 ]
 import os
 fixture.update(json.loads(os.environ.get("DRAVIK_DEMO_FIXTURE") or "{}"))
+# DRAVIK_DEMO_CHAT: the remote configuration's customer-service address
+# ("crisp"), "${base}" standing for panel-sim's address.
+chat = os.environ.get("DRAVIK_DEMO_CHAT")
+if chat:
+    fixture["oss"]["main"]["config"]["crisp"] = chat.replace("${base}", base)
 json.dump(fixture, open(f"{out}/panel-fixture.json", "w"), ensure_ascii=False, indent=1)
 shipped = json.load(open("resources/secrets.json"))
 text = json.dumps(shipped)
@@ -175,6 +181,9 @@ settings["ipLookupServices"] = [f"ipCountryCode {base}/ip/demo"]
 # The human checks' client scripts: panel-sim's stand-ins.
 settings["recaptchaScriptUrl"] = f"{base}/recaptcha/api.js"
 settings["turnstileScriptUrl"] = f"{base}/turnstile/v0/api.js"
+# The Crisp chat's hosts: panel-sim's stand-ins.
+settings["crispChatBase"] = f"{base}/chat/crisp"
+settings["crispClientBase"] = f"{base}/chat/crisp-client"
 json.dump(settings, open(f"{out}/settings.json", "w"), indent=1)
 PY
   "$sim" --fixture "$dir/panel-fixture.json" --http-port "$port" > "$dir/panel-sim.out" 2> "$dir/panel-sim.log" &

@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QWebEngineUrlScheme>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include "app/open_on_start.h"
@@ -38,6 +39,10 @@ int main(int argc, char *argv[])
     // QApplication (not QGuiApplication): the status-bar tray icon and its
     // menu need the widgets application where the desktop has a tray.
     // The captcha checks' web view needs its set-up before the application.
+    // The Crisp chat declares its own resource scheme, known before any profile.
+    QWebEngineUrlScheme crispScheme("crisp");
+    crispScheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(crispScheme);
     QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Dravik"));

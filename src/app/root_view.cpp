@@ -1,4 +1,5 @@
 #include "app/root_view.h"
+#include "app/customer_service_wiring.h"
 
 #include "app/bootstrap.h"
 #include "app/dashboard_root.h"
@@ -45,6 +46,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     view.m_dashboard = std::make_unique<DashboardRoot>(context);
     view.m_dashboard->setPicturePage(options.page);
     installSignIn(context);
+    installCustomerService(context);
     installLogsPage(context);
     installMaintenancePages(context);
     installConnectionsPage(context);

@@ -17,6 +17,7 @@
 #include "pages/login/auth_verification.h"
 #include "pages/login/register_view_model.h"
 #include "pages/login/reset_password_view_model.h"
+#include "views/chat/customer_service.h"
 #include "views/panelkit/snack_bar.h"
 #include "pages/login/login_toolbar.h"
 #include "pages/login/login_view_model.h"
@@ -234,9 +235,8 @@ void installSignIn(AppContext &context)
         return signIn->onRemoteConfigChanged(owner, std::move(fn));
     };
     toolbar.openThemeView = [](QObject *owner) { openPendingPage(owner, QStringLiteral("theme"), LoginToolbar::kThemeViewMaxWidth); };
-    // The customer-service chats come with the support views; until then the
-    // button opens their placeholder page.
-    toolbar.openCustomerService = [](QObject *owner) { openPendingPage(owner, QStringLiteral("customer_service"), 0); };
+    // The chat without user data: nobody is signed in here.
+    toolbar.openCustomerService = [](QObject *owner) { openCustomerService(owner); };
     LoginToolbarModel::setDefaultSources(toolbar);
 
     AuthKit::setPendingErrorSource([signIn]() {

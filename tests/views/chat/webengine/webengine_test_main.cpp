@@ -1,0 +1,27 @@
+// Entry point of the web view tests: the web engine and the chats' resource
+// scheme are set up before the application object, as the app does.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QWebEngineUrlScheme>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_ChatPlugin)
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    ::testing::InitGoogleTest(&argc, argv);
+    QWebEngineUrlScheme crisp("crisp");
+    crisp.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(crisp);
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
