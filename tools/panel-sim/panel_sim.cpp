@@ -180,6 +180,7 @@ PanelSim::PanelSim(Json fixture, QObject *parent) : QObject(parent), m_fixture(s
     addAccountDataRoutes(*this);
     addCaptchaStubRoutes(*this);
     addAssetRoutes(*this);
+    addPaymentPageRoutes(*this);
 }
 
 PanelSim::~PanelSim() = default;

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Dravik.Widgets
+
+// The checkout dialog's header band: a primary gradient, a round badge with
+// the mode's icon and the centred title.
+Rectangle {
+    id: root
+    property bool qrMode: false
+    property string title: ""
+
+    implicitHeight: column.implicitHeight + 40
+    gradient: Gradient {
+        orientation: Gradient.Horizontal
+        GradientStop { position: 0; color: Qt.alpha(Theme.colors.primary, 0.8) }
+        GradientStop { position: 1; color: Theme.colors.primary }
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.centerIn: parent
+        width: parent.width - 48
+        spacing: 12
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 64
+            implicitHeight: 64
+            radius: 32
+            color: Qt.alpha(Theme.colors.onPrimary, 0.2)
+            SvgIcon {
+                anchors.centerIn: parent
+                width: root.qrMode ? 32 : 28
+                height: width
+                source: root.qrMode ? "qrc:/qt/qml/Dravik/Store/icons/qr_code.svg" : "qrc:/qt/qml/Dravik/Store/icons/payment_card.svg"
+                color: Theme.colors.onPrimary
+            }
+        }
+        Label {
+            objectName: "dialogTitle"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.title
+            font.pixelSize: Theme.titleLarge.pixelSize
+            font.bold: true
+            color: Theme.colors.onPrimary
+        }
+    }
+}
