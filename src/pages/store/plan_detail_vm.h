@@ -4,6 +4,7 @@
 // previews and their loading marks; the choice kept current; the previews
 // loaded all at once; the header, card, notice and grid values the page draws.
 
+#include "pages/store/payment_vm.h"
 #include "pages/store/plan_detail_options.h"
 #include "views/panelkit/panel_view_model.h"
 
@@ -21,6 +22,11 @@ class PlanDetailVM : public PanelViewModel {
     Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
     Q_PROPERTY(bool anyBadge READ anyBadge NOTIFY stateChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY stateChanged)
+    // "Buy now": enabled while an option is chosen and no purchase runs.
+    Q_PROPERTY(bool buying READ buying NOTIFY stateChanged)
+    Q_PROPERTY(bool buyEnabled READ buyEnabled NOTIFY stateChanged)
+    // The renewal gate: the banner above the buy button.
+    Q_PROPERTY(bool renewBlocked READ renewBlocked NOTIFY stateChanged)
 public:
     // Starts nothing: start() runs the after-first-frame task.
     PlanDetailVM(PlanDetail plan, DefaultOptionHints hints, PanelApi *api = nullptr, QObject *parent = nullptr);
@@ -44,6 +50,11 @@ public:
     QString notice() const;
     bool anyBadge() const { return anyOptionHasBadge(options()); }
     bool refreshing() const { return m_refreshing; }
+    bool buying() const { return m_isBuying; }
+    bool buyEnabled() const { return m_choice.selected.has_value() && !m_isBuying; }
+    bool renewBlocked() const;
+    // What the payment page gets for the chosen option (orderNo as given).
+    std::optional<PaymentPageParams> handOver(const QString &orderNo) const;
     Q_INVOKABLE int columnsFor(double windowWidth) const { return optionGridColumns(windowWidth); }
     Q_INVOKABLE int rowHeightFor(double windowWidth) const { return optionGridRowHeight(optionGridColumns(windowWidth), anyBadge()); }
 
@@ -54,12 +65,16 @@ public:
     QCoro::Task<> loadPpanelPrePrices(std::optional<QString> coupon = std::nullopt);
     void syncSelectedOption();
     QCoro::Task<> refreshPage();
+    // "Buy now": the order (primary dialect), then the payment page over
+    // context's navigator. Never fails.
+    QCoro::Task<> handleBuyNow(QObject *context);
 
     Q_INVOKABLE void start();
     // Tapping a card; the checking reset card does not react.
     Q_INVOKABLE void selectOption(int index);
     // The frame's refresh action: ignored while one runs.
     Q_INVOKABLE void refresh();
+    Q_INVOKABLE void buyNow(QObject *context = nullptr);
 
 private:
     void changed();
@@ -71,4 +86,5 @@ private:
     QSet<qint64> m_previewsLoading;
     std::optional<Coupon> m_appliedCoupon;
     bool m_refreshing = false;
+    bool m_isBuying = false;
 };
