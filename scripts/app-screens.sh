@@ -44,7 +44,14 @@
 #                store-payment (a fee method chosen), store-payment-loading,
 #                store-payment-failed, store-cancel-confirm; with the suffix
 #                "-ppanel" against the second dialect (store-detail-ppanel,
-#                store-plans-ppanel, store-orders-ppanel, store-payment-ppanel)
+#                store-plans-ppanel, store-orders-ppanel, store-payment-ppanel);
+#                the checkout after Pay: store-checkout-qr, -countdown (the
+#                status note and the 10 s countdown), -checking, -cancel (the
+#                cancel confirmation), -confirmation (confirmation mode after
+#                leaving the in-app payment page), store-change-plan,
+#                store-web-loading, store-web-failed, store-web-leaving (the
+#                in-app payment page: the system browser cannot be opened
+#                here), store-checkout-ppanel
 #                (not in the default list: STATES="store" runs them all)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
@@ -62,7 +69,9 @@ states=("$@")
   register-loading register-suffix-menu register-captcha register-turnstile register-done reset-captcha)
 store_states=(store-plans store-plans-onetime store-plans-empty store-plans-failed store-orders store-orders-empty
   store-orders-failed store-detail store-payment store-payment-loading store-payment-failed store-cancel-confirm
-  store-plans-ppanel store-detail-ppanel store-orders-ppanel store-payment-ppanel)
+  store-plans-ppanel store-detail-ppanel store-orders-ppanel store-payment-ppanel
+  store-checkout-qr store-checkout-countdown store-checkout-checking store-checkout-cancel store-checkout-confirmation
+  store-change-plan store-web-loading store-web-failed store-web-leaving store-checkout-ppanel)
 [ "${states[*]}" = store ] && states=("${store_states[@]}")
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
@@ -196,6 +205,8 @@ for state in "${states[@]}"; do
     page_args=(--page=plans)
     delay=4000
     api=/api/v1
+    [ "$dialect" = ppanel ] && api=/v1/public
+    pay_with="tap:ordersAction;wait:1500;tap:payButton;wait:1500"
     case $state in
       store-plans|store-plans-ppanel) ;;
       store-plans-onetime) steps="tap:filterTab2" ;;
@@ -210,6 +221,18 @@ for state in "${states[@]}"; do
       store-payment-loading) sim_override '{"path": "/api/v1/user/order/getPaymentMethod", "mode": "hold"}'; steps="tap:ordersAction;wait:1500;tap:payButton" ;;
       store-payment-failed) sim_override '{"path": "/api/v1/user/order/detail", "status": 400, "body": {"message": "订单不存在"}}'; steps="tap:ordersAction;wait:1500;tap:payButton" ;;
       store-cancel-confirm) steps="tap:ordersAction;wait:1500;tap:payButton;wait:1500;tap:paymentBack" ;;
+      # The first waiting order paid by QR (method 1) or link (method 2).
+      store-checkout-qr|store-checkout-ppanel) steps="$pay_with;tap:method_$([ $dialect = ppanel ] && echo 2 || echo 1);tap:payButton"; delay=3000 ;;
+      store-checkout-countdown) steps="$pay_with;tap:method_1;tap:payButton;wait:2000;tap:iHavePaidButton"; delay=2500 ;;
+      store-checkout-checking) steps="$pay_with;tap:method_1;tap:payButton;wait:2000;tap:iHavePaidButton"; hold=$api/user/order/check; delay=2500 ;;
+      store-checkout-cancel) steps="$pay_with;tap:method_1;tap:payButton;wait:2000;tap:thinkAgainButton"; delay=2500 ;;
+      store-checkout-confirmation) steps="$pay_with;tap:method_2;tap:payButton;wait:3000;tap:webBack;wait:800;tap:giveUpButton"; delay=2500 ;;
+      store-change-plan) sim_override '{"path": "/api/v1/user/order/detail", "body": {"data": {"trade_no": "2026121710250001", "plan_id": 1,
+        "period": "month_price", "type": 3, "status": 0, "total_amount": 990, "surplus_amount": 300}}}'
+        steps="$pay_with;tap:method_2;tap:payButton"; delay=2000 ;;
+      store-web-loading) hold=/pay/2026121710250001; steps="$pay_with;tap:method_2;tap:payButton"; delay=3000 ;;
+      store-web-failed) sim_override '{"path": "/pay/2026121710250001", "mode": "close"}'; steps="$pay_with;tap:method_2;tap:payButton"; delay=5000 ;;
+      store-web-leaving) steps="$pay_with;tap:method_2;tap:payButton;wait:3000;tap:webBack"; delay=1500 ;;
       *) echo "unknown state: $state" >&2; exit 2 ;;
     esac
     shoot "$state" "$delay"
