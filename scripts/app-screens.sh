@@ -51,7 +51,9 @@
 #                leaving the in-app payment page), store-change-plan,
 #                store-web-loading, store-web-failed, store-web-leaving (the
 #                in-app payment page: the system browser cannot be opened
-#                here), store-checkout-ppanel
+#                here), store-checkout-ppanel; from a plan's Buy:
+#                store-coupon, store-coupon-refused, store-buy (refused: an
+#                unpaid order), store-buy-ppanel (Buy now -> the payment page)
 #                (not in the default list: STATES="store" runs them all)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
@@ -71,7 +73,8 @@ store_states=(store-plans store-plans-onetime store-plans-empty store-plans-fail
   store-orders-failed store-detail store-payment store-payment-loading store-payment-failed store-cancel-confirm
   store-plans-ppanel store-detail-ppanel store-orders-ppanel store-payment-ppanel
   store-checkout-qr store-checkout-countdown store-checkout-checking store-checkout-cancel store-checkout-confirmation
-  store-change-plan store-web-loading store-web-failed store-web-leaving store-checkout-ppanel)
+  store-change-plan store-web-loading store-web-failed store-web-leaving store-checkout-ppanel store-coupon store-coupon-refused
+  store-buy store-buy-ppanel)
 [ "${states[*]}" = store ] && states=("${store_states[@]}")
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
@@ -232,6 +235,13 @@ for state in "${states[@]}"; do
         steps="$pay_with;tap:method_2;tap:payButton"; delay=2000 ;;
       store-web-loading) hold=/pay/2026121710250001; steps="$pay_with;tap:method_2;tap:payButton"; delay=3000 ;;
       store-web-failed) sim_override '{"path": "/pay/2026121710250001", "mode": "close"}'; steps="$pay_with;tap:method_2;tap:payButton"; delay=5000 ;;
+      # From a plan's Buy: the detail with a coupon, then Buy now opens the payment page.
+      store-coupon) steps="tap:buyButton@0;wait:2500;type:couponInput=SPRING;tap:couponCheckButton"; delay=2500 ;;
+      store-coupon-refused) steps="tap:buyButton@0;wait:2500;type:couponInput=NOPE;tap:couponCheckButton"; delay=2500 ;;
+      # The demonstration user has an unpaid order: the primary dialect refuses
+      # (with the Orders action); the second creates the order only when paying.
+      store-buy) steps="tap:buyButton@0;wait:2500;tap:buyNowButton"; delay=1500 ;;
+      store-buy-ppanel) steps="tap:buyButton@0;wait:3000;tap:buyNowButton;wait:2500;tap:method_2"; delay=2000 ;;
       store-web-leaving) steps="$pay_with;tap:method_2;tap:payButton;wait:3000;tap:webBack"; delay=1500 ;;
       *) echo "unknown state: $state" >&2; exit 2 ;;
     esac

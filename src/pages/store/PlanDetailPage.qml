@@ -82,6 +82,13 @@ Item {
                     color: Theme.colors.onSecondaryContainer
                 }
             }
+            PlanCouponSection { Layout.fillWidth: true; Layout.topMargin: 4; vm: root.vm }
+            PaymentSummaryCard {
+                objectName: "summaryCard"
+                Layout.fillWidth: true
+                visible: root.vm.summaryRows.length > 0
+                rows: root.vm.summaryRows
+            }
         }
     }
 

@@ -39,8 +39,9 @@ std::optional<PaymentPageParams> PlanDetailVM::handOver(const QString &orderNo) 
         p.couponCode = m_appliedCoupon->code;
     std::optional<qint64> original;
     if (usesPpanelOrderPre() && p.ppanelQuantity) {
-        const auto preview = m_previews.constFind(*p.ppanelQuantity);
-        if (preview != m_previews.constEnd())
+        const auto shown = shownPreviews();
+        const auto preview = shown.constFind(*p.ppanelQuantity);
+        if (preview != shown.constEnd())
             original = preview->price;
     }
     if (!original)
