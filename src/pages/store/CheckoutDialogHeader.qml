@@ -11,10 +11,21 @@ Rectangle {
     property string title: ""
 
     implicitHeight: column.implicitHeight + 40
-    gradient: Gradient {
+    // Rounded like the dialog at the top, square at the bottom.
+    radius: 20
+    gradient: band
+    Gradient {
+        id: band
         orientation: Gradient.Horizontal
         GradientStop { position: 0; color: Qt.alpha(Theme.colors.primary, 0.8) }
         GradientStop { position: 1; color: Theme.colors.primary }
+    }
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 20
+        gradient: band
     }
 
     ColumnLayout {
