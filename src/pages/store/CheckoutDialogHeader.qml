@@ -17,7 +17,7 @@ Rectangle {
     Gradient {
         id: band
         orientation: Gradient.Horizontal
-        GradientStop { position: 0; color: Qt.alpha(Theme.colors.primary, 0.8) }
+        GradientStop { position: 0; color: Qt.tint(Theme.colors.surfaceContainerHigh, Qt.alpha(Theme.colors.primary, 0.8)) }
         GradientStop { position: 1; color: Theme.colors.primary }
     }
     Rectangle {
