@@ -64,7 +64,16 @@
 #                store-payment (a fee method chosen), store-payment-loading,
 #                store-payment-failed, store-cancel-confirm; with the suffix
 #                "-ppanel" against the second dialect (store-detail-ppanel,
-#                store-plans-ppanel, store-orders-ppanel, store-payment-ppanel)
+#                store-plans-ppanel, store-orders-ppanel, store-payment-ppanel);
+#                the checkout after Pay: store-checkout-qr, -countdown (the
+#                status note and the 10 s countdown), -checking, -cancel (the
+#                cancel confirmation), -confirmation (confirmation mode after
+#                leaving the in-app payment page), store-change-plan,
+#                store-web-loading, store-web-failed, store-web-leaving (the
+#                in-app payment page: the system browser cannot be opened
+#                here), store-checkout-ppanel; from a plan's Buy:
+#                store-coupon, store-coupon-refused, store-buy (refused: an
+#                unpaid order), store-buy-ppanel (Buy now -> the payment page)
 #                (not in the default list: STATES="store" runs them all)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
@@ -82,7 +91,10 @@ states=("$@")
   register-loading register-suffix-menu register-captcha register-turnstile register-done reset-captcha)
 store_states=(store-plans store-plans-onetime store-plans-empty store-plans-failed store-orders store-orders-empty
   store-orders-failed store-detail store-payment store-payment-loading store-payment-failed store-cancel-confirm
-  store-plans-ppanel store-detail-ppanel store-orders-ppanel store-payment-ppanel)
+  store-plans-ppanel store-detail-ppanel store-orders-ppanel store-payment-ppanel
+  store-checkout-qr store-checkout-countdown store-checkout-checking store-checkout-cancel store-checkout-confirmation
+  store-change-plan store-web-loading store-web-failed store-web-leaving store-checkout-ppanel store-coupon store-coupon-refused
+  store-buy store-buy-ppanel)
 [ "${states[*]}" = store ] && states=("${store_states[@]}")
 chat_states=(chat-crisp chat-chatwoot chat-salesmartly chat-crisp-loading chat-chatwoot-loading chat-salesmartly-loading
   chat-crisp-failed chat-chatwoot-failed chat-salesmartly-failed chat-signin-crisp chat-signin-chatwoot chat-signin-salesmartly)
@@ -261,6 +273,8 @@ for state in "${states[@]}"; do
     page_args=(--page=plans)
     delay=4000
     api=/api/v1
+    [ "$dialect" = ppanel ] && api=/v1/public
+    pay_with="tap:ordersAction;wait:1500;tap:payButton;wait:1500"
     case $state in
       store-plans|store-plans-ppanel) ;;
       store-plans-onetime) steps="tap:filterTab2" ;;
@@ -275,6 +289,25 @@ for state in "${states[@]}"; do
       store-payment-loading) sim_override '{"path": "/api/v1/user/order/getPaymentMethod", "mode": "hold"}'; steps="tap:ordersAction;wait:1500;tap:payButton" ;;
       store-payment-failed) sim_override '{"path": "/api/v1/user/order/detail", "status": 400, "body": {"message": "订单不存在"}}'; steps="tap:ordersAction;wait:1500;tap:payButton" ;;
       store-cancel-confirm) steps="tap:ordersAction;wait:1500;tap:payButton;wait:1500;tap:paymentBack" ;;
+      # The first waiting order paid by QR (method 1) or link (method 2).
+      store-checkout-qr|store-checkout-ppanel) steps="$pay_with;tap:method_$([ $dialect = ppanel ] && echo 2 || echo 1);tap:payButton"; delay=3000 ;;
+      store-checkout-countdown) steps="$pay_with;tap:method_1;tap:payButton;wait:2000;tap:iHavePaidButton"; delay=2500 ;;
+      store-checkout-checking) steps="$pay_with;tap:method_1;tap:payButton;wait:2000;tap:iHavePaidButton"; hold=$api/user/order/check; delay=2500 ;;
+      store-checkout-cancel) steps="$pay_with;tap:method_1;tap:payButton;wait:2000;tap:thinkAgainButton"; delay=2500 ;;
+      store-checkout-confirmation) steps="$pay_with;tap:method_2;tap:payButton;wait:3000;tap:webBack;wait:800;tap:giveUpButton"; delay=2500 ;;
+      store-change-plan) sim_override '{"path": "/api/v1/user/order/detail", "body": {"data": {"trade_no": "2026121710250001", "plan_id": 1,
+        "period": "month_price", "type": 3, "status": 0, "total_amount": 990, "surplus_amount": 300}}}'
+        steps="$pay_with;tap:method_2;tap:payButton"; delay=2000 ;;
+      store-web-loading) hold=/pay/2026121710250001; steps="$pay_with;tap:method_2;tap:payButton"; delay=3000 ;;
+      store-web-failed) sim_override '{"path": "/pay/2026121710250001", "mode": "close"}'; steps="$pay_with;tap:method_2;tap:payButton"; delay=5000 ;;
+      # From a plan's Buy: the detail with a coupon, then Buy now opens the payment page.
+      store-coupon) steps="tap:buyButton@0;wait:2500;type:couponInput=SPRING;tap:couponCheckButton"; delay=2500 ;;
+      store-coupon-refused) steps="tap:buyButton@0;wait:2500;type:couponInput=NOPE;tap:couponCheckButton"; delay=2500 ;;
+      # The demonstration user has an unpaid order: the primary dialect refuses
+      # (with the Orders action); the second creates the order only when paying.
+      store-buy) steps="tap:buyButton@0;wait:2500;tap:buyNowButton"; delay=1500 ;;
+      store-buy-ppanel) steps="tap:buyButton@0;wait:3000;tap:buyNowButton;wait:2500;tap:method_2"; delay=2000 ;;
+      store-web-leaving) steps="$pay_with;tap:method_2;tap:payButton;wait:3000;tap:webBack"; delay=1500 ;;
       *) echo "unknown state: $state" >&2; exit 2 ;;
     esac
     shoot "$state" "$delay"

@@ -147,6 +147,7 @@ fixture["paymentMethods"] = [
     {"id": 1, "name": "Alipay", "payment": "AlipayF2F", "kind": "qr", "handling_fee_percent": "2.5", "handling_fee_fixed": 100},
     {"id": 2, "name": "Card", "payment": "Stripe", "kind": "link"},
 ]
+fixture["coupons"] = [{"code": "SPRING", "name": "Spring sale", "type": 2, "value": 15, "limit_plan_ids": None}]
 fixture["subscribes"] = [
     {"id": 1, "name": "Demo plan", "unit_price": 990, "unit_time": "Month", "show": True, "sell": True, "sort": 1, "traffic": total,
      "description": json.dumps(features), "discount": [{"quantity": 3, "discount": 95}, {"quantity": 12, "discount": 80}]},

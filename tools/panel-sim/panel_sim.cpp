@@ -181,6 +181,7 @@ PanelSim::PanelSim(Json fixture, QObject *parent) : QObject(parent), m_fixture(s
     addCaptchaStubRoutes(*this);
     addAssetRoutes(*this);
     addChatRoutes(*this);
+    addPaymentPageRoutes(*this);
 }
 
 PanelSim::~PanelSim() = default;

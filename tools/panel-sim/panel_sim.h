@@ -166,6 +166,7 @@ void addCaptchaStubRoutes(PanelSim &sim);
 // Static files of the site (notice images).
 void addAssetRoutes(PanelSim &sim);
 void addChatRoutes(PanelSim &sim);
+void addPaymentPageRoutes(PanelSim &sim);
 
 // The second dialect's answer to a request without a live session, as its
 // server gives it: HTTP 200 with code 40002 (no token), 40004 (a token listed

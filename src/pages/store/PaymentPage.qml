@@ -14,6 +14,7 @@ Page {
     Connections {
         target: root.vm
         function onLeaveRequested() { Overlays.safeNestedPop(root, undefined) }
+        function onCloseWithFalse() { Overlays.safeNestedPop(root, false) }
     }
     CommonPopScope {
         // Back in the ready view asks the model; it leaves through leaveRequested.
@@ -103,6 +104,14 @@ Page {
             Item { implicitHeight: 16 }
             PaymentInstructions { Layout.fillWidth: true }
         }
+    }
+
+    ChangePlanConfirmDialog {
+        objectName: "changePlanDialog"
+        open: root.vm.confirmingChangePlan
+        text: root.vm.changePlanText
+        warning: root.vm.warningColor
+        onAnswered: (answer) => root.vm.answerChangePlan(answer)
     }
 
     CancelOrderDialog {

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Dravik.Widgets
 import Dravik.Store
 
-// The plan detail page: header card, the option grid and the notice.
+// The plan detail page: header card, the option grid and the notice; the
+// bottom bar with the renewal banner and "Buy now".
 Item {
     id: root
     required property PlanDetailVM vm
@@ -15,7 +16,10 @@ Item {
     Component.onCompleted: root.vm.start()
 
     Flickable {
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: bottomBar.top
         contentHeight: column.implicitHeight + 32
         clip: true
         ColumnLayout {
@@ -77,6 +81,57 @@ Item {
                     font: Theme.bodySmall
                     color: Theme.colors.onSecondaryContainer
                 }
+            }
+            PlanCouponSection { Layout.fillWidth: true; Layout.topMargin: 4; vm: root.vm }
+            PaymentSummaryCard {
+                objectName: "summaryCard"
+                Layout.fillWidth: true
+                visible: root.vm.summaryRows.length > 0
+                rows: root.vm.summaryRows
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: bottomBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        spacing: 10
+        Rectangle {
+            objectName: "renewBlockedBanner"
+            Layout.fillWidth: true
+            visible: root.vm.renewBlocked
+            implicitHeight: bannerRow.implicitHeight + 20
+            radius: 10
+            color: Theme.colors.errorContainer
+            RowLayout {
+                id: bannerRow
+                x: 12; y: 10
+                width: parent.width - 24
+                spacing: 8
+                SvgIcon { Layout.preferredWidth: 18; Layout.preferredHeight: 18; Layout.alignment: Qt.AlignTop; source: "qrc:/qt/qml/Dravik/Store/icons/info.svg"; color: Theme.colors.onErrorContainer }
+                Label { Layout.fillWidth: true; wrapMode: Text.Wrap; text: L10n.planExpiredRenewBlocked; font: Theme.bodySmall; color: Theme.colors.onErrorContainer }
+            }
+        }
+        Button {
+            id: buyButton
+            objectName: "buyNowButton"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 50
+            enabled: root.vm.buyEnabled
+            text: root.vm.buying ? "" : L10n.buyNow
+            onClicked: root.vm.buyNow(root)
+            background: Rectangle { radius: 12; color: buyButton.enabled ? Theme.colors.primary : Theme.colors.surfaceContainerHighest }
+            contentItem: Item {
+                Label {
+                    anchors.centerIn: parent
+                    text: buyButton.text
+                    font.bold: true
+                    color: buyButton.enabled ? Theme.colors.onPrimary : Theme.colors.onSurfaceVariant
+                }
+                BusyIndicator { anchors.centerIn: parent; width: 24; height: 24; visible: root.vm.buying; running: visible }
             }
         }
     }

@@ -40,7 +40,12 @@ PaymentVM::PaymentVM(PaymentPageParams params, PanelApi *api, QObject *parent)
         cells::watchWhileAlive(this, panel->currencySymbol(), [this] { emit stateChanged(); });
 }
 
-PaymentVM::~PaymentVM() = default;
+PaymentVM::~PaymentVM()
+{
+    // An open change-plan confirmation ends unanswered.
+    if (m_changePlanAnswer)
+        m_changePlanAnswer->complete(-1);
+}
 
 void PaymentVM::changed()
 {
@@ -328,6 +333,7 @@ void PaymentVM::pay()
     if (!payEnabled())
         return;
     emit payRequested(m_selectedMethod->id, finalPayAmount());
+    fireAndForget(submitPayment(), QStringLiteral("payment submission"));
 }
 
 void PaymentVM::back()

@@ -3,8 +3,11 @@
 // payment methods (both loaded together), the order-information rows, the
 // methods with their fee labels, the final amount with the chosen method's
 // fee, the spaced manual refresh and back with the cancel confirmation.
-// Pressing "Pay now" belongs to the submission flow (payRequested).
+// "Pay now" runs the submission (payment_submission.cpp): the change-plan
+// confirmation, the second dialect's order creation, the checkout through
+// CheckoutFlow, the checkout dialog's callbacks and the success paths.
 
+#include "foundation/async.h"
 #include "models/payment.h"
 #include "views/panelkit/panel_view_model.h"
 
@@ -52,6 +55,9 @@ class PaymentVM : public PanelViewModel {
     Q_PROPERTY(bool processing READ processing NOTIFY stateChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY stateChanged)
     Q_PROPERTY(bool confirmingCancel READ confirmingCancel NOTIFY stateChanged)
+    // The change-plan confirmation is open, with its notice text.
+    Q_PROPERTY(bool confirmingChangePlan READ confirmingChangePlan NOTIFY stateChanged)
+    Q_PROPERTY(QString changePlanText READ changePlanText NOTIFY stateChanged)
     // The orange of the cancel confirmation's warning tones.
     Q_PROPERTY(QColor warningColor READ warningColor CONSTANT)
 public:
@@ -63,6 +69,11 @@ public:
     ~PaymentVM() override;
 
     static constexpr qint64 kRefreshSpacingMs = 1500;
+    // Delays of the submission's endings.
+    static constexpr qint64 kCancelCloseDelayMs = 300;
+    static constexpr qint64 kSuccessMessageDelayMs = 500;
+    static constexpr qint64 kDirectSuccessPopDelayMs = 1000;
+    static constexpr qint64 kStatusSuccessPopDelayMs = 2000;
 
     // ---- state ----
     const PaymentPageParams &params() const { return m_params; }
@@ -92,6 +103,8 @@ public:
     bool processing() const { return m_isProcessing; }
     bool refreshing() const { return m_isRefreshing; }
     bool confirmingCancel() const { return m_confirmingCancel; }
+    bool confirmingChangePlan() const { return m_changePlanAnswer.has_value(); }
+    QString changePlanText() const;
     static QColor warningColor() { return QColor(0xFB, 0x8C, 0x00); }
 
     // ---- actions (each task never fails) ----
@@ -102,6 +115,22 @@ public:
     QCoro::Task<> refreshData();
     QCoro::Task<bool> cancelOrderSilently();
 
+    // ---- the submission (payment_submission.cpp) ----
+    // Never fails: failures end in the "Payment failed" snack bar.
+    QCoro::Task<> submitPayment();
+    // The dialog's status check: -1 while processing, for no number and on
+    // failure (with a snack bar unless fromDialog).
+    QCoro::Task<qint64> checkOrderStatus(QString orderNo, bool fromDialog = false);
+    // The dialog's cancel: true when the panel cancelled the order (the page
+    // then closes with false 300 ms later).
+    QCoro::Task<bool> onCancelOrder();
+    // The success path: the payment signal, the dashboard, back to the first
+    // route, the green message 500 ms later.
+    void onPaymentSuccess();
+    // 500 ms later on the root navigator, when it shows a route: the green
+    // message (buySuccess when none is given).
+    static void showSuccessMessage(std::optional<QString> text = std::nullopt);
+
     Q_INVOKABLE void start();
     Q_INVOKABLE void retry();
     Q_INVOKABLE void refresh();
@@ -111,16 +140,24 @@ public:
     Q_INVOKABLE void back();
     // The confirmation's answer: 1 "Continue cancel", 0 "Return", -1 dismissed.
     Q_INVOKABLE void answerCancelConfirm(int answer);
+    // The change-plan confirmation's answer: 1 confirm, 0 cancel, -1 dismissed.
+    Q_INVOKABLE void answerChangePlan(int answer);
 
 signals:
     // The page pops itself (no result).
     void leaveRequested();
     // "Pay now" with the chosen method (the submission flow takes over).
     void payRequested(qint64 methodId, qint64 amountCents);
+    // The page closes with the result false (after a cancel from the checkout dialog).
+    void closeWithFalse();
 
 private:
     QString formatPrice(std::optional<qint64> cents) const;
     void changed();
+    void handleDirectPaymentSuccess();
+    void navigateToHomeWithSuccess();
+    void showStatusMessage(qint64 status);
+    QCoro::Task<bool> showChangePlanConfirmDialog();
 
     PaymentPageParams m_params;
     bool m_isLoading = true;
@@ -133,4 +170,6 @@ private:
     bool m_isRefreshing = false;
     std::optional<qint64> m_lastRefreshAtMs; // monotonic
     bool m_confirmingCancel = false;
+    // Open change-plan confirmation: its answer.
+    std::optional<Promise<int>> m_changePlanAnswer;
 };

@@ -1,6 +1,8 @@
 #include "pages/store/plan_detail_vm.h"
 
 #include "foundation/async.h"
+#include "foundation/clock.h"
+#include "views/panelkit/error_funnel.h"
 #include "l10n/l10n.h"
 #include "models/runtime.h"
 #include "views/panelkit/panel_formats.h"
@@ -29,10 +31,17 @@ void PlanDetailVM::changed()
         emit stateChanged();
 }
 
+QMap<qint64, PpanelOrderPre> PlanDetailVM::shownPreviews() const
+{
+    const QString applied = m_appliedCoupon ? m_appliedCoupon->code.trimmed() : QString();
+    return m_previewsCoupon == applied ? m_previews : QMap<qint64, PpanelOrderPre>();
+}
+
 QList<PriceOption> PlanDetailVM::options() const
 {
     const std::optional<SubscribeInfo> info = api() ? api()->subscribeInfo()->value() : std::nullopt;
-    const PlanOptionInputs in{m_plan, info, m_previews, m_previewsLoading};
+    const QMap<qint64, PpanelOrderPre> shown = shownPreviews();
+    const PlanOptionInputs in{m_plan, info, shown, m_previewsLoading};
     return buildPriceOptions(in);
 }
 
@@ -43,7 +52,7 @@ bool PlanDetailVM::usesPpanelOrderPre() const
 
 std::optional<qint64> PlanDetailVM::amountToPay(const PriceOption &option) const
 {
-    return discountedPrice(option, usesPpanelOrderPre(), m_previews, m_appliedCoupon);
+    return discountedPrice(option, usesPpanelOrderPre(), shownPreviews(), m_appliedCoupon);
 }
 
 QString PlanDetailVM::formatPrice(std::optional<qint64> cents) const
@@ -171,6 +180,11 @@ QCoro::Task<> PlanDetailVM::loadPpanelPrePrices(std::optional<QString> coupon)
     }
     if (!alive)
         co_return;
+    // Previews belong to one code: another code's are dropped.
+    if (code != m_previewsCoupon) {
+        m_previews.clear();
+        m_previewsCoupon = code;
+    }
     for (auto it = obtained.cbegin(); it != obtained.cend(); ++it)
         m_previews.insert(it.key(), it.value());
     for (qint64 q : quantities)
@@ -181,19 +195,39 @@ QCoro::Task<> PlanDetailVM::loadPpanelPrePrices(std::optional<QString> coupon)
 
 QCoro::Task<> PlanDetailVM::refreshPage()
 {
-    if (m_refreshing)
+    if (m_refreshing || m_isBuying || m_isCheckingCoupon)
         co_return;
+    const auto &t = appLocalizations();
+    const qint64 now = Clock::instance().monotonicMs();
+    if (m_lastRefreshAtMs && now - *m_lastRefreshAtMs < kRefreshSpacingMs) {
+        // The rest of the spacing in whole seconds, rounded up.
+        const qint64 leftMs = kRefreshSpacingMs - (now - *m_lastRefreshAtMs);
+        showMessage(t.pleaseWaitSeconds(int((leftMs + 999) / 1000)), MessageTone::plain, 1000);
+        co_return;
+    }
     m_refreshing = true;
     changed();
     auto alive = life();
-    if (auto *panel = api())
-        co_await panel->fetchSubscribeInfo(true);
-    if (alive)
-        co_await loadPpanelPrePrices();
+    std::exception_ptr failure;
+    try {
+        if (auto *panel = api())
+            co_await panel->fetchSubscribeInfo(true);
+        if (alive)
+            co_await loadPpanelPrePrices();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!alive)
         co_return;
     m_refreshing = false;
     changed();
+    if (failure) {
+        // The spacing is not armed: the next attempt runs at once.
+        showMessage(t.refreshFailed(userErrorText(failure)), MessageTone::error, 2000);
+        co_return;
+    }
+    m_lastRefreshAtMs = Clock::instance().monotonicMs();
+    showMessage(t.refreshSuccess(), MessageTone::success, 1000);
 }
 
 void PlanDetailVM::start() { fireAndForget(firstFrameTask(), QStringLiteral("plan detail start")); }

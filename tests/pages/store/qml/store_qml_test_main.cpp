@@ -1,15 +1,21 @@
 // Qt Quick tests of the store's pages: the plan detail grid and the payment
 // page over view models on the hand-settled fake panel ("panelFake"),
 // offscreen, reduced motion. "storeModels" makes the view models.
+#include "pages/store/checkout_dialog_model.h"
 #include "pages/store/payment_vm.h"
+#include "pages/store/payment_web_view_model.h"
 #include "pages/store/plan_detail_vm.h"
+#include "support/fake_clock.h"
 #include "support/panel/fake_panel_api.h"
 #include "widgets/theme.h"
+
+#include "panel_sim.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_StorePlugin)
@@ -38,8 +44,45 @@ public:
         return new PaymentVM(p, m_api, this);
     }
 
+    // A checkout dialog whose status check is the fake panel's "checkOrderStatus".
+    Q_INVOKABLE QObject *checkoutDialog(bool qrMode, const QVariant &content)
+    {
+        CheckoutDialogSpec spec;
+        spec.orderNo = QStringLiteral("T1");
+        spec.isQrCode = qrMode;
+        if (content.isValid() && !content.isNull())
+            spec.qrCodeUrl = content.toString();
+        PanelApi *api = m_api;
+        spec.checkOrderStatus = [api](QString orderNo, bool) { return api->checkOrderStatus(std::move(orderNo)); };
+        spec.onPaid = [this]() { ++m_paidCalls; };
+        return new CheckoutDialogModel(std::move(spec), this);
+    }
+    Q_INVOKABLE int paidCalls() const { return m_paidCalls; }
+    Q_INVOKABLE QObject *webView(const QString &url) { return new PaymentWebViewModel(QUrl(url), this); }
+
 private:
     PanelApi *m_api;
+    int m_paidCalls = 0;
+};
+
+// Time for the tests that install it: a fake clock moved by hand.
+class ClockDriver : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void install()
+    {
+        if (!m_clock)
+            m_clock = std::make_unique<FakeClock>();
+    }
+    Q_INVOKABLE void uninstall() { m_clock.reset(); }
+    Q_INVOKABLE void advance(int ms)
+    {
+        if (m_clock)
+            m_clock->advance(ms);
+    }
+
+private:
+    std::unique_ptr<FakeClock> m_clock;
 };
 
 class StoreQmlSetup : public QObject {
@@ -52,6 +95,11 @@ public slots:
         setPanelApi(&m_panel);
         engine->rootContext()->setContextProperty(QStringLiteral("panelFake"), &m_panel);
         engine->rootContext()->setContextProperty(QStringLiteral("storeModels"), &m_models);
+        engine->rootContext()->setContextProperty(QStringLiteral("fakeClock"), &m_clock);
+        // The payment provider's pages of the panel simulator, for the real browser.
+        if (m_sim.httpPort() == 0 && m_sim.start())
+            m_sim.fixture()["orders"] = Json::array({Json{{"trade_no", "SMOKE1"}, {"status", 0}, {"total_amount", 1000}}});
+        engine->rootContext()->setContextProperty(QStringLiteral("simBase"), m_sim.httpBase());
         // Where tst_StoreScreens saves its pictures; empty: it saves none.
         engine->rootContext()->setContextProperty(QStringLiteral("shotDir"), qEnvironmentVariable("STORE_SHOT_DIR"));
     }
@@ -59,8 +107,16 @@ public slots:
 private:
     FakePanelApi m_panel;
     StoreModels m_models{&m_panel};
+    ClockDriver m_clock;
+    panelsim::PanelSim m_sim;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(store_qml, StoreQmlSetup)
+int main(int argc, char **argv)
+{
+    QtWebEngineQuick::initialize();
+    QTEST_SET_MAIN_SOURCE_PATH
+    StoreQmlSetup setup;
+    return quick_test_main_with_setup(argc, argv, "store_qml", nullptr, &setup);
+}
 
 #include "store_qml_test_main.moc"
