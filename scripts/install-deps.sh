@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git python3
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-httpserver-dev qt6-websockets-dev qt6-webengine-dev qt6-svg-dev
-  qcoro-qt6-dev nlohmann-json3-dev libyaml-cpp-dev libssl-dev libqrencode-dev
+  qcoro-qt6-dev nlohmann-json3-dev libyaml-cpp-dev libssl-dev libqrencode-dev libzxing-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libqt6sql6-sqlite qt6-qpa-plugins libgl-dev
