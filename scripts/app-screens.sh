@@ -202,6 +202,7 @@ for state in "${states[@]}"; do
     fi
     sim_switch /_sim/clear
     store_run_dir "$dialect" "$work/run-$state"
+    mark_notice_read
     unset DRAVIK_STANDIN_CONFIG
     OPEN=page:invite_code
     delay=4000

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Dravik.Widgets
 
 // A rounded button with a leading symbol: filled in the primary colour, or
@@ -19,16 +18,16 @@ Button {
     readonly property color inkColor: !root.enabled ? Theme.alpha(Theme.colors.onSurface, 0.38)
                                       : root.outlined ? Theme.colors.primary : Theme.colors.onPrimary
     contentItem: Item {
-        implicitWidth: row.implicitWidth
-        implicitHeight: row.implicitHeight
-        RowLayout {
-            id: row
+        implicitWidth: (icon.visible ? icon.width + 6 : 0) + label.implicitWidth
+        implicitHeight: Math.max(icon.height, label.implicitHeight)
+        Row {
             anchors.centerIn: parent
-            width: Math.min(row.implicitWidth, parent.width)
             spacing: 6
             Item {
-                Layout.preferredWidth: root.small ? 16 : 18
-                Layout.preferredHeight: root.small ? 16 : 18
+                id: icon
+                width: root.small ? 16 : 18
+                height: root.small ? 16 : 18
+                anchors.verticalCenter: parent.verticalCenter
                 visible: root.iconName.length > 0 || root.busy
                 SvgIcon {
                     anchors.fill: parent
@@ -47,8 +46,9 @@ Button {
                 }
             }
             Label {
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
+                id: label
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, root.availableWidth - (icon.visible ? icon.width + 6 : 0))
                 text: root.text
                 font: root.small ? Theme.labelMedium : Theme.labelLarge
                 color: root.inkColor

@@ -17,8 +17,6 @@ Rectangle {
     color: Theme.colors.surfaceContainerLow
     border.width: 1
     border.color: Theme.colors.outlineVariant
-    clip: true
-    layer.enabled: true
 
     TabBar {
         id: tabs

@@ -27,6 +27,7 @@ InviteDialogFrame {
         wrapMode: Text.Wrap
         color: Theme.colors.onSurfaceVariant
     }
+    Label { text: L10n.amountToTransfer; font: Theme.labelMedium; color: Theme.colors.primary; Layout.bottomMargin: -12 }
     RowLayout {
         Layout.fillWidth: true
         spacing: 6

@@ -41,6 +41,7 @@ InviteDialogFrame {
             onActivated: function(index) { root.vm.selectMethod(index) }
         }
     }
+    Label { text: L10n.collectionAccount; font: Theme.labelMedium; color: Theme.colors.primary; Layout.bottomMargin: -12 }
     TextField {
         id: account
         objectName: "accountField"
