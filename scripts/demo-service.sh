@@ -128,7 +128,8 @@ fixture["v1PaymentMethods"] = [
 ]
 # The account centre: a commission balance, invite codes, commission
 # records and a week of traffic records (both dialects).
-fixture["users"][0]["info"].update({"id": 1, "commission_balance": 12345, "commission": 12345, "refer_code": "DEMO2024"})
+fixture["users"][0]["info"].update({"id": 1, "commission_balance": 12345, "commission": 12345, "refer_code": "DEMO2024",
+                                    "created_at": (now - 30 * 86400) * 1000})
 fixture["inviteCodes"] = [{"id": 1, "code": "DEMO2024", "created_at": now - 30 * 86400},
                           {"id": 2, "code": "SPRING88", "created_at": now - 3 * 86400}]
 fixture["commission"] = [{"id": i, "trade_no": f"2024{i:04d}", "order_amount": 990 * i, "get_amount": 99 * i,
