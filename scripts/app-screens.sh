@@ -75,6 +75,13 @@
 #                store-coupon, store-coupon-refused, store-buy (refused: an
 #                unpaid order), store-buy-ppanel (Buy now -> the payment page)
 #                (not in the default list: STATES="store" runs them all)
+#   invite-*, traffic-*  signed in, the invite page or the traffic detail
+#                page opened as the account page opens them (--open=page:...),
+#                driven by taps: invite-codes, invite-none, invite-commissions,
+#                invite-failed, invite-qr, invite-withdraw-sending,
+#                invite-transfer-sending, invite-codes-ppanel, traffic-list,
+#                traffic-empty, traffic-failed
+#                (not in the default list: STATES="invite" runs them all)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
 # PAGES="..." (default: home) takes each state's pictures of these --page
@@ -99,6 +106,9 @@ store_states=(store-plans store-plans-onetime store-plans-empty store-plans-fail
 chat_states=(chat-crisp chat-chatwoot chat-salesmartly chat-crisp-loading chat-chatwoot-loading chat-salesmartly-loading
   chat-crisp-failed chat-chatwoot-failed chat-salesmartly-failed chat-signin-crisp chat-signin-chatwoot chat-signin-salesmartly)
 [ "${states[*]}" = chat ] && states=("${chat_states[@]}")
+invite_states=(invite-codes invite-none invite-commissions invite-failed invite-qr invite-withdraw-sending
+  invite-transfer-sending invite-codes-ppanel traffic-list traffic-empty traffic-failed)
+[ "${states[*]}" = invite ] && states=("${invite_states[@]}")
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
 app=${APP:-build/bin/Dravik}
@@ -259,6 +269,38 @@ for state in "${states[@]}"; do
   hold=
   hold_after=0
   unset OPEN
+  if [[ $state == invite-* || $state == traffic-* ]]; then
+    dialect=v2board
+    [[ $state == *-ppanel ]] && dialect=ppanel
+    if [ "$dialect" != "$current_dialect" ]; then
+      demo_service_stop
+      DRAVIK_DEMO_DIALECT=$dialect demo_service_start "$work/service-$dialect"
+      current_dialect=$dialect
+    fi
+    sim_switch /_sim/clear
+    store_run_dir "$dialect" "$work/run-$state"
+    mark_notice_read
+    unset DRAVIK_STANDIN_CONFIG
+    OPEN=page:invite_code
+    delay=4000
+    case $state in
+      invite-codes|invite-codes-ppanel) ;;
+      invite-none) sim_override '{"path": "/api/v1/user/invite/fetch", "body": {"data": {"codes": [], "stat": [0, 0, 0, 0]}}}' ;;
+      invite-commissions) steps="tap:commissionsTab;wait:1500" ;;
+      invite-failed) sim_override '{"path": "/api/v1/user/invite/fetch", "status": 500, "body": {"message": "Server error"}}' ;;
+      invite-qr) steps="tap:qrButton;wait:800" ;;
+      invite-withdraw-sending) sim_override '{"path": "/api/v1/user/ticket/withdraw", "mode": "hold"}'
+        steps="tap:withdrawButton;wait:1500;type:accountField=me@pay.example;tap:withdrawConfirm;wait:800" ;;
+      invite-transfer-sending) sim_override '{"path": "/api/v1/user/transfer", "mode": "hold"}'
+        steps="tap:transferButton;wait:1000;type:amountField=12.34;tap:transferConfirm;wait:800" ;;
+      traffic-list) OPEN=page:traffic_detail ;;
+      traffic-empty) OPEN=page:traffic_detail; sim_override '{"path": "/api/v1/user/stat/getTrafficLog", "body": {"data": []}}' ;;
+      traffic-failed) OPEN=page:traffic_detail; sim_override '{"path": "/api/v1/user/stat/getTrafficLog", "status": 500, "body": {"message": "Server error"}}' ;;
+      *) echo "unknown state: $state" >&2; exit 2 ;;
+    esac
+    shoot "$state" "$delay"
+    continue
+  fi
   if [[ $state == store-* ]]; then
     dialect=v2board
     [[ $state == *-ppanel ]] && dialect=ppanel

@@ -164,6 +164,18 @@ fixture["v1PaymentMethods"] = [
     {"id": 1, "name": "Balance", "platform": "balance"},
     {"id": 2, "name": "Alipay", "platform": "alipay_f2f", "fee_mode": 1, "fee_percent": 2.5},
 ]
+# The account centre: a commission balance, invite codes, commission
+# records and a week of traffic records (both dialects).
+fixture["users"][0]["info"].update({"id": 1, "commission_balance": 12345, "commission": 12345, "refer_code": "DEMO2024",
+                                    "created_at": (now - 30 * 86400) * 1000})
+fixture["inviteCodes"] = [{"id": 1, "code": "DEMO2024", "created_at": now - 30 * 86400},
+                          {"id": 2, "code": "SPRING88", "created_at": now - 3 * 86400}]
+fixture["commission"] = [{"id": i, "trade_no": f"2024{i:04d}", "order_amount": 990 * i, "get_amount": 99 * i,
+                          "created_at": now - i * 86400} for i in range(1, 7)]
+fixture["v1Commission"] = [{"id": i, "order_no": f"O3{i:03d}", "order_amount": 990 * i, "amount": 99 * i,
+                            "timestamp": (now - i * 86400) * 1000} for i in range(1, 7)]
+fixture["trafficLog"] = [{"u": (i + 1) * 37 * 1024 ** 2, "d": (i + 2) * 613 * 1024 ** 2, "record_at": (now // 86400 - i) * 86400,
+                          "server_rate": "1.5" if i % 3 == 0 else "1.0"} for i in range(7)]
 import os
 fixture.update(json.loads(os.environ.get("DRAVIK_DEMO_FIXTURE") or "{}"))
 # DRAVIK_DEMO_CHAT: the remote configuration's customer-service address

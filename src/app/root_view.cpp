@@ -5,6 +5,7 @@
 #include "app/dashboard_root.h"
 #include "app/feature_pages.h"
 #include "app/knowledge_pages.h"
+#include "app/invite_pages.h"
 #include "app/maintenance_pages.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
@@ -55,6 +56,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     installConfigPages(context);
     installToolsPages(context);
     installKnowledgePages(context);
+    installInvitePages(context);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},

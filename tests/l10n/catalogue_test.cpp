@@ -51,7 +51,7 @@ TEST_F(L10nTest, EveryCatalogueHasTheEnglishKeySet)
 {
     const auto english = intl::findExact(QStringLiteral("en"));
     ASSERT_TRUE(english);
-    EXPECT_EQ(english->size(), 874);
+    EXPECT_EQ(english->size(), 876);
     const QStringList codes = availableCatalogues();
     EXPECT_TRUE(codes.contains(QStringLiteral("zh_CN")));
     EXPECT_TRUE(codes.contains(QStringLiteral("zh_TW")));
@@ -114,7 +114,7 @@ TEST_F(L10nTest, CatalogueFilesAreSortedOneEntryALine)
 
 TEST_F(L10nTest, EveryMemberGivesItsEnglishTextWithoutACatalogue)
 {
-    ASSERT_EQ(memberProbes().size(), 873); // every key but the keyless-only "zh_CN"
+    ASSERT_EQ(memberProbes().size(), 875); // every key but the keyless-only "zh_CN"
     const auto english = intl::findExact(QStringLiteral("en"));
     const AppLocalizations &l = appLocalizations();
     // Before any load, after a locale without catalogue, and under the English

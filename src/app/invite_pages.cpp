@@ -1,0 +1,55 @@
+#include "app/invite_pages.h"
+
+#include "foundation/errors.h"
+#include "foundation/utils.h"
+#include "pages/invite/invite_routes.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+// The platform's file dialogs (widgets), starting in the download folder.
+class DialogPicker final : public Picker {
+public:
+    std::optional<PickedFile> pickerFile() override
+    {
+        const QString path = QFileDialog::getOpenFileName(nullptr, QString(), downloadFolder());
+        if (path.isEmpty())
+            return std::nullopt;
+        return PickedFile{QFileInfo(path).fileName(), path};
+    }
+
+    std::optional<QString> saveFile(const QString &fileName, const QByteArray &bytes) override
+    {
+        const QString path = QFileDialog::getSaveFileName(nullptr, QString(), QDir(downloadFolder()).filePath(fileName));
+        if (path.isEmpty())
+            return std::nullopt;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw MessageException(file.errorString());
+        return path;
+    }
+
+private:
+    static QString downloadFolder()
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        return folder.isEmpty() ? QDir::homePath() : folder;
+    }
+};
+
+} // namespace
+
+void installInvitePages(AppContext &)
+{
+    // The pages take the run's panel seam (panelApi()) and app seams. Saving
+    // the QR image goes through the process-wide picker: the dialogs here
+    // unless the run installed others.
+    static DialogPicker dialogs;
+    if (!picker())
+        setPicker(&dialogs);
+    InviteRoutes::registerOpeners();
+}

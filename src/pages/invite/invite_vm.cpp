@@ -1,0 +1,600 @@
+#include "pages/invite/invite_vm.h"
+
+#include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "foundation/logging.h"
+#include "l10n/l10n.h"
+#include "pages/invite/invite_rules.h"
+#include "views/panelkit/error_funnel.h"
+#include "views/panelkit/panel_formats.h"
+
+namespace {
+
+qint64 inviteNowMs() { return Clock::instance().monotonicMs(); }
+
+bool guardedRecently(const std::optional<qint64> &last, qint64 guardMs)
+{
+    return last && inviteNowMs() - *last < guardMs;
+}
+
+} // namespace
+
+InviteVM::InviteVM(PanelApi *api, QObject *parent)
+    : PanelViewModel(api, parent),
+      m_codes({"code", "createdText"}),
+      m_commissions({"createdText", "orderAmountText", "commissionText"})
+{
+    if (auto *panel = this->api())
+        cells::watchWhileAlive(this, panel->currencySymbol(), [this](const QString &) {
+            fillCommissions();
+            changed();
+        });
+}
+
+InviteVM::~InviteVM()
+{
+    // Flows waiting on a dialog end (and find the page gone).
+    m_withdrawClosed.complete();
+    m_transferClosed.complete();
+}
+
+void InviteVM::changed()
+{
+    if (mounted())
+        emit stateChanged();
+}
+
+void InviteVM::dialogsChanged()
+{
+    if (mounted())
+        emit dialogChanged();
+}
+
+QString InviteVM::currencySymbolText() const
+{
+    auto *panel = api();
+    return panel ? panel->currencySymbol()->value() : QStringLiteral("¥");
+}
+
+QString InviteVM::money(qint64 cents) const { return formatMoney(cents, currencySymbolText()); }
+
+QString InviteVM::balanceText() const { return m_userInfo ? money(m_userInfo->balance) : QString(); }
+QString InviteVM::commissionBalanceText() const { return m_userInfo ? money(m_userInfo->commissionBalance) : QString(); }
+
+QString InviteVM::dialogBalanceLine() const
+{
+    return appLocalizations().currentCommissionBalance() + QLatin1Char(':') + money(m_userInfo ? m_userInfo->commissionBalance : 0);
+}
+
+QStringList InviteVM::statTexts() const
+{
+    const InviteStatTexts t = inviteStatTexts(m_response ? m_response->stat : QList<qint64>(), currencySymbolText());
+    return {t.inviteCount, t.commissionRate, t.totalCommission, t.pendingCommission};
+}
+
+void InviteVM::fillCodes()
+{
+    QList<QVariantMap> rows;
+    QHash<qint64, int> seen;
+    if (m_response)
+        for (const auto &c : m_response->codes) {
+            const QString key = QString::number(c.id) + QLatin1Char('#') + QString::number(seen[c.id]++);
+            rows.append({{QStringLiteral("key"), key},
+                         {QStringLiteral("code"), c.code},
+                         {QStringLiteral("createdText"), formatLocalDate(c.createdAt, QStringLiteral("yyyy-MM-dd HH:mm"))}});
+        }
+    m_codes.setRows(std::move(rows));
+}
+
+void InviteVM::fillCommissions()
+{
+    QList<QVariantMap> rows;
+    QHash<qint64, int> seen;
+    if (m_commissionResponse)
+        for (const auto &r : m_commissionResponse->data) {
+            const QString key = QString::number(r.id) + QLatin1Char('#') + QString::number(seen[r.id]++);
+            rows.append({{QStringLiteral("key"), key},
+                         {QStringLiteral("createdText"), formatLocalDate(r.createdAt, QStringLiteral("yyyy-MM-dd HH:mm"))},
+                         {QStringLiteral("orderAmountText"), money(r.orderAmount)},
+                         {QStringLiteral("commissionText"), money(r.getAmount)}});
+        }
+    m_commissions.setRows(std::move(rows));
+}
+
+// ---- loads ----
+
+QCoro::Task<> InviteVM::fetchData()
+{
+    auto alive = life();
+    auto *panel = api();
+    if (!alive || !panel)
+        co_return;
+    m_isLoading = true;
+    m_errorMessage.reset();
+    changed();
+    std::exception_ptr failure;
+    try {
+        InviteCodeResponse codes = co_await panel->fetchInviteCodes();
+        UserInfoResponse account = co_await panel->fetchUserInfo();
+        if (!alive)
+            co_return;
+        m_response = std::move(codes);
+        m_userInfo = std::move(account.data);
+        m_isLoading = false;
+        fillCodes();
+        changed();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (PanelApi::isSessionInvalidApiError(failure)) {
+        // The page stays in its loading state while the app returns to sign-in.
+        co_await panel->navigateToLoginAfterSessionExpired();
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    m_errorMessage = userErrorText(failure);
+    m_isLoading = false;
+    changed();
+}
+
+QCoro::Task<> InviteVM::fetchCommissionRecords()
+{
+    auto alive = life();
+    auto *panel = api();
+    if (!alive || !panel)
+        co_return;
+    m_isLoadingCommissions = true;
+    m_commissionError.reset();
+    changed();
+    std::exception_ptr failure;
+    try {
+        CommissionRecordsResponse records = co_await panel->fetchCommissionDetails();
+        if (!alive)
+            co_return;
+        m_commissionResponse = std::move(records);
+        m_isLoadingCommissions = false;
+        fillCommissions();
+        changed();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::optional<QString> text;
+    try {
+        text = co_await funnelError(*panel, failure);
+    } catch (...) {
+        text.reset();
+    }
+    if (!alive)
+        co_return;
+    // A lost session shows nothing here: the app is on its way to sign-in.
+    m_commissionError = text.value_or(QString());
+    if (m_commissionError->isEmpty())
+        m_commissionError.reset();
+    m_isLoadingCommissions = false;
+    changed();
+}
+
+QCoro::Task<> InviteVM::createInviteCode()
+{
+    const auto &t = appLocalizations();
+    if (guardedRecently(m_lastCreateMs, kCreateGuardMs)) {
+        showMessage(t.createInviteCodeBusy());
+        co_return;
+    }
+    m_lastCreateMs = inviteNowMs();
+    auto alive = life();
+    auto *panel = api();
+    if (!alive || !panel)
+        co_return;
+    m_isLoading = true;
+    m_errorMessage.reset();
+    changed();
+    std::exception_ptr failure;
+    try {
+        co_await panel->createInviteCode();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_await fetchData();
+        if (alive)
+            showMessage(t.createInviteCodeSuccess(), MessageTone::success);
+        co_return;
+    }
+    std::optional<QString> text;
+    try {
+        text = co_await funnelError(*panel, failure);
+    } catch (...) {
+        text.reset();
+    }
+    if (!alive || !text)
+        co_return;
+    m_errorMessage = *text;
+    m_isLoading = false;
+    changed();
+    showMessage(t.createInviteCodeFailed() + QStringLiteral(": ") + *text, MessageTone::error);
+}
+
+QCoro::Task<> InviteVM::handlePullRefresh()
+{
+    auto alive = life();
+    if (!alive || m_pullRefreshing)
+        co_return;
+    m_pullRefreshing = true;
+    changed();
+    co_await fetchData();
+    if (alive && m_commissionResponse)
+        co_await fetchCommissionRecords();
+    if (!alive)
+        co_return;
+    m_pullRefreshing = false;
+    changed();
+}
+
+// ---- copy and QR ----
+
+void InviteVM::copyCode(const QString &code)
+{
+    const auto &t = appLocalizations();
+    auto *panel = api();
+    const auto config = panel ? panel->remoteConfig() : nullptr;
+    if (!config) {
+        showMessage(t.copyInviteCodeFailed() + QStringLiteral(": ") + t.cannotGetConfigError(), MessageTone::error);
+        return;
+    }
+    const QString text = inviteCopyText(code, *config, panel->currentApiBaseUrl());
+    Clipboard *clipboard = appSeams().clipboard;
+    if (!clipboard || !clipboard->setText(text)) {
+        showMessage(t.copyInviteCodeFailed(), MessageTone::error);
+        return;
+    }
+    showMessage(t.copyInviteCodeSuccess(), MessageTone::success);
+}
+
+void InviteVM::openQr(const QString &code, bool dark, const QColor &surface, const QColor &outline)
+{
+    auto *panel = api();
+    const auto config = panel ? panel->remoteConfig() : nullptr;
+    m_qrCode = code;
+    m_qrLink = generateInviteLink(code, config.get(), panel ? panel->currentApiBaseUrl() : std::nullopt);
+    InviteQrStyle style;
+    if (dark) {
+        style.box = surface;
+        style.modules = Qt::white;
+    }
+    style.outline = outline;
+    m_qrImage = renderInviteQrBox(m_qrLink, style).value_or(QImage());
+    m_qrOpen = true;
+    dialogsChanged();
+}
+
+void InviteVM::closeQr()
+{
+    if (!m_qrOpen)
+        return;
+    m_qrOpen = false;
+    m_qrImage = QImage();
+    dialogsChanged();
+}
+
+void InviteVM::saveQr()
+{
+    if (!m_qrOpen || m_qrImage.isNull())
+        return;
+    const auto &t = appLocalizations();
+    const QByteArray png = inviteQrPng(m_qrImage);
+    if (png.isEmpty())
+        return;
+    AppCore *core = appSeams().appCore;
+    std::optional<QString> place;
+    QString error;
+    try {
+        if (!core)
+            throwError(MessageException(t.saveFailed()));
+        place = core->saveFile(QStringLiteral("invite_code_") + m_qrCode + QStringLiteral(".png"), png);
+    } catch (...) {
+        error = userErrorText(std::current_exception());
+    }
+    if (!mounted() || !m_qrOpen)
+        return;
+    closeQr();
+    if (!error.isEmpty())
+        showMessage(t.saveFailed() + QStringLiteral(": ") + error, MessageTone::error);
+    else if (place)
+        showMessage(t.saveSuccess(), MessageTone::success);
+    else
+        showMessage(t.saveFailed(), MessageTone::error);
+}
+
+// ---- Withdraw and Transfer ----
+
+void InviteVM::setWithdrawing(bool on)
+{
+    if (m_isWithdrawing == on)
+        return;
+    m_isWithdrawing = on;
+    if (mounted())
+        emit busyChanged();
+}
+
+void InviteVM::setTransferring(bool on)
+{
+    if (m_isTransferring == on)
+        return;
+    m_isTransferring = on;
+    if (mounted())
+        emit busyChanged();
+}
+
+QCoro::Task<> InviteVM::handleWithdrawButtonClick()
+{
+    if (guardedRecently(m_lastWithdrawMs, kActionGuardMs)) {
+        showMessage(appLocalizations().operationTooFrequent(), MessageTone::plain, kTooFrequentMessageMs);
+        co_return;
+    }
+    if (m_isWithdrawing)
+        co_return;
+    auto alive = life();
+    m_lastWithdrawMs = inviteNowMs();
+    setWithdrawing(true);
+    try {
+        co_await showWithdrawDialog();
+    } catch (...) {
+        commonPrint().log(QStringLiteral("withdraw flow failed: ") + exceptionText(std::current_exception()));
+    }
+    if (alive)
+        setWithdrawing(false);
+}
+
+QCoro::Task<> InviteVM::handleTransferButtonClick()
+{
+    if (guardedRecently(m_lastTransferMs, kActionGuardMs)) {
+        showMessage(appLocalizations().operationTooFrequent(), MessageTone::plain, kTooFrequentMessageMs);
+        co_return;
+    }
+    if (m_isTransferring)
+        co_return;
+    auto alive = life();
+    m_lastTransferMs = inviteNowMs();
+    setTransferring(true);
+    try {
+        co_await showTransferDialog();
+    } catch (...) {
+        commonPrint().log(QStringLiteral("transfer flow failed: ") + exceptionText(std::current_exception()));
+    }
+    if (alive)
+        setTransferring(false);
+}
+
+QCoro::Task<> InviteVM::showWithdrawDialog()
+{
+    const auto &t = appLocalizations();
+    auto alive = life();
+    auto *panel = api();
+    if (!alive || !panel)
+        co_return;
+    std::optional<QStringList> methods;
+    std::exception_ptr failure;
+    try {
+        const Json config = co_await panel->fetchWithdrawConfig();
+        methods = withdrawMethodsFrom(config);
+        if (!methods)
+            failure = std::make_exception_ptr(MessageException(t.getWithdrawConfigFailedFormatError()));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        std::optional<QString> text;
+        try {
+            text = co_await funnelError(*panel, failure);
+        } catch (...) {
+            text.reset();
+        }
+        if (alive && text)
+            showMessage(t.getWithdrawConfigFailed() + QLatin1Char(':') + *text, MessageTone::error);
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    if (methods->isEmpty()) {
+        showMessage(t.disableWithdraw());
+        co_return;
+    }
+    m_methods = *methods;
+    m_selectedMethod = 0;
+    m_accountError.clear();
+    m_withdrawSubmitting = false;
+    m_withdrawClosed = Promise<>();
+    m_withdrawOpen = true;
+    dialogsChanged();
+    co_await m_withdrawClosed.settled();
+}
+
+QCoro::Task<> InviteVM::showTransferDialog()
+{
+    if (!life())
+        co_return;
+    m_transferSubmitting = false;
+    m_transferClosed = Promise<>();
+    m_transferOpen = true;
+    dialogsChanged();
+    co_await m_transferClosed.settled();
+}
+
+void InviteVM::closeWithdrawDialog()
+{
+    // A running application keeps its dialog, so its outcome is always shown.
+    if (!m_withdrawOpen || m_withdrawSubmitting)
+        return;
+    m_withdrawOpen = false;
+    dialogsChanged();
+    m_withdrawClosed.complete();
+}
+
+void InviteVM::closeTransferDialog()
+{
+    if (!m_transferOpen || m_transferSubmitting)
+        return;
+    m_transferOpen = false;
+    dialogsChanged();
+    m_transferClosed.complete();
+}
+
+void InviteVM::selectMethod(int index)
+{
+    if (index < 0 || index >= m_methods.size())
+        return;
+    m_selectedMethod = index;
+    m_accountError.clear();
+    dialogsChanged();
+}
+
+void InviteVM::accountEdited()
+{
+    if (m_accountError.isEmpty())
+        return;
+    m_accountError.clear();
+    dialogsChanged();
+}
+
+QCoro::Task<> InviteVM::submitWithdraw(QString input)
+{
+    const auto &t = appLocalizations();
+    auto alive = life();
+    auto *panel = api();
+    if (!alive || !panel || !m_withdrawOpen || m_withdrawSubmitting)
+        co_return;
+    const QString account = input.trimmed();
+    if (account.isEmpty()) {
+        m_accountError = t.pleaseInputCollectionAccount();
+        dialogsChanged();
+        co_return;
+    }
+    const QString method = m_methods.value(m_selectedMethod);
+    m_withdrawSubmitting = true;
+    m_accountError.clear();
+    dialogsChanged();
+    std::exception_ptr failure;
+    bool accepted = false;
+    try {
+        accepted = co_await panel->submitWithdraw(account, method);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::optional<QString> text;
+    if (failure) {
+        try {
+            text = co_await funnelError(*panel, failure);
+        } catch (...) {
+            text.reset();
+        }
+    }
+    if (!alive || !m_withdrawOpen)
+        co_return;
+    m_withdrawSubmitting = false;
+    if (!failure && accepted) {
+        m_withdrawOpen = false;
+        dialogsChanged();
+        m_withdrawClosed.complete();
+        showMessage(t.withdrawSubmit(), MessageTone::success);
+        fireAndForget(fetchData(), QStringLiteral("invite page reload"));
+        co_return;
+    }
+    dialogsChanged();
+    if (!failure)
+        showMessage(t.withdrawFailed(), MessageTone::error);
+    else if (text)
+        showMessage(t.withdrawFailed() + QLatin1Char(':') + *text, MessageTone::error);
+}
+
+QCoro::Task<> InviteVM::submitTransfer(QString input)
+{
+    const auto &t = appLocalizations();
+    auto alive = life();
+    auto *panel = api();
+    if (!alive || !panel || !m_transferOpen || m_transferSubmitting)
+        co_return;
+    const TransferAmount amount = parseTransferAmount(input, m_userInfo ? m_userInfo->commissionBalance : 0);
+    if (!amount.cents) {
+        showMessage(amount.error, MessageTone::error);
+        co_return;
+    }
+    m_transferSubmitting = true;
+    dialogsChanged();
+    std::exception_ptr failure;
+    bool accepted = false;
+    try {
+        accepted = co_await panel->transferCommission(*amount.cents);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::optional<QString> text;
+    if (failure) {
+        try {
+            text = co_await funnelError(*panel, failure);
+        } catch (...) {
+            text.reset();
+        }
+    }
+    if (!alive || !m_transferOpen)
+        co_return;
+    m_transferSubmitting = false;
+    if (!failure && accepted) {
+        m_transferOpen = false;
+        dialogsChanged();
+        m_transferClosed.complete();
+        showMessage(t.transferSuccess(), MessageTone::success);
+        fireAndForget(fetchData(), QStringLiteral("invite page reload"));
+        co_return;
+    }
+    dialogsChanged();
+    if (!failure)
+        showMessage(t.transferFailed(), MessageTone::error);
+    else if (text)
+        showMessage(t.transferFailed() + QStringLiteral(": ") + *text, MessageTone::error);
+}
+
+// ---- invokables ----
+
+void InviteVM::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    reload();
+}
+
+void InviteVM::reload() { fireAndForget(fetchData(), QStringLiteral("invite page load")); }
+
+void InviteVM::refresh()
+{
+    if (!refreshEnabled())
+        return;
+    const bool withRecords = m_commissionResponse.has_value();
+    fireAndForget(fetchData(), QStringLiteral("invite page load"));
+    if (withRecords)
+        fireAndForget(fetchCommissionRecords(), QStringLiteral("commission load"));
+}
+
+void InviteVM::pullRefresh() { fireAndForget(handlePullRefresh(), QStringLiteral("invite page pull")); }
+void InviteVM::reloadCommissions() { fireAndForget(fetchCommissionRecords(), QStringLiteral("commission load")); }
+
+void InviteVM::selectTab(int index)
+{
+    // Both the tab bar and the swiped view report a change; it counts once.
+    if (index < 0 || index > 1 || index == m_currentTab)
+        return;
+    m_currentTab = index;
+    changed();
+    if (index == 1 && !m_commissionResponse)
+        reloadCommissions();
+}
+
+void InviteVM::createCode() { fireAndForget(createInviteCode(), QStringLiteral("invite code creation")); }
+void InviteVM::withdraw() { fireAndForget(handleWithdrawButtonClick(), QStringLiteral("withdraw")); }
+void InviteVM::transfer() { fireAndForget(handleTransferButtonClick(), QStringLiteral("transfer")); }
+void InviteVM::confirmWithdraw(const QString &account) { fireAndForget(submitWithdraw(account), QStringLiteral("withdraw application")); }
+void InviteVM::confirmTransfer(const QString &amount) { fireAndForget(submitTransfer(amount), QStringLiteral("commission transfer")); }

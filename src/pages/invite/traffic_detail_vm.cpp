@@ -1,0 +1,97 @@
+#include "pages/invite/traffic_detail_vm.h"
+
+#include "foundation/async.h"
+#include "l10n/l10n.h"
+#include "views/panelkit/error_funnel.h"
+#include "views/panelkit/panel_formats.h"
+
+#include <QHash>
+
+TrafficDetailVM::TrafficDetailVM(PanelApi *api, QObject *parent)
+    : PanelViewModel(api, parent), m_records({"dateText", "rateText", "uploadText", "downloadText", "totalText"})
+{
+}
+
+void TrafficDetailVM::changed()
+{
+    if (mounted())
+        emit stateChanged();
+}
+
+QString TrafficDetailVM::rateText(const QString &serverRate)
+{
+    return appLocalizations().magnification() + QLatin1Char(':') + serverRate + QLatin1Char('x');
+}
+
+QCoro::Task<> TrafficDetailVM::fetchTrafficLogs()
+{
+    auto alive = life();
+    auto *panel = api();
+    if (!alive || !panel)
+        co_return;
+    m_isLoading = true;
+    m_errorText.reset();
+    changed();
+    std::exception_ptr failure;
+    try {
+        const QList<TrafficLog> logs = co_await panel->fetchTrafficLogs();
+        if (!alive)
+            co_return;
+        // Records have no id: the day and its occurrence identify a row.
+        QList<QVariantMap> rows;
+        QHash<qint64, int> seen;
+        for (const auto &log : logs) {
+            rows.append({{QStringLiteral("key"), QString::number(log.recordAt) + QLatin1Char('#') + QString::number(seen[log.recordAt]++)},
+                         {QStringLiteral("dateText"), formatLocalDate(log.recordAt)},
+                         {QStringLiteral("rateText"), rateText(log.serverRate)},
+                         {QStringLiteral("uploadText"), formatBytes(log.u)},
+                         {QStringLiteral("downloadText"), formatBytes(log.d)},
+                         {QStringLiteral("totalText"), formatBytes(log.u + log.d)}});
+        }
+        m_records.setRows(std::move(rows));
+        m_isLoading = false;
+        changed();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::optional<QString> text;
+    try {
+        text = co_await funnelError(*panel, failure);
+    } catch (...) {
+        text = QString();
+    }
+    // A lost session: the app is on its way to sign-in; the page keeps loading.
+    if (!alive || !text)
+        co_return;
+    const QString shown = text->trimmed();
+    m_errorText = shown.isEmpty() ? appLocalizations().getTrafficLogFailed() : shown;
+    m_isLoading = false;
+    changed();
+}
+
+QCoro::Task<> TrafficDetailVM::handleRefresh()
+{
+    if (m_isRefreshing)
+        co_return;
+    auto alive = life();
+    m_isRefreshing = true;
+    changed();
+    co_await fetchTrafficLogs();
+    co_await sleepFor(kRefreshTailMs);
+    if (!alive)
+        co_return;
+    m_isRefreshing = false;
+    changed();
+}
+
+void TrafficDetailVM::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    reload();
+}
+
+void TrafficDetailVM::reload() { fireAndForget(fetchTrafficLogs(), QStringLiteral("traffic log load")); }
+void TrafficDetailVM::refresh() { fireAndForget(handleRefresh(), QStringLiteral("traffic log refresh")); }
