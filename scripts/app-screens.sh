@@ -56,6 +56,7 @@
 #                (not in the default list: STATES="store" runs them all)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
+# KEEP_LOGS=1 keeps each picture's app log beside it.
 # PAGES="..." (default: home) takes each state's pictures of these --page
 # values instead, e.g. PAGES="logs logs-paused logs-detail tools-about
 # tools-developer tools-resources tools-resources-menu" (files
@@ -146,6 +147,7 @@ shoot() {
         DRAVIK_SCREENSHOT_STEPS=${steps//@SHOT@/$theme$width} DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$width" --reduced-motion \
           "${lang_args[@]}" ${OPEN:+--open=$OPEN} "${page_flags[@]}" \
           --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
+        [ -n "${KEEP_LOGS:-}" ] && cp "$work/$state.log" "${file%.png}.log"
         if [ -n "$hold_pid" ]; then wait "$hold_pid" || true; fi
         if [ -n "$hold" ]; then clear_overrides; fi
         echo "$file"

@@ -56,7 +56,8 @@ void installScriptsPages(AppContext &context)
 
     LandingSeams landing = LandingSeams::defaults();
     landing.applyProfile = [setup]() -> QCoro::Task<> {
-        co_await setup->applyProfile(true, {}, true);
+        SetupAction::Preload none;
+        co_await setup->applyProfile(true, none, true);
     };
     LandingSeams::setDefault(std::move(landing));
 

@@ -8,7 +8,7 @@ import Dravik.Widgets
 Item {
     id: root
 
-    property CommonPopupMenu menu
+    property Popup menu
     property var level
     property int depth: 0
     readonly property bool active: depth === 0
@@ -21,7 +21,17 @@ Item {
 
     y: level ? level.top : 0
     anchors.right: parent ? parent.right : undefined
-    width: Math.max(widthFloor, Math.min(widthCeil, body.implicitWidth + 16))
+    // The widest row, measured from the rows' own texts.
+    readonly property real rowsWidth: {
+        let w = root.submenu ? header.implicitWidth : 0
+        for (let i = 0; i < rows.count; ++i) {
+            const r = rows.itemAt(i)
+            if (r)
+                w = Math.max(w, r.implicitWidth)
+        }
+        return w
+    }
+    width: Math.max(widthFloor, Math.min(widthCeil, rowsWidth + 16))
     height: Math.min(menu.limit.height - y, body.implicitHeight + 16)
     enabled: active
     transformOrigin: Item.Right
@@ -44,13 +54,8 @@ Item {
             Column {
                 id: body
                 width: parent.width
-                implicitWidth: {
-                    let w = 0
-                    for (let i = 0; i < children.length; ++i)
-                        w = Math.max(w, children[i].implicitWidth || 0)
-                    return w
-                }
                 PopupMenuRow {
+                    id: header
                     visible: root.submenu
                     objectName: "popupHeader"
                     width: body.width
@@ -66,8 +71,10 @@ Item {
                     color: Theme.colors.outlineVariant
                 }
                 Repeater {
+                    id: rows
                     model: root.level ? root.level.items : []
                     delegate: PopupMenuRow {
+                        id: rowItem
                         required property var modelData
                         required property int index
                         objectName: "popupRow_" + (modelData.name || modelData.label)
@@ -76,7 +83,7 @@ Item {
                         opacity: root.submenu && root.active ? root.contentT : 1
                         onTapped: {
                             if (modelData.items && modelData.items.length > 0)
-                                root.menu.push(this, index)
+                                root.menu.push(rowItem, index)
                             else if (modelData.action)
                                 root.menu.select(modelData.action)
                         }

@@ -14,7 +14,7 @@ Item {
     readonly property bool enabledEntry: header || hasItems || !!entry.action
     signal tapped()
 
-    implicitWidth: row.implicitWidth + 24
+    implicitWidth: 12 + (root.entry.icon ? 32 : 0) + label.implicitWidth + (hasItems ? 36 : 12)
     implicitHeight: 44
     height: implicitHeight
     opacity: enabledEntry ? 1 : 0.3
@@ -39,7 +39,8 @@ Item {
             color: Theme.colors.onSurface
         }
         Text {
-            width: Math.min(implicitWidth, root.width - 24 - x - (chevron.visible ? 32 : 0))
+            id: label
+            width: Math.max(0, Math.min(implicitWidth, root.width - 12 - x - (chevron.visible ? 36 : 12)))
             anchors.verticalCenter: parent.verticalCenter
             text: root.entry.label || ""
             font: Theme.bodyMedium

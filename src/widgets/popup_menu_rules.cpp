@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-using namespace PopupMenuRules;
-
-LevelWidths PopupMenuRules::rootWidths(double minWidth, double maxWidth)
+PopupMenuRules::LevelWidths PopupMenuRules::rootWidths(double minWidth, double maxWidth)
 {
     const double start = std::min(minWidth, maxWidth);
     return {start, start, maxWidth};
 }
 
-LevelWidths PopupMenuRules::submenuWidths(std::optional<double> rowWidth, double parentMin, double menuMinWidth, double menuMaxWidth)
+PopupMenuRules::LevelWidths PopupMenuRules::submenuWidths(std::optional<double> rowWidth, double parentMin, double menuMinWidth, double menuMaxWidth)
 {
     const double stepWidth = rowWidth ? *rowWidth + 16 : menuMinWidth;
     const double start = std::max(stepWidth, parentMin);
@@ -22,14 +20,14 @@ double PopupMenuRules::levelTop(double rowTop) { return std::max(0.0, rowTop - 8
 
 QPointF PopupMenuRules::place(const QRectF &anchor, const QSizeF &area, const QSizeF &menu)
 {
-    const double x = std::clamp(anchor.right() - menu.width(), kInset, std::max(kInset, area.width() - kInset - menu.width()));
-    const double y = std::clamp(anchor.top() - 8, kInset, std::max(kInset, area.height() - kInset - menu.height()));
+    const double x = std::clamp(anchor.right() - menu.width(), PopupMenuRules::kInset, std::max(PopupMenuRules::kInset, area.width() - PopupMenuRules::kInset - menu.width()));
+    const double y = std::clamp(anchor.top() - 8, PopupMenuRules::kInset, std::max(PopupMenuRules::kInset, area.height() - PopupMenuRules::kInset - menu.height()));
     return {x, y};
 }
 
 QSizeF PopupMenuRules::maxSize(const QSizeF &area)
 {
-    return {std::max(0.0, area.width() - 2 * kInset), std::max(0.0, area.height() - 2 * kInset)};
+    return {std::max(0.0, area.width() - 2 * PopupMenuRules::kInset), std::max(0.0, area.height() - 2 * PopupMenuRules::kInset)};
 }
 
 double PopupMenuRules::recedeScale(int depth, double s) { return std::max(0.0, 1 - (depth - (1 - s)) * 0.05); }
@@ -37,7 +35,7 @@ double PopupMenuRules::recedeScale(int depth, double s) { return std::max(0.0, 1
 double PopupMenuRules::recedeScrim(int depth, double r) { return std::clamp((depth - (1 - r)) * 0.06, 0.0, 1.0); }
 
 namespace {
-QVariantMap popupWidthsMap(const LevelWidths &w)
+QVariantMap popupWidthsMap(const PopupMenuRules::LevelWidths &w)
 {
     return {{QStringLiteral("start"), w.start}, {QStringLiteral("min"), w.min}, {QStringLiteral("max"), w.max}};
 }

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-using namespace PopupMenuRules;
+namespace popupRules = PopupMenuRules;
 
 TEST(PopupMenuRulesTest, SubmenuWidthsGrowFromTheTappedRow)
 {
     struct Row {
         std::optional<double> rowWidth;
         double parentMin;
-        LevelWidths expected;
+        popupRules::LevelWidths expected;
     };
     const Row rows[] = {
         // A 200-wide row: starts at 216 and settles between 216 × 1.12 and 280.
@@ -22,16 +22,16 @@ TEST(PopupMenuRulesTest, SubmenuWidthsGrowFromTheTappedRow)
         {100, 241.92, {241.92, 241.92 * 1.12, 280}},
     };
     for (const Row &row : rows) {
-        const LevelWidths w = submenuWidths(row.rowWidth, row.parentMin, 160, 280);
+        const popupRules::LevelWidths w = popupRules::submenuWidths(row.rowWidth, row.parentMin, 160, 280);
         EXPECT_DOUBLE_EQ(w.start, row.expected.start) << row.rowWidth.value_or(-1);
         EXPECT_DOUBLE_EQ(w.min, row.expected.min) << row.rowWidth.value_or(-1);
         EXPECT_DOUBLE_EQ(w.max, row.expected.max) << row.rowWidth.value_or(-1);
     }
-    EXPECT_EQ(rootWidths(160, 280), (LevelWidths{160, 160, 280}));
-    EXPECT_EQ(rootWidths(300, 280), (LevelWidths{280, 280, 280}));
+    EXPECT_EQ(popupRules::rootWidths(160, 280), (popupRules::LevelWidths{160, 160, 280}));
+    EXPECT_EQ(popupRules::rootWidths(300, 280), (popupRules::LevelWidths{280, 280, 280}));
     // A card starts 8 above its row, never above the menu.
-    EXPECT_DOUBLE_EQ(levelTop(52), 44);
-    EXPECT_DOUBLE_EQ(levelTop(4), 0);
+    EXPECT_DOUBLE_EQ(popupRules::levelTop(52), 44);
+    EXPECT_DOUBLE_EQ(popupRules::levelTop(4), 0);
 }
 
 TEST(PopupMenuRulesTest, PlacementAlignsRightEdgesAndStaysInside)
@@ -53,19 +53,19 @@ TEST(PopupMenuRulesTest, PlacementAlignsRightEdgesAndStaysInside)
         {"unmeasured anchor", {0, 0, 0, 0}, {200, 100}, {16, 16}},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(place(row.anchor, area, row.menu), row.expected) << row.name;
-    EXPECT_EQ(maxSize(area), QSizeF(768, 568));
-    EXPECT_EQ(maxSize(QSizeF(20, 10)), QSizeF(0, 0));
+        EXPECT_EQ(popupRules::place(row.anchor, area, row.menu), row.expected) << row.name;
+    EXPECT_EQ(popupRules::maxSize(area), QSizeF(768, 568));
+    EXPECT_EQ(popupRules::maxSize(QSizeF(20, 10)), QSizeF(0, 0));
 }
 
 TEST(PopupMenuRulesTest, RecedingCardsShrinkAndDarkenByDepth)
 {
-    EXPECT_DOUBLE_EQ(recedeScale(1, 1), 0.95);
-    EXPECT_DOUBLE_EQ(recedeScale(2, 1), 0.90);
-    EXPECT_DOUBLE_EQ(recedeScale(1, 0), 1.0);
-    EXPECT_DOUBLE_EQ(recedeScale(30, 1), 0.0);
-    EXPECT_DOUBLE_EQ(recedeScrim(1, 1), 0.06);
-    EXPECT_DOUBLE_EQ(recedeScrim(2, 1), 0.12);
-    EXPECT_DOUBLE_EQ(recedeScrim(1, 0), 0.0);
-    EXPECT_DOUBLE_EQ(recedeScrim(40, 1), 1.0);
+    EXPECT_DOUBLE_EQ(popupRules::recedeScale(1, 1), 0.95);
+    EXPECT_DOUBLE_EQ(popupRules::recedeScale(2, 1), 0.90);
+    EXPECT_DOUBLE_EQ(popupRules::recedeScale(1, 0), 1.0);
+    EXPECT_DOUBLE_EQ(popupRules::recedeScale(30, 1), 0.0);
+    EXPECT_DOUBLE_EQ(popupRules::recedeScrim(1, 1), 0.06);
+    EXPECT_DOUBLE_EQ(popupRules::recedeScrim(2, 1), 0.12);
+    EXPECT_DOUBLE_EQ(popupRules::recedeScrim(1, 0), 0.0);
+    EXPECT_DOUBLE_EQ(popupRules::recedeScrim(40, 1), 1.0);
 }

@@ -24,7 +24,7 @@ BaseScaffold {
         const args = root.page.editorArgs(id)
         const host = Overlays.nearest(root) || Overlays.root()
         const props = {
-            title: args.title,
+            initialTitle: args.title,
             content: args.content,
             language: "javascript",
             saveState: root.page,

@@ -6,6 +6,8 @@
 #include "widgets/dialogs.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 #include <QPointer>
 
 namespace {

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Dravik.Widgets
 import Dravik.Editor
 
-// A full-page code editor with an editable title. Saving and leaving are the
+// A full-page code editor with an editable title (initialTitle: the title it
+// opens with; the scaffold's own title stays empty). Saving and leaving are the
 // caller's: onSave(title, content) on the save button, onPop(title, content)
 // (a bool or a promise of one) on every request to leave. saveState.saving
 // (when given) disables saving while a save runs.
@@ -11,7 +12,7 @@ CommonScaffold {
     id: root
     objectName: "editorPage"
 
-    property string title: ""
+    property string initialTitle: ""
     property string content: ""
     property string language: "javascript"
     property var onSave: null
@@ -21,7 +22,7 @@ CommonScaffold {
     readonly property alias findController: finder
     readonly property alias titleText: titleField.text
     readonly property bool mobile: Overlays.isMobileView(root)
-    readonly property bool saveEnabled: code.model.saveEnabled(code.text, root.content, titleField.text, root.title)
+    readonly property bool saveEnabled: code.model.saveEnabled(code.text, root.content, titleField.text, root.initialTitle)
                                         && !(root.saveState && root.saveState.saving)
 
     isLoading: false
@@ -103,7 +104,7 @@ CommonScaffold {
         z: 2
         width: Math.max(80, root.width - x - 104)
         height: 40
-        text: root.title
+        text: root.initialTitle
         maximumLength: 20
         placeholderText: L10n.unnamed
         font: Theme.titleLarge

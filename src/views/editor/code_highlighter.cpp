@@ -94,7 +94,6 @@ QList<CodeHighlighter::Span> CodeHighlighter::spansOf(const QString &language, c
     int from = 0;
     if (language == QLatin1String("javascript")) {
         // Block comments carry over lines.
-        int at = stateIn == 1 ? 0 : -1;
         if (stateIn == 1) {
             const int end = int(line.indexOf(QStringLiteral("*/")));
             if (end < 0) {
@@ -106,7 +105,6 @@ QList<CodeHighlighter::Span> CodeHighlighter::spansOf(const QString &language, c
             take(0, end + 2, Kind::comment);
             from = end + 2;
         }
-        Q_UNUSED(at);
     }
     // Line rules in order: earlier kinds win over later ones where they meet,
     // except that a string or comment starting first wins.
@@ -141,10 +139,9 @@ QList<CodeHighlighter::Span> CodeHighlighter::spansOf(const QString &language, c
         }
     }
     std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.start < b.start; });
-    for (const Found &f : found) {
-        // A block comment that starts inside a string is no comment.
+    // What starts first wins: a "/*" inside a string is no comment.
+    for (const Found &f : found)
         take(f.start, f.length, f.kind);
-    }
     // The open block comment counts only when it was coloured.
     if (state == 1) {
         bool opened = false;

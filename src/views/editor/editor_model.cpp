@@ -159,8 +159,7 @@ void CodeEditorModel::setLanguage(const QString &language)
 {
     const bool changed = language != m_language;
     m_language = language;
-    delete m_highlighter;
-    m_highlighter = nullptr;
+    delete m_highlighter.data();
     if (m_document && m_document->textDocument())
         m_highlighter = new CodeHighlighter(m_document->textDocument(), m_language);
     if (changed)

@@ -5,18 +5,19 @@
 
 #include <QFont>
 #include <QObject>
+#include <QQuickTextDocument>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include "views/editor/code_highlighter.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
 
-class QQuickTextDocument;
-class CodeHighlighter;
 
 namespace EditorRules {
 inline constexpr qint64 kMaxImportBytes = 8 * 1024 * 1024;
@@ -87,6 +88,6 @@ signals:
 private:
     QPointer<QQuickTextDocument> m_document;
     QString m_language;
-    CodeHighlighter *m_highlighter = nullptr;
+    QPointer<CodeHighlighter> m_highlighter;
     bool m_loading = false;
 };

@@ -151,7 +151,7 @@ TEST(ScriptsPageTest, EmptyTitleAsksForANameAndADoubleSaveStoresOnce)
 
     // Cancelling the name dialog stores and writes nothing.
     stores.name = Promise<std::optional<QString>>();
-    stores.name.complete(std::nullopt);
+    stores.name.complete(std::optional<QString>());
     const int writes = stores.writes;
     EXPECT_FALSE(runSave(page, std::nullopt, QStringLiteral("  "), QStringLiteral("y")));
     EXPECT_EQ(stores.scripts.size(), 1);

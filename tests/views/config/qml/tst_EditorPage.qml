@@ -18,7 +18,7 @@ Item {
     EditorPage {
         id: page
         anchors.fill: parent
-        title: "s"
+        initialTitle: "s"
         content: "a\nb\na\na"
         onSave: function(title, content) { root.saved.push([title, content]) }
     }
