@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr qint64 kNow = 1700000000000;
+constexpr qint64 kLandingNow = 1700000000000;
 
 LandingProxyData landingItem(const QString &id, const QString &ip, int port = 1080, const QString &protocol = QStringLiteral("socks5"))
 {
@@ -19,7 +19,7 @@ LandingProxyData landingItem(const QString &id, const QString &ip, int port = 10
     return data;
 }
 
-struct DecodeCase {
+struct LandingDecodeCase {
     const char *name;
     std::optional<QString> text;
     LandingProxyStore expected;
@@ -31,8 +31,8 @@ struct DecodeCase {
 
 TEST(LandingProxyCodecTest, ReadsWhatCanBeUsedAndCountsTheRest)
 {
-    const QString now = QString::number(kNow);
-    const QString next = QString::number(kNow + 1);
+    const QString now = QString::number(kLandingNow);
+    const QString next = QString::number(kLandingNow + 1);
     LandingProxyStore good;
     good.activeId = QStringLiteral("a");
     good.items = {landingItem("a", "1.2.3.4", 2080, "http")};
@@ -40,7 +40,7 @@ TEST(LandingProxyCodecTest, ReadsWhatCanBeUsedAndCountsTheRest)
     good.items[0].username = QStringLiteral("u");
     good.items[0].password = QStringLiteral("p");
 
-    const DecodeCase cases[] = {
+    const LandingDecodeCase cases[] = {
         {"absent", std::nullopt, {}, false, 0},
         {"blank", QStringLiteral("  "), {}, false, 0},
         {"not JSON", QStringLiteral("{items:"), {}, true, 0},
@@ -53,7 +53,7 @@ TEST(LandingProxyCodecTest, ReadsWhatCanBeUsedAndCountsTheRest)
         {"no id, protocol or port", QStringLiteral(R"({"items":[{"ip":"h"}]})"), {std::nullopt, {landingItem(now, "h")}}, false, 0},
         {"two without id, one taking the time already", QStringLiteral(R"({"items":[{"ip":"a"},{"id":")") + now +
                                                             QStringLiteral(R"(","ip":"b"},{"ip":"c","id":null}]})"),
-         {std::nullopt, {landingItem(next, "a"), landingItem(now, "b"), landingItem(QString::number(kNow + 2), "c")}}, false, 0},
+         {std::nullopt, {landingItem(next, "a"), landingItem(now, "b"), landingItem(QString::number(kLandingNow + 2), "c")}}, false, 0},
         {"numeric id and active id", QStringLiteral(R"({"activeId":17,"items":[{"id":17,"ip":"h"}]})"),
          {QStringLiteral("17"), {landingItem("17", "h")}}, false, 0},
         {"good and bad mixed",
@@ -62,8 +62,8 @@ TEST(LandingProxyCodecTest, ReadsWhatCanBeUsedAndCountsTheRest)
                         R"({"id":"b5","ip":"h","protocol":"vmess"},{"id":"b6","ip":["h"]}]})"),
          {QStringLiteral("g"), {landingItem("g", "h", 1080, "http")}}, false, 7},
     };
-    for (const DecodeCase &c : cases) {
-        const LandingStoreRead read = LandingProxyCodec::decode(c.text, kNow);
+    for (const LandingDecodeCase &c : cases) {
+        const LandingStoreRead read = LandingProxyCodec::decode(c.text, kLandingNow);
         EXPECT_EQ(read.store, c.expected) << c.name;
         EXPECT_EQ(read.unreadable, c.unreadable) << c.name;
         EXPECT_EQ(read.skipped, c.skipped) << c.name;
@@ -80,7 +80,7 @@ TEST(LandingProxyCodecTest, EncodesTheStoredFormAndReadsItBack)
               QStringLiteral(R"({"activeId":null,"items":[{"id":"1","label":"","ip":"h","port":1081,"username":"","password":"",)"
                              R"("protocol":"http"},{"id":"2","label":"","ip":"k","port":1080,"username":"","password":"pa\"ss","protocol":"socks5"}]})"));
     store.activeId = QStringLiteral("2");
-    const LandingStoreRead back = LandingProxyCodec::decode(LandingProxyCodec::encode(store), kNow);
+    const LandingStoreRead back = LandingProxyCodec::decode(LandingProxyCodec::encode(store), kLandingNow);
     EXPECT_EQ(back.store, store);
     EXPECT_EQ(back.store.active()->ip, QStringLiteral("k"));
     // An active id naming no entry marks none.
@@ -107,7 +107,7 @@ protected:
     Preferences prefs{dir.path()};
     PrefsCipher cipher{[] { return QByteArray(32, 'k'); }};
     SecurePreferences secure{&prefs, &cipher};
-    LandingProxyRepository repository{&secure, [] { return kNow; }};
+    LandingProxyRepository repository{&secure, [] { return kLandingNow; }};
 };
 
 } // namespace
@@ -149,7 +149,7 @@ TEST_F(LandingRepositoryTest, KeepsAnUnreadableOrLossyValueBeforeReplacingIt)
         prefs.remove(QStringLiteral("landing_proxy_backup"));
         ASSERT_TRUE(row.sealed ? secure.setString(QStringLiteral("landing_proxy"), row.stored)
                                : prefs.setString(QStringLiteral("landing_proxy"), row.stored));
-        LandingProxyRepository repo(&secure, [] { return kNow; });
+        LandingProxyRepository repo(&secure, [] { return kLandingNow; });
         const LandingStoreRead read = repo.load();
         EXPECT_TRUE(read.lossy()) << row.name;
         ASSERT_TRUE(repo.save(read.store)) << row.name;

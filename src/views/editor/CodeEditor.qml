@@ -20,10 +20,25 @@ Item {
     function undo() { area.undo() }
     function redo() { area.redo() }
     function replaceAll(text) { editorModel.replaceAll(text) }
+    // The current find match: marked over the text (the user's cursor and
+    // selection stay as they are) and scrolled into view.
+    property int matchStart: -1
+    property int matchLength: 0
     function showMatch(start, length) {
+        matchStart = start
+        matchLength = length
         if (start < 0)
             return
-        area.select(start, start + length)
+        const r = area.positionToRectangle(start)
+        if (r.y < flick.contentY)
+            flick.contentY = Math.max(0, r.y - 8)
+        else if (r.y + r.height > flick.contentY + flick.height)
+            flick.contentY = Math.min(flick.contentHeight - flick.height, r.y + r.height - flick.height + 8)
+        const x = gutter.width + r.x
+        if (x < flick.contentX + gutter.width)
+            flick.contentX = Math.max(0, r.x - 16)
+        else if (x > flick.contentX + flick.width - 16)
+            flick.contentX = Math.min(flick.contentWidth - flick.width, x - flick.width + 48)
     }
 
     CodeEditorModel {
@@ -103,6 +118,20 @@ Item {
             TapHandler {
                 acceptedButtons: Qt.RightButton
                 onTapped: function(point) { menu.openAt(point.position) }
+            }
+            Rectangle {
+                objectName: "currentMatch"
+                readonly property rect first: area.positionToRectangle(Math.max(0, root.matchStart))
+                readonly property rect last: area.positionToRectangle(Math.max(0, root.matchStart + root.matchLength))
+                visible: root.matchStart >= 0 && root.find && root.find.active && root.matchStart + root.matchLength <= area.length
+                x: first.x
+                y: first.y
+                width: Math.max(2, (last.y === first.y ? last.x : area.width - area.rightPadding) - first.x)
+                height: first.height
+                color: "#40f2c94c"
+                border.color: "#c9a227"
+                radius: 2
+                z: -1
             }
         }
     }

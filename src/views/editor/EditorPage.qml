@@ -124,7 +124,6 @@ CommonScaffold {
         width: parent.width
         controller: finder
         isMobileView: root.mobile
-        onMatchMoved: code.showMatch(finder.currentStart, finder.currentLength)
     }
     CodeEditor {
         id: code
@@ -136,8 +135,11 @@ CommonScaffold {
         language: root.language
         find: finder
     }
+    // Selecting inside a change of the text is not safe: the match is shown
+    // once the current event is done.
     Connections {
         target: finder
-        function onResultChanged() { code.showMatch(finder.currentStart, finder.currentLength) }
+        function onMatchMoved() { Qt.callLater(root.showCurrentMatch) }
     }
+    function showCurrentMatch() { code.showMatch(finder.currentStart, finder.currentLength) }
 }

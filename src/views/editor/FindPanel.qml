@@ -12,7 +12,6 @@ Item {
     property FindController controller
     property bool isMobileView: false
     property real barHeight: (isMobileView ? 112 : 56) + 8
-    signal matchMoved()
 
     implicitHeight: controller && controller.active ? barHeight : 0
     height: implicitHeight
@@ -47,10 +46,8 @@ Item {
             text: root.controller ? root.controller.pattern : ""
             onTextEdited: root.controller.pattern = text
             onAccepted: {
-                if (root.controller.hasResult) {
+                if (root.controller.hasResult)
                     root.controller.next()
-                    root.matchMoved()
-                }
                 forceActiveFocus()
             }
             background: Rectangle {
@@ -102,7 +99,7 @@ Item {
                 icon.height: 16
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.previousMatch
-                onClicked: { root.controller.previous(); root.matchMoved() }
+                onClicked: root.controller.previous()
             }
             ToolButton {
                 objectName: "nextMatch"
@@ -113,7 +110,7 @@ Item {
                 icon.height: 16
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.nextMatch
-                onClicked: { root.controller.next(); root.matchMoved() }
+                onClicked: root.controller.next()
             }
             RoundButton {
                 objectName: "closeFind"

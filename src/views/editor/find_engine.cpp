@@ -110,6 +110,7 @@ void FindController::setPattern(const QString &pattern)
     m_pattern = pattern;
     m_engine.setPattern(pattern);
     emit resultChanged();
+    emit matchMoved();
 }
 
 void FindController::setCaseSensitive(bool on)
@@ -119,6 +120,7 @@ void FindController::setCaseSensitive(bool on)
     m_caseSensitive = on;
     m_engine.setCaseSensitive(on);
     emit resultChanged();
+    emit matchMoved();
 }
 
 void FindController::setRegex(bool on)
@@ -128,6 +130,7 @@ void FindController::setRegex(bool on)
     m_regex = on;
     m_engine.setRegex(on);
     emit resultChanged();
+    emit matchMoved();
 }
 
 int FindController::currentStart() const { return m_engine.current() >= 0 ? m_engine.matches()[m_engine.current()].start : -1; }
@@ -160,10 +163,12 @@ void FindController::next()
 {
     m_engine.next();
     emit resultChanged();
+    emit matchMoved();
 }
 
 void FindController::previous()
 {
     m_engine.previous();
     emit resultChanged();
+    emit matchMoved();
 }

@@ -80,6 +80,9 @@ public:
 signals:
     void activeChanged();
     void resultChanged();
+    // The current match moved by a find action (pattern, options, next,
+    // previous), not by an edit of the text: the editor shows it.
+    void matchMoved();
 
 private:
     FindEngine m_engine;

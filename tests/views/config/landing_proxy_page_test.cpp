@@ -44,14 +44,14 @@ protected:
     LandingProxyStore stored() { return LandingProxyRepository(&secure).load().store; }
 };
 
-const QString kTwo = QStringLiteral(R"({"activeId":"a","items":[{"id":"a","label":"US","ip":"1.1.1.1","port":1080},)"
+const QString kTwoLanding = QStringLiteral(R"({"activeId":"a","items":[{"id":"a","label":"US","ip":"1.1.1.1","port":1080},)"
                                     R"({"id":"b","label":"","ip":"2.2.2.2","port":"8080","username":"u"}]})");
 
 } // namespace
 
 TEST_F(LandingPageTest, EnableDisableAndDeleteSetTheProfileUpOnlyWhenTheActiveEntryChanges)
 {
-    store(kTwo);
+    store(kTwoLanding);
     LandingProxyPage page(seams());
     EXPECT_TRUE(page.loading());
     page.load();
@@ -100,7 +100,7 @@ TEST_F(LandingPageTest, EnableDisableAndDeleteSetTheProfileUpOnlyWhenTheActiveEn
 
 TEST_F(LandingPageTest, TheButtonStaysBusyUntilTheSetupEnds)
 {
-    store(kTwo);
+    store(kTwoLanding);
     LandingProxyPage page(seams());
     page.load();
     holdApply = Promise<>();

@@ -85,7 +85,7 @@ Script storedScript(qint64 id, const QString &label)
     return script;
 }
 
-Profile subscription(OverwriteType type, std::optional<qint64> scriptId)
+Profile subscriptionWith(OverwriteType type, std::optional<qint64> scriptId)
 {
     Profile profile = ScriptRules::subscriptionProfile({});
     profile.label = QStringLiteral("Sub");
@@ -229,7 +229,7 @@ TEST(ScriptsPageTest, ApplyAndRemoveOnTheSubscriptionProfile)
         ScriptStores stores;
         stores.scripts = {storedScript(7, QStringLiteral("s"))};
         if (row.hasProfile)
-            stores.profiles = {subscription(OverwriteType::standard, std::nullopt)};
+            stores.profiles = {subscriptionWith(OverwriteType::standard, std::nullopt)};
         stores.current = row.current;
         ScriptsPage page(stores.seams());
         page.apply(7);
@@ -257,7 +257,7 @@ TEST(ScriptsPageTest, ApplyAndRemoveOnTheSubscriptionProfile)
 TEST(ScriptsPageTest, FailuresOfApplyAndRemoveAreToasts)
 {
     ScriptStores stores;
-    stores.profiles = {subscription(OverwriteType::script, 3)};
+    stores.profiles = {subscriptionWith(OverwriteType::script, 3)};
     stores.failProfilePut = true;
     ScriptsPage page(stores.seams());
     page.apply(4);
@@ -284,7 +284,7 @@ TEST(ScriptsPageTest, DeletingTheAppliedScriptAlsoRemovesItsApplication)
         ScriptStores stores;
         stores.scripts = {storedScript(1, QStringLiteral("a")), storedScript(2, QStringLiteral("b"))};
         stores.files = {{1, QStringLiteral("x")}, {2, QStringLiteral("y")}};
-        stores.profiles = {subscription(OverwriteType::script, row.applied ? 1 : 2)};
+        stores.profiles = {subscriptionWith(OverwriteType::script, row.applied ? 1 : 2)};
         stores.current = row.current;
         ScriptsPage page(stores.seams());
         page.select(QStringLiteral("1"));
