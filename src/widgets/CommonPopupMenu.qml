@@ -22,6 +22,8 @@ Popup {
     property bool popping: false
     // Level animation: 0 when a card starts opening, 1 when open.
     property real progress: 1
+    // Bumped when a card is made or resized: the measures below depend on it.
+    property int measureTick: 0
 
     readonly property var levels: resolveLevels(steps, items)
     readonly property size area: Qt.size(parent ? parent.width : 0, parent ? parent.height : 0)
@@ -118,6 +120,7 @@ Popup {
         id: stack
         focus: true
         implicitWidth: {
+            void root.measureTick
             let w = 0
             for (let i = 0; i < cards.count; ++i) {
                 const c = cards.itemAt(i)
@@ -127,6 +130,7 @@ Popup {
             return w
         }
         implicitHeight: {
+            void root.measureTick
             let h = 0
             for (let i = 0; i < cards.count; ++i) {
                 const c = cards.itemAt(i)
@@ -156,6 +160,9 @@ Popup {
                 depth: root.levels.length - 1 - index
                 z: index * 2 + (depth === 0 ? 1 : 0)
                 objectName: "popupLevel" + index
+                onWidthChanged: root.measureTick += 1
+                onHeightChanged: root.measureTick += 1
+                Component.onCompleted: root.measureTick += 1
             }
         }
     }

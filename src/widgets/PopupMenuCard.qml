@@ -22,7 +22,9 @@ Item {
     y: level ? level.top : 0
     anchors.right: parent ? parent.right : undefined
     // The widest row, measured from the rows' own texts.
+    property int rowsTick: 0
     readonly property real rowsWidth: {
+        void rowsTick
         let w = root.submenu ? header.implicitWidth : 0
         for (let i = 0; i < rows.count; ++i) {
             const r = rows.itemAt(i)
@@ -78,9 +80,11 @@ Item {
                         required property var modelData
                         required property int index
                         objectName: "popupRow_" + (modelData.name || modelData.label)
+                        onImplicitWidthChanged: root.rowsTick += 1
+                        Component.onCompleted: root.rowsTick += 1
                         width: body.width
                         entry: modelData
-                        opacity: root.submenu && root.active ? root.contentT : 1
+                        fade: root.submenu && root.active ? root.contentT : 1
                         onTapped: {
                             if (modelData.items && modelData.items.length > 0)
                                 root.menu.push(rowItem, index)

@@ -10,6 +10,10 @@ Item {
     property var entry: ({})
     property bool header: false
     property real turn: 1
+    // The fade of a submenu's rows as the card opens.
+    property real fade: 1
+    // Disabled entries are drawn at 30 %.
+    readonly property real contentOpacity: (enabledEntry ? 1 : 0.3) * fade
     readonly property bool hasItems: !!entry.items && entry.items.length > 0
     readonly property bool enabledEntry: header || hasItems || !!entry.action
     signal tapped()
@@ -17,7 +21,6 @@ Item {
     implicitWidth: 12 + (root.entry.icon ? 32 : 0) + label.implicitWidth + (hasItems ? 36 : 12)
     implicitHeight: 44
     height: implicitHeight
-    opacity: enabledEntry ? 1 : 0.3
 
     Rectangle {
         anchors.fill: parent
@@ -27,6 +30,7 @@ Item {
     }
     Row {
         id: row
+        opacity: root.contentOpacity
         x: 12
         spacing: 12
         anchors.verticalCenter: parent.verticalCenter
@@ -51,6 +55,7 @@ Item {
     }
     SvgIcon {
         id: chevron
+        opacity: root.contentOpacity
         visible: root.hasItems
         width: 20
         height: 20

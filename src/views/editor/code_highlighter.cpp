@@ -2,6 +2,8 @@
 
 #include <QTextCharFormat>
 
+#include <algorithm>
+
 namespace {
 
 struct HighlightRule {
@@ -14,8 +16,6 @@ const QList<HighlightRule> &rulesOf(const QString &language)
 {
     using K = CodeHighlighter::Kind;
     static const QList<HighlightRule> javascript{
-        {QRegularExpression(QStringLiteral(R"(//[^\n]*)")), K::comment},
-        {QRegularExpression(QStringLiteral(R"("(?:[^"\\]|\\.)*"?|'(?:[^'\\]|\\.)*'?|`(?:[^`\\]|\\.)*`?)")), K::string},
         {QRegularExpression(QStringLiteral(
              R"(\b(?:const|let|var|function|return|if|else|for|while|do|break|continue|new|this|class|extends|import|export|from|default|switch|case|try|catch|finally|throw|typeof|instanceof|in|of|async|await|yield|delete|void)\b)")),
          K::keyword},
@@ -24,8 +24,6 @@ const QList<HighlightRule> &rulesOf(const QString &language)
         {QRegularExpression(QStringLiteral(R"(\b([A-Za-z_$][\w$]*)(?=\s*\())")), K::name, 1},
     };
     static const QList<HighlightRule> json{
-        {QRegularExpression(QStringLiteral(R"("(?:[^"\\]|\\.)*"(?=\s*:))")), K::attribute},
-        {QRegularExpression(QStringLiteral(R"("(?:[^"\\]|\\.)*"?(?!\s*:))")), K::string},
         {QRegularExpression(QStringLiteral(R"(\b(?:true|false|null)\b)")), K::literal},
         {QRegularExpression(QStringLiteral(R"(-?\b\d+(?:\.\d+)?(?:[eE][+-]?\d+)?\b)")), K::number},
     };
@@ -91,23 +89,58 @@ QList<CodeHighlighter::Span> CodeHighlighter::spansOf(const QString &language, c
         spans.append({start, length, kind});
     };
     int state = 0;
-    int from = 0;
-    if (language == QLatin1String("javascript")) {
-        // Block comments carry over lines.
-        if (stateIn == 1) {
+    // Strings and comments are scanned left to right, so that a quote inside
+    // a comment or a "//" inside a string is taken for what it is.
+    const bool script = language == QLatin1String("javascript");
+    if (script || language == QLatin1String("json")) {
+        int i = 0;
+        const int n = int(line.size());
+        if (script && stateIn == 1) {
             const int end = int(line.indexOf(QStringLiteral("*/")));
+            take(0, end < 0 ? n : end + 2, Kind::comment);
             if (end < 0) {
-                take(0, int(line.size()), Kind::comment);
                 if (stateOut)
                     *stateOut = 1;
                 return spans;
             }
-            take(0, end + 2, Kind::comment);
-            from = end + 2;
+            i = end + 2;
+        }
+        while (i < n) {
+            const QChar c = line[i];
+            if (script && c == QLatin1Char('/') && i + 1 < n && line[i + 1] == QLatin1Char('/')) {
+                take(i, n - i, Kind::comment);
+                break;
+            }
+            if (script && c == QLatin1Char('/') && i + 1 < n && line[i + 1] == QLatin1Char('*')) {
+                const int end = int(line.indexOf(QStringLiteral("*/"), i + 2));
+                if (end < 0) {
+                    take(i, n - i, Kind::comment);
+                    state = 1;
+                    break;
+                }
+                take(i, end + 2 - i, Kind::comment);
+                i = end + 2;
+                continue;
+            }
+            if (c == QLatin1Char('"') || (script && (c == QLatin1Char('\'') || c == QLatin1Char('`')))) {
+                int j = i + 1;
+                while (j < n && line[j] != c)
+                    j += line[j] == QLatin1Char('\\') ? 2 : 1;
+                const int end = std::min(j + 1, n);
+                // A JSON key is a string followed by ":".
+                int k = end;
+                while (k < n && line[k].isSpace())
+                    ++k;
+                const bool key = !script && k < n && line[k] == QLatin1Char(':');
+                take(i, end - i, key ? Kind::attribute : Kind::string);
+                i = end;
+                continue;
+            }
+            ++i;
         }
     }
-    // Line rules in order: earlier kinds win over later ones where they meet,
-    // except that a string or comment starting first wins.
+    // Then the token rules, outside the strings and comments: where two meet,
+    // the one that starts first wins.
     struct Found {
         int start;
         int length;
@@ -115,42 +148,16 @@ QList<CodeHighlighter::Span> CodeHighlighter::spansOf(const QString &language, c
     };
     QList<Found> found;
     for (const HighlightRule &rule : rulesOf(language)) {
-        auto it = rule.pattern.globalMatch(line, from);
+        auto it = rule.pattern.globalMatch(line);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
             if (m.capturedLength(rule.group) > 0)
                 found.append({int(m.capturedStart(rule.group)), int(m.capturedLength(rule.group)), rule.kind});
         }
     }
-    if (language == QLatin1String("javascript")) {
-        int searchFrom = from;
-        while (true) {
-            const int open = int(line.indexOf(QStringLiteral("/*"), searchFrom));
-            if (open < 0)
-                break;
-            const int close = int(line.indexOf(QStringLiteral("*/"), open + 2));
-            if (close < 0) {
-                found.append({open, int(line.size()) - open, Kind::comment});
-                state = 1;
-                break;
-            }
-            found.append({open, close + 2 - open, Kind::comment});
-            searchFrom = close + 2;
-        }
-    }
     std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.start < b.start; });
-    // What starts first wins: a "/*" inside a string is no comment.
     for (const Found &f : found)
         take(f.start, f.length, f.kind);
-    // The open block comment counts only when it was coloured.
-    if (state == 1) {
-        bool opened = false;
-        for (const Span &span : spans)
-            if (span.kind == Kind::comment && span.start + span.length == line.size() &&
-                line.mid(span.start, 2) == QLatin1String("/*"))
-                opened = true;
-        state = opened ? 1 : 0;
-    }
     if (stateOut)
         *stateOut = state;
     return spans;

@@ -104,7 +104,8 @@ TEST(FindEngineTest, CountsMovesAndReportsMatches)
     find.setCaseSensitive(false);
     find.setPattern(QStringLiteral("x?a"));
     EXPECT_EQ(find.matches().first(), (FindEngine::Match{0, 1}));
-    EXPECT_EQ(find.matches().size(), 5);
+    EXPECT_EQ(find.matches()[1], (FindEngine::Match{1, 2}));
+    EXPECT_EQ(find.matches().size(), 6);
     find.setPattern(QStringLiteral("("));
     EXPECT_FALSE(find.hasResult());
     EXPECT_EQ(find.matchText(), QStringLiteral("none"));

@@ -55,8 +55,8 @@ Item {
         function test_escapeClosesOneLevelAtATime() {
             openMenu()
             mouseClick(row("more"))
-            tryCompare(box.menu, "steps.length", 1)
-            compare(box.menu.levels.length, 2)
+            tryCompare(box.menu.levels, "length", 2)
+            compare(box.menu.steps.length, 1)
             mouseClick(row("deep"))
             tryCompare(box.menu.levels, "length", 3)
             keyClick(Qt.Key_Escape)
@@ -72,7 +72,8 @@ Item {
         function test_disabledEntryIgnoresTaps() {
             openMenu()
             const off = row("off")
-            compare(off.opacity, 0.3)
+            compare(off.contentOpacity, 0.3)
+            compare(off.enabledEntry, false)
             mouseClick(off)
             wait(50)
             verify(box.menu.opened)
