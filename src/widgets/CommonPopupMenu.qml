@@ -51,7 +51,10 @@ Popup {
     }
     transformOrigin: Popup.TopRight
 
-    onClosed: { steps = []; progress = 1; popping = false }
+    // Each opening starts at the root level. (Not reset on closing: cards
+    // rebuilt under the pointer while the press that closed the menu is
+    // still being delivered would take its release.)
+    onAboutToShow: { steps = []; progress = 1; popping = false }
 
     function resolveLevels(steps, items) {
         const first = PopupMenuMetrics.rootWidths(minWidth, maxWidth)

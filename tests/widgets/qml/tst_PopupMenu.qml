@@ -43,9 +43,18 @@ Item {
             verify(found, name)
             return found
         }
+        // A card is laid out on the frame after it is made: wait for it
+        // before pressing its rows.
+        function settled(level) {
+            tryVerify(function() {
+                const card = findChild(box.menu.contentItem, "popupLevel" + level)
+                return card && card.height > 40 && box.menu.height >= card.y + card.height
+            })
+        }
         function openMenu() {
             box.open()
             tryCompare(box.menu, "opened", true)
+            settled(0)
         }
         function cleanup() {
             box.menu.close()
@@ -57,6 +66,7 @@ Item {
             mouseClick(row("more"))
             tryCompare(box.menu.levels, "length", 2)
             compare(box.menu.steps.length, 1)
+            settled(1)
             mouseClick(row("deep"))
             tryCompare(box.menu.levels, "length", 3)
             keyClick(Qt.Key_Escape)
@@ -74,13 +84,13 @@ Item {
             const off = row("off")
             compare(off.contentOpacity, 0.3)
             compare(off.enabledEntry, false)
+            const ran = root.ranAlpha
             mouseClick(off)
-            wait(50)
             verify(box.menu.opened)
-            compare(root.ranAlpha, 0)
+            compare(root.ranAlpha, ran)
             // An action runs once the menu has closed.
             mouseClick(row("alpha"))
-            tryCompare(root, "ranAlpha", 1)
+            tryCompare(root, "ranAlpha", ran + 1)
             compare(root.openWhenRan, false)
             tryCompare(box.menu, "visible", false)
         }
@@ -91,15 +101,18 @@ Item {
             tryCompare(box.menu.levels, "length", 2)
             mouseClick(root, 20, 560)
             tryCompare(box.menu, "visible", false)
-            compare(box.menu.steps.length, 0)
-            // Also a press on the visible part of a receding card.
+            // Also a press on the visible part of a receding card; each
+            // opening starts at the root level.
             openMenu()
+            compare(box.menu.levels.length, 1)
             mouseClick(row("more"))
             tryCompare(box.menu.levels, "length", 2)
+            settled(1)
             const under = findChild(box.menu.contentItem, "popupLevel0")
+            const ran = root.ranAlpha
             mouseClick(under, 12, 12)
             tryCompare(box.menu, "visible", false)
-            compare(root.ranAlpha, 0)
+            compare(root.ranAlpha, ran, "the receding card ignores the press")
         }
 
         function test_sitsAtTheAnchorAndRunsNestedActions() {
@@ -108,10 +121,15 @@ Item {
             compare(box.menu.y, 32)
             mouseClick(row("more"))
             tryCompare(box.menu.levels, "length", 2)
+            settled(1)
             const sub = findChild(box.menu.contentItem, "popupLevel1")
-            verify(sub.width >= (row("beta").width > 0 ? 160 * 1.12 : 0))
+            const level0 = findChild(box.menu.contentItem, "popupLevel0")
+            // Grown from the row: at least (row + 16) × 1.12, right edges aligned.
+            verify(sub.width >= (level0.width - 16 + 16) * 1.12 - 1)
+            compare(sub.x + sub.width, level0.x + level0.width)
             mouseClick(row("deep"))
             tryCompare(box.menu.levels, "length", 3)
+            settled(2)
             mouseClick(row("gamma"))
             tryCompare(root, "ranGamma", 1)
             tryCompare(box.menu, "visible", false)

@@ -99,6 +99,8 @@ Item {
             mouseClick(findChild(page, "editorMenuButton"))
             const menu = findChild(page, "editorMenuBox").menu
             tryCompare(menu, "opened", true)
+            // Rows are pressed once their card is laid out.
+            tryVerify(function() { return menu.height > 100 })
             const undo = findChild(menu.contentItem, "popupRow_undo")
             compare(undo.enabledEntry, page.editor.canUndo)
             mouseClick(findChild(menu.contentItem, "popupRow_externalFetch"))
@@ -106,6 +108,7 @@ Item {
             verify(findChild(menu.contentItem, "popupRow_importUrl"))
             keyClick(Qt.Key_Escape)
             tryCompare(menu.levels, "length", 1)
+            tryVerify(function() { return menu.height > 100 })
             mouseClick(findChild(menu.contentItem, "popupRow_search"))
             tryCompare(page.findController, "active", true)
         }
