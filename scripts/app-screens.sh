@@ -20,6 +20,14 @@
 #                settings-ports, settings-ports-error, settings-network,
 #                settings-dns, settings-on-demand, settings-on-demand-selected,
 #                settings-location-denied, settings-location-guide
+#   scripts-*    signed in, the override scripts page opened from the
+#                dashboard's feature sheet and driven by taps: scripts-empty,
+#                scripts-applied (two scripts saved in the editor, the first
+#                applied, the second selected), scripts-editor (the editor with
+#                its find bar and the menu's import submenu open)
+#   landing-*    signed in, the chain proxy page opened from the feature sheet:
+#                landing-empty, landing-active (two stored entries, one in use),
+#                landing-edit (the edit page of the active entry)
 #   notices      signed in: the dashboard with the day's notice pop-up over it
 #   notice-bar   signed in, the pop-up read today: the dashboard with the notice bar
 #   connections, connections-detail
@@ -84,6 +92,7 @@
 #                (not in the default list: STATES="invite" runs them all)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
+# KEEP_LOGS=1 keeps each picture's app log beside it.
 # PAGES="..." (default: home) takes each state's pictures of these --page
 # values instead, e.g. PAGES="logs logs-paused logs-detail tools-about
 # tools-developer tools-resources tools-resources-menu" (files
@@ -137,6 +146,27 @@ json.dump(prefs, open(path, "w"))
 PY
 }
 
+# States whose taps change the stored data start every picture from the same
+# data: the run folder is kept once and put back before each picture.
+snapshot=
+snapshot_run_dir() { snapshot="$work/snapshot"; rm -rf "$snapshot"; cp -a "$DRAVIK_SUPPORT_DIR" "$snapshot"; }
+restore_run_dir() {
+  [ -n "$snapshot" ] || return 0
+  rm -rf "$DRAVIK_SUPPORT_DIR"
+  cp -a "$snapshot" "$DRAVIK_SUPPORT_DIR"
+}
+
+# One top-level preference (a JSON text value) in the run's store.
+set_pref() {
+  python3 - "$DRAVIK_SUPPORT_DIR/shared_preferences.json" "$1" "$2" <<'PY'
+import json, os, sys
+path, key, value = sys.argv[1], sys.argv[2], sys.argv[3]
+prefs = json.load(open(path)) if os.path.exists(path) else {}
+prefs[key] = value
+json.dump(prefs, open(path, "w"))
+PY
+}
+
 # PAGES="home logs-paused …" shoots each state once per page (--page=…);
 # a state that sets page_args (the notice states) uses those instead.
 pages=(${PAGES:-home})
@@ -152,6 +182,7 @@ shoot() {
     for theme in "${themes[@]}"; do
       for width in "${widths[@]}"; do
         local file="$out/app-${name}-${theme}-${width}${LANG_NAME:+-$LANG_NAME}.png"
+        restore_run_dir
         # The hold starts hold_after seconds after the app.
         hold_pid=
         if [ -n "$hold" ]; then
@@ -168,6 +199,7 @@ shoot() {
         DRAVIK_SCREENSHOT_STEPS=${shot_steps//@SHOT@/$theme$width} DRAVIK_SCREENSHOT_DELAY_MS=$delay "$app" --theme="$theme" --width="$run_width" --reduced-motion \
           "${lang_args[@]}" ${OPEN:+--open=$OPEN} "${page_flags[@]}" \
           --screenshot="$file" > "$work/$state.log" 2>&1 || { echo "app failed for $file (log: $work/$state.log)" >&2; cat "$work/$state.log" >&2; }
+        [ -n "${KEEP_LOGS:-}" ] && cp "$work/$state.log" "${file%.png}.log"
         if [ -n "$hold_pid" ]; then wait "$hold_pid" || true; fi
         if [ -n "$hold" ]; then clear_overrides; fi
         echo "$file"
@@ -266,6 +298,7 @@ for state in "${states[@]}"; do
   page_args=()
   steps=
   resize_after=
+  snapshot=
   hold=
   hold_after=0
   unset OPEN
@@ -428,7 +461,7 @@ PY
       steps="wait:2500;tap:customerServiceButton"
       delay=4000
       ;;
-    signed-in|connected|connections*|core-down|service-down|settings-*|notices|notice-bar|notice-center*|knowledge*|chat-*)
+    signed-in|connected|connections*|core-down|service-down|settings-*|notices|notice-bar|notice-center*|knowledge*|chat-*|scripts-*|landing-*)
       "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
       set_setting appSettingProps.autoCheckUpdate false
       # The day's notice pop-up would cover every other picture.
@@ -477,6 +510,31 @@ PY
           OPEN=on-demand:select ;;
         settings-location-denied) export DRAVIK_LOCATION_PERMISSION=1; OPEN=on-demand:authorize ;;
         settings-location-guide) export DRAVIK_LOCATION_PERMISSION=2; OPEN=on-demand:authorize ;;
+        scripts-*)
+          open_scripts="wait:2500;tap:featureButton;wait:1000;tap:featureCard_overrideScriptsButton;wait:1500"
+          new_script() { echo "tap:addButton;wait:1200;type:titleField=$1;tap:saveButton;wait:1200"; }
+          case $state in
+            scripts-empty) steps=$open_scripts ;;
+            scripts-applied)
+              steps="$open_scripts;$(new_script "Rename groups");$(new_script "Drop ads rules");tap:applyButton@0;wait:1200;tap:cardTop@1;wait:800" ;;
+            scripts-editor)
+              steps="$open_scripts;tap:addButton;wait:1200;tap:editorMenuButton;wait:600;tap:popupRow_search;wait:600;type:findInput=config;wait:400;tap:editorMenuButton;wait:600;tap:popupRow_externalFetch;wait:800" ;;
+          esac
+          snapshot_run_dir
+          delay=1500 ;;
+        landing-*)
+          open_landing="wait:2500;tap:featureButton;wait:1000;tap:featureCard_landingProxyButton;wait:1500"
+          case $state in
+            landing-empty) steps=$open_landing ;;
+            landing-active|landing-edit)
+              # A value in the earlier plain form: the page still reads it
+              # (and the store seals it).
+              set_pref landing_proxy '{"activeId":"1","items":[{"id":"1","label":"Tokyo landing","ip":"203.0.113.7","port":1080,"username":"alice","password":"s3cret","protocol":"socks5"},{"id":"2","label":"","ip":"proxy.example.com","port":"8080","username":"","password":"","protocol":"http"}]}'
+              steps=$open_landing
+              [ "$state" = landing-edit ] && steps="$steps;tap:entryMenuButton@0;wait:800;tap:popupRow_edit;wait:1200" ;;
+          esac
+          snapshot_run_dir
+          delay=1500 ;;
         notice-bar) mark_notice_read ;;
         knowledge*)
           OPEN=page:knowledge

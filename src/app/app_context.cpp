@@ -8,6 +8,7 @@
 #include "common/panel/config_service.h"
 #include "common/controller_secret.h"
 #include "common/global_state.h"
+#include "common/landing_proxy_store.h"
 #include "common/panel/http_overrides.h"
 #include "common/prefs_cipher.h"
 #include "common/panel/request.h"
@@ -68,28 +69,17 @@
 
 namespace {
 
-// The landing proxy store's document with its passwords decoded (a password
-// kept in the encrypted form is opened; one that cannot be is dropped).
-std::optional<QString> contextLandingProxyDocument(Preferences *preferences)
+// The landing proxy store as the page keeps it, in its stored form; none
+// when nothing usable is stored.
+std::optional<QString> contextLandingProxyDocument()
 {
-    if (!preferences)
+    LandingProxyRepository repository;
+    const LandingStoreRead read = repository.load();
+    if (read.unreadable)
+        commonPrint().log(QStringLiteral("landing proxy store unreadable; no chain proxy is used"), LogLevel::warning);
+    if (read.store.items.isEmpty())
         return std::nullopt;
-    const std::optional<QString> text = preferences->getString(QStringLiteral("landing_proxy"));
-    if (!text || text->trimmed().isEmpty())
-        return std::nullopt;
-    Json document = json::parse(text->toUtf8());
-    if (!document.is_object() || !document.contains("items") || !document["items"].is_array())
-        return text;
-    for (Json &item : document["items"]) {
-        if (!item.is_object() || !item.contains("password") || !item["password"].is_string())
-            continue;
-        const QString stored = item["password"].get<QString>();
-        if (!PrefsCipher::isEncrypted(stored))
-            continue;
-        const QString plain = PrefsCipher::instance().decrypt(stored);
-        item["password"] = plain.isNull() ? QString() : plain;
-    }
-    return QString::fromStdString(document.dump());
+    return LandingProxyCodec::encode(read.store);
 }
 
 std::optional<QString> contextPackageVersion()
@@ -402,8 +392,7 @@ void AppContext::buildServices()
     };
     m_networkDetection = std::make_shared<NetworkDetection>(std::move(ipLookup), state.runtime.init, state.runtime.runTime);
     connectDerivedInputs(in, *m_derived, m_networkDetection);
-    Preferences *prefs = m_preferences.get();
-    in.landingProxyStore = [prefs]() { return contextLandingProxyDocument(prefs); };
+    in.landingProxyStore = []() { return contextLandingProxyDocument(); };
     in.authorizeCore = []() { return hostSystem().authorizeCore(); };
     in.controllerSecret = []() { return ensureControllerSecret(secureControllerSecretStore()); };
     in.appVersion = contextPackageVersion;

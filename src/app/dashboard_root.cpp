@@ -1,4 +1,5 @@
 #include "app/dashboard_root.h"
+#include "views/panelkit/page_openers.h"
 
 #include "app/app_context.h"
 #include "common/notice/notice_client.h"
@@ -201,6 +202,12 @@ DashboardRoot::DashboardRoot(AppContext &context, QObject *parent) : QObject(par
             fireAndForget(showing(std::move(view)), QStringLiteral("added rules"));
             return;
         }
+        // The scripts and chain proxy pages, when built in.
+        const QString opener = name == QLatin1String("landingProxy")      ? QStringLiteral("landing_proxy")
+                             : name == QLatin1String("overrideScripts") ? QStringLiteral("override_scripts")
+                                                                        : QString();
+        if (!opener.isEmpty() && PageOpeners::open(opener, nullptr))
+            return;
         const AppLocalizations &t = appLocalizations();
         const QString title = name == QLatin1String("landingProxy") ? t.landingProxy()
                             : name == QLatin1String("addedRules")   ? t.addedRules()

@@ -6,6 +6,7 @@
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ConfigPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_EditorPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_LogsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_AboutPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ResourcesPlugin)

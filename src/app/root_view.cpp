@@ -6,6 +6,7 @@
 #include "app/feature_pages.h"
 #include "app/knowledge_pages.h"
 #include "app/invite_pages.h"
+#include "app/scripts_pages.h"
 #include "app/maintenance_pages.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
@@ -57,6 +58,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     installToolsPages(context);
     installKnowledgePages(context);
     installInvitePages(context);
+    installScriptsPages(context);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},

@@ -10,6 +10,9 @@ constexpr std::array kSensitiveKeys{
     "external_controller_secret",
     // The local proxy's password (local_proxy_secret.h).
     "local_proxy_password",
+    // The landing proxies with their passwords (landing_proxy_store.h), and
+    // the copy kept of a value that could not be read whole.
+    "landing_proxy", "landing_proxy_backup",
 };
 constexpr std::array kSensitivePrefixes{"chatwoot_conversation_", "crisp_chat_state_", "customer_service_cache_"};
 

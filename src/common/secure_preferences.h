@@ -24,6 +24,8 @@ public:
     // Whether the store accepted the write; an empty sensitive value removes the key.
     bool setString(const QString &key, const QString &value);
     bool remove(const QString &key);
+    // The text as stored (sealed or not), none when absent.
+    std::optional<QString> storedText(const QString &key) { return store().getString(key); }
     // Encrypts every sensitive value still stored in the clear.
     void migrateLegacyPlaintext();
 

@@ -1,5 +1,6 @@
 #include "providers/actions/landing_proxy.h"
 
+#include "common/landing_proxy_store.h"
 #include "foundation/errors.h"
 
 #include <QHash>
@@ -22,28 +23,6 @@ std::string textForm(const Json &value)
 
 std::string upper(const std::string &text) { return QString::fromStdString(text).toUpper().toStdString(); }
 
-// A field that must be a text when present; none for absent or null.
-std::optional<std::string> optionalText(const Json &object, const char *key, const char *what)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        fail(QStringLiteral("landing proxy %1 is not a text").arg(QLatin1String(what)));
-    return it->get<std::string>();
-}
-
-qint64 portOf(const Json &item)
-{
-    const auto it = item.find("port");
-    if (it != item.end() && it->is_number())
-        return it->is_number_float() ? qint64(it->get<double>()) : it->get<qint64>();
-    const std::string text = it == item.end() || it->is_null() ? std::string("1080") : textForm(*it);
-    bool ok = false;
-    const qint64 port = QString::fromStdString(text).trimmed().toLongLong(&ok, 10);
-    return ok ? port : 1080;
-}
-
 bool isGlobalGroup(const Json &group)
 {
     if (!group.is_object())
@@ -56,39 +35,20 @@ bool isGlobalGroup(const Json &group)
 
 Json injectLandingProxy(const Json &config, const QString &storeJson)
 {
-    Json store;
-    try {
-        store = json::parse(storeJson.toUtf8());
-    } catch (const std::exception &e) {
-        fail(QStringLiteral("landing proxy store is not valid JSON: ") + QString::fromUtf8(e.what()));
-    }
-    if (!store.is_object())
-        fail(QStringLiteral("landing proxy store is not an object"));
-
-    const auto active = store.find("activeId");
-    if (active == store.end() || !active->is_string() || active->get<std::string>().empty())
+    // The same tolerant reading as the landing proxies page: what the page
+    // shows as active is what is chained, and nothing else.
+    const LandingStoreRead read = LandingProxyCodec::decode(storeJson, 0);
+    const LandingProxyData *item = read.store.active();
+    if (!item || item->ip.trimmed().isEmpty())
         return config;
-    const Json items = store.value("items", Json::array());
-    const Json *item = nullptr;
-    if (items.is_array())
-        for (const Json &entry : items)
-            if (entry.is_object() && entry.contains("id") && entry["id"] == *active) {
-                item = &entry;
-                break;
-            }
-    if (!item)
-        return config;
-    const std::string server = textForm(item->value("ip", Json(nullptr)));
-    if (server.empty())
-        return config;
-
-    std::string label = optionalText(*item, "label", "label").value_or(std::string());
+    const std::string server = item->ip.toStdString();
+    std::string label = item->label.toStdString();
     if (label.empty())
         label = kDefaultLabel;
-    const std::string type = item->contains("protocol") && !(*item)["protocol"].is_null() ? textForm((*item)["protocol"]) : "socks5";
-    const qint64 port = portOf(*item);
-    const std::optional<std::string> username = optionalText(*item, "username", "user name");
-    const std::optional<std::string> password = optionalText(*item, "password", "password");
+    const std::string type = item->protocol.toStdString();
+    const qint64 port = item->port;
+    const std::optional<std::string> username = item->username.toStdString();
+    const std::optional<std::string> password = item->password.toStdString();
 
     Json result = config;
     if (!result.is_object())

@@ -7,9 +7,9 @@
 
 #include <QString>
 
-// The configuration with the chains added. The input is never changed: a
-// store that cannot be read, or content that cannot be rewritten, throws and
-// leaves the caller's configuration as it was. A store without an active
-// landing proxy (or whose item has no address) gives the configuration back
-// unchanged.
+// The configuration with the chains added. The store is read as the landing
+// proxies page reads it (common/landing_proxy_store.h): a store that cannot
+// be read, or without a usable active entry with an address, gives the
+// configuration back unchanged. The input is never changed; content that
+// cannot be rewritten throws.
 Json injectLandingProxy(const Json &config, const QString &storeJson);

@@ -3,6 +3,7 @@
 #include "actions_fixture.h"
 
 #include "common/config_encryption.h"
+#include "common/landing_proxy_store.h"
 #include "providers/actions/landing_proxy.h"
 
 #include <QFile>
@@ -202,22 +203,20 @@ TEST_F(ActionsTest, ProfileWithGroupsRulesAndLandingProxyIsAppliedEncrypted)
     EXPECT_TRUE(QFileInfo(AppPath::profileProvidersDirPath(appPath().profilesPath(), 1)).isDir());
 }
 
-TEST_F(ActionsTest, BrokenLandingStoreFailsTheSetupAndKeepsTheCoreConfiguration)
+TEST_F(ActionsTest, UnusableLandingEntryIsNotChainedAndTheSetupGoesOn)
 {
     build();
     addProfile(1, sampleProfileYaml(freePort(), freePort()));
-    applyNow();
-    const std::optional<QString> md5 = globalState().lastConfigMd5();
-    const QByteArray before = readFile(appPath().configFilePath());
-
+    // The active entry cannot be used (its label is a number): the page does
+    // not show it, and the setup does not chain through it either.
     landingStore = QStringLiteral(R"({"activeId":"x","items":[{"id":"x","label":7,"ip":"127.0.0.1"}]})");
     auto applied = finish(actions->setup.applyProfile(true));
-    EXPECT_FALSE(*applied->value);
+    EXPECT_TRUE(*applied->value);
     EXPECT_EQ(core->count(QStringLiteral("setupConfig")), 1);
-    EXPECT_EQ(readFile(appPath().configFilePath()), before);
-    EXPECT_EQ(globalState().lastConfigMd5(), md5);
-    ASSERT_EQ(ui.toasts.size(), 1);
-    EXPECT_TRUE(ui.toasts[0].contains(QStringLiteral("landing proxy"))) << ui.toasts[0].toStdString();
+    const std::optional<QByteArray> plain = ConfigEncryption::readEncryptedConfigFile(appPath().configFilePath());
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_FALSE(plain->contains("dialer-proxy"));
+    EXPECT_TRUE(ui.toasts.isEmpty());
 }
 
 TEST_F(ActionsTest, MissingCurrentProfileFallsBackToTheFirst)
@@ -285,7 +284,7 @@ TEST(LandingProxyTest, DefaultsAndUnchangedCases)
     // No GLOBAL group: one is added; the label, type and port defaults apply.
     Json noGlobal = config;
     noGlobal["proxy-groups"].erase(1);
-    const Json out = injectLandingProxy(noGlobal, store(R"({"id":"k","ip":"h","port":"x1","username":"u","password":""})"));
+    const Json out = injectLandingProxy(noGlobal, store(R"({"id":"k","ip":"h","username":"u","password":""})"));
     EXPECT_EQ(out["proxies"][2]["name"], "A → 落地代理");
     EXPECT_EQ(out["proxies"][2]["type"], "socks5");
     EXPECT_EQ(out["proxies"][2]["port"], 1080);
@@ -294,12 +293,41 @@ TEST(LandingProxyTest, DefaultsAndUnchangedCases)
     EXPECT_EQ(out["proxy-groups"].back(), Json::parse(R"({"name":"GLOBAL","type":"select","proxies":["A → 落地代理","B → 落地代理","DIRECT"]})"));
     EXPECT_EQ(injectLandingProxy(config, store(R"({"id":"k","ip":"h","port":"2081"})"))["proxies"][2]["port"], 2081);
 
+    // Read as the page reads the store: nothing active, or an active entry
+    // the page leaves out (wrong types, a port that is no port), changes
+    // nothing.
     for (const QString &unchanged : {QStringLiteral(R"({"activeId":null,"items":[]})"), store(R"({"id":"other","ip":"h"})"),
-                                     store(R"({"id":"k","ip":""})")})
+                                     store(R"({"id":"k","ip":""})"), QStringLiteral("not json"), QStringLiteral("[1]"),
+                                     store(R"({"id":"k","ip":"h","label":1})"), store(R"({"id":"k","ip":"h","password":5})"),
+                                     store(R"({"id":"k","ip":"h","port":"x1"})")})
         EXPECT_EQ(injectLandingProxy(config, unchanged), config) << unchanged.toStdString();
-    for (const QString &broken : {QStringLiteral("not json"), QStringLiteral("[1]"), store(R"({"id":"k","ip":"h","label":1})"),
-                                  store(R"({"id":"k","ip":"h","password":5})")})
-        EXPECT_THROW(injectLandingProxy(config, broken), MessageException) << broken.toStdString();
+    EXPECT_THROW(injectLandingProxy(Json::array(), store(R"({"id":"k","ip":"h"})")), MessageException);
+}
+
+TEST(LandingProxyTest, ChainsExactlyWhatThePageShowsAsActive)
+{
+    const Json config = sampleConfig();
+    const QString stores[] = {
+        store(R"({"id":"k","ip":"h","port":"2082"})"),
+        store(R"({"ip":"h"},{"id":"k","ip":"h2","protocol":"HTTP"})"),
+        store(R"({"id":"k","ip":"h","port":0})"),
+        QStringLiteral(R"({"activeId":"k","items":[{"id":"j","ip":"x","port":"abc"},{"id":"k","ip":"h"}]})"),
+        QStringLiteral(R"({"activeId":"k"})"),
+    };
+    for (const QString &text : stores) {
+        const LandingProxyData *active = nullptr;
+        const LandingStoreRead read = LandingProxyCodec::decode(text, 1);
+        active = read.store.active();
+        const Json out = injectLandingProxy(config, text);
+        if (!active) {
+            EXPECT_EQ(out, config) << text.toStdString();
+            continue;
+        }
+        ASSERT_EQ(out["proxies"].size(), 4u) << text.toStdString();
+        EXPECT_EQ(out["proxies"][2]["server"], active->ip.toStdString());
+        EXPECT_EQ(out["proxies"][2]["port"], active->port);
+        EXPECT_EQ(out["proxies"][2]["type"], active->protocol.toStdString());
+    }
 }
 
 // ---------------------------------------------------------------- restarts that hand off and follow-ups that own the state
