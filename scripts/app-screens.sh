@@ -46,6 +46,16 @@
 #                "-ppanel" against the second dialect (store-detail-ppanel,
 #                store-plans-ppanel, store-orders-ppanel, store-payment-ppanel)
 #                (not in the default list: STATES="store" runs them all)
+#   account-*, more-*  signed in, the account page ("profile") and the more
+#                page ("more") as a user reaches them, the remote
+#                configuration switching on the gift card, the help entries,
+#                the banners and a more-links source served by panel-sim:
+#                account, account-loading, account-failed, account-masked,
+#                account-logout, account-buy, account-renew, account-giftcard,
+#                account-orders-refreshing, account-topup, account-topup-fee,
+#                account-topup-nomethods, account-topup-failed, more,
+#                more-empty, more-failed, more-loading
+#                (not in the default list: STATES="account" runs them all)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
 # PAGES="..." (default: home) takes each state's pictures of these --page
@@ -64,6 +74,10 @@ store_states=(store-plans store-plans-onetime store-plans-empty store-plans-fail
   store-orders-failed store-detail store-payment store-payment-loading store-payment-failed store-cancel-confirm
   store-plans-ppanel store-detail-ppanel store-orders-ppanel store-payment-ppanel)
 [ "${states[*]}" = store ] && states=("${store_states[@]}")
+account_states=(account account-loading account-failed account-masked account-logout account-buy account-renew
+  account-giftcard account-orders-refreshing account-topup account-topup-fee account-topup-nomethods account-topup-failed
+  more more-empty more-failed more-loading)
+[ "${states[*]}" = account ] && states=("${account_states[@]}")
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
 app=${APP:-build/bin/Dravik}
@@ -210,6 +224,56 @@ for state in "${states[@]}"; do
       store-payment-loading) sim_override '{"path": "/api/v1/user/order/getPaymentMethod", "mode": "hold"}'; steps="tap:ordersAction;wait:1500;tap:payButton" ;;
       store-payment-failed) sim_override '{"path": "/api/v1/user/order/detail", "status": 400, "body": {"message": "订单不存在"}}'; steps="tap:ordersAction;wait:1500;tap:payButton" ;;
       store-cancel-confirm) steps="tap:ordersAction;wait:1500;tap:payButton;wait:1500;tap:paymentBack" ;;
+      *) echo "unknown state: $state" >&2; exit 2 ;;
+    esac
+    shoot "$state" "$delay"
+    continue
+  fi
+  if [[ $state == account* || $state == more* ]]; then
+    # The account centre's service: the remote configuration switches on the
+    # help entries, the gift card, the banners and the more-links source.
+    if [ "$current_dialect" != account ]; then
+      demo_service_stop
+      more_links='{"groups": [{"name": "Apps", "list": [
+        {"text": "Status page", "icon": "", "link": "https://status.example.com", "needConnected": true},
+        {"text": "Help centre", "icon": "{base}/assets/notice-banner.png", "link": "https://help.example.com", "needConnected": true},
+        {"text": "Broken icon", "icon": "{base}/assets/missing.png", "link": "https://example.com/x", "needConnected": true},
+        {"text": "Hidden link", "icon": "", "link": "https://example.com/h", "needConnected": false}]},
+        {"name": "Community", "list": [{"text": "Forum with a rather long caption", "icon": "", "link": "https://forum.example.com", "needConnected": true}]}]}'
+      DRAVIK_DEMO_OSS='{"exchange": 1, "TrafficDetails": 1, "OnlineTicket": 1, "host_source": "https://www.example.com",
+        "Customer": "https://t.me/example", "More": "{base}/more/links.json",
+        "Carousel": [{"Carouselimages": "{base}/assets/notice-banner.png", "Carouseladdress": "https://www.example.com"}]}' \
+        demo_service_start "$work/service-account"
+      current_dialect=account
+    fi
+    sim_switch /_sim/clear
+    sim_override "{\"path\": \"/more/links.json\", \"body\": ${more_links//\{base\}/$DEMO_BASE}}"
+    store_run_dir account "$work/run-$state"
+    unset DRAVIK_STANDIN_CONFIG
+    page_args=(--page=profile)
+    [[ $state == more* ]] && page_args=(--page=more)
+    delay=4000
+    case $state in
+      account|more) ;;
+      account-loading) sim_override '{"path": "/api/v1/user/info", "mode": "hold"}'; steps="tap:accountRefresh" ;;
+      account-failed) sim_override '{"path": "/api/v1/user/info", "status": 500, "body": {"message": "Service unavailable"}}'
+        sim_override '{"path": "/api/v1/user/getSubscribe", "status": 500, "body": {"message": "Service unavailable"}}'
+        steps="tap:accountRefresh" ;;
+      account-masked) steps="tap:accountEmailEye" ;;
+      account-logout) steps="tap:accountLogout" ;;
+      account-buy) sim_override '{"path": "/api/v1/user/getSubscribe", "body": {"data": {"plan_id": 0, "u": 0, "d": 0, "transfer_enable": 0, "email": "demo@dravik.test"}}}'
+        steps="tap:accountRefresh" ;;
+      account-renew) sim_override "{\"path\": \"/api/v1/user/getSubscribe\", \"body\": {\"data\": {\"plan_id\": 1, \"plan\": {\"id\": 1, \"name\": \"Demo plan\"}, \"expired_at\": $(( $(date +%s) + 3 * 86400 )), \"u\": 190000000000, \"d\": 20000000000, \"transfer_enable\": 214748364800, \"device_limit\": 0, \"alive_ip\": 2, \"reset_day\": 12}}}"
+        steps="tap:accountRefresh" ;;
+      account-giftcard) steps="tap:giftCardHeader" ;;
+      account-orders-refreshing) sim_override '{"path": "/api/v1/user/order/fetch", "mode": "hold", "times": -1}'; steps="tap:entry_orders" ;;
+      account-topup) steps="tap:accountTopUp" ;;
+      account-topup-fee) steps="tap:accountTopUp;wait:1500;type:topUpAmount=10;tap:topUpMethod_1" ;;
+      account-topup-nomethods) sim_override '{"path": "/api/v1/user/order/getPaymentMethod", "body": {"data": []}}'; steps="tap:accountTopUp" ;;
+      account-topup-failed) sim_override '{"path": "/api/v1/user/order/getPaymentMethod", "status": 500, "body": {"message": "Payment service unavailable"}}'; steps="tap:accountTopUp" ;;
+      more-empty) sim_override '{"path": "/more/links.json", "body": {"groups": []}}' ;;
+      more-failed) sim_override '{"path": "/more/links.json", "status": 500, "body": {"message": "down"}}' ;;
+      more-loading) sim_override '{"path": "/more/links.json", "mode": "hold"}' ;;
       *) echo "unknown state: $state" >&2; exit 2 ;;
     esac
     shoot "$state" "$delay"

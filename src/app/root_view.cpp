@@ -2,6 +2,7 @@
 
 #include "app/bootstrap.h"
 #include "app/dashboard_root.h"
+#include "app/account_pages.h"
 #include "app/feature_pages.h"
 #include "app/maintenance_pages.h"
 #include "app/shell_root.h"
@@ -48,6 +49,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     installMaintenancePages(context);
     installConnectionsPage(context);
     installPlansPage(context);
+    installAccountPages(context);
     installProxyCards(context);
     installConfigPages(context);
     installToolsPages(context);
