@@ -249,6 +249,7 @@ for state in "${states[@]}"; do
     sim_switch /_sim/clear
     sim_override "{\"path\": \"/more/links.json\", \"body\": ${more_links//\{base\}/$DEMO_BASE}}"
     store_run_dir account "$work/run-$state"
+    mark_notice_read
     unset DRAVIK_STANDIN_CONFIG
     page_args=(--page=profile)
     [[ $state == more* ]] && page_args=(--page=more)
@@ -257,8 +258,7 @@ for state in "${states[@]}"; do
       account|more) ;;
       account-loading) sim_override '{"path": "/api/v1/user/info", "mode": "hold"}'; steps="tap:accountRefresh" ;;
       account-failed) sim_override '{"path": "/api/v1/user/info", "status": 500, "body": {"message": "Service unavailable"}}'
-        sim_override '{"path": "/api/v1/user/getSubscribe", "status": 500, "body": {"message": "Service unavailable"}}'
-        steps="tap:accountRefresh" ;;
+        sim_override '{"path": "/api/v1/user/getSubscribe", "status": 500, "body": {"message": "Service unavailable"}}' ;;
       account-masked) steps="tap:accountEmailEye" ;;
       account-logout) steps="tap:accountLogout" ;;
       account-buy) sim_override '{"path": "/api/v1/user/getSubscribe", "body": {"data": {"plan_id": 0, "u": 0, "d": 0, "transfer_enable": 0, "email": "demo@dravik.test"}}}'

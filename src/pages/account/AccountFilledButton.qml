@@ -17,7 +17,8 @@ Button {
     rightPadding: 20
     implicitHeight: 44
     contentItem: Item {
-        implicitWidth: row.implicitWidth
+        // From the label's own width, so a narrow button elides it.
+        implicitWidth: label.implicitWidth + (root.busy ? 28 : root.iconSource.length > 0 ? 26 : 0)
         implicitHeight: 24
         Row {
             id: row
@@ -43,7 +44,7 @@ Button {
                 text: root.text
                 font: Theme.labelLarge
                 elide: Text.ElideRight
-                width: Math.min(implicitWidth, root.availableWidth - 28)
+                width: Math.max(0, Math.min(implicitWidth, root.availableWidth - (root.busy || root.iconSource.length > 0 ? 28 : 0)))
                 color: !root.enabled ? Theme.alpha(Theme.colors.onSurface, 0.38) : root.ink
             }
         }

@@ -269,6 +269,7 @@ void AccountVM::start()
         cells::watchWhileAlive(this, panel->userInfo(), [this](const std::optional<UserInfo> &info) {
             if (!info || !mounted())
                 return;
+            ++m_applied;
             m_userInfo = info;
             m_isLoading = false;
             m_errorMessage.reset();
@@ -277,6 +278,7 @@ void AccountVM::start()
         cells::watchWhileAlive(this, panel->subscribeInfo(), [this](const std::optional<SubscribeInfo> &info) {
             if (!info || !mounted())
                 return;
+            ++m_applied;
             m_subscribeInfo = info;
             m_isLoading = false;
             m_errorMessage.reset();
@@ -316,13 +318,20 @@ QCoro::Task<> AccountVM::fetchData(bool immediate, bool silent)
     auto *panel = api();
     if (!alive || !panel)
         co_return;
-    if (!silent)
+    if (!silent) {
+        // Deferred to the next frame, the loading mark must not undo a
+        // result that arrived before that frame (a refresh that ends at once,
+        // a record from a cell listener).
+        const quint64 applied = m_applied;
         safeSetState(
-            [this]() {
+            [this, applied]() {
+                if (m_applied != applied)
+                    return;
                 m_isLoading = true;
                 m_errorMessage.reset();
             },
             immediate);
+    }
     std::exception_ptr failure;
     try {
         co_await panel->refreshPanelDataSilently(!silent, !silent, false, silent);
@@ -330,6 +339,7 @@ QCoro::Task<> AccountVM::fetchData(bool immediate, bool silent)
         const auto subscribe = panel->subscribeInfo()->value();
         if (!silent && (!user || !subscribe))
             throwError(MessageException(appLocalizations().checkError()));
+        ++m_applied;
         safeSetState(
             [this, user, subscribe, silent]() {
                 if (user)
@@ -362,6 +372,7 @@ QCoro::Task<> AccountVM::fetchData(bool immediate, bool silent)
             text = appLocalizations().networkConnectionFailed();
     } catch (...) {
     }
+    ++m_applied;
     safeSetState(
         [this, text]() {
             if (!m_userInfo)

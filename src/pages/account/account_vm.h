@@ -136,6 +136,8 @@ private:
     bool m_showFullEmail = true;
     bool m_mobile = false;
     QStringList m_entryKeys;
+    // Counts the results applied (loads, failures, cell records).
+    quint64 m_applied = 0;
 };
 
 // The address of the page shown for an entry whose page is not built.

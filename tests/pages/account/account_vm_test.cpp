@@ -7,6 +7,7 @@
 #include "l10n/l10n.h"
 #include "pages/account/account_vm.h"
 #include "pages/store/content_services.h"
+#include "providers/actions/ui_actions.h"
 #include "support/fake_clock.h"
 #include "support/panel/fake_panel_api.h"
 #include "support/panel/recording_seams.h"
@@ -113,6 +114,25 @@ TEST_F(AccountPage, ForcedRefreshLeavingACellEmptyFailsOnlyWhenNothingIsShown)
     accountSettle();
     EXPECT_EQ(vm.view(), AccountVM::Content);
     EXPECT_FALSE(vm.errorMessage());
+}
+
+TEST_F(AccountPage, ALoadEndingBeforeTheNextFrameIsNotUndoneByTheLoadingMark)
+{
+    // Frames held by the test: the deferred updates run when it says so.
+    QList<std::function<void()>> frame;
+    ThemeAction::setAfterNextFrame([&frame](std::function<void()> fn) { frame.append(std::move(fn)); });
+    AccountVM vm(&fake, nullptr, hooks);
+    vm.start();
+    accountSettle();
+    ASSERT_TRUE(fake.completeVoid(QStringLiteral("refreshPanelDataSilently")));
+    accountSettle();
+    EXPECT_EQ(vm.view(), AccountVM::Error);
+    fillCells();
+    EXPECT_EQ(vm.view(), AccountVM::Content);
+    for (const auto &fn : std::exchange(frame, {}))
+        fn();
+    EXPECT_EQ(vm.view(), AccountVM::Content);
+    ThemeAction::setAfterNextFrame({});
 }
 
 TEST_F(AccountPage, FailuresShowNetworkTextsAndALostSessionGoesToSignIn)
