@@ -260,13 +260,18 @@ for state in "${states[@]}"; do
       account-failed) sim_override '{"path": "/api/v1/user/info", "status": 500, "body": {"message": "Service unavailable"}}'
         sim_override '{"path": "/api/v1/user/getSubscribe", "status": 500, "body": {"message": "Service unavailable"}}' ;;
       account-masked) steps="tap:accountEmailEye" ;;
-      account-logout) steps="tap:accountLogout" ;;
+      account-logout) steps="show:accountLogout;wait:500;tap:accountLogout" ;;
       account-buy) sim_override '{"path": "/api/v1/user/getSubscribe", "body": {"data": {"plan_id": 0, "u": 0, "d": 0, "transfer_enable": 0, "email": "demo@dravik.test"}}}'
         steps="tap:accountRefresh" ;;
       account-renew) sim_override "{\"path\": \"/api/v1/user/getSubscribe\", \"body\": {\"data\": {\"plan_id\": 1, \"plan\": {\"id\": 1, \"name\": \"Demo plan\"}, \"expired_at\": $(( $(date +%s) + 3 * 86400 )), \"u\": 190000000000, \"d\": 20000000000, \"transfer_enable\": 214748364800, \"device_limit\": 0, \"alive_ip\": 2, \"reset_day\": 12}}}"
         steps="tap:accountRefresh" ;;
-      account-giftcard) steps="tap:giftCardHeader" ;;
-      account-orders-refreshing) sim_override '{"path": "/api/v1/user/order/fetch", "mode": "hold", "times": -1}'; steps="tap:entry_orders" ;;
+      account-giftcard) steps="show:giftCardHeader;wait:300;tap:giftCardHeader;wait:300;show:giftCardRedeem" ;;
+      account-orders-refreshing)
+        # The list loads, then the panel holds its answer to the sheet's refresh.
+        hold=/api/v1/user/order/fetch
+        hold_after=4
+        steps="tap:entry_orders;wait:4000;tap:sheetRefresh"
+        delay=7000 ;;
       account-topup) steps="tap:accountTopUp" ;;
       account-topup-fee) steps="tap:accountTopUp;wait:1500;type:topUpAmount=10;tap:topUpMethod_1" ;;
       account-topup-nomethods) sim_override '{"path": "/api/v1/user/order/getPaymentMethod", "body": {"data": []}}'; steps="tap:accountTopUp" ;;

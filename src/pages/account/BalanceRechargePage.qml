@@ -237,10 +237,11 @@ Item {
                                     source: tile.modelData.selected ? "qrc:/qt/qml/Dravik/Account/icons/check_circle.svg" : "qrc:/qt/qml/Dravik/Account/icons/radio_unchecked.svg"
                                     color: tile.modelData.selected ? Theme.colors.primary : Theme.colors.outlineVariant
                                 }
-                                TvInkTarget {
+                                MouseArea {
+                                    objectName: "methodTap"
                                     anchors.fill: parent
-                                    radius: 14
-                                    onTapped: root.vm.selectMethod(tile.modelData.id)
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: root.vm.selectMethod(tile.modelData.id)
                                 }
                             }
                         }

@@ -18,6 +18,9 @@ Rectangle {
         function onCloseWithResult(paid) { Overlays.safeNestedPop(root, paid) }
     }
 
+    // Presses on the sheet stay on the sheet, never reaching the page under it.
+    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: function(wheel) { wheel.accepted = true } }
+
     Item {
         id: appBar
         width: parent.width

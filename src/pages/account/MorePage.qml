@@ -22,7 +22,13 @@ Item {
     Component.onCompleted: root.vm.start()
     Component.onDestruction: if (root.vm === ownVm) ownVm.detach()
 
-    Rectangle { anchors.fill: parent; color: Theme.colors.surface; visible: root.inSheet }
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.colors.surface
+        visible: root.inSheet
+        // Presses on the sheet stay on the sheet.
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
+    }
 
     CommonScaffold {
         anchors.fill: parent

@@ -16,6 +16,9 @@ Rectangle {
     color: Theme.colors.surface
     implicitWidth: 450
 
+    // Presses on the sheet stay on the sheet, never reaching the page under it.
+    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: function(wheel) { wheel.accepted = true } }
+
     Item {
         id: appBar
         width: parent.width
