@@ -36,8 +36,9 @@ Rectangle {
                 radius: root.radius
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: root.accent }
-                    GradientStop { position: 1; color: Qt.darker(root.accent, 1.25) }
+                    // The dark theme's accents are pale: darkened so the white text reads.
+                    GradientStop { position: 0; color: Theme.dark ? Qt.darker(root.accent, 2.0) : root.accent }
+                    GradientStop { position: 1; color: Theme.dark ? Qt.darker(root.accent, 2.8) : Qt.darker(root.accent, 1.25) }
                 }
             }
             Rectangle {
@@ -227,7 +228,8 @@ Rectangle {
                     text: root.card.percentText || ""
                     font.pixelSize: 9
                     font.bold: true
-                    color: root.card.percentOnFill ? "white" : root.levelColor
+                    color: !root.card.percentOnFill ? root.levelColor
+                           : root.card.level === "error" ? Theme.colors.onError : Theme.colors.onPrimary
                 }
             }
             Rectangle { width: parent.width; height: 1; visible: root.card.showDevices || false; color: Theme.alpha(Theme.colors.outlineVariant, 0.5) }

@@ -67,6 +67,7 @@ Rectangle {
                 placeholderText: L10n.pleaseInputGiftCardCode
                 text: root.vm.code
                 onTextEdited: root.vm.code = text
+                leftPadding: 12
                 rightPadding: clear.visible ? 40 : 12
                 background: Rectangle {
                     radius: 8
