@@ -90,6 +90,16 @@
 #                invite-transfer-sending, invite-codes-ppanel, traffic-list,
 #                traffic-empty, traffic-failed
 #                (not in the default list: STATES="invite" runs them all)
+#   account-*, more-*  signed in, the account page ("profile") and the more
+#                page ("more") as a user reaches them, the remote
+#                configuration switching on the gift card, the help entries,
+#                the banners and a more-links source served by panel-sim:
+#                account, account-loading, account-failed, account-masked,
+#                account-logout, account-buy, account-renew, account-giftcard,
+#                account-orders-refreshing, account-topup, account-topup-fee,
+#                account-topup-nomethods, account-topup-failed, more,
+#                more-empty, more-failed, more-loading
+#                (not in the default list: STATES="account" runs them all)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
 # KEEP_LOGS=1 keeps each picture's app log beside it.
@@ -118,6 +128,10 @@ chat_states=(chat-crisp chat-chatwoot chat-salesmartly chat-crisp-loading chat-c
 invite_states=(invite-codes invite-none invite-commissions invite-failed invite-qr invite-withdraw-sending
   invite-transfer-sending invite-codes-ppanel traffic-list traffic-empty traffic-failed)
 [ "${states[*]}" = invite ] && states=("${invite_states[@]}")
+account_states=(account account-loading account-failed account-masked account-logout account-buy account-renew
+  account-giftcard account-orders-refreshing account-topup account-topup-fee account-topup-nomethods account-topup-failed
+  more more-empty more-failed more-loading)
+[ "${states[*]}" = account ] && states=("${account_states[@]}")
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
 app=${APP:-build/bin/Dravik}
@@ -383,6 +397,61 @@ for state in "${states[@]}"; do
       store-buy) steps="tap:buyButton@0;wait:2500;tap:buyNowButton"; delay=1500 ;;
       store-buy-ppanel) steps="tap:buyButton@0;wait:3000;tap:buyNowButton;wait:2500;tap:method_2"; delay=2000 ;;
       store-web-leaving) steps="$pay_with;tap:method_2;tap:payButton;wait:3000;tap:webBack"; delay=1500 ;;
+      *) echo "unknown state: $state" >&2; exit 2 ;;
+    esac
+    shoot "$state" "$delay"
+    continue
+  fi
+  if [[ $state == account* || $state == more* ]]; then
+    # The account centre's service: the remote configuration switches on the
+    # help entries, the gift card, the banners and the more-links source.
+    if [ "$current_dialect" != account ]; then
+      demo_service_stop
+      more_links='{"groups": [{"name": "Apps", "list": [
+        {"text": "Status page", "icon": "", "link": "https://status.example.com", "needConnected": true},
+        {"text": "Help centre", "icon": "{base}/assets/notice-banner.png", "link": "https://help.example.com", "needConnected": true},
+        {"text": "Broken icon", "icon": "{base}/assets/missing.png", "link": "https://example.com/x", "needConnected": true},
+        {"text": "Hidden link", "icon": "", "link": "https://example.com/h", "needConnected": false}]},
+        {"name": "Community", "list": [{"text": "Forum with a rather long caption", "icon": "", "link": "https://forum.example.com", "needConnected": true}]}]}'
+      DRAVIK_DEMO_OSS='{"exchange": 1, "TrafficDetails": 1, "OnlineTicket": 1, "host_source": "https://www.example.com",
+        "Customer": "https://t.me/example", "More": "{base}/more/links.json",
+        "Carousel": [{"Carouselimages": "{base}/assets/notice-banner.png", "Carouseladdress": "https://www.example.com"}]}' \
+        demo_service_start "$work/service-account"
+      current_dialect=account
+    fi
+    sim_switch /_sim/clear
+    sim_override "{\"path\": \"/more/links.json\", \"body\": ${more_links//\{base\}/$DEMO_BASE}}"
+    store_run_dir account "$work/run-$state"
+    mark_notice_read
+    unset DRAVIK_STANDIN_CONFIG
+    page_args=(--page=profile)
+    [[ $state == more* ]] && page_args=(--page=more)
+    delay=4000
+    case $state in
+      account|more) ;;
+      account-loading) sim_override '{"path": "/api/v1/user/info", "mode": "hold"}'; steps="tap:accountRefresh" ;;
+      account-failed) sim_override '{"path": "/api/v1/user/info", "status": 500, "body": {"message": "Service unavailable"}}'
+        sim_override '{"path": "/api/v1/user/getSubscribe", "status": 500, "body": {"message": "Service unavailable"}}' ;;
+      account-masked) steps="tap:accountEmailEye" ;;
+      account-logout) steps="show:accountLogout;wait:500;tap:accountLogout" ;;
+      account-buy) sim_override '{"path": "/api/v1/user/getSubscribe", "body": {"data": {"plan_id": 0, "u": 0, "d": 0, "transfer_enable": 0, "email": "demo@dravik.test"}}}'
+        steps="tap:accountRefresh" ;;
+      account-renew) sim_override "{\"path\": \"/api/v1/user/getSubscribe\", \"body\": {\"data\": {\"plan_id\": 1, \"plan\": {\"id\": 1, \"name\": \"Demo plan\"}, \"expired_at\": $(( $(date +%s) + 3 * 86400 )), \"u\": 190000000000, \"d\": 20000000000, \"transfer_enable\": 214748364800, \"device_limit\": 0, \"alive_ip\": 2, \"reset_day\": 12}}}"
+        steps="tap:accountRefresh" ;;
+      account-giftcard) steps="show:giftCardHeader;wait:300;tap:giftCardHeader;wait:300;show:giftCardRedeem" ;;
+      account-orders-refreshing)
+        # The list loads, then the panel holds its answer to the sheet's refresh.
+        hold=/api/v1/user/order/fetch
+        hold_after=4
+        steps="tap:entry_orders;wait:4000;tap:sheetRefresh"
+        delay=7000 ;;
+      account-topup) steps="tap:accountTopUp" ;;
+      account-topup-fee) steps="tap:accountTopUp;wait:1500;type:topUpAmount=10;tap:topUpMethod_1" ;;
+      account-topup-nomethods) sim_override '{"path": "/api/v1/user/order/getPaymentMethod", "body": {"data": []}}'; steps="tap:accountTopUp" ;;
+      account-topup-failed) sim_override '{"path": "/api/v1/user/order/getPaymentMethod", "status": 500, "body": {"message": "Payment service unavailable"}}'; steps="tap:accountTopUp" ;;
+      more-empty) sim_override '{"path": "/more/links.json", "body": {"groups": []}}' ;;
+      more-failed) sim_override '{"path": "/more/links.json", "status": 500, "body": {"message": "down"}}' ;;
+      more-loading) sim_override '{"path": "/more/links.json", "mode": "hold"}' ;;
       *) echo "unknown state: $state" >&2; exit 2 ;;
     esac
     shoot "$state" "$delay"

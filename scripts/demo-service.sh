@@ -13,6 +13,8 @@
 # the primary one, "v2board"). DRAVIK_DEMO_FIXTURE='{"key": ...}' replaces
 # those keys of panel-sim's fixture (e.g. "commConfig", "siteConfig").
 # DRAVIK_DEMO_CHAT names the customer-service chat (the configuration's "crisp").
+# those keys of panel-sim's fixture (e.g. "commConfig", "siteConfig");
+# DRAVIK_DEMO_OSS='{"key": ...}' adds keys to the remote configuration.
 
 DEMO_EMAIL=${DRAVIK_DEMO_EMAIL:-demo@dravik.test}
 DEMO_PASSWORD=${DRAVIK_DEMO_PASSWORD:-demo1234}
@@ -183,6 +185,10 @@ fixture.update(json.loads(os.environ.get("DRAVIK_DEMO_FIXTURE") or "{}"))
 chat = os.environ.get("DRAVIK_DEMO_CHAT")
 if chat:
     fixture["oss"]["main"]["config"]["crisp"] = chat.replace("${base}", base)
+# DRAVIK_DEMO_OSS='{"key": ...}' adds keys to the served remote configuration
+# ("{base}" in a text stands for panel-sim's address).
+oss_extra = json.loads((os.environ.get("DRAVIK_DEMO_OSS") or "{}").replace("{base}", base))
+fixture["oss"]["main"]["config"].update(oss_extra)
 json.dump(fixture, open(f"{out}/panel-fixture.json", "w"), ensure_ascii=False, indent=1)
 shipped = json.load(open("resources/secrets.json"))
 text = json.dumps(shipped)

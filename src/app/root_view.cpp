@@ -3,6 +3,7 @@
 
 #include "app/bootstrap.h"
 #include "app/dashboard_root.h"
+#include "app/account_pages.h"
 #include "app/feature_pages.h"
 #include "app/knowledge_pages.h"
 #include "app/invite_pages.h"
@@ -53,6 +54,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     installMaintenancePages(context);
     installConnectionsPage(context);
     installPlansPage(context);
+    installAccountPages(context);
     installProxyCards(context);
     installConfigPages(context);
     installToolsPages(context);

@@ -87,7 +87,8 @@ struct StepPlayer : QObject {
         const QString arg = colon < 0 ? QString() : step.mid(colon + 1);
         if (kind == QLatin1String("click"))
             kind = QStringLiteral("tap");
-        const bool onItem = kind == QLatin1String("tap") || kind == QLatin1String("hold") || kind == QLatin1String("type");
+        const bool onItem = kind == QLatin1String("tap") || kind == QLatin1String("hold") || kind == QLatin1String("type") ||
+                            kind == QLatin1String("show");
         QQuickItem *item = nullptr;
         if (onItem) {
             const QString name = kind == QLatin1String("type") ? arg.section(QLatin1Char('='), 0, 0) : arg;
@@ -117,6 +118,19 @@ struct StepPlayer : QObject {
                         sendMouse(w, QEvent::MouseButtonRelease, at);
                 });
                 after += kHoldMs;
+            }
+        } else if (kind == QLatin1String("show")) {
+            // The nearest scrolling view brings the item to its middle.
+            for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+                if (!p->inherits("QQuickFlickable"))
+                    continue;
+                auto *content = qvariant_cast<QQuickItem *>(p->property("contentItem"));
+                if (!content)
+                    break;
+                const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+                const qreal room = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+                p->setProperty("contentY", std::clamp<qreal>(top + item->height() / 2 - p->height() / 2, 0, room));
+                break;
             }
         } else if (kind == QLatin1String("type")) {
             item->forceActiveFocus();

@@ -7,6 +7,7 @@
 //   tap:NAME (or click:NAME)  a click on the item (NAME@N: the N-th shown one)
 //   hold:NAME                 a long press
 //   type:NAME=TEXT            TEXT typed into the item (a text input)
+//   show:NAME                 the nearest scrolling view scrolled to the item
 //   key:TEXT                  TEXT typed into the focused item
 //   back                      the root navigator's back
 //   size:WIDTH                the window resized to WIDTH

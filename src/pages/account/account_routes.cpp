@@ -1,0 +1,63 @@
+#include "pages/account/account_routes.h"
+
+#include "foundation/async.h"
+#include "l10n/l10n.h"
+#include "pages/account/account_parts_vm.h"
+#include "pages/store/orders_vm.h"
+#include "widgets/dialogs.h"
+
+#include <QPointer>
+
+namespace {
+
+constexpr double kAccountRouteSheetWidth = 450;
+
+QUrl accountRouteQml(const char *file) { return QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Account/") + QLatin1String(file)); }
+
+QCoro::Task<> openOrdersSheet(QObject *context)
+{
+    QPointer<OrdersVM> vm = new OrdersVM(static_cast<PanelApi *>(nullptr));
+    QPointer<RefreshableSheetState> state = new RefreshableSheetState();
+    OrdersVM *orders = vm.data();
+    state->setRefresh([orders]() { return orders->handleRefresh(); });
+    QVariantMap props{{QStringLiteral("sheetState"), QVariant::fromValue<QObject *>(state.data())},
+                      {QStringLiteral("title"), appLocalizations().orders()},
+                      {QStringLiteral("bodyUrl"), QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Store/OrdersFragment.qml"))},
+                      {QStringLiteral("bodyProps"), QVariantMap{{QStringLiteral("vm"), QVariant::fromValue<QObject *>(orders)}}}};
+    const QmlView sheet(accountRouteQml("RefreshableSheet.qml"), props);
+    co_await showExtend(context, sheet, ExtendProps(kAccountRouteSheetWidth));
+    if (vm) {
+        vm->detach();
+        vm->deleteLater();
+    }
+    if (state)
+        state->deleteLater();
+}
+
+} // namespace
+
+namespace AccountRoutes {
+
+QCoro::Task<bool> openTopUp(QObject *context)
+{
+    QPointer<TopUpVM> vm = new TopUpVM(static_cast<PanelApi *>(nullptr));
+    QVariantMap props{{QStringLiteral("vm"), QVariant::fromValue<QObject *>(vm.data())}};
+    const QmlView sheet(accountRouteQml("BalanceRechargeSheet.qml"), props);
+    const std::optional<QVariant> result = co_await showExtend(context, sheet, ExtendProps(kAccountRouteSheetWidth));
+    if (vm) {
+        vm->detach();
+        vm->deleteLater();
+    }
+    co_return resultAs<bool>(result).value_or(false);
+}
+
+void openMoreLinks(QObject *context)
+{
+    QVariantMap props{{QStringLiteral("inSheet"), true}};
+    const QmlView sheet(accountRouteQml("MorePage.qml"), props);
+    fireAndForget(showExtend(context, sheet, ExtendProps(kAccountRouteSheetWidth)), QStringLiteral("more links sheet"));
+}
+
+void openOrders(QObject *context) { fireAndForget(openOrdersSheet(context), QStringLiteral("order list sheet")); }
+
+} // namespace AccountRoutes

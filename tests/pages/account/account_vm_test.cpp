@@ -1,0 +1,304 @@
+// The account page over the hand-settled fake panel: the first load by the
+// cells' state, forced and silent refreshes and their failures, a lost
+// session, the logout sequence, the top-up sheet's result, the plan detail
+// shortcut, the help entries' openers and links.
+#include "foundation/async.h"
+#include "foundation/errors.h"
+#include "l10n/l10n.h"
+#include "pages/account/account_vm.h"
+#include "pages/store/content_services.h"
+#include "providers/actions/ui_actions.h"
+#include "support/fake_clock.h"
+#include "support/panel/fake_panel_api.h"
+#include "support/panel/recording_seams.h"
+#include "support/test_util.h"
+#include "views/panelkit/page_openers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void accountSettle() { testutil::waitUntil([] { return false; }, 10); }
+
+struct LoggingAppCore final : AppCore {
+    std::function<void(const QString &)> note;
+    void updateTray() override { note(QStringLiteral("tray")); }
+    void log(const QString &) override {}
+    std::optional<QString> saveFile(const QString &, const QByteArray &) override { return std::nullopt; }
+};
+
+class AccountPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PageOpeners::clear();
+        TicketUnreadState::instance().reset();
+        hooks.toLoginRoute = [this]() {
+            steps << QStringLiteral("login");
+            return true;
+        };
+        hooks.confirmLogout = [this]() -> QCoro::Task<bool> { co_return confirmAnswer; };
+        hooks.openTopUp = [this](QObject *) -> QCoro::Task<bool> { co_return co_await topUpResult; };
+        hooks.openPlanDetail = [this](QObject *, PlanDetail plan) { openedPlans << plan.id; };
+        hooks.openResetPurchase = [](QObject *, qint64) {};
+        hooks.showLoading = [this](QObject *) { ++loadingShown; };
+        hooks.closeLoading = [this]() { ++loadingClosed; };
+        hooks.openSheet = [this](QObject *, QUrl page, double width) { sheets << qMakePair(page.fileName(), width); };
+    }
+    void TearDown() override { PageOpeners::clear(); }
+
+    void fillCells()
+    {
+        fake.setUserInfoJsonText(QStringLiteral(R"({"email": "jane@example.com", "balance": 250, "commission_balance": 1000})"));
+        fake.setSubscribeInfoJsonText(QStringLiteral(R"({"plan_id": 3, "plan": {"id": 3, "name": "Pro"}, "u": 0, "d": 0, "transfer_enable": 1073741824})"));
+    }
+
+    FakeClock clock;
+    FakePanelApi fake;
+    RecordingSeams seams;
+    AccountHooks hooks;
+    QStringList steps;
+    bool confirmAnswer = true;
+    Promise<bool> topUpResult;
+    QList<qint64> openedPlans;
+    int loadingShown = 0;
+    int loadingClosed = 0;
+    QList<QPair<QString, double>> sheets;
+};
+
+} // namespace
+
+TEST_F(AccountPage, FilledCellsShowContentAtOnceAndRefreshSilentlyOnce)
+{
+    fillCells();
+    AccountVM vm(&fake, nullptr, hooks);
+    vm.start();
+    EXPECT_EQ(vm.view(), AccountVM::Content);
+    EXPECT_EQ(vm.emailText(), QStringLiteral("jane@example.com"));
+    EXPECT_EQ(vm.balanceText(), QStringLiteral("¥2.50"));
+    EXPECT_EQ(vm.commissionText(), appLocalizations().commissionBalance() + QStringLiteral("¥10.00"));
+    accountSettle();
+    ASSERT_EQ(fake.callCount(QStringLiteral("refreshPanelDataSilently")), 1);
+    EXPECT_EQ(fake.args(QStringLiteral("refreshPanelDataSilently")), (QVariantList{false, false, false, true}));
+    // A silent failure shows nothing.
+    ASSERT_TRUE(fake.fail(QStringLiteral("refreshPanelDataSilently"), QStringLiteral("SocketException: down")));
+    accountSettle();
+    EXPECT_EQ(vm.view(), AccountVM::Content);
+    EXPECT_TRUE(seams.messenger.shown.isEmpty());
+    // The subscription status follows the shown record.
+    EXPECT_GE(fake.callCount(QStringLiteral("syncSubscriptionStatus")), 1);
+}
+
+TEST_F(AccountPage, ForcedRefreshLeavingACellEmptyFailsOnlyWhenNothingIsShown)
+{
+    AccountVM vm(&fake, nullptr, hooks);
+    vm.start();
+    EXPECT_EQ(vm.view(), AccountVM::Loading);
+    accountSettle();
+    EXPECT_EQ(fake.args(QStringLiteral("refreshPanelDataSilently")), (QVariantList{true, true, false, false}));
+    ASSERT_TRUE(fake.completeVoid(QStringLiteral("refreshPanelDataSilently")));
+    accountSettle();
+    EXPECT_EQ(vm.view(), AccountVM::Error);
+    EXPECT_EQ(vm.errorMessageText(), appLocalizations().checkError());
+
+    // A record delivered by the cell leaves the error view.
+    fillCells();
+    EXPECT_EQ(vm.view(), AccountVM::Content);
+
+    // A forced refresh that leaves a cell empty keeps the content and says nothing.
+    vm.refresh();
+    accountSettle();
+    EXPECT_EQ(vm.view(), AccountVM::Loading);
+    fake.subscribeInfo()->set(std::nullopt);
+    ASSERT_TRUE(fake.completeVoid(QStringLiteral("refreshPanelDataSilently")));
+    accountSettle();
+    EXPECT_EQ(vm.view(), AccountVM::Content);
+    EXPECT_FALSE(vm.errorMessage());
+}
+
+TEST_F(AccountPage, ALoadEndingBeforeTheNextFrameIsNotUndoneByTheLoadingMark)
+{
+    // Frames held by the test: the deferred updates run when it says so.
+    QList<std::function<void()>> frame;
+    ThemeAction::setAfterNextFrame([&frame](std::function<void()> fn) { frame.append(std::move(fn)); });
+    AccountVM vm(&fake, nullptr, hooks);
+    vm.start();
+    accountSettle();
+    ASSERT_TRUE(fake.completeVoid(QStringLiteral("refreshPanelDataSilently")));
+    accountSettle();
+    EXPECT_EQ(vm.view(), AccountVM::Error);
+    fillCells();
+    EXPECT_EQ(vm.view(), AccountVM::Content);
+    for (const auto &fn : std::exchange(frame, {}))
+        fn();
+    EXPECT_EQ(vm.view(), AccountVM::Content);
+    ThemeAction::setAfterNextFrame({});
+}
+
+TEST_F(AccountPage, FailuresShowNetworkTextsAndALostSessionGoesToSignIn)
+{
+    AccountVM vm(&fake, nullptr, hooks);
+    vm.start();
+    accountSettle();
+    ASSERT_TRUE(fake.failWith(QStringLiteral("refreshPanelDataSilently"), std::make_exception_ptr(TimeoutException(QStringLiteral("panel")))));
+    accountSettle();
+    EXPECT_EQ(vm.errorMessageText(), appLocalizations().networkConnectionTimeout());
+
+    vm.refresh();
+    accountSettle();
+    ASSERT_TRUE(fake.fail(QStringLiteral("refreshPanelDataSilently"), QStringLiteral("Exception: SocketException: refused")));
+    accountSettle();
+    EXPECT_EQ(vm.errorMessageText(), appLocalizations().networkConnectionFailed());
+
+    vm.refresh();
+    accountSettle();
+    ASSERT_TRUE(fake.fail(QStringLiteral("refreshPanelDataSilently"), QStringLiteral("HTTP 401 Unauthenticated")));
+    accountSettle();
+    EXPECT_EQ(fake.callCount(QStringLiteral("navigateToLoginAfterSessionExpired")), 1);
+    // No error view for a lost session: the page waits for the sign-in route.
+    EXPECT_EQ(vm.view(), AccountVM::Loading);
+}
+
+TEST_F(AccountPage, LogoutRunsItsStepsInOrderAfterYes)
+{
+    fillCells();
+    LoggingAppCore core;
+    core.note = [this](const QString &step) { steps << step + QLatin1Char('<') + fake.calls().last(); };
+    appSeams().appCore = &core;
+    TicketUnreadState::instance().pendingOrderCount->set(4);
+    auto watch = TicketUnreadState::instance().pendingOrderCount->listen([this](int count) {
+        if (count == -1)
+            steps << QStringLiteral("reset<") + fake.calls().last();
+    });
+    AccountVM vm(&fake, nullptr, hooks);
+    vm.start();
+    accountSettle();
+    fake.clearCalls();
+
+    confirmAnswer = false;
+    vm.logout();
+    accountSettle();
+    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_EQ(fake.callCount(QStringLiteral("clearLocalPanelSession")), 0);
+
+    confirmAnswer = true;
+    vm.logout();
+    accountSettle();
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("reset<clearLocalPanelSession"), QStringLiteral("tray<clearSubscriptionProfile"),
+                                  QStringLiteral("login")}));
+    QStringList sessionCalls = fake.calls();
+    sessionCalls.removeIf([](const QString &op) { return !op.startsWith(QLatin1String("clear")); });
+    EXPECT_EQ(sessionCalls, (QStringList{QStringLiteral("clearLocalPanelSession"), QStringLiteral("clearSubscriptionProfile")}));
+    appSeams().appCore = &seams.appCore;
+}
+
+TEST_F(AccountPage, TopUpClosedWithTrueTakesTheCellsRecords)
+{
+    fillCells();
+    AccountVM vm(&fake, nullptr, hooks);
+    vm.start();
+    vm.openTopUp(nullptr);
+    accountSettle();
+    fake.setUserInfoJsonText(QStringLiteral(R"({"email": "jane@example.com", "balance": 1250})"));
+    EXPECT_EQ(vm.balanceText(), QStringLiteral("¥12.50"));
+    // A cell cleared meanwhile keeps the shown record.
+    fake.userInfo()->set(std::nullopt);
+    topUpResult.complete(true);
+    accountSettle();
+    EXPECT_EQ(vm.balanceText(), QStringLiteral("¥12.50"));
+    EXPECT_EQ(vm.view(), AccountVM::Content);
+}
+
+TEST_F(AccountPage, PlanDetailShortcut)
+{
+    fake.setUserInfoJsonText(QStringLiteral(R"({"email": "jane@example.com"})"));
+    const qint64 soon = clock.nowMs() / 1000 + 3 * 86400;
+    fake.setSubscribeInfoJsonText(QStringLiteral(R"({"plan_id": 3, "plan": {"id": 3, "name": "Pro"}, "expired_at": %1})").arg(soon));
+    AccountVM vm(&fake, nullptr, hooks);
+    vm.start();
+    ASSERT_EQ(vm.card().value(QStringLiteral("action")).toString(), QStringLiteral("renew"));
+
+    vm.renew(nullptr);
+    accountSettle();
+    EXPECT_EQ(loadingShown, 1);
+    ASSERT_TRUE(fake.completeJsonText(QStringLiteral("fetchPlanDetail"), QStringLiteral(R"({"id": 3, "name": "Pro"})")));
+    accountSettle();
+    EXPECT_EQ(loadingClosed, 1);
+    EXPECT_EQ(openedPlans, QList<qint64>{3});
+
+    // No answer within 30 s: the dialog closes and the time-out is reported.
+    vm.renew(nullptr);
+    accountSettle();
+    clock.advance(AccountVM::kPlanDetailTimeoutMs + 1);
+    accountSettle();
+    EXPECT_EQ(loadingClosed, 2);
+    ASSERT_FALSE(seams.messenger.shown.isEmpty());
+    EXPECT_EQ(seams.messenger.shown.last().text,
+              appLocalizations().gettingPlanInfoFailed() + QStringLiteral(": ") + appLocalizations().requestTimeout());
+
+    // A plan that no longer exists: the plans tab and the redirect message.
+    vm.renew(nullptr);
+    accountSettle();
+    ASSERT_TRUE(fake.fail(QStringLiteral("fetchPlanDetail"), QStringLiteral("订阅计划不存在"), 1));
+    accountSettle();
+    EXPECT_EQ(seams.navigator.pages, QList<PageLabel>{PageLabel::plans});
+    EXPECT_EQ(seams.messenger.shown.last().text, appLocalizations().planNotExistRedirectToPlans());
+}
+
+TEST_F(AccountPage, EntriesOpenTheirPagesAndTicketsClearTheUnreadMarkFirst)
+{
+    fillCells();
+    AccountVM vm(&fake, nullptr, hooks);
+    vm.start();
+    bool unreadWhenOpened = true;
+    QStringList opened;
+    PageOpeners::registerOpener(QStringLiteral("tickets"), [&](QObject *) {
+        unreadWhenOpened = TicketUnreadState::instance().hasUnread->value();
+        opened << QStringLiteral("tickets");
+    });
+    PageOpeners::registerOpener(QStringLiteral("invite_code"), [&](QObject *) { opened << QStringLiteral("invite_code"); });
+    TicketUnreadState::instance().hasUnread->set(true);
+    EXPECT_TRUE(vm.ticketsDot());
+    vm.openEntry(QStringLiteral("tickets"), nullptr);
+    EXPECT_FALSE(unreadWhenOpened);
+    EXPECT_FALSE(vm.ticketsDot());
+    vm.openEntry(QStringLiteral("invite"), nullptr);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("tickets"), QStringLiteral("invite_code")}));
+
+    // Pages nobody registered open the pending page; tools in a 350 sheet.
+    vm.openEntry(QStringLiteral("traffic_detail"), nullptr);
+    vm.openEntry(QStringLiteral("tools"), nullptr);
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets.at(0), qMakePair(QStringLiteral("PendingRoutePage.qml"), 450.0));
+    EXPECT_EQ(sheets.at(1), qMakePair(QStringLiteral("ToolsView.qml"), 350.0));
+
+    // Badges follow the shared counters.
+    TicketUnreadState::instance().pendingOrderCount->set(100);
+    TicketUnreadState::instance().openTicketCount->set(3);
+    TicketUnreadState::instance().hasUnread->set(true);
+    EXPECT_EQ(vm.ordersPill(), QStringLiteral("99+"));
+    EXPECT_EQ(vm.ticketsPill(), QStringLiteral("3"));
+    EXPECT_FALSE(vm.ticketsDot());
+}
+
+TEST_F(AccountPage, WebsiteAndGroupLinks)
+{
+    AccountVM vm(&fake, nullptr, hooks);
+    auto run = [&](const char *kind) {
+        auto done = std::make_shared<bool>(false);
+        fireAndForget([](AccountVM *v, QString k, std::shared_ptr<bool> d) -> QCoro::Task<> {
+            co_await v->launchUrl(k);
+            *d = true;
+        }(&vm, QString::fromUtf8(kind), done));
+        testutil::waitUntil([done] { return *done; });
+        return seams.messenger.shown.isEmpty() ? QString() : seams.messenger.shown.takeLast().text;
+    };
+    EXPECT_EQ(run("website"), appLocalizations().cannotGetConfigError());
+    fake.setRemoteConfigJsonText(QStringLiteral(R"J({"Customer": "javascript:alert(1)"})J"));
+    EXPECT_EQ(run("website"), appLocalizations().cannotGetOfficialWebsiteUrl());
+    EXPECT_EQ(run("group"), appLocalizations().unableToOpenLink());
+    fake.setRemoteConfigJsonText(QStringLiteral(R"({"host_source": "file:///etc/passwd", "Customer": "https://t.me/group"})"));
+    EXPECT_EQ(run("website"), appLocalizations().unableToOpenLink());
+    EXPECT_EQ(run("group"), QString());
+    EXPECT_EQ(seams.urlOpener.opened, QList<QUrl>{QUrl(QStringLiteral("https://t.me/group"))});
+}

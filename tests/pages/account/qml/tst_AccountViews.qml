@@ -1,0 +1,105 @@
+import QtQuick
+import QtTest
+import Dravik.Widgets
+import Dravik.Account
+
+// The gift-card box and the top-up page show their spinners while they
+// run; the help entries carry the count pill and the unread dot; the more
+// page lays its tiles out by the width.
+Item {
+    id: root
+    width: 700
+    height: 900
+
+    Component { id: giftBox; ProfileGiftCardRedeem { width: 400 } }
+    Component { id: topUpPage; BalanceRechargePage { anchors.fill: parent } }
+    Component { id: supportCard; AccountSupportCard { width: 500 } }
+    Component { id: morePage; MorePage { anchors.fill: parent } }
+
+    TestCase {
+        name: "AccountViews"
+        when: windowShown
+
+        function part(item, name) {
+            const found = findChild(item, name)
+            verify(found, name)
+            return found
+        }
+        function init() { panelFake.reset() }
+
+        function test_redeemShowsItsSpinnerWhileRunning() {
+            const vm = accountModels.giftCard()
+            const box = createTemporaryObject(giftBox, root, { vm: vm })
+            verify(!part(box, "giftCardBody").visible)
+            mouseClick(part(box, "giftCardHeader"))
+            tryVerify(() => part(box, "giftCardBody").visible)
+            const button = part(box, "giftCardRedeem")
+            verify(!part(button, "buttonSpinner").visible)
+            vm.code = "GIFT-1"
+            waitForRendering(box)
+            mouseClick(button)
+            tryVerify(() => panelFake.pendingCount("redeemGiftCard") === 1)
+            tryVerify(() => part(button, "buttonSpinner").visible)
+            verify(!button.enabled)
+            verify(panelFake.completeJsonText("redeemGiftCard", "true"))
+            tryVerify(() => !part(button, "buttonSpinner").visible)
+            compare(part(box, "giftCardInput").text, "")
+        }
+
+        function test_topUpShowsItsSpinnerWhileRunning() {
+            const vm = accountModels.topUp()
+            const page = createTemporaryObject(topUpPage, root, { vm: vm })
+            verify(part(page, "topUpLoading").visible)
+            verify(panelFake.completeJsonText("fetchUserInfo", '{"data": {"email": "a@b.c", "balance": 500}}'))
+            verify(panelFake.completeJsonText("fetchPaymentMethods", '[{"id": 4, "name": "Card", "payment": "stripe", "handling_fee_percent": "10"}]'))
+            tryVerify(() => part(page, "topUpContent").visible)
+            const submit = part(page, "topUpSubmit")
+            verify(!submit.enabled)
+            vm.amountText = "10"
+            vm.selectMethod(4)
+            tryVerify(() => submit.enabled)
+            compare(submit.text, "Top up now ¥11.00")
+            compare(part(page, "summaryValue2").text, "¥11.00")
+            mouseClick(submit)
+            tryVerify(() => panelFake.pendingCount("createBalanceRechargeOrder") === 1)
+            tryVerify(() => part(submit, "buttonSpinner").visible)
+            verify(!submit.enabled)
+        }
+
+        function test_entryRowsCarryPillAndDot() {
+            panelFake.setRemoteConfigJsonText('{"OnlineTicket": 1, "exchange": 1}')
+            const vm = accountModels.account()
+            const card = createTemporaryObject(supportCard, root, { vm: vm })
+            accountModels.setCounters(100, -1, true)
+            const orders = () => part(card, "entry_orders")
+            const tickets = () => part(card, "entry_tickets")
+            tryVerify(() => part(orders(), "countPill").visible)
+            compare(part(orders(), "countPillText").text, "99+")
+            verify(part(tickets(), "unreadDot").visible)
+            verify(!part(tickets(), "countPill").visible)
+            accountModels.setCounters(0, 3, true)
+            tryVerify(() => !part(orders(), "countPill").visible)
+            compare(part(tickets(), "countPillText").text, "3")
+            verify(!part(tickets(), "unreadDot").visible)
+            verify(part(card, "gift_card_manager"))
+        }
+
+        function test_tileGridFollowsTheWidth() {
+            panelFake.setRemoteConfigJsonText('{"More": "links.example"}')
+            const vm = accountModels.more()
+            const page = createTemporaryObject(morePage, root, { vm: vm })
+            verify(part(page, "moreLoading").visible)
+            const links = []
+            for (let i = 0; i < 9; ++i)
+                links.push({ text: "Link " + i, icon: "", link: "https://example.com/" + i, needConnected: true })
+            verify(panelFake.completeJsonText("fetchMoreLinkConfig", JSON.stringify({ groups: [{ name: "Apps", list: links }] })))
+            tryVerify(() => part(page, "moreContent").visible)
+            const grid = part(page, "moreTiles")
+            // 700 wide less 16 on each side: 668, five tiles a row.
+            compare(grid.columns, 5)
+            root.width = 1300
+            tryCompare(grid, "columns", 8)
+            root.width = 700
+        }
+    }
+}
