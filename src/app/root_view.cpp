@@ -3,6 +3,7 @@
 #include "app/bootstrap.h"
 #include "app/dashboard_root.h"
 #include "app/feature_pages.h"
+#include "app/support_pages.h"
 #include "app/maintenance_pages.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
@@ -51,6 +52,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     installProxyCards(context);
     installConfigPages(context);
     installToolsPages(context);
+    installSupportPages(context);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},

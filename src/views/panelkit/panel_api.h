@@ -19,6 +19,7 @@
 #include "models/plan.h"
 #include "models/remote_config.h"
 #include "models/subscribe_info.h"
+#include "models/ticket.h"
 #include "models/traffic_log.h"
 #include "models/user_info.h"
 #include "providers/cell.h"
@@ -131,6 +132,18 @@ public:
     // client's 60-s copy unless forced. Fails with getNoticeFailed unless
     // the implementation serves notices.
     virtual QCoro::Task<QList<Json>> fetchNotices(bool forceRefresh);
+
+    // ---- tickets and the daily check-in ----
+    // Each fails with its own fallback text unless the implementation serves
+    // it. Create, reply and close give whether the panel accepted; the
+    // check-in gives the text to show after a success.
+    virtual QCoro::Task<QList<Ticket>> fetchTickets();
+    virtual QCoro::Task<Ticket> fetchTicketDetail(qint64 id);
+    // level: 0 low, 1 medium, 2 high.
+    virtual QCoro::Task<bool> createTicket(QString subject, qint64 level, QString message);
+    virtual QCoro::Task<bool> replyTicket(qint64 id, QString message);
+    virtual QCoro::Task<bool> closeTicket(qint64 id);
+    virtual QCoro::Task<QString> checkIn();
 
     // ---- panel cells ----
     virtual std::shared_ptr<cells::Cell<std::optional<UserInfo>>> userInfo() = 0;
@@ -250,6 +263,12 @@ public:
     QCoro::Task<QList<TrafficLog>> fetchTrafficLogs() override;
     QCoro::Task<std::optional<MoreLinkConfig>> fetchMoreLinkConfig(QString source) override;
     QCoro::Task<QList<Json>> fetchNotices(bool forceRefresh) override;
+    QCoro::Task<QList<Ticket>> fetchTickets() override;
+    QCoro::Task<Ticket> fetchTicketDetail(qint64 id) override;
+    QCoro::Task<bool> createTicket(QString subject, qint64 level, QString message) override;
+    QCoro::Task<bool> replyTicket(qint64 id, QString message) override;
+    QCoro::Task<bool> closeTicket(qint64 id) override;
+    QCoro::Task<QString> checkIn() override;
 
     std::shared_ptr<cells::Cell<std::optional<UserInfo>>> userInfo() override;
     std::shared_ptr<cells::Cell<std::optional<SubscribeInfo>>> subscribeInfo() override;
