@@ -18,7 +18,7 @@ class RemoteBanners : public QObject {
 public:
     explicit RemoteBanners(QObject *parent = nullptr);
     // api: null takes the run's panelApi().
-    RemoteBanners(PanelApi *api, QObject *parent = nullptr);
+    RemoteBanners(PanelApi *api, QObject *parent);
     ~RemoteBanners() override;
 
     QVariantList banners() const { return m_banners; }

@@ -50,8 +50,11 @@ Rectangle {
                 anchors.bottom: parent.bottom
                 width: parent.width
                 height: 16
-                color: Theme.colors.primary
-                gradient: parent.gradient
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Theme.colors.primary }
+                    GradientStop { position: 1; color: Theme.alpha(Theme.colors.primary, 0.75) }
+                }
             }
             ColumnLayout {
                 id: headerColumn

@@ -30,7 +30,7 @@ Item {
     }
 
     Component {
-        id: body
+        id: conversationBody
         TicketConversation { model: root.model }
     }
 
@@ -64,7 +64,7 @@ Item {
             ]
             Loader {
                 anchors.fill: parent
-                sourceComponent: body
+                sourceComponent: conversationBody
             }
         }
     }
@@ -80,7 +80,7 @@ Item {
             Loader {
                 width: parent.width
                 height: parent.height
-                sourceComponent: body
+                sourceComponent: conversationBody
             }
         }
     }

@@ -29,7 +29,7 @@ Item {
     }
 
     Component {
-        id: body
+        id: listBody
         Item {
             BusyIndicator {
                 objectName: "loadingView"
@@ -154,7 +154,7 @@ Item {
             ]
             Loader {
                 anchors.fill: parent
-                sourceComponent: body
+                sourceComponent: listBody
             }
         }
     }
@@ -168,7 +168,7 @@ Item {
             Loader {
                 width: parent.width
                 height: parent.height
-                sourceComponent: body
+                sourceComponent: listBody
             }
             // While a refresh runs the action shows a small ring.
             Rectangle {

@@ -152,7 +152,7 @@ TEST_F(CarouselTest, NewListKeepsThePositionAndRowsCarryImageAndLink)
 TEST_F(CarouselTest, RemoteBannersKeepThoseWithAnImageAndFollowTheConfiguration)
 {
     FakePanelApi api;
-    RemoteBanners remote(&api);
+    RemoteBanners remote(&api, nullptr);
     EXPECT_TRUE(remote.banners().isEmpty());
     QSignalSpy changed(&remote, &RemoteBanners::bannersChanged);
     api.setRemoteConfigJsonText(QStringLiteral(R"({"Carousel": [

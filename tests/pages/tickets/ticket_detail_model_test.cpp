@@ -16,9 +16,9 @@
 
 namespace {
 
-void settle() { testutil::waitUntil([] { return false; }, 5); }
+void settleDetail() { testutil::waitUntil([] { return false; }, 5); }
 
-const QString kFetch = QStringLiteral("fetchTicketDetail");
+const QString kDetailFetch = QStringLiteral("fetchTicketDetail");
 
 QString ticketJson(int status, int messages, const QString &subject = QStringLiteral("Slow nodes"))
 {
@@ -48,20 +48,20 @@ protected:
     void open(int status, int messages)
     {
         model.start();
-        settle();
-        ASSERT_EQ(api.args(kFetch), QVariantList{qint64(7)});
-        ASSERT_TRUE(api.completeJsonText(kFetch, ticketJson(status, messages)));
-        settle();
+        settleDetail();
+        ASSERT_EQ(api.args(kDetailFetch), QVariantList{qint64(7)});
+        ASSERT_TRUE(api.completeJsonText(kDetailFetch, ticketJson(status, messages)));
+        settleDetail();
     }
     // Runs one silent reload and answers it.
     void poll(const QString &answer)
     {
-        const int before = api.callCount(kFetch);
+        const int before = api.callCount(kDetailFetch);
         clock.advance(8'000);
-        settle();
-        ASSERT_EQ(api.callCount(kFetch), before + 1);
-        ASSERT_TRUE(api.completeJsonText(kFetch, answer));
-        settle();
+        settleDetail();
+        ASSERT_EQ(api.callCount(kDetailFetch), before + 1);
+        ASSERT_TRUE(api.completeJsonText(kDetailFetch, answer));
+        settleDetail();
     }
     void type(const QString &text) { model.setReplyText(text); }
 };
@@ -95,9 +95,9 @@ TEST_F(TicketDetail, FinishedTicketNeverPolls)
         api.reset();
         TicketDetailModel page(&api, 7);
         page.start();
-        settle();
-        ASSERT_TRUE(api.completeJsonText(kFetch, ticketJson(status, 1)));
-        settle();
+        settleDetail();
+        ASSERT_TRUE(api.completeJsonText(kDetailFetch, ticketJson(status, 1)));
+        settleDetail();
         EXPECT_FALSE(page.isOpen());
         EXPECT_FALSE(page.pollRunning());
         page.applicationStateChanged(Qt::ApplicationActive);
@@ -132,7 +132,7 @@ TEST_F(TicketDetail, SilentReloadOfAFinishedTicketStopsThePoll)
     EXPECT_FALSE(model.isOpen());
     EXPECT_FALSE(model.pollRunning());
     clock.advance(16'000);
-    EXPECT_EQ(api.callCount(kFetch), 2);
+    EXPECT_EQ(api.callCount(kDetailFetch), 2);
 }
 
 TEST_F(TicketDetail, PollStopsInTheBackgroundAndResumesInTheForeground)
@@ -154,18 +154,18 @@ TEST_F(TicketDetail, PollStopsInTheBackgroundAndResumesInTheForeground)
 TEST_F(TicketDetail, RetryAfterAFailedFirstLoadStartsNoPoll)
 {
     model.start();
-    settle();
-    ASSERT_TRUE(api.fail(kFetch, QStringLiteral("Exception: Failed to get ticket detail")));
-    settle();
+    settleDetail();
+    ASSERT_TRUE(api.fail(kDetailFetch, QStringLiteral("Exception: Failed to get ticket detail")));
+    settleDetail();
     EXPECT_TRUE(model.hasError());
     EXPECT_EQ(model.errorText(), QStringLiteral("Failed to get ticket detail"));
     model.refresh();
-    settle();
+    settleDetail();
     // No ticket yet and no error: the view shows its ring.
     EXPECT_FALSE(model.hasError());
     EXPECT_FALSE(model.hasTicket());
-    ASSERT_TRUE(api.completeJsonText(kFetch, ticketJson(0, 1)));
-    settle();
+    ASSERT_TRUE(api.completeJsonText(kDetailFetch, ticketJson(0, 1)));
+    settleDetail();
     EXPECT_TRUE(model.hasTicket());
     EXPECT_FALSE(model.pollRunning());
     model.applicationStateChanged(Qt::ApplicationActive);
@@ -177,22 +177,22 @@ TEST_F(TicketDetail, OfOverlappingLoadsTheLatestStartedWins)
     open(0, 1);
     model.refresh();
     model.refresh();
-    settle();
-    ASSERT_EQ(api.pendingCount(kFetch), 2);
-    ASSERT_TRUE(api.completeJsonText(kFetch, ticketJson(0, 2, QStringLiteral("newer")), 1));
-    settle();
-    ASSERT_TRUE(api.completeJsonText(kFetch, ticketJson(0, 1, QStringLiteral("older")), 0));
-    settle();
+    settleDetail();
+    ASSERT_EQ(api.pendingCount(kDetailFetch), 2);
+    ASSERT_TRUE(api.completeJsonText(kDetailFetch, ticketJson(0, 2, QStringLiteral("newer")), 1));
+    settleDetail();
+    ASSERT_TRUE(api.completeJsonText(kDetailFetch, ticketJson(0, 1, QStringLiteral("older")), 0));
+    settleDetail();
     EXPECT_EQ(model.subject(), QStringLiteral("newer"));
     EXPECT_EQ(model.lastMessageCount(), 2);
     // An older failure is dropped too.
     model.refresh();
     model.refresh();
-    settle();
-    ASSERT_TRUE(api.completeJsonText(kFetch, ticketJson(0, 2, QStringLiteral("latest")), 1));
-    settle();
-    ASSERT_TRUE(api.fail(kFetch, QStringLiteral("Failed to get ticket detail"), 0));
-    settle();
+    settleDetail();
+    ASSERT_TRUE(api.completeJsonText(kDetailFetch, ticketJson(0, 2, QStringLiteral("latest")), 1));
+    settleDetail();
+    ASSERT_TRUE(api.fail(kDetailFetch, QStringLiteral("Failed to get ticket detail"), 0));
+    settleDetail();
     EXPECT_FALSE(model.hasError());
     EXPECT_EQ(model.subject(), QStringLiteral("latest"));
 }
@@ -223,7 +223,7 @@ TEST_F(TicketDetail, ReplyOutcomes)
         type(QStringLiteral("  hello  "));
         model.submitReply();
         EXPECT_TRUE(model.submitting());
-        settle();
+        settleDetail();
         ASSERT_EQ(api.args(QStringLiteral("replyTicket"), api.callCount(QStringLiteral("replyTicket")) - 1),
                   (QVariantList{qint64(7), QStringLiteral("hello")}));
         if (c.outcome == 0)
@@ -232,12 +232,12 @@ TEST_F(TicketDetail, ReplyOutcomes)
             ASSERT_TRUE(api.fail(QStringLiteral("replyTicket"), QStringLiteral("Exception: Not logged in, unable to reply ticket")));
         else
             ASSERT_TRUE(api.complete(QStringLiteral("replyTicket"), true));
-        settle();
+        settleDetail();
         if (c.outcome == 2)
-            ASSERT_TRUE(api.completeJsonText(kFetch, ticketJson(0, model.lastMessageCount() + 1)));
+            ASSERT_TRUE(api.completeJsonText(kDetailFetch, ticketJson(0, model.lastMessageCount() + 1)));
         if (c.outcome == 3)
-            ASSERT_TRUE(api.fail(kFetch, QStringLiteral("Failed to get ticket detail")));
-        settle();
+            ASSERT_TRUE(api.fail(kDetailFetch, QStringLiteral("Failed to get ticket detail")));
+        settleDetail();
         EXPECT_EQ(seams.messenger.texts(), c.shown);
         for (const SnackMessage &m : seams.messenger.shown)
             EXPECT_EQ(m.tone, MessageTone::error);
@@ -263,7 +263,7 @@ TEST_F(TicketDetail, ReplyGuardsAndBlankText)
     EXPECT_EQ(api.callCount(QStringLiteral("replyTicket")), 1);
     // Reply and close share the guard.
     ASSERT_TRUE(api.complete(QStringLiteral("replyTicket"), false));
-    settle();
+    settleDetail();
     clock.advance(1'000);
     model.closeTicket();
     EXPECT_EQ(api.callCount(QStringLiteral("closeTicket")), 0);
@@ -287,14 +287,14 @@ TEST_F(TicketDetail, CloseOutcomes)
         clock.advance(2'000);
         seams.messenger.shown.clear();
         model.closeTicket();
-        settle();
+        settleDetail();
         if (c.outcome == 0)
             ASSERT_TRUE(api.complete(QStringLiteral("closeTicket"), false));
         else if (c.outcome == 1)
             ASSERT_TRUE(api.fail(QStringLiteral("closeTicket"), QStringLiteral("Exception: Ticket not found")));
         else
             ASSERT_TRUE(api.complete(QStringLiteral("closeTicket"), true));
-        settle();
+        settleDetail();
         ASSERT_EQ(seams.messenger.shown.size(), 1);
         EXPECT_EQ(seams.messenger.shown.at(0).text, c.shown);
         EXPECT_EQ(seams.messenger.shown.at(0).tone, c.outcome == 2 ? MessageTone::success : MessageTone::error);
@@ -310,11 +310,11 @@ TEST_F(TicketDetail, AnswersAfterThePageWentChangeNothing)
     type(QStringLiteral("hello"));
     clock.advance(2'000);
     model.submitReply();
-    settle();
+    settleDetail();
     model.dispose();
     ASSERT_TRUE(api.complete(QStringLiteral("replyTicket"), true));
-    settle();
-    EXPECT_EQ(api.pendingCount(kFetch), 0);
+    settleDetail();
+    EXPECT_EQ(api.pendingCount(kDetailFetch), 0);
     EXPECT_EQ(model.replyText(), QStringLiteral("hello"));
     EXPECT_TRUE(seams.messenger.shown.isEmpty());
     EXPECT_FALSE(model.pollRunning());

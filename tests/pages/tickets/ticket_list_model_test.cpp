@@ -18,9 +18,9 @@
 
 namespace {
 
-void settle() { testutil::waitUntil([] { return false; }, 5); }
+void settleList() { testutil::waitUntil([] { return false; }, 5); }
 
-const QString kFetch = QStringLiteral("fetchTickets");
+const QString kListFetch = QStringLiteral("fetchTickets");
 
 // Ticket 1 open with a reply from the service side, 2 closed, 3 open.
 const QString kList = QStringLiteral(R"([
@@ -54,11 +54,11 @@ protected:
     void load(const QString &list)
     {
         model->start();
-        settle();
-        ASSERT_TRUE(api.completeJsonText(kFetch, list));
-        settle();
+        settleList();
+        ASSERT_TRUE(api.completeJsonText(kListFetch, list));
+        settleList();
     }
-    int fetches() const { return api.callCount(kFetch); }
+    int fetches() const { return api.callCount(kListFetch); }
     QList<qint64> ids() const
     {
         QList<qint64> out;
@@ -110,14 +110,14 @@ TEST_F(TicketList, EmptyFirstListStillPollsEvery15Seconds)
     clock.advance(14'999);
     EXPECT_EQ(fetches(), 1);
     clock.advance(1);
-    settle();
+    settleList();
     EXPECT_EQ(fetches(), 2);
     EXPECT_TRUE(model->silentPollInFlight());
     // No tick starts a second silent reload while one is in flight.
     clock.advance(15'000);
     EXPECT_EQ(fetches(), 2);
-    ASSERT_TRUE(api.completeJsonText(kFetch, kList));
-    settle();
+    ASSERT_TRUE(api.completeJsonText(kListFetch, kList));
+    settleList();
     EXPECT_EQ(ids(), (QList<qint64>{1, 2, 3}));
     EXPECT_FALSE(model->loading());
     EXPECT_FALSE(model->refreshing());
@@ -143,9 +143,9 @@ TEST_F(TicketList, PollFollowsTheApplicationState)
         api.reset();
         TicketListModel page(&api, TicketListModel::DetailOpener{});
         page.start();
-        settle();
-        ASSERT_TRUE(api.completeJsonText(kFetch, c.firstList));
-        settle();
+        settleList();
+        ASSERT_TRUE(api.completeJsonText(kListFetch, c.firstList));
+        settleList();
         ASSERT_TRUE(page.pollRunning());
         page.applicationStateChanged(c.leave);
         EXPECT_EQ(page.pollRunning(), !c.stoppedByLeaving);
@@ -159,9 +159,9 @@ TEST_F(TicketList, PollFollowsTheApplicationState)
 TEST_F(TicketList, GoodRetryAfterAFailedFirstLoadPollsOnlyAfterAResume)
 {
     model->start();
-    settle();
-    ASSERT_TRUE(api.fail(kFetch, QStringLiteral("Exception: Exception: Failed to get ticket list")));
-    settle();
+    settleList();
+    ASSERT_TRUE(api.fail(kListFetch, QStringLiteral("Exception: Exception: Failed to get ticket list")));
+    settleList();
     EXPECT_TRUE(model->hasError());
     EXPECT_EQ(model->errorText(), QStringLiteral("Failed to get ticket list"));
     EXPECT_FALSE(model->pollRunning());
@@ -170,11 +170,11 @@ TEST_F(TicketList, GoodRetryAfterAFailedFirstLoadPollsOnlyAfterAResume)
     EXPECT_FALSE(model->pollRunning());
 
     model->refresh();
-    settle();
+    settleList();
     EXPECT_TRUE(model->refreshing());
     EXPECT_FALSE(model->hasError());
-    ASSERT_TRUE(api.completeJsonText(kFetch, kList));
-    settle();
+    ASSERT_TRUE(api.completeJsonText(kListFetch, kList));
+    settleList();
     EXPECT_EQ(ids().size(), 3);
     EXPECT_FALSE(model->pollRunning());
     clock.advance(30'000);
@@ -182,7 +182,7 @@ TEST_F(TicketList, GoodRetryAfterAFailedFirstLoadPollsOnlyAfterAResume)
     model->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(model->pollRunning());
     clock.advance(15'000);
-    settle();
+    settleList();
     EXPECT_EQ(fetches(), 3);
 }
 
@@ -191,26 +191,26 @@ TEST_F(TicketList, DotsStayUntilTappedWhileTheUnreadMarkFollowsTheLists)
     load(kList);
     // A silent reload where ticket 1 is answered keeps its dot; the mark follows the list.
     clock.advance(15'000);
-    settle();
-    ASSERT_TRUE(api.completeJsonText(kFetch, kAnswered));
-    settle();
+    settleList();
+    ASSERT_TRUE(api.completeJsonText(kListFetch, kAnswered));
+    settleList();
     EXPECT_EQ(model->newReplyIds(), (QSet<qint64>{1}));
     EXPECT_FALSE(TicketUnreadState::instance().hasUnread->value());
     // So does a refresh.
     model->refresh();
-    settle();
-    ASSERT_TRUE(api.completeJsonText(kFetch, kAnswered));
-    settle();
+    settleList();
+    ASSERT_TRUE(api.completeJsonText(kListFetch, kAnswered));
+    settleList();
     EXPECT_TRUE(model->rows()->index(0).data(TicketRows::NewReply).toBool());
 
     // A new reply on 1 again: the mark comes back; a tap clears the dot only.
     model->refresh();
-    settle();
-    ASSERT_TRUE(api.completeJsonText(kFetch, kList));
-    settle();
+    settleList();
+    ASSERT_TRUE(api.completeJsonText(kListFetch, kList));
+    settleList();
     EXPECT_TRUE(TicketUnreadState::instance().hasUnread->value());
     model->openTicket(1);
-    settle();
+    settleList();
     EXPECT_EQ(opened, (QList<qint64>{1}));
     EXPECT_TRUE(model->newReplyIds().isEmpty());
     EXPECT_FALSE(model->rows()->index(0).data(TicketRows::NewReply).toBool());
@@ -218,7 +218,7 @@ TEST_F(TicketList, DotsStayUntilTappedWhileTheUnreadMarkFollowsTheLists)
     // The list reloads once the conversation closes, whatever its result.
     const int before = fetches();
     detailClosed->complete();
-    settle();
+    settleList();
     EXPECT_EQ(fetches(), before + 1);
     EXPECT_TRUE(model->refreshing());
 }
@@ -263,14 +263,14 @@ TEST_F(TicketList, CreateSendsTrimmedFieldsReloadsAndAnnounces)
     EXPECT_FALSE(model->submitCreate(QStringLiteral("Title"), 1, QStringLiteral("  ")));
     EXPECT_EQ(api.callCount(QStringLiteral("createTicket")), 0);
     ASSERT_TRUE(model->submitCreate(QStringLiteral("  Title "), 2, QStringLiteral(" Body\n")));
-    settle();
+    settleList();
     EXPECT_EQ(api.args(QStringLiteral("createTicket")), (QVariantList{QStringLiteral("Title"), qint64(2), QStringLiteral("Body")}));
     ASSERT_TRUE(api.complete(QStringLiteral("createTicket"), true));
-    settle();
+    settleList();
     EXPECT_TRUE(model->creating());
     EXPECT_TRUE(model->refreshing());
-    ASSERT_TRUE(api.completeJsonText(kFetch, kList));
-    settle();
+    ASSERT_TRUE(api.completeJsonText(kListFetch, kList));
+    settleList();
     EXPECT_FALSE(model->creating());
     EXPECT_EQ(seams.messenger.texts(), QStringList{QStringLiteral("Ticket created successfully")});
     EXPECT_TRUE(model->draftSubject().isEmpty());
@@ -304,17 +304,17 @@ TEST_F(TicketList, RefusedCreateOrCloseIsShownAndKeepsTheDraft)
             model->answerClose(1, true);
             EXPECT_TRUE(model->closing());
         }
-        settle();
+        settleList();
         if (c.throws)
             ASSERT_TRUE(api.fail(op, QStringLiteral("Exception: ") + c.shown));
         else
             ASSERT_TRUE(api.complete(op, false));
-        settle();
+        settleList();
         EXPECT_EQ(seams.messenger.texts(), QStringList{c.shown});
         EXPECT_FALSE(model->creating());
         EXPECT_FALSE(model->closing());
         // Nothing reloads and the dots stay.
-        EXPECT_EQ(api.pendingCount(kFetch), 0);
+        EXPECT_EQ(api.pendingCount(kListFetch), 0);
         EXPECT_EQ(model->newReplyIds(), (QSet<qint64>{1}));
         if (c.create) {
             EXPECT_EQ(model->draftSubject(), QStringLiteral("Title"));
@@ -329,14 +329,14 @@ TEST_F(TicketList, AcceptedCloseClearsTheDotReloadsAndAnnounces)
     load(kList);
     model->closeTicket(1);
     model->answerClose(1, true);
-    settle();
+    settleList();
     EXPECT_EQ(api.args(QStringLiteral("closeTicket")), QVariantList{qint64(1)});
     ASSERT_TRUE(api.complete(QStringLiteral("closeTicket"), true));
-    settle();
+    settleList();
     EXPECT_TRUE(model->newReplyIds().isEmpty());
     EXPECT_TRUE(model->closing());
-    ASSERT_TRUE(api.completeJsonText(kFetch, kAnswered));
-    settle();
+    ASSERT_TRUE(api.completeJsonText(kListFetch, kAnswered));
+    settleList();
     EXPECT_FALSE(model->closing());
     EXPECT_EQ(seams.messenger.texts(), QStringList{QStringLiteral("Ticket closed")});
 }
@@ -345,16 +345,16 @@ TEST_F(TicketList, ALoadStartedAfterASilentReloadWins)
 {
     load(kList);
     clock.advance(15'000);
-    settle();
+    settleList();
     ASSERT_TRUE(model->silentPollInFlight());
     model->refresh();
-    settle();
-    ASSERT_EQ(api.pendingCount(kFetch), 2);
+    settleList();
+    ASSERT_EQ(api.pendingCount(kListFetch), 2);
     // The refresh answers first, then the older silent reload: dropped.
-    ASSERT_TRUE(api.completeJsonText(kFetch, QStringLiteral(R"([{"id": 9, "subject": "New", "status": 0}])"), 1));
-    settle();
-    ASSERT_TRUE(api.completeJsonText(kFetch, kList, 0));
-    settle();
+    ASSERT_TRUE(api.completeJsonText(kListFetch, QStringLiteral(R"([{"id": 9, "subject": "New", "status": 0}])"), 1));
+    settleList();
+    ASSERT_TRUE(api.completeJsonText(kListFetch, kList, 0));
+    settleList();
     EXPECT_EQ(ids(), QList<qint64>{9});
     EXPECT_FALSE(model->silentPollInFlight());
     EXPECT_EQ(TicketUnreadState::instance().openTicketCount->value(), 1);
@@ -364,19 +364,19 @@ TEST_F(TicketList, SilentReloadFailuresAndAnswersAfterThePageWentChangeNothing)
 {
     load(kList);
     clock.advance(15'000);
-    settle();
-    ASSERT_TRUE(api.fail(kFetch, QStringLiteral("Network request failed")));
-    settle();
+    settleList();
+    ASSERT_TRUE(api.fail(kListFetch, QStringLiteral("Network request failed")));
+    settleList();
     EXPECT_FALSE(model->hasError());
     EXPECT_TRUE(seams.messenger.shown.isEmpty());
     EXPECT_TRUE(model->pollRunning());
 
     model->refresh();
-    settle();
+    settleList();
     model->dispose();
     EXPECT_FALSE(model->pollRunning());
-    ASSERT_TRUE(api.completeJsonText(kFetch, QStringLiteral("[]")));
-    settle();
+    ASSERT_TRUE(api.completeJsonText(kListFetch, QStringLiteral("[]")));
+    settleList();
     EXPECT_EQ(ids().size(), 3);
     EXPECT_TRUE(model->refreshing());
     EXPECT_EQ(TicketUnreadState::instance().openTicketCount->value(), 2);

@@ -30,16 +30,19 @@ Item {
             verify(found, name)
             return found
         }
+        property var entry: null
         function open(key) {
             const entry = nav.openDialog("qrc:/qt/qml/Dravik/Checkin/CheckinDialog.qml", { prefsKey: key }, false)
             verify(entry)
             tryVerify(() => entry.surface !== null && findChild(entry.surface, "checkinDialog") !== null)
+            this.entry = entry
             return entry
         }
 
         function cleanup() {
-            while (nav.count > 0)
-                nav.topEntry.dismiss(true)
+            if (entry && nav.count > 0)
+                entry.dismiss(true)
+            entry = null
             tryCompare(nav, "count", 0)
             panelFake.reset()
         }

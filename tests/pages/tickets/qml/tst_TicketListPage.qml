@@ -32,7 +32,7 @@ Item {
             tryVerify(() => !page.model.loading)
             return page
         }
-        function dialogOf(page) { return named(Overlay.overlay, "createTicketDialog") }
+        function dialogOf(page) { return named(page, "createTicketDialog") }
 
         function test_createValidationAndTrimmedValues() {
             const page = openPage("[]")
@@ -57,7 +57,7 @@ Item {
             named(dialog, "ticketContentField").text = "\nEvery node is slow\n"
             named(dialog, "ticketLevelBox").currentIndex = 2
             mouseClick(named(dialog, "createSubmitButton"))
-            tryVerify(() => !dialog.opened)
+            tryVerify(() => !dialog.visible)
             tryVerify(() => panelFake.callCount("createTicket") === 1)
             compare(panelFake.args("createTicket"), ["Slow nodes", 2, "Every node is slow"])
             verify(!named(page, "createTicketButton").enabled)
@@ -73,7 +73,7 @@ Item {
             compare(named(dialog, "ticketContentField").text, "Every node is slow")
             mouseClick(named(dialog, "createCancelButton"))
             tryVerify(() => !dialog.opened)
-            verify(!page.model.creating)
+            tryVerify(() => !page.model.creating)
         }
 
         function test_cardsAndCloseConfirmation() {
@@ -92,7 +92,7 @@ Item {
             verify(!named(done, "closeTicketButton").visible)
 
             mouseClick(named(open, "closeTicketButton"))
-            const confirm = named(Overlay.overlay, "closeTicketDialog")
+            const confirm = named(page, "closeTicketDialog")
             tryVerify(() => confirm.opened)
             mouseClick(named(confirm, "closeConfirmButton"))
             tryVerify(() => panelFake.callCount("closeTicket") === 1)
