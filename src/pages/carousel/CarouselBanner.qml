@@ -38,6 +38,7 @@ Item {
         id: view
         objectName: "carouselView"
         anchors.fill: parent
+        clip: true
         model: root.model
         interactive: root.model.count > 1
         snapMode: PathView.SnapOneItem

@@ -43,7 +43,7 @@ Rectangle {
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0; color: Theme.colors.primary }
-                GradientStop { position: 1; color: Theme.alpha(Theme.colors.primary, 0.75) }
+                GradientStop { position: 1; color: Qt.tint(Theme.colors.primary, Theme.alpha(Theme.colors.surface, 0.25)) }
             }
             // Square lower corners: the band meets the body.
             Rectangle {
@@ -53,7 +53,7 @@ Rectangle {
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
                     GradientStop { position: 0; color: Theme.colors.primary }
-                    GradientStop { position: 1; color: Theme.alpha(Theme.colors.primary, 0.75) }
+                    GradientStop { position: 1; color: Qt.tint(Theme.colors.primary, Theme.alpha(Theme.colors.surface, 0.25)) }
                 }
             }
             ColumnLayout {
@@ -152,6 +152,7 @@ Rectangle {
                 enabled: !root.model.loading
                 text: root.model.done ? L10n.checkinClose : L10n.checkinLater
                 flat: true
+                font.capitalization: Font.MixedCase
                 background: Rectangle {
                     implicitHeight: 40
                     radius: 20
@@ -161,23 +162,16 @@ Rectangle {
                 }
                 onClicked: root.close()
             }
-            Button {
+            CheckinFilledButton {
                 id: checkinButton
                 objectName: "checkinButton"
                 visible: !root.model.done
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 enabled: !root.model.loading
-                highlighted: true
-                text: root.model.loading ? "" : L10n.checkinButton
+                busy: root.model.loading
+                text: L10n.checkinButton
                 onClicked: root.model.checkIn()
-                BusyIndicator {
-                    objectName: "checkinRing"
-                    anchors.centerIn: parent
-                    width: 20; height: 20
-                    visible: root.model.loading
-                    running: visible
-                }
             }
         }
     }

@@ -37,8 +37,8 @@ Popup {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             spacing: 8
-            Button { objectName: "closeCancelButton"; flat: true; text: L10n.cancel; onClicked: root.answer(false) }
-            Button { objectName: "closeConfirmButton"; highlighted: true; text: L10n.confirm; onClicked: root.answer(true) }
+            Button { objectName: "closeCancelButton"; flat: true; font.capitalization: Font.MixedCase; text: L10n.cancel; onClicked: root.answer(false) }
+            TicketFilledButton { objectName: "closeConfirmButton"; text: L10n.confirm; onClicked: root.answer(true) }
         }
     }
 }

@@ -98,12 +98,12 @@ Popup {
             Button {
                 objectName: "createCancelButton"
                 flat: true
+                font.capitalization: Font.MixedCase
                 text: L10n.cancel
                 onClicked: root.close()
             }
-            Button {
+            TicketFilledButton {
                 objectName: "createSubmitButton"
-                highlighted: true
                 text: L10n.create
                 onClicked: root.submit()
             }

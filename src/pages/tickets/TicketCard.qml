@@ -87,7 +87,7 @@ Rectangle {
             spacing: 6
             Text {
                 objectName: "subjectText"
-                Layout.preferredWidth: Math.max(0, Math.min(implicitWidth, subjectRow.width - trailing.width - 32))
+                Layout.preferredWidth: Math.max(0, Math.min(implicitWidth, subjectRow.width - trailing.Layout.preferredWidth - 8 - 3 * subjectRow.spacing))
                 text: root.subject
                 font.family: Theme.titleMedium.family
                 font.pixelSize: Theme.titleMedium.pixelSize
@@ -106,9 +106,10 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Item {
                 id: trailing
-                Layout.preferredWidth: childrenRect.width
+                Layout.preferredWidth: !root.isOpen ? statusChip.width : root.closing ? 20 : closeButton.implicitWidth
                 Layout.preferredHeight: 36
                 Rectangle {
+                    id: statusChip
                     objectName: "statusChip"
                     visible: !root.isOpen
                     anchors.verticalCenter: parent.verticalCenter
@@ -143,13 +144,26 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     flat: true
                     text: L10n.closeTicket
-                    icon.source: "qrc:/qt/qml/Dravik/Tickets/icons/check_circle_outline.svg"
-                    icon.width: 18
-                    icon.height: 18
-                    font: Theme.labelLarge
                     topInset: 0
                     bottomInset: 0
+                    leftPadding: 12
+                    rightPadding: 12
                     implicitHeight: 32
+                    contentItem: Row {
+                        spacing: 6
+                        SvgIcon {
+                            width: 18; height: 18
+                            anchors.verticalCenter: parent.verticalCenter
+                            source: "qrc:/qt/qml/Dravik/Tickets/icons/check_circle_outline.svg"
+                            color: Theme.colors.primary
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: closeButton.text
+                            font: Theme.labelLarge
+                            color: Theme.colors.primary
+                        }
+                    }
                     background: Rectangle {
                         radius: 16
                         color: closeButton.hovered ? Theme.alpha(Theme.colors.primary, 0.08) : "transparent"

@@ -20,14 +20,11 @@ Column {
         color: Theme.colors.error
         wrapMode: Text.Wrap
     }
-    Button {
-        id: retryButton
+    TicketFilledButton {
         objectName: "retryButton"
         anchors.horizontalCenter: parent.horizontalCenter
         text: L10n.retry
-        icon.source: "qrc:/qt/qml/Dravik/Tickets/icons/refresh.svg"
-        icon.color: Theme.colors.onPrimary
-        highlighted: true
+        iconSource: "qrc:/qt/qml/Dravik/Tickets/icons/refresh.svg"
         onClicked: root.retry()
     }
 }

@@ -85,7 +85,6 @@ Item {
                 anchors.bottom: parent.bottom
                 anchors.margins: 16
                 enabled: !root.model.creating
-                highlighted: true
                 text: L10n.createTicket
                 font: Theme.labelLarge
                 implicitHeight: 56
@@ -117,7 +116,7 @@ Item {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: createButton.text
-                        font: createButton.font
+                        font: Theme.labelLarge
                         color: Theme.colors.onPrimaryContainer
                     }
                 }

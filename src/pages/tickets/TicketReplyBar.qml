@@ -48,20 +48,13 @@ Rectangle {
                 Keys.onEnterPressed: event => root.model.submitReply()
             }
         }
-        Button {
-            id: sendButton
+        TicketFilledButton {
             objectName: "sendButton"
             Layout.alignment: Qt.AlignBottom
             enabled: !root.model.submitting
-            highlighted: true
-            text: root.model.submitting ? "" : L10n.send
+            busy: root.model.submitting
+            text: L10n.send
             onClicked: root.model.submitReply()
-            BusyIndicator {
-                anchors.centerIn: parent
-                width: 20; height: 20
-                visible: root.model.submitting
-                running: visible
-            }
         }
     }
 }

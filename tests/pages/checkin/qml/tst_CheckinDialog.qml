@@ -76,7 +76,7 @@ Item {
             tryVerify(() => panelFake.callCount("checkIn") === 1)
             verify(!button.enabled)
             verify(!later.enabled)
-            verify(named(dialog, "checkinRing").visible)
+            verify(named(button, "busyRing").visible)
 
             panelFake.fail("checkIn", "Already checked in today")
             tryVerify(() => named(dialog, "checkinResult").visible)
