@@ -87,7 +87,10 @@ Rectangle {
             spacing: 6
             Text {
                 objectName: "subjectText"
-                Layout.preferredWidth: Math.max(0, Math.min(implicitWidth, subjectRow.width - trailing.Layout.preferredWidth - 8 - 3 * subjectRow.spacing))
+                // As wide as its text, shrinking (with an ellipsis) before the trailing controls do.
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Layout.maximumWidth: implicitWidth
                 text: root.subject
                 font.family: Theme.titleMedium.family
                 font.pixelSize: Theme.titleMedium.pixelSize

@@ -84,6 +84,9 @@ Item {
             const open = named(list, "ticketCard0")
             const done = named(list, "ticketCard1")
             verify(named(open, "newReplyDot").visible)
+            // The subject keeps its room beside the close button.
+            const subject = named(open, "subjectText")
+            tryVerify(() => subject.width >= subject.implicitWidth - 1 && subject.width > 0, 2000, "subject width " + subject.width)
             verify(named(open, "closeTicketButton").visible)
             verify(!named(open, "statusChip").visible)
             compare(named(open, "lastMessageText").text, "Hi")
