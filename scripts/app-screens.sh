@@ -55,6 +55,19 @@
 #   chat-signin-crisp, chat-signin-chatwoot, chat-signin-salesmartly
 #                signed out: the sign-in page's customer-service button tapped
 #                (not in the default list: STATES="chat" runs every chat state)
+#   tickets, tickets-refreshing, tickets-empty, tickets-failed, tickets-create,
+#   tickets-create-invalid: the ticket list opened by its name as the account
+#                page opens it (--open=page:tickets), the panel answering,
+#                holding a refresh, answering no tickets or failing; the
+#                create dialog, also after "Create" on empty fields
+#   ticket-open, ticket-closed: a card tapped: an open ticket's conversation
+#                with its reply bar, a closed one's without
+#   checkin, checkin-running, checkin-done, checkin-failed: the dashboard's
+#                daily check-in pop-up (the remote configuration asks for it),
+#                untouched, checking in, checked in, refused
+#   banners, banners-failed, banners-loading: the "more" page with the
+#                remote configuration's banners, the first one's picture
+#                shown, failing or still loading
 # and the sign-in pages, reached from the sign-in page as a user reaches them
 # (scripted clicks and keys, see src/app/ui_steps.h):
 #   register-loading      the registration page while the panel's configuration loads
@@ -257,7 +270,8 @@ live_tunnel() {
 }
 
 # Makes panel-sim hold its answer to path (a request that never ends).
-hold_path() { sim_switch /_sim/override "{\"path\": \"$1\", \"mode\": \"hold\"}"; }
+# hold_skip: that many requests get their usual answer first.
+hold_path() { sim_switch /_sim/override "{\"path\": \"$1\", \"mode\": \"hold\", \"after\": ${hold_skip:-0}}"; }
 
 clear_overrides() { sim_switch /_sim/clear; }
 
@@ -463,6 +477,7 @@ for state in "${states[@]}"; do
   steps=
   hold=
   hold_after=0
+  hold_skip=0
   page_args=()
   case $state in
     register-loading)
@@ -642,12 +657,55 @@ PY
           ;;
       esac
       ;;
+    tickets*|ticket-*|checkin*|banners*)
+      case $state in
+        checkin*) DRAVIK_DEMO_CHECKIN=1 service_for v2board '{}' "$state" ;;
+        banners) DRAVIK_DEMO_BANNERS=image service_for v2board '{}' "$state" ;;
+        banners-failed) DRAVIK_DEMO_BANNERS=failed service_for v2board '{}' "$state" ;;
+        banners-loading) DRAVIK_DEMO_BANNERS=loading service_for v2board '{}' "$state" ;;
+        *) service_for v2board '{}' "$state" ;;
+      esac
+      "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
+      set_setting appSettingProps.autoCheckUpdate false
+      mark_notice_read
+      DRAVIK_SCREENSHOT_DELAY_MS=8000 "$app" --reduced-motion --screenshot="$work/warm-up.png" > "$work/warm-up.log" 2>&1 || true
+      delay=4000
+      tickets=/api/v1/user/ticket/fetch
+      case $state in
+        tickets) OPEN=page:tickets ;;
+        tickets-refreshing)
+          # The first load answers, the refresh is held.
+          OPEN=page:tickets; hold=$tickets; hold_skip=1
+          steps="tap:refreshButton" ;;
+        tickets-empty) OPEN=page:tickets; sim_switch /_sim/override '{"path": "'$tickets'", "body": {"data": []}}' ;;
+        tickets-failed)
+          OPEN=page:tickets
+          sim_switch /_sim/override '{"path": "'$tickets'", "status": 500, "body": {"message": "Ticket service unavailable"}}' ;;
+        tickets-create) OPEN=page:tickets; steps="tap:createTicketButton" ;;
+        tickets-create-invalid) OPEN=page:tickets; steps="tap:createTicketButton;wait:500;tap:createSubmitButton" ;;
+        ticket-open) OPEN=page:tickets; steps="tap:ticketCard0" ;;
+        ticket-closed) OPEN=page:tickets; steps="tap:ticketCard2" ;;
+        checkin) ;;
+        checkin-running) sim_switch /_sim/override '{"path": "/api/v1/user/checkin", "mode": "hold"}'; steps="tap:checkinButton" ;;
+        checkin-done)
+          sim_switch /_sim/override '{"path": "/api/v1/user/checkin", "body": {"message": "Checked in: 100 MB of traffic added", "data": true}}'
+          steps="tap:checkinButton" ;;
+        checkin-failed)
+          sim_switch /_sim/override '{"path": "/api/v1/user/checkin", "status": 400, "body": {"message": "Check-in is closed today"}}'
+          steps="tap:checkinButton" ;;
+        banners*)
+          page_args=(--page=more)
+          [ "$state" = banners-loading ] && sim_switch /_sim/override '{"path": "/assets/slow-banner.png", "mode": "hold"}'
+          ;;
+      esac
+      ;;
     register-*|reset-captcha) ;;
     *) echo "unknown state: $state" >&2; exit 2 ;;
   esac
   shoot "$state" "$delay"
   if [ -n "${tunnel_pid:-}" ]; then kill "$tunnel_pid" 2>/dev/null || true; wait "$tunnel_pid" 2>/dev/null || true; tunnel_pid=; clear_overrides; fi
   case $state in *service-down) demo_service_start "$work/service" ;; esac
-  case $state in notice-center-*|knowledge-*) sim_switch /_sim/clear ;; esac
-  case $state in chat-*) demo_service_stop; demo_service_start "$work/service" ;; esac
+  case $state in notice-center-*|knowledge-*|tickets*|ticket-*) sim_switch /_sim/clear ;; esac
+  # The states after these use the usual service.
+  case $state in chat-*|tickets*|ticket-*|checkin*|banners*) demo_service_stop; demo_service_start "$work/service" ;; esac
 done

@@ -178,6 +178,44 @@ fixture["v1Commission"] = [{"id": i, "order_no": f"O3{i:03d}", "order_amount": 9
                             "timestamp": (now - i * 86400) * 1000} for i in range(1, 7)]
 fixture["trafficLog"] = [{"u": (i + 1) * 37 * 1024 ** 2, "d": (i + 2) * 613 * 1024 ** 2, "record_at": (now // 86400 - i) * 86400,
                           "server_rate": "1.5" if i % 3 == 0 else "1.0"} for i in range(7)]
+# Support tickets: one answered by the service (the new-reply dot), one
+# waiting, one closed; the user statistics count one pending order and two
+# open tickets.
+fixture["tickets"] = [
+    {"id": 1, "user_id": 1, "subject": "Tokyo nodes are slow in the evening", "level": 2, "status": 0, "reply_status": 1,
+     "created_at": now - 2 * 86400, "updated_at": now - 3600,
+     "message": [{"id": 1, "ticket_id": 1, "message": "Since Monday the Tokyo nodes drop to 2 Mbit/s between 20:00 and 23:00.",
+                  "created_at": now - 2 * 86400, "is_me": True},
+                 {"id": 2, "ticket_id": 1, "message": "Thanks for the report. We moved part of the evening traffic to a new line; "
+                  "please try Tokyo 02 and tell us how it goes.", "created_at": now - 3600, "is_me": False}]},
+    {"id": 2, "user_id": 1, "subject": "Invoice for the yearly plan", "level": 0, "status": 0, "reply_status": 0,
+     "created_at": now - 5 * 86400, "updated_at": now - 5 * 86400,
+     "message": [{"id": 3, "ticket_id": 2, "message": "Could you send an invoice with my company name?", "created_at": now - 5 * 86400,
+                  "is_me": True}]},
+    {"id": 3, "user_id": 1, "subject": "Cannot sign in on a second device", "level": 1, "status": 1, "reply_status": 1,
+     "created_at": now - 20 * 86400, "updated_at": now - 19 * 86400,
+     "message": [{"id": 4, "ticket_id": 3, "message": "The second laptop says the device limit is reached.", "created_at": now - 20 * 86400,
+                  "is_me": True},
+                 {"id": 5, "ticket_id": 3, "message": "Your plan allows 3 devices; we cleared the old sessions.", "created_at": now - 19 * 86400,
+                  "is_me": False}]},
+]
+fixture["users"][0]["stat"] = [1, 2, 0]
+# Banners of the remote configuration (DRAVIK_DEMO_BANNERS=1): one picture,
+# one whose picture fails, one that never answers; the daily check-in
+# (DRAVIK_DEMO_CHECKIN=1).
+import os
+# "failed" or "loading" puts that banner first.
+banners = os.environ.get("DRAVIK_DEMO_BANNERS")
+if banners:
+    carousel = [
+        {"Carouselimages": f"{base}/assets/notice-banner.png", "Carouseladdress": "https://example.com/offer"},
+        {"Carouselimages": f"{base}/assets/missing.png", "Carouseladdress": ""},
+        {"Carouselimages": f"{base}/assets/slow-banner.png", "Carouseladdress": "file:///etc/passwd"},
+    ]
+    first = {"failed": 1, "loading": 2}.get(banners, 0)
+    fixture["oss"]["main"]["config"]["Carousel"] = carousel[first:] + carousel[:first]
+if os.environ.get("DRAVIK_DEMO_CHECKIN"):
+    fixture["oss"]["main"]["config"]["checkIn"] = 1
 import os
 fixture.update(json.loads(os.environ.get("DRAVIK_DEMO_FIXTURE") or "{}"))
 # DRAVIK_DEMO_CHAT: the remote configuration's customer-service address

@@ -48,6 +48,7 @@
 #include "providers/panel_state.h"
 #include "providers/profile_cells.h"
 #include "providers/settings_migration.h"
+#include "providers/ticket_unread_state.h"
 #include "common/profile/profile_download_service.h"
 #include "database/icon_records_dao.h"
 #include "providers/subscription_profile_sync.h"
@@ -351,6 +352,7 @@ void AppContext::buildServices()
     m_support = std::make_unique<SupportApi>(ApiService::instance());
     SupportApi *support = m_support.get();
     panelDeps.fetchWithdrawConfig = [support]() { return support->fetchWithdrawConfig(); };
+    panelDeps.updateTicketCounters = [](const QList<qint64> &stat) { TicketUnreadState::instance().updateFromStat(stat); };
     m_panel = std::make_unique<PanelState>(panelDeps);
     installStoreSeams();
 

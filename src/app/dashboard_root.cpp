@@ -9,6 +9,7 @@
 #include "foundation/async.h"
 #include "foundation/logging.h"
 #include "l10n/l10n.h"
+#include "pages/checkin/checkin_model.h"
 #include "pages/home_pager.h"
 #include "pages/notice/client_notices.h"
 #include "pages/notice/notice_hub.h"
@@ -120,10 +121,7 @@ DashboardPopupDeps dashboardPopupDeps(AppContext &context)
     deps.ensureRemoteConfigLoaded = []() { return ConfigService::instance().ensureOssConfigLoaded(); };
     deps.subscribeInfo = panel->subscribeInfo;
     deps.preferenceString = [prefs](QString key) -> QCoro::Task<std::optional<QString>> { co_return prefs->getString(key); };
-    // The check-in dialog is not built yet.
-    deps.showCheckinDialog = [](QString key) {
-        commonPrint().log(QStringLiteral("check-in popup due (") + key + QStringLiteral(")"), LogLevel::info);
-    };
+    deps.showCheckinDialog = [](QString key) { fireAndForget(showCheckinDialog(std::move(key)), QStringLiteral("check-in dialog")); };
     deps.noticeCenterTitle = appLocalizations().noticeCenter();
     return deps;
 }

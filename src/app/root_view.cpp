@@ -8,6 +8,7 @@
 #include "app/knowledge_pages.h"
 #include "app/invite_pages.h"
 #include "app/scripts_pages.h"
+#include "app/support_pages.h"
 #include "app/maintenance_pages.h"
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
@@ -61,6 +62,7 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     installKnowledgePages(context);
     installInvitePages(context);
     installScriptsPages(context);
+    installSupportPages(context);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
     engine.setInitialProperties({{QStringLiteral("width"), options.width},
                                  {QStringLiteral("height"), options.height},

@@ -29,6 +29,7 @@
 #include "views/panelkit/panel_api.h"
 #include "providers/panel_state.h"
 #include "providers/state_container.h"
+#include "providers/ticket_unread_state.h"
 #include "views/dashboard/dashboard_popups.h"
 #include "widgets/dialogs.h"
 #include "widgets/overlay_host.h"
@@ -188,8 +189,7 @@ void installSignIn(AppContext &context)
     ChangePasswordDeps change;
     change.panel = seamForPages;
     change.showSnackBar = showSnack;
-    // No ticket state is held on this platform yet: nothing to reset.
-    change.resetTicketUnread = []() {};
+    change.resetTicketUnread = []() { TicketUnreadState::instance().reset(); };
     change.updateTray = [system = &context.systemAction()]() { fireAndForget(system->updateTray(), QStringLiteral("tray update")); };
     change.rememberPassword = [](const QString &password) { return SecurePreferences::instance().setString(QStringLiteral("password"), password); };
     change.forgetPassword = []() { SecurePreferences::instance().remove(QStringLiteral("password")); };

@@ -11,7 +11,7 @@ Item {
     id: root
 
     property string title: ""
-    // Each {icon, label, action}.
+    // Each {icon, label, action} and optionally objectName.
     property var actions: []
     property bool sheetTransparentToolBar: false
     default property alias body: bodyArea.data
@@ -86,6 +86,7 @@ Item {
                 model: root.actions
                 RoundButton {
                     required property var modelData
+                    objectName: modelData.objectName !== undefined ? modelData.objectName : ""
                     y: parent ? (parent.height - height) / 2 : 0
                     flat: !root.inBottomSheet
                     icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/" + modelData.icon + ".svg"

@@ -11,6 +11,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace panelsim {
 
 namespace {
@@ -231,7 +233,10 @@ void PanelSim::routePrefix(const QByteArray &method, const QString &prefix, Hand
     m_prefixRoutes.append({QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + prefix, std::move(handler)});
 }
 
-void PanelSim::setOverride(const QString &path, Reply reply, int times) { m_overrides.insert(path, Override{std::move(reply), times}); }
+void PanelSim::setOverride(const QString &path, Reply reply, int times, int after)
+{
+    m_overrides.insert(path, Override{std::move(reply), times, std::max(0, after)});
+}
 
 void PanelSim::clearOverrides() { m_overrides.clear(); }
 
@@ -275,6 +280,10 @@ QList<LoggedRequest> PanelSim::requestsTo(const QString &path) const
 Reply PanelSim::dispatch(const Request &request)
 {
     auto ov = m_overrides.find(request.path);
+    if (ov != m_overrides.end() && ov->skip > 0) {
+        --ov->skip;
+        return dispatchRoute(request);
+    }
     if (ov != m_overrides.end() && ov->remaining != 0) {
         Reply reply = ov->reply;
         if (ov->remaining > 0 && --ov->remaining == 0)

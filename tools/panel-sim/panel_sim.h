@@ -101,8 +101,9 @@ public:
     // Routes whose path starts with prefix (after exact routes).
     void routePrefix(const QByteArray &method, const QString &prefix, Handler handler);
 
-    // The next `times` requests (-1: all) to path answer with reply instead.
-    void setOverride(const QString &path, Reply reply, int times = -1);
+    // The next `times` requests (-1: all) to path answer with reply instead,
+    // once `after` requests have had their usual answer.
+    void setOverride(const QString &path, Reply reply, int times = -1, int after = 0);
     void clearOverrides();
 
     // Releases held answers of path (all when empty); gives how many.
@@ -124,6 +125,7 @@ private:
     struct Override {
         Reply reply;
         int remaining;
+        int skip = 0;
     };
     struct Held {
         QString path;

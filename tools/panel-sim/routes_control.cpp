@@ -20,7 +20,7 @@ Reply::Mode modeNamed(const std::string &name)
 
 void addControlRoutes(PanelSim &sim)
 {
-    // {"path", "status", "body" (JSON, or a text with "contentType"), "mode", "times"}
+    // {"path", "status", "body" (JSON, or a text with "contentType"), "mode", "times", "after": usual answers before it applies}
     sim.route("POST", QStringLiteral("/_sim/override"), [&sim](const Request &r) {
         const Json in = r.bodyJson();
         if (!in.is_object() || !in.contains("path"))
@@ -35,7 +35,7 @@ void addControlRoutes(PanelSim &sim)
         else
             reply.status = in.value("status", 200);
         reply.mode = modeNamed(in.value("mode", std::string("normal")));
-        sim.setOverride(QString::fromStdString(in["path"].get<std::string>()), reply, in.value("times", -1));
+        sim.setOverride(QString::fromStdString(in["path"].get<std::string>()), reply, in.value("times", -1), in.value("after", 0));
         return Reply::json(Json{{"ok", true}});
     });
     sim.route("POST", QStringLiteral("/_sim/release"), [&sim](const Request &r) {

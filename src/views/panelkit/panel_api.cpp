@@ -31,6 +31,42 @@ QCoro::Task<KnowledgeDetailResponse> PanelApi::fetchKnowledgeDetail(qint64, QStr
     co_return KnowledgeDetailResponse{};
 }
 
+QCoro::Task<QList<Ticket>> PanelApi::fetchTickets()
+{
+    throwError(MessageException(appLocalizations().getTicketListFailed()));
+    co_return QList<Ticket>{};
+}
+
+QCoro::Task<Ticket> PanelApi::fetchTicketDetail(qint64)
+{
+    throwError(MessageException(appLocalizations().getTicketDetailFailed()));
+    co_return Ticket{};
+}
+
+QCoro::Task<bool> PanelApi::createTicket(QString, qint64, QString)
+{
+    throwError(MessageException(appLocalizations().createTicketFailed()));
+    co_return false;
+}
+
+QCoro::Task<bool> PanelApi::replyTicket(qint64, QString)
+{
+    throwError(MessageException(appLocalizations().replyTicketFailed()));
+    co_return false;
+}
+
+QCoro::Task<bool> PanelApi::closeTicket(qint64)
+{
+    throwError(MessageException(appLocalizations().closeTicketFailed()));
+    co_return false;
+}
+
+QCoro::Task<QString> PanelApi::checkIn()
+{
+    throwError(MessageException(appLocalizations().checkinFailed()));
+    co_return QString();
+}
+
 bool PanelApi::isSecondDialect() const
 {
     const auto config = remoteConfig();
@@ -207,6 +243,15 @@ QCoro::Task<KnowledgeDetailResponse> RealPanelApi::fetchKnowledgeDetail(qint64 i
 {
     return m_parts.support->fetchKnowledgeDetail(id, std::move(language));
 }
+QCoro::Task<QList<Ticket>> RealPanelApi::fetchTickets() { return m_parts.support->fetchTickets(); }
+QCoro::Task<Ticket> RealPanelApi::fetchTicketDetail(qint64 id) { return m_parts.support->fetchTicketDetail(id); }
+QCoro::Task<bool> RealPanelApi::createTicket(QString subject, qint64 level, QString message)
+{
+    return m_parts.support->createTicket(std::move(subject), level, std::move(message));
+}
+QCoro::Task<bool> RealPanelApi::replyTicket(qint64 id, QString message) { return m_parts.support->replyTicket(id, std::move(message)); }
+QCoro::Task<bool> RealPanelApi::closeTicket(qint64 id) { return m_parts.support->closeTicket(id); }
+QCoro::Task<QString> RealPanelApi::checkIn() { return m_parts.support->checkIn(); }
 QCoro::Task<QList<TrafficLog>> RealPanelApi::fetchTrafficLogs() { return m_parts.support->fetchTrafficLogs(); }
 QCoro::Task<std::optional<MoreLinkConfig>> RealPanelApi::fetchMoreLinkConfig(QString source)
 {

@@ -20,6 +20,7 @@
 #include "models/plan.h"
 #include "models/remote_config.h"
 #include "models/subscribe_info.h"
+#include "models/ticket.h"
 #include "models/traffic_log.h"
 #include "models/user_info.h"
 #include "providers/cell.h"
@@ -137,6 +138,18 @@ public:
     // implementation serves them.
     virtual QCoro::Task<KnowledgeListResponse> fetchKnowledgeList(QString language);
     virtual QCoro::Task<KnowledgeDetailResponse> fetchKnowledgeDetail(qint64 id, QString language);
+
+    // ---- tickets and the daily check-in ----
+    // Each fails with its own fallback text unless the implementation serves
+    // it. Create, reply and close give whether the panel accepted; the
+    // check-in gives the text to show after a success.
+    virtual QCoro::Task<QList<Ticket>> fetchTickets();
+    virtual QCoro::Task<Ticket> fetchTicketDetail(qint64 id);
+    // level: 0 low, 1 medium, 2 high.
+    virtual QCoro::Task<bool> createTicket(QString subject, qint64 level, QString message);
+    virtual QCoro::Task<bool> replyTicket(qint64 id, QString message);
+    virtual QCoro::Task<bool> closeTicket(qint64 id);
+    virtual QCoro::Task<QString> checkIn();
 
     // ---- panel cells ----
     virtual std::shared_ptr<cells::Cell<std::optional<UserInfo>>> userInfo() = 0;
@@ -258,6 +271,12 @@ public:
     QCoro::Task<QList<Json>> fetchNotices(bool forceRefresh) override;
     QCoro::Task<KnowledgeListResponse> fetchKnowledgeList(QString language) override;
     QCoro::Task<KnowledgeDetailResponse> fetchKnowledgeDetail(qint64 id, QString language) override;
+    QCoro::Task<QList<Ticket>> fetchTickets() override;
+    QCoro::Task<Ticket> fetchTicketDetail(qint64 id) override;
+    QCoro::Task<bool> createTicket(QString subject, qint64 level, QString message) override;
+    QCoro::Task<bool> replyTicket(qint64 id, QString message) override;
+    QCoro::Task<bool> closeTicket(qint64 id) override;
+    QCoro::Task<QString> checkIn() override;
 
     std::shared_ptr<cells::Cell<std::optional<UserInfo>>> userInfo() override;
     std::shared_ptr<cells::Cell<std::optional<SubscribeInfo>>> subscribeInfo() override;

@@ -44,6 +44,11 @@ T fakeResultFromJson(const Json &value)
         for (const auto &row : value)
             out.append(TrafficLog::fromJson(row));
         return out;
+    } else if constexpr (std::is_same_v<T, QList<Ticket>>) {
+        QList<Ticket> out;
+        for (const auto &row : value)
+            out.append(Ticket::fromJson(row));
+        return out;
     } else if constexpr (std::is_same_v<T, QList<Json>>) {
         QList<Json> out;
         for (const auto &row : value)
@@ -386,6 +391,15 @@ QCoro::Task<KnowledgeDetailResponse> FakePanelApi::fetchKnowledgeDetail(qint64 i
 {
     return hold<KnowledgeDetailResponse>(QStringLiteral("fetchKnowledgeDetail"), {id, language});
 }
+QCoro::Task<QList<Ticket>> FakePanelApi::fetchTickets() { return hold<QList<Ticket>>(QStringLiteral("fetchTickets"), {}); }
+QCoro::Task<Ticket> FakePanelApi::fetchTicketDetail(qint64 id) { return hold<Ticket>(QStringLiteral("fetchTicketDetail"), {id}); }
+QCoro::Task<bool> FakePanelApi::createTicket(QString subject, qint64 level, QString message)
+{
+    return hold<bool>(QStringLiteral("createTicket"), {subject, level, message});
+}
+QCoro::Task<bool> FakePanelApi::replyTicket(qint64 id, QString message) { return hold<bool>(QStringLiteral("replyTicket"), {id, message}); }
+QCoro::Task<bool> FakePanelApi::closeTicket(qint64 id) { return hold<bool>(QStringLiteral("closeTicket"), {id}); }
+QCoro::Task<QString> FakePanelApi::checkIn() { return hold<QString>(QStringLiteral("checkIn"), {}); }
 QCoro::Task<std::optional<MoreLinkConfig>> FakePanelApi::fetchMoreLinkConfig(QString source)
 {
     return hold<std::optional<MoreLinkConfig>>(QStringLiteral("fetchMoreLinkConfig"), {source});

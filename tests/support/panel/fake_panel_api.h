@@ -129,6 +129,14 @@ public:
     // language); complete with the record or its JSON ({"data": ...}).
     QCoro::Task<KnowledgeListResponse> fetchKnowledgeList(QString language) override;
     QCoro::Task<KnowledgeDetailResponse> fetchKnowledgeDetail(qint64 id, QString language) override;
+    // Held as "fetchTickets" (a JSON list of tickets), "fetchTicketDetail",
+    // "createTicket", "replyTicket", "closeTicket" (booleans) and "checkIn" (a text).
+    QCoro::Task<QList<Ticket>> fetchTickets() override;
+    QCoro::Task<Ticket> fetchTicketDetail(qint64 id) override;
+    QCoro::Task<bool> createTicket(QString subject, qint64 level, QString message) override;
+    QCoro::Task<bool> replyTicket(qint64 id, QString message) override;
+    QCoro::Task<bool> closeTicket(qint64 id) override;
+    QCoro::Task<QString> checkIn() override;
 
     std::shared_ptr<cells::Cell<std::optional<UserInfo>>> userInfo() override { return m_userInfo; }
     std::shared_ptr<cells::Cell<std::optional<SubscribeInfo>>> subscribeInfo() override { return m_subscribeInfo; }
