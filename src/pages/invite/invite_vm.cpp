@@ -161,12 +161,7 @@ QCoro::Task<> InviteVM::fetchCommissionRecords()
     } catch (...) {
         failure = std::current_exception();
     }
-    std::optional<QString> text;
-    try {
-        text = co_await funnelError(*panel, failure);
-    } catch (...) {
-        text.reset();
-    }
+    const std::optional<QString> text = co_await funnelError(*panel, failure);
     if (!alive)
         co_return;
     // A lost session shows nothing here: the app is on its way to sign-in.
@@ -204,12 +199,7 @@ QCoro::Task<> InviteVM::createInviteCode()
             showMessage(t.createInviteCodeSuccess(), MessageTone::success);
         co_return;
     }
-    std::optional<QString> text;
-    try {
-        text = co_await funnelError(*panel, failure);
-    } catch (...) {
-        text.reset();
-    }
+    const std::optional<QString> text = co_await funnelError(*panel, failure);
     if (!alive || !text)
         co_return;
     m_errorMessage = *text;
@@ -387,12 +377,7 @@ QCoro::Task<> InviteVM::showWithdrawDialog()
         failure = std::current_exception();
     }
     if (failure) {
-        std::optional<QString> text;
-        try {
-            text = co_await funnelError(*panel, failure);
-        } catch (...) {
-            text.reset();
-        }
+        const std::optional<QString> text = co_await funnelError(*panel, failure);
         if (alive && text)
             showMessage(t.getWithdrawConfigFailed() + QLatin1Char(':') + *text, MessageTone::error);
         co_return;
@@ -460,12 +445,47 @@ void InviteVM::accountEdited()
     dialogsChanged();
 }
 
+// One dialog's submission once its input is checked: the dialog stays open
+// and busy while the panel answers; an accepted submission closes it, shows
+// success and reloads the page; a refusal or failure shows its message and
+// leaves the dialog open for another try.
+QCoro::Task<> InviteVM::runDialogSubmission(DialogSubmission dialog, QCoro::Task<bool> action)
+{
+    auto alive = life();
+    auto *panel = api();
+    std::exception_ptr failure;
+    bool accepted = false;
+    try {
+        accepted = co_await std::move(action);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::optional<QString> text;
+    if (failure)
+        text = co_await funnelError(*panel, failure);
+    if (!alive || !*dialog.open)
+        co_return;
+    *dialog.submitting = false;
+    if (!failure && accepted) {
+        *dialog.open = false;
+        dialogsChanged();
+        dialog.closed->complete();
+        showMessage(dialog.successText, MessageTone::success);
+        fireAndForget(fetchData(), QStringLiteral("invite page reload"));
+        co_return;
+    }
+    dialogsChanged();
+    if (!failure)
+        showMessage(dialog.failedText, MessageTone::error);
+    else if (text)
+        showMessage(dialog.failedText + dialog.separator + *text, MessageTone::error);
+}
+
 QCoro::Task<> InviteVM::submitWithdraw(QString input)
 {
     const auto &t = appLocalizations();
-    auto alive = life();
     auto *panel = api();
-    if (!alive || !panel || !m_withdrawOpen || m_withdrawSubmitting)
+    if (!life() || !panel || !m_withdrawOpen || m_withdrawSubmitting)
         co_return;
     const QString account = input.trimmed();
     if (account.isEmpty()) {
@@ -477,45 +497,15 @@ QCoro::Task<> InviteVM::submitWithdraw(QString input)
     m_withdrawSubmitting = true;
     m_accountError.clear();
     dialogsChanged();
-    std::exception_ptr failure;
-    bool accepted = false;
-    try {
-        accepted = co_await panel->submitWithdraw(account, method);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    std::optional<QString> text;
-    if (failure) {
-        try {
-            text = co_await funnelError(*panel, failure);
-        } catch (...) {
-            text.reset();
-        }
-    }
-    if (!alive || !m_withdrawOpen)
-        co_return;
-    m_withdrawSubmitting = false;
-    if (!failure && accepted) {
-        m_withdrawOpen = false;
-        dialogsChanged();
-        m_withdrawClosed.complete();
-        showMessage(t.withdrawSubmit(), MessageTone::success);
-        fireAndForget(fetchData(), QStringLiteral("invite page reload"));
-        co_return;
-    }
-    dialogsChanged();
-    if (!failure)
-        showMessage(t.withdrawFailed(), MessageTone::error);
-    else if (text)
-        showMessage(t.withdrawFailed() + QLatin1Char(':') + *text, MessageTone::error);
+    co_await runDialogSubmission({&m_withdrawOpen, &m_withdrawSubmitting, &m_withdrawClosed, t.withdrawSubmit(), t.withdrawFailed(), QStringLiteral(":")},
+                                 panel->submitWithdraw(account, method));
 }
 
 QCoro::Task<> InviteVM::submitTransfer(QString input)
 {
     const auto &t = appLocalizations();
-    auto alive = life();
     auto *panel = api();
-    if (!alive || !panel || !m_transferOpen || m_transferSubmitting)
+    if (!life() || !panel || !m_transferOpen || m_transferSubmitting)
         co_return;
     const TransferAmount amount = parseTransferAmount(input, m_userInfo ? m_userInfo->commissionBalance : 0);
     if (!amount.cents) {
@@ -524,37 +514,8 @@ QCoro::Task<> InviteVM::submitTransfer(QString input)
     }
     m_transferSubmitting = true;
     dialogsChanged();
-    std::exception_ptr failure;
-    bool accepted = false;
-    try {
-        accepted = co_await panel->transferCommission(*amount.cents);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    std::optional<QString> text;
-    if (failure) {
-        try {
-            text = co_await funnelError(*panel, failure);
-        } catch (...) {
-            text.reset();
-        }
-    }
-    if (!alive || !m_transferOpen)
-        co_return;
-    m_transferSubmitting = false;
-    if (!failure && accepted) {
-        m_transferOpen = false;
-        dialogsChanged();
-        m_transferClosed.complete();
-        showMessage(t.transferSuccess(), MessageTone::success);
-        fireAndForget(fetchData(), QStringLiteral("invite page reload"));
-        co_return;
-    }
-    dialogsChanged();
-    if (!failure)
-        showMessage(t.transferFailed(), MessageTone::error);
-    else if (text)
-        showMessage(t.transferFailed() + QStringLiteral(": ") + *text, MessageTone::error);
+    co_await runDialogSubmission({&m_transferOpen, &m_transferSubmitting, &m_transferClosed, t.transferSuccess(), t.transferFailed(), QStringLiteral(": ")},
+                                 panel->transferCommission(*amount.cents));
 }
 
 // ---- invokables ----

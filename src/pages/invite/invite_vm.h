@@ -157,6 +157,17 @@ signals:
     void dialogChanged();
 
 private:
+    // A dialog's flags and texts for runDialogSubmission.
+    struct DialogSubmission {
+        bool *open;
+        bool *submitting;
+        Promise<> *closed;
+        QString successText;
+        QString failedText;
+        QString separator;
+    };
+    QCoro::Task<> runDialogSubmission(DialogSubmission dialog, QCoro::Task<bool> action);
+
     void changed();
     void dialogsChanged();
     void setWithdrawing(bool on);

@@ -55,12 +55,7 @@ QCoro::Task<> TrafficDetailVM::fetchTrafficLogs()
     } catch (...) {
         failure = std::current_exception();
     }
-    std::optional<QString> text;
-    try {
-        text = co_await funnelError(*panel, failure);
-    } catch (...) {
-        text = QString();
-    }
+    const std::optional<QString> text = co_await funnelError(*panel, failure);
     // A lost session: the app is on its way to sign-in; the page keeps loading.
     if (!alive || !text)
         co_return;

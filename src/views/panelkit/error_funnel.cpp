@@ -16,7 +16,11 @@ QString userErrorText(const std::exception_ptr &error)
 QCoro::Task<std::optional<QString>> funnelError(PanelApi &api, std::exception_ptr error)
 {
     if (PanelApi::isSessionInvalidApiError(error)) {
-        co_await api.navigateToLoginAfterSessionExpired();
+        try {
+            co_await api.navigateToLoginAfterSessionExpired();
+        } catch (...) {
+            // Nothing to show either way: the session is gone.
+        }
         co_return std::nullopt;
     }
     co_return userErrorText(error);

@@ -18,5 +18,6 @@ QString userErrorText(const std::exception_ptr &error);
 QString userErrorText(QString text);
 
 // None after starting (and awaiting) navigateToLoginAfterSessionExpired for a
-// lost session; otherwise the text to show.
+// lost session; otherwise the text to show. Never fails: a sign-in navigation
+// that fails still gives none.
 QCoro::Task<std::optional<QString>> funnelError(PanelApi &api, std::exception_ptr error);

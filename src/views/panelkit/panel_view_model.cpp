@@ -43,13 +43,7 @@ QCoro::Task<> PanelViewModel::reportFailure(std::exception_ptr error)
     if (!m_api)
         co_return;
     const Life alive = life();
-    std::optional<QString> text;
-    try {
-        text = co_await funnelError(*m_api, std::move(error));
-    } catch (...) {
-        // The sign-in navigation failed; nothing is shown for a lost session.
-        co_return;
-    }
+    const std::optional<QString> text = co_await funnelError(*m_api, std::move(error));
     if (text && alive)
         showMessage(*text, MessageTone::error);
 }

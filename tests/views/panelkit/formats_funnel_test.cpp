@@ -1,5 +1,7 @@
 // Money, traffic, day and date texts, the usage share, and the error funnel
 // of the store and account screens.
+#include "foundation/async.h"
+#include "foundation/errors.h"
 #include "l10n/l10n.h"
 #include "support/panel/fake_panel_api.h"
 #include "support/panel/recording_seams.h"
@@ -167,6 +169,38 @@ TEST(ErrorFunnel, LostSessionsGoToSignInAndOtherFailuresAreShown)
         EXPECT_EQ(seams.messenger.shown[0].tone, MessageTone::error);
         EXPECT_EQ(seams.messenger.shown[0].durationMs, 4000);
     }
+}
+
+namespace {
+// A panel whose way back to sign-in fails.
+class SignInNavigationFails : public FakePanelApi {
+public:
+    QCoro::Task<> navigateToLoginAfterSessionExpired() override
+    {
+        FakePanelApi::navigateToLoginAfterSessionExpired();
+        return []() -> QCoro::Task<> {
+            co_await sleepFor(1);
+            throwError(MessageException(QStringLiteral("navigator gone")));
+        }();
+    }
+};
+} // namespace
+
+TEST(ErrorFunnel, AFailingSignInNavigationStillEndsQuietly)
+{
+    RecordingSeams seams;
+    SignInNavigationFails api;
+    auto funnelled = testutil::run(funnelError(api, std::make_exception_ptr(MessageException(QStringLiteral("HTTP 401")))));
+    ASSERT_TRUE(testutil::finish(funnelled));
+    ASSERT_FALSE(funnelled->error) << funnelled->errorText().toStdString();
+    ASSERT_TRUE(funnelled->value.has_value());
+    EXPECT_FALSE(funnelled->value->has_value());
+    EXPECT_EQ(api.callCount(QStringLiteral("navigateToLoginAfterSessionExpired")), 1);
+
+    PanelViewModel model(&api);
+    auto reported = testutil::runVoid(model.reportFailure(std::make_exception_ptr(MessageException(QStringLiteral("Unauthorized")))));
+    ASSERT_TRUE(testutil::finish(reported));
+    EXPECT_TRUE(seams.messenger.shown.isEmpty());
 }
 
 TEST(PanelViewModelBase, NothingHappensOnceThePageIsGone)
