@@ -301,62 +301,45 @@ void InviteVM::saveQr()
 
 // ---- Withdraw and Transfer ----
 
-void InviteVM::setWithdrawing(bool on)
+void InviteVM::setBusy(bool &flag, bool on)
 {
-    if (m_isWithdrawing == on)
+    if (flag == on)
         return;
-    m_isWithdrawing = on;
+    flag = on;
     if (mounted())
         emit busyChanged();
 }
 
-void InviteVM::setTransferring(bool on)
+// A button's press: refused within its guard after the last press and while
+// its flow runs; busy until the flow (its dialog included) ends.
+QCoro::Task<> InviteVM::runGuardedButton(std::optional<qint64> &lastPressMs, bool &busy, QCoro::Task<> (InviteVM::*flow)(), const char *what)
 {
-    if (m_isTransferring == on)
-        return;
-    m_isTransferring = on;
-    if (mounted())
-        emit busyChanged();
+    if (guardedRecently(lastPressMs, kActionGuardMs)) {
+        showMessage(appLocalizations().operationTooFrequent(), MessageTone::plain, kTooFrequentMessageMs);
+        co_return;
+    }
+    if (busy)
+        co_return;
+    auto alive = life();
+    lastPressMs = inviteNowMs();
+    setBusy(busy, true);
+    try {
+        co_await (this->*flow)();
+    } catch (...) {
+        commonPrint().log(QLatin1String(what) + QStringLiteral(" flow failed: ") + exceptionText(std::current_exception()));
+    }
+    if (alive)
+        setBusy(busy, false);
 }
 
 QCoro::Task<> InviteVM::handleWithdrawButtonClick()
 {
-    if (guardedRecently(m_lastWithdrawMs, kActionGuardMs)) {
-        showMessage(appLocalizations().operationTooFrequent(), MessageTone::plain, kTooFrequentMessageMs);
-        co_return;
-    }
-    if (m_isWithdrawing)
-        co_return;
-    auto alive = life();
-    m_lastWithdrawMs = inviteNowMs();
-    setWithdrawing(true);
-    try {
-        co_await showWithdrawDialog();
-    } catch (...) {
-        commonPrint().log(QStringLiteral("withdraw flow failed: ") + exceptionText(std::current_exception()));
-    }
-    if (alive)
-        setWithdrawing(false);
+    return runGuardedButton(m_lastWithdrawMs, m_isWithdrawing, &InviteVM::showWithdrawDialog, "withdraw");
 }
 
 QCoro::Task<> InviteVM::handleTransferButtonClick()
 {
-    if (guardedRecently(m_lastTransferMs, kActionGuardMs)) {
-        showMessage(appLocalizations().operationTooFrequent(), MessageTone::plain, kTooFrequentMessageMs);
-        co_return;
-    }
-    if (m_isTransferring)
-        co_return;
-    auto alive = life();
-    m_lastTransferMs = inviteNowMs();
-    setTransferring(true);
-    try {
-        co_await showTransferDialog();
-    } catch (...) {
-        commonPrint().log(QStringLiteral("transfer flow failed: ") + exceptionText(std::current_exception()));
-    }
-    if (alive)
-        setTransferring(false);
+    return runGuardedButton(m_lastTransferMs, m_isTransferring, &InviteVM::showTransferDialog, "transfer");
 }
 
 QCoro::Task<> InviteVM::showWithdrawDialog()

@@ -170,8 +170,8 @@ private:
 
     void changed();
     void dialogsChanged();
-    void setWithdrawing(bool on);
-    void setTransferring(bool on);
+    void setBusy(bool &flag, bool on);
+    QCoro::Task<> runGuardedButton(std::optional<qint64> &lastPressMs, bool &busy, QCoro::Task<> (InviteVM::*flow)(), const char *what);
     QCoro::Task<> showWithdrawDialog();
     QCoro::Task<> showTransferDialog();
     void fillCodes();
