@@ -101,5 +101,26 @@ Item {
             tryCompare(grid, "columns", 8)
             root.width = 700
         }
+
+        function test_bannersAboveTheGroupsAreTheCarousel() {
+            panelFake.setRemoteConfigJsonText(JSON.stringify({
+                More: "links.example",
+                Carousel: [{ Carouselimages: "https://img.example/1.png", Carouseladdress: "https://example.com/1" },
+                           { Carouselimages: "", Carouseladdress: "https://example.com/none" },
+                           { Carouselimages: "https://img.example/2.png", Carouseladdress: "https://example.com/2" }] }))
+            const vm = accountModels.more()
+            const page = createTemporaryObject(morePage, root, { vm: vm })
+            verify(panelFake.completeJsonText("fetchMoreLinkConfig", JSON.stringify({ groups: [{ name: "Apps",
+                list: [{ text: "Site", icon: "", link: "https://example.com", needConnected: true }] }] })))
+            tryVerify(() => part(page, "moreContent").visible)
+            const carousel = part(page, "moreBanners")
+            verify(carousel.visible)
+            // The banners without an image are left out; two give the dots.
+            compare(carousel.model.count, 2)
+            verify(part(carousel, "carouselDots").visible)
+            const group = part(page, "moreGroup")
+            verify(group.y >= carousel.y + carousel.height + 20)
+            verify(!part(page, "moreHint").visible)
+        }
     }
 }
