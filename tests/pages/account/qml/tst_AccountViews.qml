@@ -66,6 +66,20 @@ Item {
             verify(!submit.enabled)
         }
 
+        function test_topUpFailureShowsTheWholeRetryAndRetries() {
+            const vm = accountModels.topUp()
+            const page = createTemporaryObject(topUpPage, root, { vm: vm })
+            verify(panelFake.completeJsonText("fetchUserInfo", '{"data": {"email": "a@b.c", "balance": 500}}'))
+            verify(panelFake.fail("fetchPaymentMethods", "Payment service unavailable"))
+            tryVerify(() => part(page, "topUpError").visible)
+            const retry = part(page, "topUpRetry")
+            verify(!part(retry, "buttonLabel").truncated)
+            compare(part(retry, "buttonLabel").text, "Retry")
+            mouseClick(retry)
+            tryVerify(() => part(page, "topUpLoading").visible)
+            tryVerify(() => panelFake.pendingCount("fetchPaymentMethods") === 1)
+        }
+
         function test_entryRowsCarryPillAndDot() {
             panelFake.setRemoteConfigJsonText('{"OnlineTicket": 1, "exchange": 1}')
             const vm = accountModels.account()
