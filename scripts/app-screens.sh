@@ -110,8 +110,13 @@
 #                account, account-loading, account-failed, account-masked,
 #                account-logout, account-buy, account-renew, account-giftcard,
 #                account-orders-refreshing, account-topup, account-topup-fee,
-#                account-topup-nomethods, account-topup-failed, more,
-#                more-empty, more-failed, more-loading
+#                account-topup-nomethods, account-topup-failed, account-help
+#                (the help card with its badges; the mobile layout at 500),
+#                account-password (the password change: a side sheet, a
+#                page at 500), more, more-empty, more-failed, more-loading;
+#                the navigation's entry is tapped on the dashboard first
+#                ("@NAV@" in steps: the tab bar at 600 wide and less, else
+#                the navigation rail)
 #                (not in the default list: STATES="account" runs them all)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
@@ -143,7 +148,7 @@ invite_states=(invite-codes invite-none invite-commissions invite-failed invite-
 [ "${states[*]}" = invite ] && states=("${invite_states[@]}")
 account_states=(account account-loading account-failed account-masked account-logout account-buy account-renew
   account-giftcard account-orders-refreshing account-topup account-topup-fee account-topup-nomethods account-topup-failed
-  more more-empty more-failed more-loading)
+  account-help account-password more more-empty more-failed more-loading)
 [ "${states[*]}" = account ] && states=("${account_states[@]}")
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
@@ -218,6 +223,7 @@ shoot() {
         # A state whose way in exists only in the wide layout (resize_after)
         # starts 1000 wide and narrows the window after its steps.
         local run_width=$width shot_steps=$steps
+        shot_steps=${shot_steps//@NAV@/$([ "$width" -le 600 ] && echo tab || echo rail)}
         if [ -n "$resize_after" ] && [ "$width" -lt 1000 ]; then
           run_width=1000
           shot_steps="$steps;size:$width"
@@ -438,8 +444,12 @@ for state in "${states[@]}"; do
     store_run_dir account "$work/run-$state"
     mark_notice_read
     unset DRAVIK_STANDIN_CONFIG
-    page_args=(--page=profile)
-    [[ $state == more* ]] && page_args=(--page=more)
+    # From the dashboard, through the navigation's entry.
+    page_args=()
+    steps=
+    hold=
+    hold_after=0
+    hold_skip=0
     delay=4000
     case $state in
       account|more) ;;
@@ -456,7 +466,7 @@ for state in "${states[@]}"; do
       account-orders-refreshing)
         # The list loads, then the panel holds its answer to the sheet's refresh.
         hold=/api/v1/user/order/fetch
-        hold_after=4
+        hold_after=12
         steps="tap:entry_orders;wait:4000;tap:sheetRefresh"
         delay=7000 ;;
       account-topup) steps="tap:accountTopUp" ;;
@@ -466,8 +476,13 @@ for state in "${states[@]}"; do
       more-empty) sim_override '{"path": "/more/links.json", "body": {"groups": []}}' ;;
       more-failed) sim_override '{"path": "/more/links.json", "status": 500, "body": {"message": "down"}}' ;;
       more-loading) sim_override '{"path": "/more/links.json", "mode": "hold"}' ;;
+      account-help) steps="show:entry_change_password" ;;
+      account-password) steps="show:entry_change_password;tap:entry_change_password" ;;
       *) echo "unknown state: $state" >&2; exit 2 ;;
     esac
+    nav="tap:@NAV@_profile;wait:2500"
+    [[ $state == more* ]] && nav="tap:@NAV@_more;wait:2500"
+    steps="$nav${steps:+;$steps}"
     shoot "$state" "$delay"
     continue
   fi

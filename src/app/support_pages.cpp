@@ -4,7 +4,6 @@
 #include "common/preferences.h"
 #include "foundation/async.h"
 #include "pages/checkin/checkin_model.h"
-#include "pages/home_pager.h"
 #include "pages/tickets/ticket_list_model.h"
 #include "pages/tickets/ticket_rules.h"
 #include "providers/ticket_unread_state.h"
@@ -41,8 +40,4 @@ void installSupportPages(AppContext &context)
 
     Preferences *prefs = &context.preferences();
     CheckinModel::setDefaultDateWriter([prefs](const QString &key, const QString &value) { prefs->setString(key, value); });
-
-    // The "more" page shows the banners until its own view replaces the placeholder.
-    if (HomePager::pageSource(QStringLiteral("more")).path().endsWith(QLatin1String("/PlaceholderPage.qml")))
-        HomePager::registerPage(PageLabel::more, QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Carousel/BannerPage.qml")));
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The support pages in the running app: the ticket list (opened by name as
 // "tickets", a 450-wide side sheet or a pushed page) and its conversations,
-// the check-in dialog's date store, and the banner carousel on the "more"
-// home page until that page has its own view.
+// and the check-in dialog's date store.
 
 #include <QObject>
 #include <QString>

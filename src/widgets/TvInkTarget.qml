@@ -30,9 +30,13 @@ Item {
         id: hover
         enabled: root.tappable
     }
+    // The press is taken, not watched: a handler that only watched it would
+    // let the tap targets of the page under a sheet see the same tap. A
+    // scrolling view around still takes the press over once it moves.
     TapHandler {
         id: tap
         enabled: root.tappable
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: root.tapped()
     }
 }

@@ -319,6 +319,9 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
         ASSERT_NE(root.dashboard(), nullptr);
         EXPECT_EQ(DashboardModel::instance(), root.dashboard());
         EXPECT_EQ(HomePager::pageSource(QStringLiteral("dashboard")), dashboardPageUrl());
+        // The account centre's pages, each the one page under its label.
+        EXPECT_EQ(HomePager::pageSource(QStringLiteral("profile")), QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Account/ProfileFragment.qml")));
+        EXPECT_EQ(HomePager::pageSource(QStringLiteral("more")), QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Account/MorePage.qml")));
         EXPECT_TRUE(testutil::waitUntil([&]() { return shellFindByClass(window->contentItem(), "DashboardPage") != nullptr; }, 5000));
         EXPECT_EQ(shellFindByClass(window->contentItem(), "PlaceholderPage"), nullptr);
 

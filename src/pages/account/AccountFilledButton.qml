@@ -40,11 +40,14 @@ Button {
             }
             Text {
                 id: label
+                objectName: "buttonLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.text
                 font: Theme.labelLarge
                 elide: Text.ElideRight
-                width: Math.max(0, Math.min(implicitWidth, root.availableWidth - (root.busy || root.iconSource.length > 0 ? 28 : 0)))
+                // Less exactly what the implicit width adds, so a button at its
+                // own width shows the whole text.
+                width: Math.max(0, Math.min(implicitWidth, root.availableWidth - (root.busy ? 28 : root.iconSource.length > 0 ? 26 : 0)))
                 color: !root.enabled ? Theme.alpha(Theme.colors.onSurface, 0.38) : root.ink
             }
         }

@@ -73,18 +73,32 @@ Item {
 
                 // ---- balance card ----
                 Rectangle {
+                    id: hero
+                    // The dark theme's accents are pale: darkened so the white text reads.
+                    readonly property color accent: Theme.dark ? Qt.darker(Theme.colors.primary, 2.2) : Theme.colors.primary
                     width: parent.width
-                    height: 150
+                    height: Math.max(150, heroColumn.height + 36)
                     radius: 22
                     clip: true
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Qt.tint(Theme.colors.primary, Theme.alpha(Theme.colors.tertiary, 0.4)) }
-                        GradientStop { position: 1; color: Theme.alpha(Theme.colors.primary, 0.8) }
+                        GradientStop { position: 0; color: Qt.tint(hero.accent, Theme.alpha(Theme.dark ? Qt.darker(Theme.colors.tertiary, 2.2) : Theme.colors.tertiary, 0.4)) }
+                        GradientStop { position: 1; color: Theme.alpha(hero.accent, 0.8) }
                     }
                     Rectangle { width: 88; height: 88; radius: 44; x: parent.width - 60; y: -30; color: Theme.alpha("white", 0.14) }
                     Rectangle { width: 110; height: 110; radius: 55; x: -40; y: parent.height - 60; color: Theme.alpha("white", 0.10) }
+                    // The bubbles stay inside the rounded corners (a clip is
+                    // rectangular): the page's colour outside them.
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: -8
+                        radius: hero.radius + 8
+                        color: "transparent"
+                        border.width: 8
+                        border.color: Theme.colors.surface
+                    }
                     Column {
+                        id: heroColumn
                         x: 20
                         y: 18
                         width: parent.width - 40
@@ -146,7 +160,8 @@ Item {
                             Text {
                                 id: symbol
                                 x: 16
-                                anchors.verticalCenter: parent.verticalCenter
+                                // On the typed amount's line.
+                                anchors.baseline: amount.baseline
                                 text: root.vm ? root.vm.symbol : ""
                                 font.pixelSize: 22
                                 font.bold: true

@@ -70,6 +70,24 @@ Item {
                 opacity: status === Image.Ready ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: Theme.duration(image.status === Image.Ready ? 180 : 80) } }
             }
+            // The picture's corners: the page's colour outside the rounded
+            // square (an image is not clipped to a radius), then the outline.
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -8
+                radius: square.radius + 8
+                color: "transparent"
+                border.width: 8
+                border.color: Theme.colors.surface
+                visible: image.status === Image.Ready
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: square.radius
+                color: "transparent"
+                border.width: 1
+                border.color: square.border.color
+            }
         }
         Text {
             width: parent.width

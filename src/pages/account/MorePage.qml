@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
 import Dravik.Account
+import Dravik.Carousel
 
 // The more page: the remote banners above the published link groups as
 // tile grids; loading, error (Retry), empty and hint views. The title bar's
@@ -133,11 +134,11 @@ Item {
                     y: 12
                     width: content.width - 2 * side
                     spacing: 0
-                    MoreBannerStrip {
+                    CarouselBanner {
+                        objectName: "moreBanners"
                         width: parent.width
                         visible: root.vm.banners.length > 0
-                        banners: root.vm.banners
-                        onOpened: function(address) { root.vm.openLink(address) }
+                        items: root.vm.banners
                     }
                     Item { width: 1; height: 20; visible: root.vm.banners.length > 0 }
                     Repeater {

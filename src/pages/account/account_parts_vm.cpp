@@ -6,8 +6,9 @@
 #include "foundation/errors.h"
 #include "l10n/l10n.h"
 #include "pages/account/account_rules.h"
+#include "pages/carousel/carousel_model.h"
 #include "pages/store/payment_method_icon.h"
-#include "pages/store/store_routes.h"
+#include "pages/store/payment_checkout_runner.h"
 #include "views/panelkit/error_funnel.h"
 #include "views/panelkit/panel_formats.h"
 
@@ -75,35 +76,6 @@ QCoro::Task<> GiftCardRedeemVM::redeemGiftCard()
 void GiftCardRedeemVM::redeem() { fireAndForget(redeemGiftCard(), QStringLiteral("gift card redemption")); }
 
 // ---- balance top-up ----
-
-namespace {
-
-// The payment page for the order; paid when the panel then reports it paid.
-QCoro::Task<bool> topUpThroughPaymentPage(QObject *context, QString tradeNo, qint64 amountCents, PanelApi *panel)
-{
-    PaymentPageParams params;
-    params.orderNo = tradeNo;
-    params.periodType = QStringLiteral("recharge");
-    params.originalPrice = amountCents;
-    params.finalPrice = amountCents;
-    co_await StoreRoutes::openPaymentPage(context, std::move(params));
-    if (!panel || tradeNo.isEmpty())
-        co_return false;
-    try {
-        const qint64 status = co_await panel->checkOrderStatus(tradeNo);
-        co_return status == 1 || status == 3;
-    } catch (...) {
-        co_return false;
-    }
-}
-
-} // namespace
-
-TopUpVM::CheckoutRun &TopUpVM::defaultCheckout()
-{
-    static CheckoutRun run;
-    return run;
-}
 
 TopUpVM::TopUpVM(PanelApi *api, QObject *parent, CheckoutRun checkout) : PanelViewModel(api, parent), m_checkout(std::move(checkout))
 {
@@ -287,7 +259,7 @@ QCoro::Task<> TopUpVM::submit(QObject *context)
         if (m_checkout)
             paid = co_await m_checkout(context, tradeNo, methodId, instructions);
         else
-            paid = co_await topUpThroughPaymentPage(context, tradeNo, *cents, panel);
+            paid = co_await PaymentCheckoutRunner::run(context, tradeNo, methodId, std::move(instructions), panel);
         ran = true;
     } catch (...) {
         failure = std::current_exception();
@@ -367,7 +339,7 @@ QVariantList MoreVM::bannerRows() const
 {
     QVariantList rows;
     for (const auto &b : m_banners)
-        rows.append(QVariantMap{{QStringLiteral("image"), b.carouselImages}, {QStringLiteral("address"), b.carouselAddress}});
+        rows.append(QVariantMap{{QStringLiteral("Carouselimages"), b.carouselImages}, {QStringLiteral("Carouseladdress"), b.carouselAddress}});
     return rows;
 }
 
@@ -449,11 +421,7 @@ void MoreVM::loadCarouselData()
     if (!mounted())
         return;
     const auto config = api() ? api()->remoteConfig() : nullptr;
-    m_banners.clear();
-    if (config)
-        for (const auto &b : config->carousel)
-            if (!b.carouselImages.isEmpty())
-                m_banners.append(b);
+    m_banners = config ? CarouselModel::shownBanners(*config) : QList<Carousel>();
     m_bannersLoading = false;
     changed();
 }

@@ -68,12 +68,13 @@ class TopUpVM : public PanelViewModel {
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY amountChanged)
 public:
     // The checkout of a created order: true when paid. instructions: the
-    // second dialect's checkout data, none in the primary dialect.
+    // second dialect's checkout data, none in the primary dialect (the
+    // checkout then asks the panel for them). Empty: PaymentCheckoutRunner
+    // over the page's context and this model's panel.
     using CheckoutRun = std::function<QCoro::Task<bool>(QObject *context, QString tradeNo, qint64 methodId, std::optional<Json> instructions)>;
-    static CheckoutRun &defaultCheckout();
 
     TopUpVM() : TopUpVM(static_cast<PanelApi *>(nullptr)) {}
-    explicit TopUpVM(PanelApi *api, QObject *parent = nullptr, CheckoutRun checkout = defaultCheckout());
+    explicit TopUpVM(PanelApi *api, QObject *parent = nullptr, CheckoutRun checkout = {});
 
     bool loading() const { return m_loading; }
     bool submitting() const { return m_submitting; }
@@ -133,7 +134,7 @@ class MoreVM : public PanelViewModel {
     QML_ELEMENT
     Q_PROPERTY(int view READ view NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
-    // {image, address}
+    // As CarouselBanner.items takes them: {"Carouselimages", "Carouseladdress"}.
     Q_PROPERTY(QVariantList banners READ bannerRows NOTIFY stateChanged)
     // {name, count, links: [{text, icon, link}]}, groups without shown links left out
     Q_PROPERTY(QVariantList groups READ groupRows NOTIFY stateChanged)

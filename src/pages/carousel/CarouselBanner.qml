@@ -85,6 +85,16 @@ Item {
                     anchors.fill: parent
                     url: banner.image
                 }
+                // The picture's corners take the page's colour outside the
+                // rounded box (an image is not clipped to a radius).
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -8
+                    radius: frame.radius + 8
+                    color: "transparent"
+                    border.width: 8
+                    border.color: Theme.colors.surface
+                }
             }
             TapHandler {
                 onTapped: root.model.openLink(banner.link)

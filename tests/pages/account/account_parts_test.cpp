@@ -5,6 +5,7 @@
 #include "foundation/errors.h"
 #include "l10n/l10n.h"
 #include "pages/account/account_parts_vm.h"
+#include "pages/store/checkout_fakes.h"
 #include "panel_sim.h"
 #include "support/fake_clock.h"
 #include "support/panel/fake_panel_api.h"
@@ -285,6 +286,98 @@ TEST_F(TopUp, PaidAfterThePageWentStillNotifiesAndRefreshes)
     partsSettle();
     EXPECT_EQ(fake.callCount(QStringLiteral("notifyPaymentSuccess")), 1);
     EXPECT_EQ(fake.callCount(QStringLiteral("refreshUserInfo")), 1);
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_EQ(int(seams.messenger.shown.size()), shownBefore);
+}
+
+// The real checkout: PaymentCheckoutRunner over the fake panel and fake
+// checkout surfaces, in both dialects.
+TEST_F(TopUp, TheCheckoutRunnerPaysTheCreatedOrder)
+{
+    FakeClock clock;
+    FakeCheckoutSurfaces surfaces;
+    TopUpVM vm(&fake);
+    QSignalSpy closed(&vm, &TopUpVM::closeWithResult);
+    load(vm);
+    vm.setAmountText(QStringLiteral("20"));
+    vm.selectMethod(5);
+    vm.submitFrom(&vm);
+    partsSettle();
+    ASSERT_TRUE(fake.complete<QString>(QStringLiteral("createBalanceRechargeOrder"), QStringLiteral("T100")));
+    partsSettle();
+    // The primary dialect has no instructions: the runner asks for them.
+    EXPECT_EQ(fake.args(QStringLiteral("submitPayment")), (QVariantList{QStringLiteral("T100"), qint64(5)}));
+    ASSERT_TRUE(fake.completeJson("submitPayment", Json{{"type", "qr"}, {"data", "qr://pay/T100"}}));
+    partsSettle();
+    ASSERT_TRUE(surfaces.lastDialogOpen());
+    EXPECT_TRUE(surfaces.lastDialog()->qrMode());
+    EXPECT_TRUE(vm.submitting());
+    EXPECT_EQ(fake.callCount(QStringLiteral("notifyPaymentSuccess")), 0);
+    surfaces.lastDialog()->confirmPayment();
+    partsSettle();
+    ASSERT_TRUE(fake.complete(QStringLiteral("checkOrderStatus"), qint64(1)));
+    partsSettle();
+    EXPECT_FALSE(surfaces.lastDialogOpen());
+    EXPECT_FALSE(vm.submitting());
+    EXPECT_EQ(fake.callCount(QStringLiteral("notifyPaymentSuccess")), 1);
+    EXPECT_EQ(fake.callCount(QStringLiteral("refreshUserInfo")), 1);
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_TRUE(closed.at(0).at(0).toBool());
+    EXPECT_EQ(lastSnack(seams), appLocalizations().paymentSuccess());
+}
+
+TEST_F(TopUp, SecondDialectInstructionsGoToTheRunnerAndAPaidTopUpOutlivesThePage)
+{
+    FakeClock clock;
+    FakeCheckoutSurfaces surfaces;
+    fake.setRemoteConfigJsonText(QStringLiteral(R"({"type": "ppanel"})"));
+    TopUpVM vm(&fake);
+    load(vm);
+    vm.setAmountText(QStringLiteral("3"));
+    vm.selectMethod(5);
+
+    // Instructions saying "already paid": no submitPayment, no dialog.
+    vm.submitFrom(&vm);
+    partsSettle();
+    PpanelOrderCreation direct;
+    direct.orderNo = QStringLiteral("P1");
+    direct.checkout = Json{{"type", 1}, {"data", "true"}};
+    ASSERT_TRUE(fake.complete<PpanelOrderCreation>(QStringLiteral("createPpanelBalanceRechargeOrder"), direct));
+    partsSettle();
+    EXPECT_EQ(fake.callCount(QStringLiteral("submitPayment")), 0);
+    EXPECT_TRUE(surfaces.dialogs.empty());
+    EXPECT_EQ(fake.callCount(QStringLiteral("notifyPaymentSuccess")), 1);
+
+    // A QR code; the page goes while the dialog is open, the dialog then
+    // sees the order paid: the application still hears of it.
+    auto page = std::make_unique<TopUpVM>(&fake);
+    QSignalSpy closed(page.get(), &TopUpVM::closeWithResult);
+    // The user now comes from the cell: only the methods are asked for.
+    page->start();
+    partsSettle();
+    ASSERT_TRUE(fake.completeJsonText(QStringLiteral("fetchPaymentMethods"), QStringLiteral(R"([{"id": 5, "name": "Alipay", "payment": "alipay"}])")));
+    partsSettle();
+    page->setAmountText(QStringLiteral("3"));
+    page->selectMethod(5);
+    page->submitFrom(page.get());
+    partsSettle();
+    PpanelOrderCreation qr;
+    qr.orderNo = QStringLiteral("P2");
+    qr.checkout = Json{{"type", "qr"}, {"data", "qr://pay/P2"}};
+    ASSERT_TRUE(fake.complete<PpanelOrderCreation>(QStringLiteral("createPpanelBalanceRechargeOrder"), qr));
+    partsSettle();
+    EXPECT_EQ(fake.callCount(QStringLiteral("submitPayment")), 0);
+    ASSERT_TRUE(surfaces.lastDialogOpen());
+    EXPECT_EQ(surfaces.lastDialog()->qrContent(), QStringLiteral("qr://pay/P2"));
+    const int shownBefore = int(seams.messenger.shown.size());
+    page->detach();
+    surfaces.lastDialog()->confirmPayment();
+    partsSettle();
+    ASSERT_TRUE(fake.complete(QStringLiteral("checkOrderStatus"), qint64(3)));
+    partsSettle();
+    EXPECT_FALSE(surfaces.lastDialogOpen());
+    EXPECT_EQ(fake.callCount(QStringLiteral("notifyPaymentSuccess")), 2);
+    EXPECT_EQ(fake.callCount(QStringLiteral("refreshUserInfo")), 2);
     EXPECT_EQ(closed.count(), 0);
     EXPECT_EQ(int(seams.messenger.shown.size()), shownBefore);
 }

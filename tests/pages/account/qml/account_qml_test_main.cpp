@@ -16,6 +16,7 @@
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_StorePlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_AccountPlugin)
+Q_IMPORT_QML_PLUGIN(Dravik_CarouselPlugin)
 
 class AccountModels : public QObject {
     Q_OBJECT

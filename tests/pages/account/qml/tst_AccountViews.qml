@@ -66,6 +66,20 @@ Item {
             verify(!submit.enabled)
         }
 
+        function test_topUpFailureShowsTheWholeRetryAndRetries() {
+            const vm = accountModels.topUp()
+            const page = createTemporaryObject(topUpPage, root, { vm: vm })
+            verify(panelFake.completeJsonText("fetchUserInfo", '{"data": {"email": "a@b.c", "balance": 500}}'))
+            verify(panelFake.fail("fetchPaymentMethods", "Payment service unavailable"))
+            tryVerify(() => part(page, "topUpError").visible)
+            const retry = part(page, "topUpRetry")
+            verify(!part(retry, "buttonLabel").truncated)
+            compare(part(retry, "buttonLabel").text, "Retry")
+            mouseClick(retry)
+            tryVerify(() => part(page, "topUpLoading").visible)
+            tryVerify(() => panelFake.pendingCount("fetchPaymentMethods") === 1)
+        }
+
         function test_entryRowsCarryPillAndDot() {
             panelFake.setRemoteConfigJsonText('{"OnlineTicket": 1, "exchange": 1}')
             const vm = accountModels.account()
@@ -100,6 +114,27 @@ Item {
             root.width = 1300
             tryCompare(grid, "columns", 8)
             root.width = 700
+        }
+
+        function test_bannersAboveTheGroupsAreTheCarousel() {
+            panelFake.setRemoteConfigJsonText(JSON.stringify({
+                More: "links.example",
+                Carousel: [{ Carouselimages: "https://img.example/1.png", Carouseladdress: "https://example.com/1" },
+                           { Carouselimages: "", Carouseladdress: "https://example.com/none" },
+                           { Carouselimages: "https://img.example/2.png", Carouseladdress: "https://example.com/2" }] }))
+            const vm = accountModels.more()
+            const page = createTemporaryObject(morePage, root, { vm: vm })
+            verify(panelFake.completeJsonText("fetchMoreLinkConfig", JSON.stringify({ groups: [{ name: "Apps",
+                list: [{ text: "Site", icon: "", link: "https://example.com", needConnected: true }] }] })))
+            tryVerify(() => part(page, "moreContent").visible)
+            const carousel = part(page, "moreBanners")
+            verify(carousel.visible)
+            // The banners without an image are left out; two give the dots.
+            compare(carousel.model.count, 2)
+            verify(part(carousel, "carouselDots").visible)
+            const group = part(page, "moreGroup")
+            verify(group.y >= carousel.y + carousel.height + 20)
+            verify(!part(page, "moreHint").visible)
         }
     }
 }
