@@ -114,8 +114,13 @@ Item {
                         font.pixelSize: 14
                         color: mark.folded ? "#4078f2" : "#9d9d9f"
                     }
-                    TapHandler { onTapped: root.toggleFold(mark.modelData.line) }
-                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    // A mouse area, not a tap handler: it keeps the press, so a
+                    // tap never reaches what lies under the editor's sheet.
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.toggleFold(mark.modelData.line)
+                    }
                 }
             }
         }
@@ -162,7 +167,11 @@ Item {
                         font.pixelSize: 12
                         color: "#696c77"
                     }
-                    TapHandler { onTapped: root.toggleFold(parent.modelData.line) }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.toggleFold(parent.parent.modelData.line)
+                    }
                 }
             }
             TapHandler {
