@@ -24,7 +24,8 @@
 #                dashboard's feature sheet and driven by taps: scripts-empty,
 #                scripts-applied (two scripts saved in the editor, the first
 #                applied, the second selected), scripts-editor (the editor with
-#                its find bar and the menu's import submenu open)
+#                its find bar and the menu's import submenu open),
+#                scripts-editor-fold (the new script's block folded)
 #   landing-*    signed in, the chain proxy page opened from the feature sheet:
 #                landing-empty, landing-active (two stored entries, one in use),
 #                landing-edit (the edit page of the active entry)
@@ -618,6 +619,8 @@ PY
               steps="$open_scripts;$(new_script "Rename groups");$(new_script "Drop ads rules");tap:applyButton@0;wait:1200;tap:cardTop@1;wait:800" ;;
             scripts-editor)
               steps="$open_scripts;tap:addButton;wait:1200;tap:editorMenuButton;wait:600;tap:popupRow_search;wait:600;type:findInput=config;wait:400;tap:editorMenuButton;wait:600;tap:popupRow_externalFetch;wait:800" ;;
+            # A new script's block folded by its mark.
+            scripts-editor-fold) steps="$open_scripts;tap:addButton;wait:1200;tap:foldMark_0;wait:600" ;;
           esac
           snapshot_run_dir
           delay=1500 ;;

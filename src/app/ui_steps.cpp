@@ -2,6 +2,7 @@
 
 #include "widgets/overlay_host.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,6 +13,11 @@
 
 #include <algorithm>
 #include <functional>
+
+// QtGui's entry for mouse input as the window system delivers it (what the
+// test library's mouse clicks use).
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global, Qt::MouseButtons state,
+                                      Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
 
 namespace {
 
@@ -50,11 +56,18 @@ QQuickItem *findShown(QQuickItem *root, QString name)
     return wanted < 0 ? shown.last() : shown.value(wanted);
 }
 
+// Mouse input along the window system's own path, as a pointer's: the
+// pointing device then keeps the press position and time of the tap. An event
+// sent straight to the window skips that, and a drag handler under the tap (a
+// bottom sheet's) reads the last press as this one's start, sees a long drag
+// and takes the tap from the control.
 void sendMouse(QQuickWindow *window, QEvent::Type type, const QPointF &at)
 {
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, at, window->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-    QGuiApplication::sendEvent(window, &event);
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), buttons, Qt::LeftButton, type, Qt::NoModifier, int(clock.elapsed()));
 }
 
 void typeInto(QObject *target, const QString &text)

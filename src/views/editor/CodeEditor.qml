@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Dravik.Widgets
 import Dravik.Editor
 
-// The code area: a gutter of line numbers and fold marks, the highlighted
+// The code area: a gutter of line numbers and fold marks (a tap folds the
+// block a line opens), the highlighted
 // text (no wrapping), the shared scroll bar and the selection's context
 // menu (copy, paste, cut, select all, as they apply).
 Item {
@@ -20,11 +21,24 @@ Item {
     function undo() { area.undo() }
     function redo() { area.redo() }
     function replaceAll(text) { editorModel.replaceAll(text) }
+    // Folds or unfolds the block opening on line (from 0); a cursor left
+    // inside the folded lines goes to the end of the fold's first line.
+    function toggleFold(line) {
+        if (!editorModel.toggleFold(line))
+            return
+        if (editorModel.isHiddenAt(area.cursorPosition) || editorModel.isHiddenAt(area.selectionEnd)) {
+            const end = editorModel.lineEnd(line)
+            area.select(end, end)
+            area.cursorPosition = end
+        }
+    }
     // The current find match: marked over the text (the user's cursor and
     // selection stay as they are) and scrolled into view.
     property int matchStart: -1
     property int matchLength: 0
     function showMatch(start, length) {
+        if (start >= 0)
+            editorModel.revealPosition(start)
         matchStart = start
         matchLength = length
         if (start < 0)
@@ -74,23 +88,39 @@ Item {
                 x: 8
                 y: area.topPadding
                 horizontalAlignment: Text.AlignRight
-                text: editorModel.lineNumbers(area.lineCount)
+                // The numbers of the lines shown: a folded block's lines are skipped.
+                text: editorModel.gutterNumbers
                 font: area.font
                 color: "#9d9d9f"
                 lineHeightMode: Text.FixedHeight
                 lineHeight: metrics.lineSpacing
             }
+            // A mark beside each line that opens a block: a tap folds or
+            // unfolds it.
             Repeater {
-                model: editorModel.foldLines(area.text)
-                delegate: Text {
+                model: editorModel.foldMarks
+                delegate: Item {
+                    id: mark
                     required property var modelData
-                    x: numbers.x + numbers.implicitWidth + 6
-                    y: area.topPadding + modelData * metrics.lineSpacing
+                    objectName: "foldMark_" + modelData.line
+                    readonly property bool folded: modelData.folded
+                    x: numbers.x + numbers.implicitWidth + 2
+                    y: area.topPadding + modelData.row * metrics.lineSpacing
+                    width: 20
                     height: metrics.lineSpacing
-                    verticalAlignment: Text.AlignVCenter
-                    text: "⌄"
-                    font.pixelSize: 12
-                    color: "#9d9d9f"
+                    Text {
+                        anchors.centerIn: parent
+                        text: mark.folded ? "›" : "⌄"
+                        font.pixelSize: 14
+                        color: mark.folded ? "#4078f2" : "#9d9d9f"
+                    }
+                    // A mouse area, not a tap handler: it keeps the press, so a
+                    // tap never reaches what lies under the editor's sheet.
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.toggleFold(mark.modelData.line)
+                    }
                 }
             }
         }
@@ -114,7 +144,36 @@ Item {
             background: null
             onTextChanged: if (root.find) root.find.setText(text)
             onSelectedTextChanged: menu.selectionMoved()
+            // The cursor moved into a folded block (keys, a click): it opens.
+            onCursorPositionChanged: editorModel.revealPosition(cursorPosition)
 
+            // After a folded line, what it hides: a tap unfolds it.
+            Repeater {
+                model: editorModel.foldMarks
+                delegate: Rectangle {
+                    required property var modelData
+                    readonly property rect end: area.positionToRectangle(modelData.lineEnd)
+                    objectName: "foldedTail_" + modelData.line
+                    visible: modelData.folded
+                    x: end.x + 6
+                    y: end.y + (end.height - height) / 2
+                    width: 28
+                    height: Math.max(12, end.height - 6)
+                    radius: 4
+                    color: "#e6e8ee"
+                    Text {
+                        anchors.centerIn: parent
+                        text: "⋯"
+                        font.pixelSize: 12
+                        color: "#696c77"
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.toggleFold(parent.parent.modelData.line)
+                    }
+                }
+            }
             TapHandler {
                 acceptedButtons: Qt.RightButton
                 onTapped: function(point) { menu.openAt(point.position) }

@@ -1,5 +1,7 @@
 #include "views/editor/code_highlighter.h"
 
+#include "views/editor/code_folding.h"
+
 #include <QTextCharFormat>
 
 #include <algorithm>
@@ -174,5 +176,20 @@ void CodeHighlighter::highlightBlock(const QString &text)
             format.setFontItalic(true);
         setFormat(span.start, span.length, format);
     }
+    if (isFoldHidden(currentBlock()))
+        setFormat(0, int(text.size()), hiddenFormat());
     setCurrentBlockState(state);
+}
+
+QTextCharFormat CodeHighlighter::hiddenFormat()
+{
+    QTextCharFormat format;
+    QFont font;
+    font.setPointSizeF(0.01);
+    // Without merging: a size this small would otherwise send the font
+    // matching through every installed family first.
+    font.setStyleStrategy(QFont::NoFontMerging);
+    format.setFont(font);
+    format.setForeground(Qt::transparent);
+    return format;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
+#include <QTextCharFormat>
 
 class CodeHighlighter : public QSyntaxHighlighter {
 public:
@@ -16,6 +17,9 @@ public:
     static QColor color(Kind kind);
     static QColor background() { return QColor(0xFA, 0xFA, 0xFA); }
     static QColor foreground() { return QColor(0x38, 0x3A, 0x42); }
+    // The text of a line inside a folded block: transparent, at a size that
+    // gives the line no height.
+    static QTextCharFormat hiddenFormat();
 
     struct Span {
         int start = 0;

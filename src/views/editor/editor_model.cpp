@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QQuickTextDocument>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -100,42 +101,10 @@ std::optional<QString> EditorRules::decodeImport(const QByteArray &bytes)
 
 QList<int> EditorRules::foldLines(const QString &text, const QString &language)
 {
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    QList<int> folds;
-    const auto indentOf = [](const QString &line) {
-        int n = 0;
-        while (n < line.size() && line[n] == QLatin1Char(' '))
-            ++n;
-        return n;
-    };
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty())
-            continue;
-        if (language == QLatin1String("yaml")) {
-            if (line.startsWith(QLatin1Char('#')) || !line.endsWith(QLatin1Char(':')))
-                continue;
-            for (int j = i + 1; j < lines.size(); ++j) {
-                if (lines[j].trimmed().isEmpty())
-                    continue;
-                if (indentOf(lines[j]) > indentOf(lines[i]) ||
-                    (indentOf(lines[j]) == indentOf(lines[i]) && lines[j].trimmed().startsWith(QLatin1Char('-'))))
-                    folds.append(i);
-                break;
-            }
-            continue;
-        }
-        int depth = 0;
-        for (const QChar c : line) {
-            if (c == QLatin1Char('{') || c == QLatin1Char('[') || c == QLatin1Char('('))
-                ++depth;
-            else if ((c == QLatin1Char('}') || c == QLatin1Char(']') || c == QLatin1Char(')')) && depth > 0)
-                --depth;
-        }
-        if (depth > 0)
-            folds.append(i);
-    }
-    return folds;
+    QList<int> lines;
+    for (const FoldRange &range : foldRanges(text, language))
+        lines.append(range.start);
+    return lines;
 }
 
 // ---- model ----
@@ -151,8 +120,14 @@ void CodeEditorModel::setDocument(QQuickTextDocument *document)
     if (document == m_document)
         return;
     m_document = document;
+    delete m_folding.data();
+    if (m_document && m_document->textDocument()) {
+        m_folding = new CodeFolding(m_document->textDocument(), m_language, this);
+        connect(m_folding, &CodeFolding::changed, this, &CodeEditorModel::foldsChanged);
+    }
     setLanguage(m_language);
     emit documentChanged();
+    emit foldsChanged();
 }
 
 void CodeEditorModel::setLanguage(const QString &language)
@@ -162,6 +137,10 @@ void CodeEditorModel::setLanguage(const QString &language)
     delete m_highlighter.data();
     if (m_document && m_document->textDocument())
         m_highlighter = new CodeHighlighter(m_document->textDocument(), m_language);
+    if (m_folding) {
+        m_folding->setHighlighter(m_highlighter);
+        m_folding->setLanguage(m_language);
+    }
     if (changed)
         emit documentChanged();
 }
@@ -193,6 +172,37 @@ QVariantList CodeEditorModel::foldLines(const QString &text) const
     for (const int line : EditorRules::foldLines(text, m_language))
         list.append(line);
     return list;
+}
+
+QString CodeEditorModel::gutterNumbers() const
+{
+    return m_folding ? m_folding->lineNumbers() : QStringLiteral("1");
+}
+
+QVariantList CodeEditorModel::foldMarks() const
+{
+    QVariantList marks;
+    if (m_folding)
+        for (const CodeFolding::Mark &mark : m_folding->marks())
+            marks.append(QVariantMap{{QStringLiteral("line"), mark.line},
+                                     {QStringLiteral("row"), mark.row},
+                                     {QStringLiteral("folded"), mark.folded},
+                                     {QStringLiteral("lineEnd"), mark.lineEnd}});
+    return marks;
+}
+
+bool CodeEditorModel::toggleFold(int line) { return m_folding && m_folding->toggle(line); }
+
+bool CodeEditorModel::revealPosition(int position) { return m_folding && m_folding->reveal(position); }
+
+bool CodeEditorModel::isHiddenAt(int position) const { return m_folding && m_folding->isHiddenAt(position); }
+
+int CodeEditorModel::lineEnd(int line) const
+{
+    if (!m_document || !m_document->textDocument())
+        return 0;
+    const QTextBlock block = m_document->textDocument()->findBlockByNumber(line);
+    return block.isValid() ? block.position() + block.length() - 1 : 0;
 }
 
 void CodeEditorModel::replaceAll(const QString &text)

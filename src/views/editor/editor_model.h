@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "views/editor/code_folding.h"
 #include "views/editor/code_highlighter.h"
 
 #include <qcoro/qcorotask.h>
@@ -30,8 +31,7 @@ int findBarHeight(bool active, bool mobile);
 QString urlError(const QString &text);
 // The bytes as text: none when not UTF-8 or larger than 8 MiB.
 std::optional<QString> decodeImport(const QByteArray &bytes);
-// Lines (from 0) that open a block: "{", "[" or "(" left open, or a YAML key
-// whose value follows on indented lines.
+// Lines (from 0) that open a block that folds (see foldRanges).
 QList<int> foldLines(const QString &text, const QString &language);
 } // namespace EditorRules
 
@@ -41,6 +41,10 @@ class CodeEditorModel : public QObject {
     Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY documentChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // The gutter: the numbers of the lines shown, one a line, and a mark per
+    // block that folds ({line, row, folded, lineEnd}).
+    Q_PROPERTY(QString gutterNumbers READ gutterNumbers NOTIFY foldsChanged)
+    Q_PROPERTY(QVariantList foldMarks READ foldMarks NOTIFY foldsChanged)
 public:
     // The text behind an address; throws (HttpError and the like) on failure.
     using Fetch = std::function<QCoro::Task<QString>(QString url)>;
@@ -71,6 +75,16 @@ public:
     Q_INVOKABLE QFont codeFont(const QFont &base, double textScale) const;
     Q_INVOKABLE QVariantList foldLines(const QString &text) const;
 
+    QString gutterNumbers() const;
+    QVariantList foldMarks() const;
+    // Folds or unfolds the block opening on line; false when none opens there.
+    Q_INVOKABLE bool toggleFold(int line);
+    // Unfolds what hides the line at position (the cursor or a match went there).
+    Q_INVOKABLE bool revealPosition(int position);
+    Q_INVOKABLE bool isHiddenAt(int position) const;
+    // The position at the end of line (from 0).
+    Q_INVOKABLE int lineEnd(int line) const;
+
     // Replaces the whole text as one undo step.
     Q_INVOKABLE void replaceAll(const QString &text);
     // Reads a picked file (a path or a file URL); an error notice when it is
@@ -84,10 +98,12 @@ signals:
     void documentChanged();
     void loadingChanged();
     void imported();
+    void foldsChanged();
 
 private:
     QPointer<QQuickTextDocument> m_document;
     QString m_language;
     QPointer<CodeHighlighter> m_highlighter;
+    QPointer<CodeFolding> m_folding;
     bool m_loading = false;
 };

@@ -144,7 +144,7 @@ QString articleStyleSheet(const StyleColors &c)
     s += rule("img", QStringLiteral("margin-top: 10px; margin-bottom: 10px;"));
     // The forms the boxes above take in this renderer (see articleBoxesAsTables).
     s += rule("td.rt-quote", QStringLiteral("padding-left: 10px; padding-right: 0; padding-top: 0; padding-bottom: 0; color: %1; font-style: italic;").arg(muted));
-    s += rule("td.rt-bar", QStringLiteral("padding: 0;"));
+    s += rule("td.rt-bar", QStringLiteral("padding-top: 0; padding-right: 0; padding-bottom: 0;"));
     s += rule("td.rt-line", QStringLiteral("padding: 0;"));
     s += rule("td.rt-pre", QStringLiteral("padding: 10px;"));
     s += rule("td.rt-box", QStringLiteral("padding: 14px;"));
@@ -154,6 +154,25 @@ QString articleStyleSheet(const StyleColors &c)
 }
 
 namespace {
+
+// A box with a coloured bar down its left side: a table in the bar's colour
+// whose one cell leaves the bar's width free on the left and holds the box
+// (a table itself, in the box's colour). A bar cell of its own would be
+// painted only as high as its own text: the text item paints a cell's colour
+// behind the cell's lines. Neither table has margins: the renderer paints a
+// table's margins in its colour. boxStyle: the inner table's margins.
+QString barBoxOpen(const QColor &bar, int width, const QColor &box, const QString &boxStyle = QString())
+{
+    return QStringLiteral("<table class=\"rt-bar\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%1\" "
+                          "style=\"margin-top: 0; margin-bottom: 0\">"
+                          "<tr><td class=\"rt-bar\" style=\"padding-left: %2px; padding-top: 0; padding-right: 0; padding-bottom: 0\">"
+                          "<table class=\"rt-box\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%3\" style=\"%4\">")
+        .arg(css(bar))
+        .arg(width)
+        .arg(css(box), boxStyle.isEmpty() ? QStringLiteral("margin-top: 0; margin-bottom: 0") : boxStyle);
+}
+
+QString barBoxClose() { return QStringLiteral("</td></tr></table></td></tr></table>"); }
 
 // The end of the div element whose opening tag ends at `from` (nested divs
 // counted): the start and end of its closing tag, or the text's end.
@@ -200,12 +219,10 @@ QString articleClassDivs(const QString &html, const StyleColors &c)
         } else {
             // No margins on the table: the renderer paints them in the table's
             // colour. The paragraphs around give the room.
-            out += QStringLiteral("<table class=\"rt-box\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%2\">"
-                                  "<tr><td class=\"rt-bar\" width=\"4\" bgcolor=\"%1\">&nbsp;</td><td class=\"rt-box\">")
-                       .arg(css(c.primary), css(articleCodeBackground(c)));
+            out += barBoxOpen(c.primary, 4, articleCodeBackground(c)) + QStringLiteral("<tr><td class=\"rt-box\">");
         }
         out += inner;
-        out += QStringLiteral("</td></tr></table>");
+        out += oneclick ? QStringLiteral("</td></tr></table>") : barBoxClose();
         last = pos = closeEnd;
     }
     out += QStringView(html).mid(last);
@@ -265,11 +282,10 @@ QString boxesAsTables(const QString &html, const StyleColors &c, bool article)
                                           "style=\"border-collapse: collapse; border-style: solid; border-color: %1\"\\1>")
                                .arg(css(over(c.outline, 0.3, c.base))));
     out.replace(headCell, QStringLiteral("<th bgcolor=\"%1\"").arg(css(headBackground)));
-    out.replace(quoteOpen, QStringLiteral("<table class=\"rt-box\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"%3\"><tr>"
-                                          "<td class=\"rt-bar\" width=\"3\" bgcolor=\"%1\"></td><td class=\"rt-quote\" style=\"color: %2\">")
-                               .arg(css(quoteBar), css(c.onSurfaceVariant),
-                                    article ? QStringLiteral("margin-top: 10px; margin-bottom: 10px") : QStringLiteral("margin-left: 4px")));
-    out.replace(quoteClose, QStringLiteral("</td></tr></table>"));
+    out.replace(quoteOpen, barBoxOpen(quoteBar, 3, c.base,
+                                      article ? QStringLiteral("margin-top: 10px; margin-bottom: 10px") : QStringLiteral("margin-top: 0; margin-bottom: 0")) +
+                               QStringLiteral("<tr><td class=\"rt-quote\" style=\"color: %1\">").arg(css(c.onSurfaceVariant)));
+    out.replace(quoteClose, barBoxClose());
     out.replace(preOpen, QStringLiteral("<table class=\"rt-box\" width=\"100%\" cellspacing=\"0\" cellpadding=\"8\" bgcolor=\"%1\"><tr><td class=\"rt-pre\"><pre>")
                              .arg(css(preBackground)));
     out.replace(preClose, QStringLiteral("</pre></td></tr></table>"));

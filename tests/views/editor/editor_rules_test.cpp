@@ -1,10 +1,15 @@
+#include "views/editor/code_folding.h"
 #include "views/editor/code_highlighter.h"
 #include "views/editor/editor_model.h"
 #include "views/editor/find_engine.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +83,87 @@ TEST(EditorRulesTest, FoldLinesOpenBlocks)
     EXPECT_EQ(EditorRules::foldLines(QStringLiteral("const main = (c) => {\n  return c;\n}\nf([1,\n2])"), QStringLiteral("javascript")),
               (QList<int>{0, 3}));
     EXPECT_EQ(EditorRules::foldLines(QStringLiteral("a:\n  b: 1\nc: 2\nd:\n- x\n# e:\n"), QStringLiteral("yaml")), (QList<int>{0, 3}));
+}
+
+TEST(EditorRulesTest, FoldRangesByBracketsAndIndentation)
+{
+    using R = EditorRules::FoldRange;
+    const struct {
+        const char *language;
+        const char *text;
+        QList<R> ranges;
+    } cases[] = {
+        // The closing line stays shown when it starts with the bracket.
+        {"javascript", "function main(c) {\n  if (c) {\n    return 1;\n  }\n  return c;\n}", {{0, 4}, {1, 2}}},
+        // Closed within text: the closing line is part of the block.
+        {"javascript", "f([1,\n2])", {{0, 1}}},
+        // Brackets inside strings and comments count for nothing.
+        {"javascript", "const s = \"{\";\n// (\n/* [\n*/\nx", {}},
+        // "} else {" closes one block and opens the next.
+        {"javascript", "if (a) {\n  b();\n} else {\n  c();\n}", {{0, 1}, {2, 3}}},
+        // A block never closed folds to the end; a block on one line never.
+        {"javascript", "const o = {\n  a: 1,\n  b: [1, 2],", {{0, 2}}},
+        {"javascript", "const o = {a: 1};\nf();", {}},
+        // Nothing inside: nothing to hide.
+        {"javascript", "function f() {\n}", {}},
+        {"json", "{\n  \"a{\": [\n    1\n  ]\n}", {{0, 3}, {1, 2}}},
+        {"yaml", "a:\n  b: 1\n\n  c:\n    - x\nd: 2\ne:\n- y\n- z\n# f:\ng:\nh: 1", {{0, 4}, {3, 4}, {6, 8}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EditorRules::foldRanges(QString::fromUtf8(c.text), QString::fromLatin1(c.language)), c.ranges) << c.text;
+}
+
+// Folding over a real document drawn by the highlighter: the hidden lines
+// take no height, the gutter skips their numbers, the mark follows its line
+// through edits, and moving into a fold opens it.
+TEST(CodeFoldingTest, FoldedLinesTakeNoHeightAndTheGutterSkipsThem)
+{
+    QTextDocument document;
+    document.setPlainText(QStringLiteral("const a = 1;\nfunction main(c) {\n  c.x = 1;\n\n  return c;\n}\nmain({});"));
+    CodeHighlighter *highlighter = new CodeHighlighter(&document, QStringLiteral("javascript"));
+    CodeFolding folding(&document, QStringLiteral("javascript"));
+    folding.setHighlighter(highlighter);
+    const auto height = [&document](int line) {
+        return document.documentLayout()->blockBoundingRect(document.findBlockByNumber(line)).height();
+    };
+    const double lineHeight = height(0);
+    ASSERT_GT(lineHeight, 0);
+
+    EXPECT_EQ(folding.marks(), (QList<CodeFolding::Mark>{{1, 1, false, 31}}));
+    EXPECT_FALSE(folding.toggle(0));
+    EXPECT_TRUE(folding.toggle(1));
+    EXPECT_EQ(folding.lineNumbers(), QStringLiteral("1\n2\n6\n7"));
+    EXPECT_EQ(folding.marks(), (QList<CodeFolding::Mark>{{1, 1, true, 31}}));
+    for (int line : {2, 3, 4})
+        EXPECT_EQ(height(line), 0) << line;
+    EXPECT_EQ(height(5), lineHeight);
+    EXPECT_TRUE(folding.isHiddenAt(document.findBlockByNumber(3).position()));
+
+    // A line added above moves the fold with its block.
+    QTextCursor(&document).insertText(QStringLiteral("// top\n"));
+    EXPECT_EQ(folding.lineNumbers(), QStringLiteral("1\n2\n3\n7\n8"));
+    EXPECT_EQ(folding.marks().value(0).line, 2);
+    EXPECT_TRUE(folding.marks().value(0).folded);
+
+    // Text arriving in the hidden empty line (an undo, a paste) never stays
+    // in an invisible block.
+    QTextCursor(document.findBlockByNumber(4)).insertText(QStringLiteral("  c.y = 2;"));
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        EXPECT_TRUE(block.isVisible() || block.length() <= 1) << block.blockNumber();
+
+    // The cursor (or a match) inside the fold opens it.
+    EXPECT_TRUE(folding.reveal(document.findBlockByNumber(4).position()));
+    EXPECT_EQ(folding.lineNumbers(), QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+    EXPECT_EQ(height(4), lineHeight);
+    EXPECT_FALSE(folding.reveal(0));
+
+    // A fold whose brace goes away is forgotten.
+    EXPECT_TRUE(folding.toggle(2));
+    QTextCursor brace(document.findBlockByNumber(2));
+    brace.movePosition(QTextCursor::EndOfBlock);
+    brace.deletePreviousChar();
+    EXPECT_TRUE(folding.marks().isEmpty());
+    EXPECT_EQ(folding.lineNumbers().count(QLatin1Char('\n')), 7);
 }
 
 TEST(FindEngineTest, CountsMovesAndReportsMatches)

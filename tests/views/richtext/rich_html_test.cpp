@@ -206,6 +206,21 @@ TEST(RichArticle, BoxesButtonsAndRulesBecomeTablesAndEveryLinkReportsItsAddress)
     doc.setHtml(segments[0].html);
     // info box, one-click block, faq item, two buttons, rule, quote, pre, the text's table
     EXPECT_EQ(tableCount(doc), 9);
+    // The bars down the left of the info box, the faq item and the quote are
+    // the colour of a table holding the box, never a cell of their own: the
+    // text item paints a cell's colour only as high as the cell's text.
+    int barred = 0;
+    for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->columns(), 1);
+        const double bar = table->cellAt(0, 0).format().toTableCellFormat().leftPadding();
+        if (!frame->childFrames().isEmpty() && (bar == 4 || bar == 3)) {
+            ++barred;
+            EXPECT_NE(table->format().background(), qobject_cast<QTextTable *>(frame->childFrames().first())->format().background());
+        }
+    }
+    EXPECT_EQ(barred, 3);
     const QStringList links = anchors(doc);
     EXPECT_TRUE(links.contains(QStringLiteral("https://x.test/dl")));
     EXPECT_TRUE(links.contains(QString::fromLatin1(richtext::kNoAddressLink)));

@@ -95,6 +95,36 @@ Item {
             compare(title.maximumLength, 20)
         }
 
+        // A tap on a block's mark folds it: its lines go (the ones below move
+        // up), the gutter skips their numbers; a second tap, or the cursor
+        // moving into the block, opens it again.
+        function test_foldMarkCollapsesTheBlock() {
+            const code = page.editor
+            const area = code.area
+            const numbers = findChild(page, "lineNumbers")
+            code.text = "function main(c) {\n  c.x = 1;\n\n  c.y = 2;\n}\nmain({})"
+            tryCompare(numbers, "text", "1\n2\n3\n4\n5\n6")
+            const line = area.positionToRectangle(area.text.indexOf("c.x")).y - area.positionToRectangle(0).y
+            verify(line > 0)
+            const close = area.text.indexOf("}")
+            const shown = area.positionToRectangle(close).y
+            const mark = findChild(page, "foldMark_0")
+            verify(mark)
+            compare(mark.folded, false)
+            mouseClick(mark)
+            tryCompare(numbers, "text", "1\n5\n6")
+            tryCompare(findChild(page, "foldMark_0"), "folded", true)
+            tryCompare(area.positionToRectangle(close), "y", shown - 3 * line)
+            mouseClick(findChild(page, "foldMark_0"))
+            tryCompare(numbers, "text", "1\n2\n3\n4\n5\n6")
+            compare(area.positionToRectangle(close).y, shown)
+            // Folded again, the cursor put inside opens it.
+            mouseClick(findChild(page, "foldMark_0"))
+            tryCompare(numbers, "text", "1\n5\n6")
+            area.cursorPosition = area.text.indexOf("c.y")
+            tryCompare(numbers, "text", "1\n2\n3\n4\n5\n6")
+        }
+
         function test_menuOffersUndoOnlyWithAStep() {
             mouseClick(findChild(page, "editorMenuButton"))
             const menu = findChild(page, "editorMenuBox").menu
