@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import Dravik.Widgets
+
+// The modal wait while the subscription card fetches the plan to renew.
+Rectangle {
+    id: root
+    objectName: "planInfoWaitDialog"
+    implicitWidth: column.implicitWidth + 48
+    implicitHeight: column.implicitHeight + 48
+    radius: 16
+    color: Theme.colors.surfaceContainerHigh
+    Column {
+        id: column
+        anchors.centerIn: parent
+        spacing: 16
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            running: root.visible && !Theme.reducedMotion
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: L10n.gettingPlanInfo
+            font: Theme.bodyMedium
+            color: Theme.colors.onSurface
+        }
+    }
+}
