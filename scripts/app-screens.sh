@@ -450,16 +450,15 @@ for state in "${states[@]}"; do
       current_dialect=$key
     fi
     sim_switch /_sim/clear
-    store_run_dir "$key" "$work/run-$state"
-    mark_notice_read
     unset DRAVIK_STANDIN_CONFIG
     page_args=(--page=home)
-    delay=3000
+    delay=5000
     # The subscription: days to the expiry, bytes used of 100 GB, next period allowed (0/1), plan id.
     subscription() {
       sim_override "{\"path\": \"/api/v1/user/getSubscribe\", \"body\": {\"data\": {\"plan_id\": ${4:-1}, \"plan\": {\"id\": ${4:-1}, \"name\": \"Demo plan\"},
         \"expired_at\": $(( $(date +%s) + $1 * 86400 + 3600 )), \"u\": 0, \"d\": $2, \"transfer_enable\": 107374182400,
-        \"allow_new_period\": $3, \"reset_day\": 12, \"email\": \"$DEMO_EMAIL\"}}}"
+        \"allow_new_period\": $3, \"reset_day\": 12, \"email\": \"$DEMO_EMAIL\", \"token\": \"demo-subscription\",
+        \"subscribe_url\": \"$DEMO_BASE/sub/demo\"}}}"
     }
     low=102005473280 # 95 % used
     case $state in
@@ -481,6 +480,10 @@ for state in "${states[@]}"; do
         steps="tap:buyButton@0;wait:3000;type:couponInput=SPRING;tap:couponCheckButton"; delay=3000 ;;
       *) echo "unknown state: $state" >&2; exit 2 ;;
     esac
+    # A signed-in folder of its own, made after the answers are set: its
+    # warm-up already keeps this state's subscription.
+    store_run_dir "$key-$state" "$work/run-$state"
+    mark_notice_read
     shoot "$state" "$delay"
     continue
   fi

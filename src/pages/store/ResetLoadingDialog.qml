@@ -17,7 +17,18 @@ Rectangle {
         spacing: 20
         BusyIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
+            visible: !Theme.reducedMotion
             running: root.visible && !Theme.reducedMotion
+        }
+        // Under reduced motion: a still ring.
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: Theme.reducedMotion
+            width: 40; height: 40
+            radius: 20
+            color: "transparent"
+            border.width: 4
+            border.color: Theme.colors.primary
         }
         Text {
             id: label

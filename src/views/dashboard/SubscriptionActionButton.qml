@@ -27,8 +27,12 @@ AbstractButton {
                                             : (dark ? Theme.alpha(Theme.colors.outline, 0.5) : Theme.alpha(Theme.colors.primary, 0.75))
 
     enabled: hasAction
-    implicitHeight: Math.max(compact ? 36 : 38, contentRow.implicitHeight + (compact ? 14 : 16))
-    implicitWidth: contentRow.implicitWidth + (compact ? 16 : 24)
+    leftPadding: compact ? 8 : 12
+    rightPadding: compact ? 8 : 12
+    topPadding: compact ? 7 : 8
+    bottomPadding: compact ? 7 : 8
+    implicitHeight: Math.max(compact ? 36 : 38, contentRow.implicitHeight + topPadding + bottomPadding)
+    implicitWidth: contentRow.implicitWidth + leftPadding + rightPadding
     hoverEnabled: true
 
     background: Rectangle {
@@ -39,10 +43,10 @@ AbstractButton {
         opacity: root.enabled || root.loading ? 1 : 0.6
     }
     contentItem: Item {
+        id: box
         Row {
             id: contentRow
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width - (root.compact ? 16 : 24))
             spacing: 6
             Item {
                 id: glyphBox
@@ -58,15 +62,25 @@ AbstractButton {
                     objectName: "actionSpinner"
                     anchors.centerIn: parent
                     width: root.iconSize + 8; height: root.iconSize + 8
-                    visible: root.loading
+                    visible: root.loading && !Theme.reducedMotion
                     running: root.loading && !Theme.reducedMotion
                     Material.accent: Theme.colors.primary
+                }
+                // Under reduced motion: a still ring.
+                Rectangle {
+                    objectName: "actionStillSpinner"
+                    anchors.fill: parent
+                    visible: root.loading && Theme.reducedMotion
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Theme.colors.primary
                 }
             }
             Text {
                 objectName: "actionLabel"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, contentRow.width - glyphBox.width - contentRow.spacing)
+                width: Math.min(implicitWidth, box.width - glyphBox.width - contentRow.spacing)
                 text: root.label
                 elide: Text.ElideRight
                 maximumLineCount: 1

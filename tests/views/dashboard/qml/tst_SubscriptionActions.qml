@@ -82,10 +82,12 @@ Item {
 
             // While a start runs: no action, the spinner in place of the icon.
             verify(next.enabled)
-            verify(!findChild(next, "actionSpinner").visible)
+            // (reduced motion here: the still ring stands for the spinner)
+            verify(!findChild(next, "actionStillSpinner").visible)
             card.cardState.advancing = true
             tryVerify(() => !next.enabled)
-            verify(findChild(next, "actionSpinner").visible)
+            verify(findChild(next, "actionStillSpinner").visible)
+            verify(!findChild(next, "actionSpinner").visible)
         }
 
         function test_nothingWhenFarAndTrafficFine() {
