@@ -119,6 +119,18 @@
 #                ("@NAV@" in steps: the tab bar at 600 wide and less, else
 #                the navigation rail)
 #                (not in the default list: STATES="account" runs them all)
+#   purchase-*, card-*  signed in, the purchases started from the dashboard's
+#                subscription card and the account page, the subscription
+#                answered by panel-sim as each state needs: card-one (renew),
+#                card-buy (no plan), card-two (renew, reset), card-three (renew,
+#                reset, next period), card-renew-loading, card-next-period (its
+#                confirmation), card-next-period-running; purchase-reset-confirm,
+#                purchase-reset-loading, purchase-reset-refused (an unpaid
+#                order: the Orders action), purchase-reset-account (from the
+#                account page's reset button); purchase-renew-blocked (the
+#                expired user's hidden plan: the banner, Buy now refused);
+#                purchase-coupon-ppanel (second dialect: a coupon and the summary)
+#                (not in the default list: STATES="purchase" runs them all)
 # Each in light and dark at 500, 650, 700 and 1000 wide, offscreen with the
 # software renderer and reduced motion. WIDTHS="..." and THEMES="..." narrow it.
 # KEEP_LOGS=1 keeps each picture's app log beside it.
@@ -151,6 +163,10 @@ account_states=(account account-loading account-failed account-masked account-lo
   account-giftcard account-orders-refreshing account-topup account-topup-fee account-topup-nomethods account-topup-failed
   account-help account-password more more-empty more-failed more-loading)
 [ "${states[*]}" = account ] && states=("${account_states[@]}")
+purchase_states=(card-one card-buy card-two card-three card-renew-loading card-next-period card-next-period-running
+  purchase-reset-confirm purchase-reset-loading purchase-reset-refused purchase-reset-account purchase-renew-blocked
+  purchase-coupon-ppanel)
+[ "${states[*]}" = purchase ] && states=("${purchase_states[@]}")
 widths=(${WIDTHS:-500 650 700 1000})
 themes=(${THEMES:-light dark})
 app=${APP:-build/bin/Dravik}
@@ -420,6 +436,61 @@ for state in "${states[@]}"; do
       store-web-leaving) steps="$pay_with;tap:method_2;tap:payButton;wait:3000;tap:webBack"; delay=1500 ;;
       *) echo "unknown state: $state" >&2; exit 2 ;;
     esac
+    shoot "$state" "$delay"
+    continue
+  fi
+  if [[ $state == purchase-* || $state == card-* ]]; then
+    # The subscription card's and the reset purchase's service: the primary
+    # dialect with the demonstration fixture, a hidden plan for the renewal
+    # gate, the second dialect with a coupon.
+    dialect=v2board
+    fixture='{}'
+    case $state in
+      *-ppanel) dialect=ppanel; fixture='{"v1Coupons": [{"code": "SPRING", "type": 1, "discount": 15}]}' ;;
+      purchase-renew-blocked) fixture='{"plans": [{"id": 1, "group_id": 1, "name": "Demo plan", "show": false, "renew": true,
+        "sell": true, "month_price": 990, "year_price": 7900, "reset_price": 500, "transfer_enable": 100}]}' ;;
+    esac
+    key=purchase-$dialect-$(printf %s "$fixture" | md5sum | cut -c1-8)
+    if [ "$current_dialect" != "$key" ]; then
+      demo_service_stop
+      DRAVIK_DEMO_DIALECT=$dialect DRAVIK_DEMO_FIXTURE=$fixture demo_service_start "$work/service-$key"
+      current_dialect=$key
+    fi
+    sim_switch /_sim/clear
+    unset DRAVIK_STANDIN_CONFIG
+    page_args=(--page=home)
+    delay=5000
+    # The subscription: days to the expiry, bytes used of 100 GB, next period allowed (0/1), plan id.
+    subscription() {
+      sim_override "{\"path\": \"/api/v1/user/getSubscribe\", \"body\": {\"data\": {\"plan_id\": ${4:-1}, \"plan\": {\"id\": ${4:-1}, \"name\": \"Demo plan\"},
+        \"expired_at\": $(( $(date +%s) + $1 * 86400 + 3600 )), \"u\": 0, \"d\": $2, \"transfer_enable\": 107374182400,
+        \"allow_new_period\": $3, \"reset_day\": 12, \"email\": \"$DEMO_EMAIL\", \"token\": \"demo-subscription\",
+        \"subscribe_url\": \"$DEMO_BASE/sub/demo\"}}}"
+    }
+    low=102005473280 # 95 % used
+    case $state in
+      card-one) subscription 3 10737418240 0 ;;
+      card-buy) subscription 30 0 0 0 ;;
+      card-two) subscription 3 $low 0 ;;
+      card-three) subscription 3 $low 1 ;;
+      card-renew-loading) subscription 3 $low 0; sim_override '{"path": "/api/v1/user/plan/fetch", "mode": "hold"}'; steps="wait:1500;tap:renewOrBuyButton"; delay=1500 ;;
+      card-next-period) subscription 30 $low 1; steps="wait:1500;tap:advanceNextPeriodButton"; delay=1200 ;;
+      card-next-period-running) subscription 30 $low 1; sim_override '{"path": "/api/v1/user/newPeriod", "mode": "hold"}'
+        steps="wait:1500;tap:advanceNextPeriodButton;wait:800;tap:messageAction1"; delay=1200 ;;
+      purchase-reset-confirm) subscription 30 $low 0; steps="wait:1500;tap:resetTrafficButton"; delay=1200 ;;
+      purchase-reset-loading) subscription 30 $low 0; sim_override '{"path": "/api/v1/user/plan/fetch", "mode": "hold"}'
+        steps="wait:1500;tap:resetTrafficButton;wait:800;tap:messageAction1"; delay=1200 ;;
+      purchase-reset-refused) subscription 30 $low 0; steps="wait:1500;tap:resetTrafficButton;wait:800;tap:messageAction1"; delay=2500 ;;
+      purchase-reset-account) subscription 30 $low 0; page_args=(--page=profile); steps="wait:1500;tap:accountResetTraffic"; delay=1200 ;;
+      purchase-renew-blocked) subscription -3 $low 0; steps="wait:1500;tap:renewOrBuyButton;wait:2500;tap:buyNowButton"; delay=1000 ;;
+      purchase-coupon-ppanel) page_args=(--page=plans)
+        steps="tap:buyButton@0;wait:3000;type:couponInput=SPRING;tap:couponCheckButton"; delay=3000 ;;
+      *) echo "unknown state: $state" >&2; exit 2 ;;
+    esac
+    # A signed-in folder of its own, made after the answers are set: its
+    # warm-up already keeps this state's subscription.
+    store_run_dir "$key-$state" "$work/run-$state"
+    mark_notice_read
     shoot "$state" "$delay"
     continue
   fi

@@ -1,6 +1,7 @@
 #include "app/feature_pages.h"
 
 #include "app/app_context.h"
+#include "app/store_purchase_wiring.h"
 #include "pages/home_pager.h"
 #include "providers/derived_cells.h"
 #include "providers/profile_cells.h"
@@ -97,4 +98,5 @@ void installToolsPages(AppContext &context)
 void installPlansPage(AppContext &)
 {
     HomePager::registerPage(PageLabel::plans, QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Store/PlansFragment.qml")));
+    installStorePurchases();
 }

@@ -103,6 +103,10 @@ public:
     Q_INVOKABLE void buyNow(QObject *context = nullptr);
     Q_INVOKABLE void checkCoupon(const QString &input);
 
+    // Where "Buy now" hands over (default: the payment page pushed over context).
+    using PaymentOpener = std::function<void(QObject *context, PaymentPageParams params)>;
+    void setPaymentOpener(PaymentOpener opener) { m_paymentOpener = std::move(opener); }
+
 private:
     void changed();
 
@@ -119,4 +123,5 @@ private:
     // The coupon code the held previews were loaded with ("" for none).
     QString m_previewsCoupon;
     std::optional<qint64> m_lastRefreshAtMs; // monotonic, after a successful refresh
+    PaymentOpener m_paymentOpener;
 };

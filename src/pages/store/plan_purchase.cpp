@@ -85,7 +85,10 @@ QCoro::Task<> PlanDetailVM::handleBuyNow(QObject *context)
     m_isBuying = false;
     changed();
     if (params) {
-        fireAndForget(StoreRoutes::openPaymentPage(where.data(), *params), QStringLiteral("payment page"));
+        if (m_paymentOpener)
+            m_paymentOpener(where.data(), *params);
+        else
+            fireAndForget(StoreRoutes::openPaymentPage(where.data(), *params), QStringLiteral("payment page"));
         co_return;
     }
     if (!failure)

@@ -15,8 +15,8 @@ Item {
     // Colour of the expiry value and of the usage bar in the normal state.
     property color accentColor: Theme.colors.primary
     property UserSubscriptionCardState cardState: UserSubscriptionCardState {}
-    // The action section (renew, reset traffic, next period); empty for now.
-    property Component actions: null
+    // The action section (renew or buy, reset traffic, next period).
+    property Component actions: defaultActions
 
     readonly property bool dark: Theme.dark
     readonly property color statusColor: cardState.statusIsError ? Theme.colors.error : accentColor
@@ -25,6 +25,11 @@ Item {
 
     implicitHeight: cardState.loading ? loadingRow.height : cardState.errorShown ? errorView.implicitHeight : content.implicitHeight
     layer.enabled: true
+
+    Component {
+        id: defaultActions
+        SubscriptionActionSection { cardState: root.cardState }
+    }
 
     Component.onCompleted: cardState.start()
     Component.onDestruction: cardState.detach()
