@@ -24,7 +24,9 @@ QList<SummaryRow> paymentSummaryRows(const SummaryInputs &in)
     rows.append({Kind::title, t.paymentTotal(), {}});
     rows.append({Kind::plain, t.packagePeriod() + colon, in.option.period});
     if (tier < 1) {
-        rows.append({in.coupon ? Kind::struck : Kind::plain, t.originalPrice() + colon, money(p)});
+        // With a preview the option's price is already the amount after the
+        // coupon; the price before it is the preview's list price.
+        rows.append({in.coupon ? Kind::struck : Kind::plain, t.originalPrice() + colon, money(r ? listPrice : p)});
     } else {
         rows.append({Kind::plain, t.originalPrice() + colon, money(listPrice)});
         rows.append({Kind::discount, t.discountAmount() + colon, QStringLiteral("-") + money(tier)});

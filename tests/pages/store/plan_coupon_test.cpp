@@ -67,6 +67,13 @@ TEST(PaymentSummary, RowsTable)
     preview.discount = 300;
     preview.couponDiscount = 450;
     preview.feeAmount = 30;
+    PpanelOrderPre couponPreview;
+    couponPreview.price = 990;
+    couponPreview.amount = 841;
+    couponPreview.couponDiscount = 149;
+    PriceOption couponOnly = month;
+    couponOnly.price = 841;
+    couponOnly.tierListPrice = 990;
 
     struct Case {
         const char *name;
@@ -94,6 +101,10 @@ TEST(PaymentSummary, RowsTable)
         {"preview with coupon and fee", inputs(tiered, makeCoupon(2, 15), 2280, preview),
          {head1, head2, "P|Original price:|¥30.00", "D|Discount amount:|-¥3.00", "D|Discount amount:|-¥4.50", "F|Handling amount|+¥0.30", "-||",
           "A|Amount to pay:|¥22.80"}},
+        // No tier discount: the option's price is the preview's amount after
+        // the coupon, so the struck original price is the preview's list price.
+        {"preview with coupon and no tier", inputs(couponOnly, makeCoupon(2, 15), 841, couponPreview),
+         {head1, head2, "S|Original price:|¥9.90", "D|Discount amount:|-¥1.49", "-||", "A|Amount to pay:|¥8.41"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(rowTexts(paymentSummaryRows(c.in)), c.rows) << c.name;
