@@ -5,10 +5,8 @@ import Dravik.RichText
 
 // The banner as drawn: the picture fills the box and stays inside its
 // rounded corners; an address that fails shows the failure box.
-TestCase {
-    id: test
-    name: "CarouselBanner"
-    when: windowShown
+Item {
+    id: root
     width: 420
     height: 400
 
@@ -20,28 +18,34 @@ TestCase {
         CarouselBanner { width: 300 }
     }
 
-    function isRed(color) { return color.r > 0.9 && color.g < 0.15 && color.b < 0.15 }
+    TestCase {
+        id: test
+        name: "CarouselBanner"
+        when: windowShown
 
-    function test_pictureClippedToTheCorners() {
-        const banner = createTemporaryObject(bannerComponent, test, {
-            items: [{"Carouselimages": test.red, "Carouseladdress": ""}] })
-        const picture = findChild(banner, "bannerImage")
-        tryCompare(picture, "status", RichImage.Ready)
-        waitForRendering(banner)
-        const shot = grabImage(banner)
-        verify(isRed(shot.pixel(150, banner.height / 2)), "the picture fills the box")
-        verify(isRed(shot.pixel(1, banner.height / 2)), "the picture reaches the left edge")
-        // Radius 12: the outermost corner pixels lie outside the rounded box.
-        for (const [x, y] of [[1, 1], [298, 1], [1, banner.height - 2], [298, banner.height - 2]])
-            verify(!isRed(shot.pixel(x, y)), "corner " + x + "," + y + " is clipped")
-    }
+        function isRed(color) { return color.r > 0.9 && color.g < 0.15 && color.b < 0.15 }
 
-    function test_failedAddressShowsTheFailureBox() {
-        const banner = createTemporaryObject(bannerComponent, test, {
-            items: [{"Carouselimages": "http://127.0.0.1:9/none.png", "Carouseladdress": ""}] })
-        const picture = findChild(banner, "bannerImage")
-        tryCompare(picture, "status", RichImage.Error, 10000)
-        verify(findChild(banner, "bannerFailed").visible)
-        verify(!findChild(banner, "bannerLoading").visible)
+        function test_pictureClippedToTheCorners() {
+            const banner = createTemporaryObject(bannerComponent, root, {
+                items: [{"Carouselimages": root.red, "Carouseladdress": ""}] })
+            const picture = findChild(banner, "bannerImage")
+            tryCompare(picture, "status", RichImage.Ready)
+            waitForRendering(banner)
+            const shot = grabImage(banner)
+            verify(isRed(shot.pixel(150, banner.height / 2)), "the picture fills the box")
+            verify(isRed(shot.pixel(1, banner.height / 2)), "the picture reaches the left edge")
+            // Radius 12: the outermost corner pixels lie outside the rounded box.
+            for (const [x, y] of [[1, 1], [298, 1], [1, banner.height - 2], [298, banner.height - 2]])
+                verify(!isRed(shot.pixel(x, y)), "corner " + x + "," + y + " is clipped")
+        }
+
+        function test_failedAddressShowsTheFailureBox() {
+            const banner = createTemporaryObject(bannerComponent, root, {
+                items: [{"Carouselimages": "http://127.0.0.1:9/none.png", "Carouseladdress": ""}] })
+            const picture = findChild(banner, "bannerImage")
+            tryCompare(picture, "status", RichImage.Error, 10000)
+            verify(findChild(banner, "bannerFailed").visible)
+            verify(!findChild(banner, "bannerLoading").visible)
+        }
     }
 }
