@@ -93,7 +93,9 @@
 #                leaving the in-app payment page), store-change-plan,
 #                store-web-loading, store-web-failed, store-web-leaving (the
 #                in-app payment page: the system browser cannot be opened
-#                here), store-checkout-ppanel; from a plan's Buy:
+#                here), store-confirm-countdown, -checking, -cancel (the
+#                dialog in confirmation mode after "Payment completed" on
+#                leaving it), store-checkout-ppanel; from a plan's Buy:
 #                store-coupon, store-coupon-refused, store-buy (refused: an
 #                unpaid order), store-buy-ppanel (Buy now -> the payment page)
 #                (not in the default list: STATES="store" runs them all)
@@ -150,6 +152,7 @@ store_states=(store-plans store-plans-onetime store-plans-empty store-plans-fail
   store-orders-failed store-detail store-payment store-payment-loading store-payment-failed store-cancel-confirm
   store-plans-ppanel store-detail-ppanel store-orders-ppanel store-payment-ppanel
   store-checkout-qr store-checkout-countdown store-checkout-checking store-checkout-cancel store-checkout-confirmation
+  store-confirm-countdown store-confirm-checking store-confirm-cancel
   store-change-plan store-web-loading store-web-failed store-web-leaving store-checkout-ppanel store-coupon store-coupon-refused
   store-buy store-buy-ppanel)
 [ "${states[*]}" = store ] && states=("${store_states[@]}")
@@ -352,6 +355,7 @@ for state in "${states[@]}"; do
   snapshot=
   hold=
   hold_after=0
+  hold_skip=0
   unset OPEN
   if [[ $state == invite-* || $state == traffic-* ]]; then
     dialect=v2board
@@ -434,6 +438,13 @@ for state in "${states[@]}"; do
       store-buy) steps="tap:buyButton@0;wait:2500;tap:buyNowButton"; delay=1500 ;;
       store-buy-ppanel) steps="tap:buyButton@0;wait:3000;tap:buyNowButton;wait:2500;tap:method_2"; delay=2000 ;;
       store-web-leaving) steps="$pay_with;tap:method_2;tap:payButton;wait:3000;tap:webBack"; delay=1500 ;;
+      # Confirmation mode as a user reaches it: "Payment completed" in the
+      # leave dialog, the panel still waiting (status 0); then "I have paid"
+      # (the status note and the countdown), held (checking) or "Think again".
+      store-confirm-countdown) steps="$pay_with;tap:method_2;tap:payButton;wait:3000;tap:webBack;wait:800;tap:paidButton;wait:2000;tap:iHavePaidButton"; delay=2500 ;;
+      store-confirm-checking) hold=$api/user/order/check; hold_skip=1
+        steps="$pay_with;tap:method_2;tap:payButton;wait:3000;tap:webBack;wait:800;tap:paidButton;wait:2000;tap:iHavePaidButton"; delay=2500 ;;
+      store-confirm-cancel) steps="$pay_with;tap:method_2;tap:payButton;wait:3000;tap:webBack;wait:800;tap:paidButton;wait:2000;tap:thinkAgainButton"; delay=2500 ;;
       *) echo "unknown state: $state" >&2; exit 2 ;;
     esac
     shoot "$state" "$delay"
@@ -759,6 +770,8 @@ PY
       mark_notice_read
       DRAVIK_SCREENSHOT_DELAY_MS=8000 "$app" --reduced-motion --screenshot="$work/warm-up.png" > "$work/warm-up.log" 2>&1 || true
       delay=4000
+      # A check-in stores today's date: every picture starts before it.
+      case $state in checkin*) snapshot_run_dir ;; esac
       tickets=/api/v1/user/ticket/fetch
       case $state in
         tickets) OPEN=page:tickets ;;

@@ -80,10 +80,10 @@ Item {
                 anchors.fill: parent
                 radius: 12
                 color: Theme.colors.surfaceContainer
-                clip: true
                 CarouselImage {
                     anchors.fill: parent
                     url: banner.image
+                    radius: frame.radius
                 }
                 // The picture's corners take the page's colour outside the
                 // rounded box (an image is not clipped to a radius).

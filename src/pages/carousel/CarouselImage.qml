@@ -1,31 +1,34 @@
 import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
+import Dravik.RichText
 
-// A banner image stretched to fill its box exactly, decoded for twice the
-// display height. While it loads: the box on the surface container colour
+// A banner image stretched to fill its box exactly and clipped to its
+// rounded corners (painted, so that every scene graph backend clips it).
+// While it loads: the box on the surface container colour
 // at 30 % with a small ring; when it fails: a crossed-out picture and
 // "Loading failed".
 Item {
     id: root
 
     property string url: ""
+    property real radius: 0
+    // RichImage.Null, Loading, Ready or Error.
     readonly property int status: image.status
 
-    Image {
+    RichImage {
         id: image
         objectName: "bannerImage"
         anchors.fill: parent
-        source: root.url
-        fillMode: Image.Stretch
-        asynchronous: true
-        cache: true
-        sourceSize.height: Math.floor(root.height * 2)
+        url: root.url
+        mode: RichImage.Stretch
+        radius: root.radius
     }
     Rectangle {
         objectName: "bannerLoading"
-        visible: image.status === Image.Loading || image.status === Image.Null
+        visible: image.status === RichImage.Loading || image.status === RichImage.Null
         anchors.fill: parent
+        radius: root.radius
         color: Theme.alpha(Theme.colors.surfaceContainer, 0.3)
         BusyIndicator {
             anchors.centerIn: parent
@@ -35,8 +38,9 @@ Item {
     }
     Rectangle {
         objectName: "bannerFailed"
-        visible: image.status === Image.Error
+        visible: image.status === RichImage.Error
         anchors.fill: parent
+        radius: root.radius
         color: Theme.alpha(Theme.colors.surfaceContainer, 0.3)
         Column {
             anchors.centerIn: parent

@@ -18,6 +18,8 @@ Popup {
     width: Math.min(380, parent ? parent.width - 40 : 380)
     height: Math.min(implicitHeight, 480)
     modal: true
+    // A black scrim in both themes (the style's own dim colour washes the page out).
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     visible: root.open
     onClosed: if (!root.answering && root.open) root.answered(-1)

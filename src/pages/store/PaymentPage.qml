@@ -98,7 +98,14 @@ Page {
                         font.bold: true
                         color: payButton.enabled ? Theme.colors.onPrimary : Theme.colors.onSurfaceVariant
                     }
-                    BusyIndicator { anchors.centerIn: parent; width: 24; height: 24; visible: root.vm.processing; running: visible }
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        width: 24; height: 24
+                        visible: root.vm.processing
+                        running: visible
+                        // On the button's own colour (the accent would vanish on primary).
+                        Material.accent: payButton.enabled ? Theme.colors.onPrimary : Theme.colors.primary
+                    }
                 }
             }
             Item { implicitHeight: 16 }

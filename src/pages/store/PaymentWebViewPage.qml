@@ -101,6 +101,7 @@ Page {
                 objectName: "retryButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: L10n.retry
+                iconSource: "qrc:/qt/qml/Dravik/Store/icons/refresh.svg"
                 onClicked: root.model.reload()
             }
         }

@@ -2,17 +2,35 @@ import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
 
-// A filled button in the primary colour (retry buttons of the store pages).
+// A filled button in the primary colour (retry buttons of the store pages),
+// with an optional icon before its text.
 Button {
     id: root
-    leftPadding: 24
+    property string iconSource: ""
+    readonly property color contentColor: root.enabled ? Theme.colors.onPrimary : Theme.alpha(Theme.colors.onSurface, 0.38)
+    leftPadding: root.iconSource !== "" ? 16 : 24
     rightPadding: 24
-    contentItem: Text {
-        text: root.text
-        font: Theme.labelLarge
-        color: root.enabled ? Theme.colors.onPrimary : Theme.alpha(Theme.colors.onSurface, 0.38)
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+            SvgIcon {
+                visible: root.iconSource !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                width: 18; height: 18
+                source: root.iconSource
+                color: root.contentColor
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.text
+                font: Theme.labelLarge
+                color: root.contentColor
+            }
+        }
     }
     background: Rectangle {
         implicitHeight: 40

@@ -17,6 +17,8 @@ Popup {
     anchors.centerIn: parent
     width: Math.min(360, parent ? parent.width - 40 : 360)
     modal: true
+    // A black scrim in both themes (the style's own dim colour washes the page out).
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     visible: root.open
     onClosed: if (!root.answering && root.open) root.answered(false)

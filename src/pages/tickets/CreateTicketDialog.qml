@@ -19,6 +19,8 @@ Popup {
     anchors.centerIn: parent
     width: Math.min(400, parent ? parent.width - 48 : 400)
     modal: true
+    // A black scrim in both themes (the style's own dim colour washes the page out).
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.38) }
     focus: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: 24

@@ -39,16 +39,36 @@ Rectangle {
             color: "#BA1A1A"
         }
         Button {
+            id: retryButton
             objectName: "chatRetryButton"
             visible: root.showButton
-            // Fixed colours: the panel is white whatever the theme.
-            Material.theme: Material.Light
-            Material.foreground: "#1D1B20"
-            Material.background: "#E3E6EE"
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.buttonText
-            icon.source: "qrc:/qt/qml/Dravik/Chat/icons/refresh.svg"
             onClicked: root.retry()
+            leftPadding: 20
+            rightPadding: 24
+            // Fixed colours: the panel is white whatever the theme. A plain
+            // filled shape, drawn by every scene graph backend.
+            background: Rectangle {
+                implicitHeight: 40
+                radius: 20
+                color: retryButton.down ? "#C9CDD8" : "#E3E6EE"
+            }
+            contentItem: Row {
+                spacing: 8
+                SvgIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18; height: 18
+                    source: "qrc:/qt/qml/Dravik/Chat/icons/refresh.svg"
+                    color: "#1D1B20"
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: retryButton.text
+                    font: Theme.labelLarge
+                    color: "#1D1B20"
+                }
+            }
         }
     }
 }

@@ -321,7 +321,9 @@ void RichImage::paint(QPainter *painter)
     const QRectF box(0, 0, width(), height());
     QRectF target;
     QRectF source(QPointF(0, 0), QSizeF(m_image.size()));
-    if (m_mode == Crop) {
+    if (m_mode == Stretch) {
+        target = box;
+    } else if (m_mode == Crop) {
         target = box;
         const double scale = std::max(box.width() / m_image.width(), box.height() / m_image.height());
         const QSizeF shown(box.width() / scale, box.height() / scale);

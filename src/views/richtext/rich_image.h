@@ -63,7 +63,8 @@ class RichImage : public QQuickPaintedItem {
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
     // Fit: the whole image, at most its natural width, scaled to the item's
     // width. FillWidth: the whole image as wide as the item. Crop: fills the
-    // item, cut at the sides.
+    // item, cut at the sides. Stretch: fills the item exactly, out of
+    // proportion when need be.
     Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY modeChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
@@ -83,7 +84,7 @@ class RichImage : public QQuickPaintedItem {
     Q_PROPERTY(int decodeWidth READ decodeWidth NOTIFY articleChanged)
     Q_PROPERTY(QString identity READ identity NOTIFY articleChanged)
 public:
-    enum Mode { Fit, FillWidth, Crop };
+    enum Mode { Fit, FillWidth, Crop, Stretch };
     Q_ENUM(Mode)
     enum Status { Null, Loading, Ready, Error };
     Q_ENUM(Status)
