@@ -727,7 +727,9 @@ int child(const QString &caseName, const QString &variant, int seconds, int fram
         return 1;
     }
     Driver driver(run.window.get());
-    driver.scroll(run.scrollName);
+    // Without data there is nothing to scroll.
+    if (!empty)
+        driver.scroll(run.scrollName);
     run.window->update();
     // Settle: the first polls, the throttles and the first scroll pages.
     wait(empty ? 1500 : 2500);
@@ -736,7 +738,9 @@ int child(const QString &caseName, const QString &variant, int seconds, int fram
         QElapsedTimer clock;
         clock.start();
         wait(seconds * 1000);
-        while (driver.recorded() < frames && clock.elapsed() < seconds * 1000 * 20)
+        // A page too slow for that many frames gives what it managed in
+        // ten times the time (the frame count says so).
+        while (driver.recorded() < frames && clock.elapsed() < seconds * 1000 * 10)
             wait(100);
         driver.record(false);
     }
@@ -777,7 +781,7 @@ std::optional<Figure> measure(const QString &loop, const QString &caseName, cons
     p.start(QCoreApplication::applicationFilePath(),
             {QStringLiteral("--child=") + caseName, QStringLiteral("--variant=") + variant, QStringLiteral("--seconds=%1").arg(seconds),
              QStringLiteral("--frames=%1").arg(frames)});
-    if (!p.waitForFinished(seconds * 1000 * 25 + 60000)) {
+    if (!p.waitForFinished(seconds * 1000 * 40 + 120000)) {
         p.kill();
         p.waitForFinished();
         std::fprintf(stderr, "%s/%s/%s: timed out\n", qPrintable(loop), qPrintable(caseName), qPrintable(variant));
