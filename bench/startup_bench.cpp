@@ -95,8 +95,8 @@ struct Launch {
             const QString target = to + QLatin1Char('/') + entry.fileName();
             if (entry.isDir())
                 copyTree(entry.filePath(), target);
-            else
-                QFile::copy(entry.filePath(), target);
+            else if (QFile::copy(entry.filePath(), target)) // writable, so the folder can go afterwards
+                QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
         }
     }
     // The stored settings record ("config", JSON text) with silentLaunch and
