@@ -7,13 +7,27 @@
 // threads. Outside addresses of the shipped settings point at a closed local
 // port unless DRAVIK_SECRETS_FILE names a settings file.
 //
-//   startup_bench [runs]      (default 5 launches for the first-frame time)
+// With DRAVIK_BENCH_SIGNED_IN_DIR naming a run folder of a signed-in user
+// whose profile is imported (support/, cache/, … as scripts/perf-figures.sh
+// prepares it against panel-sim, with DRAVIK_BENCH_SIGNED_IN_SECRETS naming
+// the settings file that points at that panel-sim),
+// each launch starts from a copy of it, and two more figures follow: the
+// time to the first frame of that user, and the CPU time and wake-ups while
+// connected (the proxy started at launch through the stand-in core) and idle
+// with the window hidden, plus the resident memory then.
+//
+//   startup_bench [runs] [--idle-seconds=N]   (default 5 launches for the
+//                                              first-frame time; 60 s of
+//                                              connected idling)
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -45,27 +59,83 @@ struct Launch {
     QTemporaryDir dir;
     QProcess process;
 
-    explicit Launch(bool silent)
+    // from: a run folder to start from (a copy of it); connect: the proxy
+    // starts at launch.
+    explicit Launch(bool silent, const QString &from = QString(), bool connect = false)
     {
+        if (!from.isEmpty())
+            copyTree(from, dir.path());
         QDir(dir.path()).mkpath("support");
-        if (silent) {
-            QFile f(dir.filePath("support/shared_preferences.json"));
-            f.open(QIODevice::WriteOnly);
-            // "config" holds the settings record as JSON text.
-            f.write(R"({"version":1,"config":"{\"appSettingProps\":{\"silentLaunch\":true}}"})");
-        }
+        if (silent || connect)
+            setAppSettings(dir.filePath("support/shared_preferences.json"), silent, connect);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", env.value("QT_QPA_PLATFORM", "offscreen"));
         env.insert("DRAVIK_SUPPORT_DIR", dir.filePath("support"));
-        env.insert("DRAVIK_TEMP_DIR", dir.path());
-        env.insert("DRAVIK_CACHE_DIR", dir.path());
+        QDir(dir.path()).mkpath("tmp");
+        QDir(dir.path()).mkpath("cache");
+        env.insert("DRAVIK_TEMP_DIR", dir.filePath("tmp"));
+        env.insert("DRAVIK_CACHE_DIR", dir.filePath("cache"));
         env.insert("DRAVIK_HOST_STATE", dir.filePath("host-state.json"));
         env.insert("DRAVIK_HOST_TOOLS_DIR", QCoreApplication::applicationDirPath() + "/../host-standins");
         env.insert("XDG_CONFIG_HOME", dir.filePath("xdg"));
+        env.insert("DRAVIK_DOWNLOADS_DIR", dir.filePath("downloads"));
+        // The signed-in user's service (panel-sim) for launches from its folder.
+        if (!from.isEmpty() && env.contains("DRAVIK_BENCH_SIGNED_IN_SECRETS"))
+            env.insert("DRAVIK_SECRETS_FILE", env.value("DRAVIK_BENCH_SIGNED_IN_SECRETS"));
         if (!env.contains("DRAVIK_SECRETS_FILE") && writeLocalSecrets(dir.filePath("secrets.json")))
             env.insert("DRAVIK_SECRETS_FILE", dir.filePath("secrets.json"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
+    }
+    static void copyTree(const QString &from, const QString &to)
+    {
+        QDir source(from);
+        QDir().mkpath(to);
+        for (const QFileInfo &entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            const QString target = to + QLatin1Char('/') + entry.fileName();
+            if (entry.isDir())
+                copyTree(entry.filePath(), target);
+            else if (QFile::copy(entry.filePath(), target)) // writable, so the folder can go afterwards
+                QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+        }
+    }
+    // The stored settings record ("config", JSON text) with silentLaunch and
+    // autoRun set, the rest kept.
+    static void setAppSettings(const QString &path, bool silent, bool connect)
+    {
+        QFile f(path);
+        QJsonObject prefs;
+        if (f.open(QIODevice::ReadOnly))
+            prefs = QJsonDocument::fromJson(f.readAll()).object();
+        f.close();
+        QJsonObject config = QJsonDocument::fromJson(prefs.value("config").toString().toUtf8()).object();
+        QJsonObject app = config.value("appSettingProps").toObject();
+        if (silent)
+            app.insert("silentLaunch", true);
+        if (connect)
+            app.insert("autoRun", true);
+        config.insert("appSettingProps", app);
+        if (!prefs.contains("version"))
+            prefs.insert("version", 1);
+        prefs.insert("config", QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(QJsonDocument(prefs).toJson(QJsonDocument::Compact));
+    }
+    // Whether a child process named name runs under the app.
+    bool childRuns(const QString &name) const
+    {
+        const QString pid = QString::number(process.processId());
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll();
+            const qsizetype close = text.lastIndexOf(')');
+            const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+            if (fields.value(1) == pid.toLatin1() && text.mid(text.indexOf('(') + 1, close - text.indexOf('(') - 1) == name.toLatin1())
+                return true;
+        }
+        return false;
     }
     ~Launch()
     {
@@ -162,7 +232,16 @@ struct Launch {
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    int runs = 5;
+    int idleSeconds = 60;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith("--idle-seconds="))
+            idleSeconds = std::max(1, arg.mid(15).toInt());
+        else
+            runs = std::max(1, arg.toInt());
+    }
+    const QString signedIn = qEnvironmentVariable("DRAVIK_BENCH_SIGNED_IN_DIR");
 
     QList<qint64> frames;
     for (int i = 0; i < runs; ++i) {
@@ -193,6 +272,32 @@ int main(int argc, char **argv)
         // hide).
         QThread::sleep(10);
         hidden.idle(30, "window hidden");
+    }
+    if (signedIn.isEmpty()) {
+        std::printf("(signed-in figures skipped: DRAVIK_BENCH_SIGNED_IN_DIR not set)\n");
+        return 0;
+    }
+    QList<qint64> signedFrames;
+    for (int i = 0; i < runs; ++i) {
+        Launch launch(false, signedIn);
+        const qint64 ms = launch.startAndWait("first frame");
+        if (ms < 0)
+            return 1;
+        signedFrames << ms;
+    }
+    std::sort(signedFrames.begin(), signedFrames.end());
+    std::printf("launch to first frame, signed in with the large profile: median %lld ms, min %lld ms, max %lld ms (%d runs)\n",
+                static_cast<long long>(signedFrames.at(signedFrames.size() / 2)), static_cast<long long>(signedFrames.first()),
+                static_cast<long long>(signedFrames.last()), runs);
+    {
+        Launch connected(true, signedIn, true);
+        if (connected.startAndWait("silent launch") < 0)
+            return 1;
+        // Past the start-up, the core's start and the render pause.
+        QThread::sleep(10);
+        std::printf("core running: %s\n", connected.childRuns(QStringLiteral("dravikCore")) ? "yes" : "NO");
+        std::printf("resident memory after 10 s idle, connected, window hidden: %.1f MiB\n", connected.rssKiB() / 1024.0);
+        connected.idle(idleSeconds, "connected, window hidden");
     }
     return 0;
 }

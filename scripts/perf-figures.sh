@@ -5,8 +5,16 @@
 #   - the build's peak memory against the size of the profile JSON,
 #   - ms per MB of YAML at 1k, 10k and 50k proxies,
 #   - the whole core event path against the raw socket,
-#   - database insert and list against plain sqlite3.
+#   - database insert and list against plain sqlite3,
+#   - the busy pages' frame times and memory against bare Qt Quick
+#     (views_bench, both render loops),
+#   - start-up: first frame, memory and idle CPU (startup_bench), also for a
+#     signed-in user with a 10,000-proxy profile and connected with the
+#     window hidden (panel-sim and the stand-in core on this machine).
 # Usage: scripts/perf-figures.sh [BUILD_DIR]   (default: build)
+# ONLY="views startup" runs only those sections (profile, database, core,
+# views, startup). QUICK=1: shorter runs (3 s per view case, one launch,
+# 10 s of connected idling) for a quick look.
 # BEFORE_DIR=folder also runs database_bench and transport_bench found there
 # (e.g. built from an earlier commit, with dravikCore beside them), so before
 # and after are measured under the same load.
@@ -17,10 +25,20 @@ BIN="$BUILD_DIR/bin"
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 
-for b in profile_build_bench database_bench transport_bench; do
+ONLY=${ONLY:-profile database core views startup}
+section() { case " $ONLY " in *" $1 "*) return 0 ;; esac; return 1; }
+needed=()
+section profile && needed+=(profile_build_bench)
+section database && needed+=(database_bench)
+section core && needed+=(transport_bench)
+section views && needed+=(views_bench)
+section startup && needed+=(startup_bench Dravik panel-sim panel-sign-in)
+for b in "${needed[@]}"; do
   [ -x "$BIN/$b" ] || { echo "missing $BIN/$b: build it first (cmake -S . -B $BUILD_DIR -DDRAVIK_BUILD_BENCH=ON && cmake --build $BUILD_DIR --target $b)" >&2; exit 1; }
 done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 
+if section profile; then
 echo "== profile build"
 "$BIN/profile_build_bench" --benchmark_filter='BM_(BuildPeakMemory|WholeBuild|LibyamlRead|BuildScaling)' \
   --benchmark_out="$OUT/profile.json" --benchmark_out_format=json > "$OUT/profile.txt"
@@ -47,6 +65,7 @@ for n in (1000, 10000, 50000):
     print(f"  {n:>6} proxies: {b['ms_per_MB']:.1f} ms per MB of YAML ({b['yaml_MB']:.1f} MB)")
 print(f"  spread of ms per MB: largest/smallest = {max(per) / min(per):.2f} (aim: within 1.20)")
 EOF
+fi
 
 run_pair() {
   local name=$1 pattern=$2
@@ -58,7 +77,56 @@ run_pair() {
   "$BIN/$name" 2>/dev/null | grep -E "$pattern" || true
 }
 
-echo "== database"
-run_pair database_bench "against|x \(|_median"
-echo "== core event path"
-run_pair transport_bench "against|x \(|_median"
+if section database; then
+  echo "== database"
+  run_pair database_bench "against|x \(|_median"
+fi
+if section core; then
+  echo "== core event path"
+  run_pair transport_bench "against|x \(|_median"
+fi
+
+if section views; then
+  echo "== views under load (offscreen, software renderer; aims: p99 within 1.5x the floor's, memory within 1.5x the floor's plus the page's fixed cost)"
+  views_args=()
+  [ -n "${QUICK:-}" ] && views_args=(--seconds=3 --frames=300)
+  "$BIN/views_bench" "${views_args[@]}" 2>"$OUT/views.err" || { echo "views_bench failed:" >&2; tail -20 "$OUT/views.err" >&2; }
+fi
+
+if section startup; then
+  echo "== start-up and idle (aims: first frame under 300 ms; hidden idle under 0.2 % CPU; memory after 10 s idle under 80 MiB)"
+  # A signed-in user whose subscription carries 10,000 proxies, signed in
+  # and imported by the app itself against panel-sim.
+  . scripts/demo-service.sh
+  PANEL_SIM="$BIN/panel-sim"
+  trap 'demo_service_stop; rm -rf "$OUT"' EXIT
+  demo_service_start "$OUT/service" >/dev/null
+  python3 - "$OUT/service/panel-fixture.json" <<'EOF'
+import json, sys
+path = sys.argv[1]
+fixture = json.load(open(path))
+names = [f"Node {i:05d}" for i in range(10000)]
+body = ("proxies:\n" + "".join(f"  - {{name: \"{n}\", type: http, server: 127.0.0.1, port: 7892}}\n" for n in names)
+        + "proxy-groups:\n  - {name: Proxy, type: select, proxies: [" + ", ".join(f"\"{n}\"" for n in names) + ", DIRECT]}\n"
+        + "rules:\n  - MATCH,Proxy\n")
+fixture["subscriptions"]["demo"]["body"] = body
+json.dump(fixture, open(path, "w"))
+EOF
+  # Again with the large profile, on the same port.
+  port=${DEMO_BASE##*:}
+  demo_service_stop
+  "$PANEL_SIM" --fixture "$OUT/service/panel-fixture.json" --http-port "$port" > "$OUT/service/panel-sim.out" 2> "$OUT/service/panel-sim.log" &
+  DEMO_PID=$!
+  for _ in $(seq 1 100); do grep -q '"http"' "$OUT/service/panel-sim.out" 2>/dev/null && break; sleep 0.1; done
+  use_run_dir "$OUT/signed-in"
+  export DRAVIK_HOST_TOOLS_DIR=${DRAVIK_HOST_TOOLS_DIR:-$PWD/$BUILD_DIR/host-standins}
+  "$BIN/panel-sign-in" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$OUT/sign-in.log" 2>&1 || { cat "$OUT/sign-in.log" >&2; exit 1; }
+  set_setting appSettingProps.autoCheckUpdate false
+  # The first start fetches the subscription and imports its profile.
+  QT_QPA_PLATFORM=offscreen DRAVIK_SCREENSHOT_DELAY_MS=20000 "$BIN/Dravik" --screenshot="$OUT/warm-up.png" > "$OUT/warm-up.log" 2>&1 || true
+  secrets=$DRAVIK_SECRETS_FILE
+  unset DRAVIK_SECRETS_FILE DRAVIK_SUPPORT_DIR DRAVIK_CACHE_DIR DRAVIK_TEMP_DIR DRAVIK_DOWNLOADS_DIR DRAVIK_HOST_STATE XDG_CONFIG_HOME
+  startup_args=()
+  [ -n "${QUICK:-}" ] && startup_args=(1 --idle-seconds=10)
+  DRAVIK_BENCH_SIGNED_IN_DIR="$OUT/signed-in" DRAVIK_BENCH_SIGNED_IN_SECRETS="$secrets" "$BIN/startup_bench" "${startup_args[@]}"
+fi

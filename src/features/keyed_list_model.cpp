@@ -144,6 +144,22 @@ void KeyedListModel::setRows(const QList<Row> &rows)
         startAnimation(key);
 }
 
+void KeyedListModel::clear()
+{
+    m_anims.clear();
+    if (!m_entries.isEmpty()) {
+        beginRemoveRows({}, 0, int(m_entries.size()) - 1);
+        m_entries.clear();
+        m_items.clear();
+        endRemoveRows();
+    }
+    if (m_started) {
+        m_started = false;
+        ++m_generation;
+        emit generationChanged();
+    }
+}
+
 void KeyedListModel::startAnimation(const QString &key)
 {
     // A row that turns round (leaving, then back) starts its time again.

@@ -39,6 +39,9 @@ public:
 
     // The first call shows the rows at rest; later calls diff by key.
     void setRows(const QList<Row> &rows);
+    // Drops every row at once (leaving ones too, their exits stopped); the
+    // next setRows is a first call again.
+    void clear();
     QStringList keys() const;
     const QList<KeyedEntry> &entries() const { return m_entries; }
     int duration() const { return m_duration; }

@@ -27,8 +27,6 @@ ConnectionsPage::ConnectionsPage(ConnectionsSeams seams, QObject *parent) : QObj
     m_polling = std::make_unique<ActivePolling>(
         QStringLiteral("_ConnectionsViewState"), [this](ActivePolling::IsCurrent isCurrent) { return poll(std::move(isCurrent)); },
         true, this);
-    // The first list is shown at rest.
-    m_model.setRows({});
 }
 
 ConnectionsPage::~ConnectionsPage()
@@ -169,6 +167,14 @@ QVariantMap ConnectionsPage::rowOf(const TrackerInfo &info)
 void ConnectionsPage::rebuildShown()
 {
     m_shown = m_controller.state().list();
+    // The page shows its empty state instead of the list, and a list that
+    // appears is a new one: its first rows are at rest. (Thousands of rows
+    // growing in from zero height would all be laid out at once.)
+    if (m_shown.isEmpty()) {
+        m_model.clear();
+        emit shownChanged();
+        return;
+    }
     QList<KeyedListModel::Row> rows;
     rows.reserve(m_shown.size());
     for (const TrackerInfo &info : m_shown)

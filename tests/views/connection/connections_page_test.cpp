@@ -255,3 +255,34 @@ TEST_F(ConnectionsPageTest, CopyShowsTheToast)
     EXPECT_EQ(core.copied, QStringList{QStringLiteral("ex***.org")});
     EXPECT_EQ(core.toasts, QStringList{appLocalizations().copySuccess()});
 }
+
+// The list the page shows after its empty state is a new list: its rows are
+// at rest (none grows in from zero height, which would lay out every row of
+// a long list at once); rows that come later grow in.
+TEST_F(ConnectionsPageTest, AListAfterTheEmptyStateStartsAtRest)
+{
+    QAbstractItemModel *model = page->model();
+    auto entering = [model]() {
+        QStringList out;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 0).data(KeyedListModel::Entering).toBool())
+                out << model->index(row, 0).data(KeyedListModel::Key).toString();
+        return out;
+    };
+    page->setAttached(true);
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(entering().isEmpty());
+
+    core.list.append(conn(QStringLiteral("c"), 50, 0, 0));
+    clock.advance(1000);
+    EXPECT_EQ(entering(), QStringList{QStringLiteral("c")});
+
+    // Nothing matches: the empty state, and no leaving rows kept.
+    page->search(QStringLiteral("nothing matches"));
+    EXPECT_TRUE(page->empty());
+    EXPECT_EQ(model->rowCount(), 0);
+    clock.advance(1000);
+    page->search(QString());
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_TRUE(entering().isEmpty());
+}
