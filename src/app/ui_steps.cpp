@@ -13,12 +13,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace {
-
-constexpr int kStepSpacingMs = 700;
-constexpr int kHoldMs = 900;
-constexpr int kPollMs = 100;
-constexpr int kFindLimitMs = 15'000;
+namespace UiSteps {
 
 bool shownOnScreen(const QQuickItem *item)
 {
@@ -28,8 +23,6 @@ bool shownOnScreen(const QQuickItem *item)
     return item->width() > 0 && item->height() > 0;
 }
 
-// The last item of that name in paint order that is shown: the one on top
-// ("name@N": the N-th shown one instead).
 QQuickItem *findShown(QQuickItem *root, QString name)
 {
     int wanted = -1;
@@ -50,11 +43,9 @@ QQuickItem *findShown(QQuickItem *root, QString name)
     return wanted < 0 ? shown.last() : shown.value(wanted);
 }
 
-void sendMouse(QQuickWindow *window, QEvent::Type type, const QPointF &at)
+QPointF tapPoint(const QQuickItem *item)
 {
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, at, window->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-    QGuiApplication::sendEvent(window, &event);
+    return item->mapToScene(QPointF(item->width() / 2, std::min(item->height() / 2, 20.0)));
 }
 
 void typeInto(QObject *target, const QString &text)
@@ -65,6 +56,25 @@ void typeInto(QObject *target, const QString &text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QGuiApplication::sendEvent(target, &release);
     }
+}
+
+} // namespace UiSteps
+
+namespace {
+
+using UiSteps::findShown;
+using UiSteps::typeInto;
+
+constexpr int kStepSpacingMs = 700;
+constexpr int kHoldMs = 900;
+constexpr int kPollMs = 100;
+constexpr int kFindLimitMs = 15'000;
+
+void sendMouse(QQuickWindow *window, QEvent::Type type, const QPointF &at)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, at, window->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &event);
 }
 
 struct StepPlayer : QObject {
@@ -107,7 +117,7 @@ struct StepPlayer : QObject {
             qWarning("step %s: no shown item", qPrintable(step));
         } else if (kind == QLatin1String("tap") || kind == QLatin1String("hold")) {
             // Near the top of a tall item (a card), where its own control sits.
-            const QPointF at = item->mapToScene(QPointF(item->width() / 2, std::min(item->height() / 2, 20.0)));
+            const QPointF at = UiSteps::tapPoint(item);
             sendMouse(window, QEvent::MouseButtonPress, at);
             if (kind == QLatin1String("tap")) {
                 sendMouse(window, QEvent::MouseButtonRelease, at);
@@ -152,6 +162,12 @@ struct StepPlayer : QObject {
 };
 
 } // namespace
+
+void UiSteps::click(QQuickWindow *window, const QPointF &at)
+{
+    sendMouse(window, QEvent::MouseButtonPress, at);
+    sendMouse(window, QEvent::MouseButtonRelease, at);
+}
 
 QStringList uiStepsFrom(const QStringList &optionSteps)
 {
