@@ -581,11 +581,18 @@ TEST_P(UsersDay, FromFirstStartToQuitAndBack)
         ui.waitFor(QStringLiteral("ticketTitleField"));
         ui.type(QStringLiteral("ticketTitleField"), QStringLiteral("Day ticket: the evening is slow"));
         ui.type(QStringLiteral("ticketContentField"), QStringLiteral("Pages load slowly after 20:00."));
+        // The list reloads after the creation: the card to open is the one
+        // that reload brings.
+        const QString listPath = ppanel ? QStringLiteral("/v1/public/ticket/list") : QStringLiteral("/api/v1/user/ticket/fetch");
+        const int listFetches = run.simCount(listPath);
         ui.tap(QStringLiteral("createSubmitButton"));
         ui.waitGone(QStringLiteral("ticketTitleField"));
         ui.waitText(QStringLiteral("ticketCard0"), [](const QString &t) { return t.contains(QLatin1String("Day ticket")); },
                     QStringLiteral("the new ticket"));
-        DayDriver::settle(1500);
+        ui.waitUntil([&]() { return run.simCount(listPath) > listFetches; }, QStringLiteral("the ticket list to reload"));
+        ui.waitText(QStringLiteral("ticketCard0"), [](const QString &t) { return t.contains(QLatin1String("Day ticket")); },
+                    QStringLiteral("the new ticket after the reload"));
+        DayDriver::settle(200);
         ui.tap(QStringLiteral("cardTapArea"));
         ui.waitFor(QStringLiteral("replyField"), 20000);
         ui.type(QStringLiteral("replyField"), QStringLiteral("It happened again tonight."));
