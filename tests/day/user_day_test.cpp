@@ -509,7 +509,12 @@ TEST_P(UsersDay, FromFirstStartToQuitAndBack)
             ui.waitText(QStringLiteral("proxyCard_%1").arg(QLatin1String(node)),
                         [](const QString &t) { return t.contains(QRegularExpression(QStringLiteral("\\d+ ?ms"))); },
                         QStringLiteral("a measured delay"), 20000);
+        // A change the core took is followed by the app's IP check (a
+        // request panel-sim records); a refused one is undone without it.
+        const int ipChecks = run.simCount(QStringLiteral("/ip/day"));
         ui.tap(QStringLiteral("proxyCard_Day 02"));
+        ui.waitUntil([&]() { return run.simCount(QStringLiteral("/ip/day")) > ipChecks; },
+                     QStringLiteral("the core to take the choice of \"Day 02\" (the app's IP check after a change)"), 15000);
         // The choice went to the core; what the window shows after its answer.
         if (ui.find(QStringLiteral("proxySelectorSheet")))
             ui.tap(QStringLiteral("closeSheetAction"));
@@ -592,8 +597,14 @@ TEST_P(UsersDay, FromFirstStartToQuitAndBack)
         ui.waitUntil([&]() { return run.simCount(listPath) > listFetches; }, QStringLiteral("the ticket list to reload"));
         ui.waitText(QStringLiteral("ticketCard0"), [](const QString &t) { return t.contains(QLatin1String("Day ticket")); },
                     QStringLiteral("the new ticket after the reload"));
-        DayDriver::settle(200);
-        ui.tap(QStringLiteral("cardTapArea"));
+        // A tap while the list's own poll rebuilds the card is lost; a
+        // person taps again.
+        for (int attempt = 0; attempt < 4 && !ui.find(QStringLiteral("replyField")); ++attempt) {
+            ui.tap(QStringLiteral("cardTapArea"));
+            QDeadlineTimer opened(3000);
+            while (!opened.hasExpired() && !ui.find(QStringLiteral("replyField")))
+                DayDriver::settle(50);
+        }
         ui.waitFor(QStringLiteral("replyField"), 20000);
         ui.type(QStringLiteral("replyField"), QStringLiteral("It happened again tonight."));
         ui.tap(QStringLiteral("sendButton"));
