@@ -742,5 +742,5 @@ TEST_P(UsersDay, FromFirstStartToQuitAndBack)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(BothDialects, UsersDay, ::testing::Values("v2board", "ppanel"),
+INSTANTIATE_TEST_SUITE_P(day, UsersDay, ::testing::Values("v2board", "ppanel"),
                          [](const auto &info) { return std::string(info.param); });
