@@ -76,6 +76,17 @@ void DayDriver::tap(const QString &name, int ms) const
     pump();
 }
 
+void DayDriver::tapUntilShown(const QString &name, const QString &then, int tries) const
+{
+    for (int attempt = 0; attempt < tries && !find(then); ++attempt) {
+        tap(name);
+        QDeadlineTimer shown(3000);
+        while (!shown.hasExpired() && !find(then))
+            pump();
+    }
+    waitFor(then);
+}
+
 void DayDriver::type(const QString &name, const QString &text, int ms) const
 {
     QQuickItem *item = waitFor(name, ms);

@@ -29,6 +29,10 @@ public:
     // Waits until the item is gone from the screen.
     void waitGone(const QString &name, int ms = 15000) const;
     void tap(const QString &name, int ms = 15000) const;
+    // Taps name until then is shown (a tap that lands while the window is
+    // still settling, a closing page's scrim or a rebuilt row, is lost: a
+    // person taps again), at most tries times, 3 s apart.
+    void tapUntilShown(const QString &name, const QString &then, int tries = 4) const;
     // Focuses the field, clears it (select all, delete) and types text.
     void type(const QString &name, const QString &text, int ms = 15000) const;
     // Scrolls the nearest scrolling view so the item is in sight.

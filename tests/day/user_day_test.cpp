@@ -562,7 +562,7 @@ TEST_P(UsersDay, FromFirstStartToQuitAndBack)
         // Paid: the store's pages close by themselves.
         ui.waitGone(QStringLiteral("paymentBack"));
         ui.waitGone(QStringLiteral("planDetailBack"));
-        ui.tap(QStringLiteral("rail_plans"));
+        ui.tapUntilShown(QStringLiteral("rail_plans"), QStringLiteral("ordersAction"));
         ui.tap(QStringLiteral("ordersAction"));
         ui.waitText(QStringLiteral("orderCard"), [](const QString &t) { return t.contains(QLatin1String(day::kPlanName)); },
                     QStringLiteral("the plan bought"), 20000);
@@ -597,15 +597,8 @@ TEST_P(UsersDay, FromFirstStartToQuitAndBack)
         ui.waitUntil([&]() { return run.simCount(listPath) > listFetches; }, QStringLiteral("the ticket list to reload"));
         ui.waitText(QStringLiteral("ticketCard0"), [](const QString &t) { return t.contains(QLatin1String("Day ticket")); },
                     QStringLiteral("the new ticket after the reload"));
-        // A tap while the list's own poll rebuilds the card is lost; a
-        // person taps again.
-        for (int attempt = 0; attempt < 4 && !ui.find(QStringLiteral("replyField")); ++attempt) {
-            ui.tap(QStringLiteral("cardTapArea"));
-            QDeadlineTimer opened(3000);
-            while (!opened.hasExpired() && !ui.find(QStringLiteral("replyField")))
-                DayDriver::settle(50);
-        }
-        ui.waitFor(QStringLiteral("replyField"), 20000);
+        // A tap while the list's own poll rebuilds the card is lost.
+        ui.tapUntilShown(QStringLiteral("cardTapArea"), QStringLiteral("replyField"));
         ui.type(QStringLiteral("replyField"), QStringLiteral("It happened again tonight."));
         ui.tap(QStringLiteral("sendButton"));
         ui.waitShownText(QStringLiteral("It happened again tonight."));
