@@ -37,6 +37,19 @@ void collectTexts(const QQuickItem *item, QStringList &out)
 
 void DayDriver::fail(const QString &message) { throw DayFailure{message}; }
 
+void DayDriver::noteNotices() const
+{
+    for (const char *name : {"toastCard", "snackBar"})
+        if (QQuickItem *item = find(QString::fromLatin1(name)))
+            if (const QString text = textOf(item); !text.isEmpty())
+                m_lastNotice = text;
+}
+
+void DayDriver::failNoting(const QString &message) const
+{
+    fail(m_lastNotice.isEmpty() ? message : message + QStringLiteral(" (the window last said: \"%1\")").arg(m_lastNotice));
+}
+
 void DayDriver::settle(int ms)
 {
     QDeadlineTimer deadline(ms);
@@ -55,8 +68,9 @@ QQuickItem *DayDriver::waitFor(const QString &name, int ms) const
     for (;;) {
         if (QQuickItem *item = find(name))
             return item;
+        noteNotices();
         if (deadline.hasExpired())
-            fail(QStringLiteral("\"%1\" was not shown within %2 ms").arg(name).arg(ms));
+            failNoting(QStringLiteral("\"%1\" was not shown within %2 ms").arg(name).arg(ms));
         pump();
     }
 }
@@ -146,8 +160,9 @@ QString DayDriver::waitText(const QString &name, const std::function<bool(const 
             if (pred(last))
                 return last;
         }
+        noteNotices();
         if (deadline.hasExpired())
-            fail(QStringLiteral("\"%1\" never showed %2 within %3 ms; it showed \"%4\"").arg(name, expected).arg(ms).arg(last));
+            failNoting(QStringLiteral("\"%1\" never showed %2 within %3 ms; it showed \"%4\"").arg(name, expected).arg(ms).arg(last));
         pump();
     }
 }
@@ -163,8 +178,9 @@ void DayDriver::waitUntil(const std::function<bool()> &pred, const QString &what
 {
     QDeadlineTimer deadline(ms);
     while (!pred()) {
+        noteNotices();
         if (deadline.hasExpired())
-            fail(QStringLiteral("waited %1 ms for %2").arg(ms).arg(what));
+            failNoting(QStringLiteral("waited %1 ms for %2").arg(ms).arg(what));
         pump();
     }
 }

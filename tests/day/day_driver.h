@@ -61,6 +61,14 @@ public:
 
     [[noreturn]] static void fail(const QString &message);
 
+    // The last toast or snack-bar text the waits saw (they go after a few
+    // seconds; a failure quotes it).
+    QString lastNotice() const { return m_lastNotice; }
+
 private:
+    void noteNotices() const;
+    [[noreturn]] void failNoting(const QString &message) const;
+
     QQuickWindow *m_window;
+    mutable QString m_lastNotice;
 };
