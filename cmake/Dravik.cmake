@@ -77,7 +77,7 @@ endfunction()
 #
 #   dravik_tests(NAME <target> [SUBDIRS ...] [DEPS ...] [GUI])
 function(dravik_tests)
-  cmake_parse_arguments(ARG "GUI" "NAME" "SUBDIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "NAME;LABEL;TIMEOUT" "SUBDIRS;DEPS" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   foreach(sub IN LISTS ARG_SUBDIRS)
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
@@ -95,8 +95,18 @@ function(dravik_tests)
   target_link_libraries(${ARG_NAME} PRIVATE testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
   dravik_test_flags(${ARG_NAME})
   target_compile_definitions(${ARG_NAME} PRIVATE DRAVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DRAVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # LABEL: a ctest label for every test of the target (ctest -L);
+  # TIMEOUT: a longer limit than the suite's (a sanitized build keeps its own).
+  set(extra_props)
+  if(ARG_LABEL)
+    list(APPEND extra_props LABELS ${ARG_LABEL})
+  endif()
+  set(timeout ${DRAVIK_TEST_TIMEOUT})
+  if(ARG_TIMEOUT AND ARG_TIMEOUT GREATER DRAVIK_TEST_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;DRAVIK_HOST_TOOLS_DIR=${CMAKE_BINARY_DIR}/host-standins"
-               TIMEOUT ${DRAVIK_TEST_TIMEOUT})
+               TIMEOUT ${timeout} ${extra_props})
 endfunction()

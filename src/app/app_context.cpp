@@ -1,4 +1,5 @@
 #include "app/app_context.h"
+#include "widgets/overlay_host.h"
 #include "common/local_proxy_secret.h"
 
 #include "app/app_shell.h"
@@ -626,6 +627,15 @@ void AppContext::installStoreSeams()
     hooks.hasCurrentContext = []() {
         GlobalUi *ui = GlobalState::instance().ui();
         return ui && ui->hasCurrentContext();
+    };
+    // Back to the page under every open page and dialog of the root
+    // navigator (after a payment the plan detail and payment pages close).
+    hooks.popToFirst = []() {
+        if (OverlayHost *host = OverlayHost::rootHost()) {
+            const QList<OverlayEntry *> open = host->openEntries();
+            for (auto it = open.crbegin(); it != open.crend(); ++it)
+                (*it)->dismiss(true);
+        }
     };
     seams->navigator = std::make_unique<CallbackNavigator>(std::move(hooks));
     seams->appCore = std::make_unique<CallbackAppCore>([this]() {

@@ -29,6 +29,7 @@
 #include "views/dashboard/proxy_selector_models.h"
 #include "widgets/dialogs.h"
 #include "widgets/overlay_host.h"
+#include "pages/login/app_routes.h"
 
 #include <QGuiApplication>
 
@@ -165,8 +166,11 @@ QCoro::Task<> AppSessionShell::deleteSubscriptionProfile()
 
 bool AppSessionShell::navigateToLoginRoute()
 {
-    commonPrint().log(QStringLiteral("session ended; no sign-in page to show"), LogLevel::info);
-    return false;
+    // Signed out or the session expired: the sign-in page replaces the
+    // route shown.
+    commonPrint().log(QStringLiteral("session ended; to the sign-in page"), LogLevel::info);
+    AppRoutes::instance()->replace(QStringLiteral("/login"));
+    return true;
 }
 
 // ---- dashboard ----

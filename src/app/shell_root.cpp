@@ -518,3 +518,5 @@ AppWindow *ShellRoot::appWindow() const
 {
     return m_parts->appWindow.get();
 }
+
+Tray *ShellRoot::tray() const { return m_parts->tray.get(); }

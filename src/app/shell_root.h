@@ -58,6 +58,7 @@ class AppWindow;
 class SnackBar;
 class Theme;
 class ToastModel;
+class Tray;
 class QQmlApplicationEngine;
 class QQuickWindow;
 struct ViewOptions;
@@ -80,6 +81,8 @@ public:
     SnackBar *snackBar() const;
     // The main window's facade over the root window (created hidden).
     AppWindow *appWindow() const;
+    // The status-bar item; its channel is where the platform's clicks come in.
+    Tray *tray() const;
 
     // Runs fn after the window's next frame (next turn of the event loop
     // while the window is not exposed).

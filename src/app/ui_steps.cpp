@@ -19,12 +19,7 @@
 Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global, Qt::MouseButtons state,
                                       Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
 
-namespace {
-
-constexpr int kStepSpacingMs = 700;
-constexpr int kHoldMs = 900;
-constexpr int kPollMs = 100;
-constexpr int kFindLimitMs = 15'000;
+namespace UiSteps {
 
 bool shownOnScreen(const QQuickItem *item)
 {
@@ -34,8 +29,6 @@ bool shownOnScreen(const QQuickItem *item)
     return item->width() > 0 && item->height() > 0;
 }
 
-// The last item of that name in paint order that is shown: the one on top
-// ("name@N": the N-th shown one instead).
 QQuickItem *findShown(QQuickItem *root, QString name)
 {
     int wanted = -1;
@@ -56,6 +49,33 @@ QQuickItem *findShown(QQuickItem *root, QString name)
     return wanted < 0 ? shown.last() : shown.value(wanted);
 }
 
+QPointF tapPoint(const QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, std::min(item->height() / 2, 20.0)));
+}
+
+void typeInto(QObject *target, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QGuiApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QGuiApplication::sendEvent(target, &release);
+    }
+}
+
+} // namespace UiSteps
+
+namespace {
+
+using UiSteps::findShown;
+using UiSteps::typeInto;
+
+constexpr int kStepSpacingMs = 700;
+constexpr int kHoldMs = 900;
+constexpr int kPollMs = 100;
+constexpr int kFindLimitMs = 15'000;
+
 // Mouse input along the window system's own path, as a pointer's: the
 // pointing device then keeps the press position and time of the tap. An event
 // sent straight to the window skips that, and a drag handler under the tap (a
@@ -68,16 +88,6 @@ void sendMouse(QQuickWindow *window, QEvent::Type type, const QPointF &at)
         clock.start();
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     qt_handleMouseEvent(window, at, window->mapToGlobal(at), buttons, Qt::LeftButton, type, Qt::NoModifier, int(clock.elapsed()));
-}
-
-void typeInto(QObject *target, const QString &text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QGuiApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QGuiApplication::sendEvent(target, &release);
-    }
 }
 
 struct StepPlayer : QObject {
@@ -120,7 +130,7 @@ struct StepPlayer : QObject {
             qWarning("step %s: no shown item", qPrintable(step));
         } else if (kind == QLatin1String("tap") || kind == QLatin1String("hold")) {
             // Near the top of a tall item (a card), where its own control sits.
-            const QPointF at = item->mapToScene(QPointF(item->width() / 2, std::min(item->height() / 2, 20.0)));
+            const QPointF at = UiSteps::tapPoint(item);
             sendMouse(window, QEvent::MouseButtonPress, at);
             if (kind == QLatin1String("tap")) {
                 sendMouse(window, QEvent::MouseButtonRelease, at);
@@ -165,6 +175,12 @@ struct StepPlayer : QObject {
 };
 
 } // namespace
+
+void UiSteps::click(QQuickWindow *window, const QPointF &at)
+{
+    sendMouse(window, QEvent::MouseButtonPress, at);
+    sendMouse(window, QEvent::MouseButtonRelease, at);
+}
 
 QStringList uiStepsFrom(const QStringList &optionSteps)
 {

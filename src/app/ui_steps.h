@@ -19,6 +19,9 @@
 
 #include <functional>
 
+class QObject;
+class QPointF;
+class QQuickItem;
 class QQuickWindow;
 
 // The steps of --steps and of DRAVIK_SCREENSHOT_STEPS, in that order.
@@ -26,3 +29,20 @@ QStringList uiStepsFrom(const QStringList &optionSteps);
 
 // Runs the steps one after another, then calls done.
 void playUiSteps(QQuickWindow *window, QStringList steps, std::function<void()> done);
+
+// The pieces the steps are made of, for tests that drive the window the
+// same way (tests/day).
+namespace UiSteps {
+// The last shown item of that name in paint order: the one on top
+// ("NAME@N": the N-th shown one instead). Null when none is shown.
+QQuickItem *findShown(QQuickItem *root, QString name);
+// True when the item and all its parents are visible and it has a size.
+bool shownOnScreen(const QQuickItem *item);
+// Where a tap on the item lands: the middle, at most 20 from its top (a
+// card's own control sits near its top).
+QPointF tapPoint(const QQuickItem *item);
+// A left press and release at a point of the window.
+void click(QQuickWindow *window, const QPointF &at);
+// Each character of text as a key press and release sent to target.
+void typeInto(QObject *target, const QString &text);
+} // namespace UiSteps

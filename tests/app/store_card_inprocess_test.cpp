@@ -10,6 +10,8 @@
 #include "panel_sim.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
+#include "views/panelkit/app_seams.h"
+#include "widgets/overlay_host.h"
 #include "widgets/theme.h"
 #include "widgets/view_options.h"
 
@@ -19,7 +21,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -121,4 +125,51 @@ TEST(StoreInProcess, TheDashboardsSubscriptionCardShowsThePanelsSubscription)
     auto clear = testutil::runVoid(api.clearSavedToken());
     testutil::finish(clear);
     setCurrentApiBaseUrl(std::nullopt);
+}
+
+// The store's navigator in the running composition root: "back to the first
+// page" (what a finished payment asks for) closes every page and dialog open
+// on the root navigator. Without it the plan detail and payment pages stayed
+// over the dashboard after a balance payment, the order shown unpaid.
+TEST(StoreInProcess, TheStoresPopToFirstClosesEveryOpenPage)
+{
+    QTemporaryDir dir;
+    for (const char *sub : {"support", "tmp", "cache"})
+        QDir(dir.path()).mkpath(QString::fromUtf8(sub));
+    qputenv("DRAVIK_SUPPORT_DIR", QFile::encodeName(dir.filePath("support")));
+    qputenv("DRAVIK_TEMP_DIR", QFile::encodeName(dir.filePath("tmp")));
+    qputenv("DRAVIK_CACHE_DIR", QFile::encodeName(dir.filePath("cache")));
+    qputenv("DRAVIK_HOST_STATE", QFile::encodeName(dir.filePath("host-state.json")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("xdg")));
+    ASSERT_TRUE(writeLocalSecretsFile(dir.filePath("secrets.json")));
+    qputenv("DRAVIK_SECRETS_FILE", QFile::encodeName(dir.filePath("secrets.json")));
+    AppPath::reload();
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Theme::instance()->setReducedMotion(true);
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    {
+        ViewOptions options;
+        options.width = 700;
+        RootView root = loadRootView(engine, bootstrap, Theme::instance(), options);
+        ASSERT_TRUE(root.loaded());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+        ASSERT_NE(window, nullptr);
+        OverlayHost *host = OverlayHost::rootHost();
+        ASSERT_NE(host, nullptr);
+        QQmlComponent page(&engine);
+        page.setData("import QtQuick\nItem {}", QUrl());
+        const QList<QPointer<OverlayEntry>> opened{host->push(QVariant::fromValue(&page)), host->push(QVariant::fromValue(&page)),
+                                                   host->openDialog(QVariant::fromValue(&page), {}, false)};
+        for (const QPointer<OverlayEntry> &entry : opened)
+            ASSERT_FALSE(entry.isNull());
+        ASSERT_NE(appSeams().navigator, nullptr);
+        appSeams().navigator->popToFirst();
+        for (const QPointer<OverlayEntry> &entry : opened)
+            EXPECT_TRUE(entry.isNull() || entry->closing());
+        EXPECT_TRUE(testutil::waitUntil([&]() { return host->openEntries().isEmpty(); }, 5000)) << host->openEntries().size();
+        delete window;
+    }
 }

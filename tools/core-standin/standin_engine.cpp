@@ -92,10 +92,28 @@ Json connectionJson(int n)
                 {"rulePayload", ""}};
 }
 
+// "[TCP] 127.0.0.1:51200 --> example.com:80 match Match using DIRECT"
+std::string connectionLogLine(const Json &connection)
+{
+    const Json metadata = connection.value("metadata", Json::object());
+    std::string host = metadata.value("host", std::string());
+    if (host.empty())
+        host = metadata.value("destinationIP", std::string());
+    const Json chains = connection.value("chains", Json::array());
+    return "[TCP] " + metadata.value("sourceIP", std::string()) + ":" + metadata.value("sourcePort", std::string()) + " --> " + host +
+           ":" + metadata.value("destinationPort", std::string()) + " match " + connection.value("rule", std::string()) + " using " +
+           (chains.empty() ? std::string("DIRECT") : chains.back().get<std::string>());
+}
+
 } // namespace
 
 StandinEngine::StandinEngine(StandinCore &core, Json switches)
-    : m_core(core), m_switches(std::move(switches)), m_proxy([this](const Json &connection) { sendEvent("request", connection); })
+    : m_core(core), m_switches(std::move(switches)), m_proxy([this](const Json &connection) {
+          sendEvent("request", connection);
+          // While the log runs, one line per connection, as a core writes it.
+          if (m_logging)
+              sendEvent("log", Json{{"LogLevel", "info"}, {"Payload", connectionLogLine(connection)}});
+      })
 {
     if (const auto it = m_switches.find("connections"); it != m_switches.end() && it->is_array())
         m_connections = *it;

@@ -2,8 +2,11 @@
 // under /api/v1. Fixtures: "plans" (plan objects with the price keys),
 // "coupons" ([{code, type, value, ...}]), "paymentMethods" (objects with an
 // extra "kind": "qr", "link" or "balance"); orders are kept in "orders".
-// Checkout requires "Origin" and a "Referer" below it.
+// Checkout requires "Origin" and a "Referer" below it. A plan order paid by
+// balance moves the user's expiry on by its period.
 #include "panel_sim.h"
+
+#include <QDateTime>
 
 #include <cmath>
 
@@ -49,6 +52,42 @@ Json *commercePrimaryOrderOf(PanelSim &sim, const std::string &tradeNo)
         if (o.value("trade_no", std::string()) == tradeNo)
             return &o;
     return nullptr;
+}
+
+// Days a paid period adds to the subscription (none for the one-off and
+// reset prices and for deposits).
+qint64 commercePrimaryPeriodDays(const std::string &period)
+{
+    if (period == "month_price") return 30;
+    if (period == "quarter_price") return 90;
+    if (period == "half_year_price") return 180;
+    if (period == "year_price") return 365;
+    if (period == "two_year_price") return 730;
+    if (period == "three_year_price") return 1095;
+    return 0;
+}
+
+// A paid plan order moves the buyer's expiry on by its period, from the
+// later of now and the current expiry.
+void commercePrimaryExtend(PanelSim &sim, const Request &r, const Json &order)
+{
+    const qint64 days = commercePrimaryPeriodDays(order.value("period", std::string()));
+    const Json buyer = userOfToken(sim, r);
+    if (days == 0 || buyer.is_null())
+        return;
+    for (Json &u : sim.fixture()["users"]) {
+        if (u.value("token", std::string()) != buyer.value("token", std::string()))
+            continue;
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        qint64 current = 0;
+        if (u.contains("subscribe") && u["subscribe"].is_object())
+            current = commercePrimaryInt(u["subscribe"].value("expired_at", Json()));
+        const qint64 next = std::max(now, current) + days * 86400;
+        if (u.contains("subscribe") && u["subscribe"].is_object())
+            u["subscribe"]["expired_at"] = next;
+        if (u.contains("info") && u["info"].is_object())
+            u["info"]["expired_at"] = next;
+    }
 }
 
 } // namespace
@@ -177,6 +216,7 @@ void addCommercePrimaryRoutes(PanelSim &sim)
         const std::string kind = method.value("kind", std::string("link"));
         if (kind == "balance" || commercePrimaryInt((*o)["total_amount"]) == 0) {
             (*o)["status"] = 3;
+            commercePrimaryExtend(sim, r, *o);
             return Reply::json(Json{{"type", -1}, {"data", true}});
         }
         const std::string tradeNo = (*o)["trade_no"];

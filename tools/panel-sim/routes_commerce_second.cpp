@@ -12,6 +12,8 @@
 // gateway's payment id; its number is "order_no".
 #include "panel_sim.h"
 
+#include <QDateTime>
+
 #include <cmath>
 
 namespace panelsim {
@@ -120,6 +122,32 @@ Handler commerceSecondAuthed(PanelSim &sim, H handler)
             return *refused;
         return handler(r);
     };
+}
+
+// A paid subscription order moves the expiry of the user's rows of that
+// subscription on by its quantity of units (day, week, month, year), from
+// the later of now and the current expiry. The checkout carries no session:
+// the rows of every fixture user holding the subscription move.
+void commerceSecondExtend(PanelSim &sim, const Json &order)
+{
+    if (commerceSecondInt(order.value("type", Json())) != 1)
+        return;
+    const qint64 subscribeId = commerceSecondInt(order.value("subscribe_id", Json()));
+    const Json row = commerceSecondFindIn(sim.fixtureValue("subscribes"), "id", subscribeId);
+    const std::string unit = row.is_object() ? row.value("unit_time", std::string("Month")) : std::string("Month");
+    const qint64 unitDays = unit == "Day" ? 1 : unit == "Week" ? 7 : unit == "Year" ? 365 : 30;
+    const qint64 quantity = std::max<qint64>(1, commerceSecondInt(order.value("quantity", Json())));
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    for (Json &u : sim.fixture()["users"]) {
+        if (!u.contains("subscribeRows") || !u["subscribeRows"].is_array())
+            continue;
+        for (Json &r : u["subscribeRows"]) {
+            if (!r.is_object() || commerceSecondInt(r.value("subscribe", Json::object()).value("id", Json())) != subscribeId)
+                continue;
+            const qint64 current = commerceSecondInt(r.value("expire_time", Json()));
+            r["expire_time"] = std::max(nowMs, current) + quantity * unitDays * 86400 * 1000;
+        }
+    }
 }
 
 } // namespace
@@ -276,6 +304,7 @@ void addCommerceSecondRoutes(PanelSim &sim)
         const std::string platform = method.is_object() ? method.value("platform", std::string()) : std::string("balance");
         if (platform == "balance") {
             (*o)["status"] = 2;
+            commerceSecondExtend(sim, *o);
             return Reply::json(envelope(Json{{"type", "balance"}}));
         }
         const std::string no = (*o)["order_no"];

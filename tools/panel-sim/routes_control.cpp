@@ -60,6 +60,7 @@ void addControlRoutes(PanelSim &sim)
                                {"path", logged.request.path.toStdString()},
                                {"query", logged.request.query.toString(QUrl::FullyEncoded).toStdString()},
                                {"headers", headers},
+                               {"body", logged.request.bodyJson()},
                                {"atMs", logged.atMs}});
         }
         return Reply::json(out);

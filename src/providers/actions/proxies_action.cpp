@@ -200,18 +200,23 @@ QCoro::Task<> ProxiesAction::changeProxy(QString groupName, QString proxyName, b
     // REJECT while it has another member).
     const QString sent = updateCurrentSelectedMap(groupName, proxyName);
     std::exception_ptr error;
+    QString refusal;
     try {
         ChangeProxyParams params;
         params.groupName = groupName;
         params.proxyName = sent;
         auto changing = m_env.core->changeProxy(params);
-        co_await std::move(changing);
+        // The core answers "" when it took the choice, else why not.
+        refusal = co_await std::move(changing);
     } catch (...) {
         error = std::current_exception();
     }
     const QString what = QStringLiteral("changeProxy(") + groupName + QStringLiteral(" -> ") + proxyName + QStringLiteral(") ");
-    if (error) {
-        logFailure(what + QStringLiteral("failed: "), error);
+    if (error || !refusal.isEmpty()) {
+        if (error)
+            logFailure(what + QStringLiteral("failed: "), error);
+        else
+            commonPrint().log(what + QStringLiteral("refused: ") + refusal, LogLevel::warning);
         updateCurrentSelectedMap(groupName, restore);
         globalState().showNotifier(appLocalizations().changeProxyFailedTip());
         co_return;

@@ -105,6 +105,7 @@ Item {
                 color: parent.ink
             }
             Text {
+                objectName: "connectLabel"
                 visible: text.length > 0
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Dashboard.innerLabel
@@ -115,6 +116,7 @@ Item {
             }
         }
         TvInkTarget {
+            objectName: "connectButton"
             anchors.fill: parent
             tappable: Dashboard.tappable
             radius: root.d / 2

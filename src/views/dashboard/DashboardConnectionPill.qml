@@ -34,6 +34,7 @@ DashboardPillFrame {
             color: Theme.darken2SecondaryContainer
         }
         Text {
+            objectName: "downRateText"
             anchors.verticalCenter: parent.verticalCenter
             text: Dashboard.downRateText
             font: root.pillFont
@@ -47,6 +48,7 @@ DashboardPillFrame {
             color: Theme.darken3PrimaryContainer
         }
         Text {
+            objectName: "upRateText"
             anchors.verticalCenter: parent.verticalCenter
             text: Dashboard.upRateText
             font: root.pillFont

@@ -66,6 +66,7 @@ Rectangle {
                 id: actions
                 spacing: 4
                 ProxySheetAction {
+                    objectName: "updateNodesAction"
                     icon: "qrc:/qt/qml/Dravik/Dashboard/icons/downloading.svg"
                     label: L10n.renewSubscription
                     compact: root.compact
@@ -73,6 +74,7 @@ Rectangle {
                     onTapped: root.model.updateNodes()
                 }
                 ProxySheetAction {
+                    objectName: "latencyTestAction"
                     icon: "qrc:/qt/qml/Dravik/Dashboard/icons/network_ping.svg"
                     label: L10n.latencyTest
                     compact: root.compact
@@ -80,6 +82,7 @@ Rectangle {
                     onTapped: root.model.latencyTest()
                 }
                 ProxySheetAction {
+                    objectName: "closeSheetAction"
                     icon: "qrc:/qt/qml/Dravik/Dashboard/icons/close.svg"
                     label: L10n.turnOff
                     compact: root.compact

@@ -175,6 +175,19 @@ TEST_F(RunningTest, FailedChangeRestoresTheProxyInForceBeforeTheBurst)
     EXPECT_EQ(ui.toasts, QStringList{appLocalizations().changeProxyFailedTip()});
 }
 
+// The core refuses a choice with a message in its answer (not an error):
+// the refused choice is undone and said, as for a failed call.
+TEST_F(RunningTest, ChangeTheCoreRefusesRestoresTheProxyInForce)
+{
+    prepare({{"methods", {{"changeProxy", {{"result", "proxy b not found in Pick"}}}}}});
+    actions->proxies.changeProxyDebounce(QStringLiteral("Pick"), QStringLiteral("b"), QStringLiteral("a"));
+    clock.advance(600);
+    ASSERT_TRUE(waitFor([&] { return !ui.toasts.isEmpty(); }));
+    EXPECT_EQ(core->count(QStringLiteral("changeProxy")), 1);
+    EXPECT_EQ(selection(currentProfile(), QStringLiteral("Pick")), QStringLiteral("a"));
+    EXPECT_EQ(ui.toasts, QStringList{appLocalizations().changeProxyFailedTip()});
+}
+
 TEST_F(RunningTest, GlobalGroupNeverKeepsASpecialProxyWhileItHasOthers)
 {
     prepare();
