@@ -541,9 +541,9 @@ for state in "${states[@]}"; do
         sim_override '{"path": "/api/v1/user/getSubscribe", "status": 500, "body": {"message": "Service unavailable"}}' ;;
       account-masked) steps="tap:accountEmailEye" ;;
       account-logout) steps="show:accountLogout;wait:500;tap:accountLogout" ;;
-      account-buy) sim_override '{"path": "/api/v1/user/getSubscribe", "body": {"data": {"plan_id": 0, "u": 0, "d": 0, "transfer_enable": 0, "email": "demo@dravik.test"}}}'
+      account-buy) sim_override '{"path": "/api/v1/user/getSubscribe", "body": {"data": {"plan_id": 0, "u": 0, "d": 0, "transfer_enable": 0, "email": "demo@dravik.test", "subscribe_url": "'"$DEMO_BASE"'/sub/none"}}}'
         steps="tap:accountRefresh" ;;
-      account-renew) sim_override "{\"path\": \"/api/v1/user/getSubscribe\", \"body\": {\"data\": {\"plan_id\": 1, \"plan\": {\"id\": 1, \"name\": \"Demo plan\"}, \"expired_at\": $(( $(date +%s) + 3 * 86400 )), \"u\": 190000000000, \"d\": 20000000000, \"transfer_enable\": 214748364800, \"device_limit\": 0, \"alive_ip\": 2, \"reset_day\": 12}}}"
+      account-renew) sim_override "{\"path\": \"/api/v1/user/getSubscribe\", \"body\": {\"data\": {\"plan_id\": 1, \"plan\": {\"id\": 1, \"name\": \"Demo plan\"}, \"expired_at\": $(( $(date +%s) + 3 * 86400 )), \"u\": 190000000000, \"d\": 20000000000, \"transfer_enable\": 214748364800, \"device_limit\": 0, \"alive_ip\": 2, \"reset_day\": 12, \"subscribe_url\": \"$DEMO_BASE/sub/none\"}}}"
         steps="tap:accountRefresh" ;;
       account-giftcard) steps="show:giftCardHeader;wait:300;tap:giftCardHeader;wait:300;show:giftCardRedeem" ;;
       account-orders-refreshing)
