@@ -32,9 +32,11 @@ QCoro::Task<> runExport(std::shared_ptr<Logs> logs)
         co_return;
     SafeRunOptions options;
     options.title = appLocalizations().exportLogs();
-    const std::optional<bool> saved =
-        co_await globalState().safeRun([logs]() -> QCoro::Task<bool> { co_return co_await logs->exportLogs(); },
-                                       std::move(options));
+    // The run is made in its own statement: a temporary inside a co_await
+    // expression (here the lambda holding the log) is destroyed twice by
+    // this compiler.
+    auto run = globalState().safeRun([logs]() -> QCoro::Task<bool> { co_return co_await logs->exportLogs(); }, std::move(options));
+    const std::optional<bool> saved = co_await std::move(run);
     if (saved.value_or(false)) {
         MessageOptions message;
         message.title = appLocalizations().tip();
