@@ -61,6 +61,16 @@ void shellPicture(QQuickWindow *window, const char *name);
 
 namespace {
 
+// A key pressed and released along the window system's path (where shortcuts
+// are matched). QTest's own helper takes the application object for a
+// widgets one when the widgets module is linked, which this one is not.
+void keyClickOnWindow(QWindow *window, Qt::Key key)
+{
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::processEvents();
+}
+
 // A support folder of its own for one run of the composition root.
 class InProcessRun {
 public:
@@ -362,10 +372,10 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
         // the home page's back action (hide, with minimizeOnExit).
         window->requestActivate();
         ASSERT_TRUE(testutil::waitUntil([&]() { return window->isActive(); }, 3000));
-        QTest::keyClick(window, Qt::Key_Escape);
+        keyClickOnWindow(window, Qt::Key_Escape);
         testutil::waitUntil([]() { return false; }, 200);
         EXPECT_TRUE(window->isVisible());
-        QTest::keyClick(window, Qt::Key_Back);
+        keyClickOnWindow(window, Qt::Key_Back);
         EXPECT_TRUE(testutil::waitUntil([&]() { return !window->isVisible(); }, 3000));
         EXPECT_FALSE(context.isExiting());
 
