@@ -64,6 +64,21 @@ void typeInto(QObject *target, const QString &text)
     }
 }
 
+void scrollIntoView(QQuickItem *item)
+{
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        auto *content = qvariant_cast<QQuickItem *>(p->property("contentItem"));
+        if (!content)
+            return;
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal room = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+        p->setProperty("contentY", std::clamp<qreal>(top + item->height() / 2 - p->height() / 2, 0, room));
+        return;
+    }
+}
+
 } // namespace UiSteps
 
 namespace {
@@ -143,18 +158,7 @@ struct StepPlayer : QObject {
                 after += kHoldMs;
             }
         } else if (kind == QLatin1String("show")) {
-            // The nearest scrolling view brings the item to its middle.
-            for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
-                if (!p->inherits("QQuickFlickable"))
-                    continue;
-                auto *content = qvariant_cast<QQuickItem *>(p->property("contentItem"));
-                if (!content)
-                    break;
-                const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
-                const qreal room = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-                p->setProperty("contentY", std::clamp<qreal>(top + item->height() / 2 - p->height() / 2, 0, room));
-                break;
-            }
+            UiSteps::scrollIntoView(item);
         } else if (kind == QLatin1String("type")) {
             item->forceActiveFocus();
             typeInto(item, arg.section(QLatin1Char('='), 1));

@@ -43,6 +43,9 @@ bool shownOnScreen(const QQuickItem *item);
 QPointF tapPoint(const QQuickItem *item);
 // A left press and release at a point of the window.
 void click(QQuickWindow *window, const QPointF &at);
+// The nearest scrolling view above the item scrolled so the item sits in
+// its middle (as far as the view's extent allows).
+void scrollIntoView(QQuickItem *item);
 // Each character of text as a key press and release sent to target.
 void typeInto(QObject *target, const QString &text);
 } // namespace UiSteps

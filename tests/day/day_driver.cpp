@@ -117,18 +117,7 @@ void DayDriver::type(const QString &name, const QString &text, int ms) const
 
 void DayDriver::scrollTo(const QString &name, int ms) const
 {
-    QQuickItem *item = waitFor(name, ms);
-    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
-        if (!p->inherits("QQuickFlickable"))
-            continue;
-        auto *content = qvariant_cast<QQuickItem *>(p->property("contentItem"));
-        if (!content)
-            break;
-        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
-        const qreal room = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-        p->setProperty("contentY", std::clamp<qreal>(top + item->height() / 2 - p->height() / 2, 0, room));
-        break;
-    }
+    UiSteps::scrollIntoView(waitFor(name, ms));
     pump();
 }
 

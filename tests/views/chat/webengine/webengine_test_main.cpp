@@ -10,6 +10,14 @@
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ChatPlugin)
 
+// The web engine library frees some of its own objects with a smaller size
+// than they were made with. In the sanitizer build only that check is off
+// here, as a default the ASAN_OPTIONS of the run add to.
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
