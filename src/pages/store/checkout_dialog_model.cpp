@@ -6,7 +6,7 @@
 #include "l10n/l10n.h"
 #include "views/panelkit/app_seams.h"
 
-CheckoutDialogModel::CheckoutDialogModel(CheckoutDialogSpec spec, QObject *parent) : QObject(parent), m_spec(std::move(spec)) {}
+CheckoutDialogModel::CheckoutDialogModel(CheckoutDialogSetup setup, QObject *parent) : QObject(parent), m_setup(std::move(setup)) {}
 
 CheckoutDialogModel::~CheckoutDialogModel()
 {
@@ -17,7 +17,7 @@ CheckoutDialogModel::~CheckoutDialogModel()
 QString CheckoutDialogModel::title() const
 {
     const auto &t = appLocalizations();
-    return m_spec.isQrCode ? t.scanCodeToPay() : t.paymentConfirmTitle();
+    return m_setup.isQrCode ? t.scanCodeToPay() : t.paymentConfirmTitle();
 }
 
 int CheckoutDialogModel::statusArea() const
@@ -26,7 +26,7 @@ int CheckoutDialogModel::statusArea() const
         return Checking;
     if (m_statusMessage)
         return Message;
-    return m_spec.isQrCode ? ScanHint : None;
+    return m_setup.isQrCode ? ScanHint : None;
 }
 
 QString CheckoutDialogModel::paidLabel() const
@@ -114,9 +114,9 @@ QCoro::Task<> CheckoutDialogModel::handleConfirmPayment()
     qint64 status = checkout::kNoStatus;
     std::exception_ptr failure;
     try {
-        if (!m_spec.checkOrderStatus)
+        if (!m_setup.checkOrderStatus)
             throwError(MessageException(t.checkOrderStatusFailed()));
-        status = co_await m_spec.checkOrderStatus(m_spec.orderNo, true);
+        status = co_await m_setup.checkOrderStatus(m_setup.orderNo, true);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -129,7 +129,7 @@ QCoro::Task<> CheckoutDialogModel::handleConfirmPayment()
         co_return;
     }
     if (checkout::isPaidStatus(status)) {
-        auto paid = m_spec.onPaid;
+        auto paid = m_setup.onPaid;
         close();
         if (paid)
             paid();
@@ -158,8 +158,8 @@ QCoro::Task<> CheckoutDialogModel::handleCancelPressed()
     const std::shared_ptr<bool> alive = m_alive;
     qint64 status = checkout::kNoStatus;
     try {
-        if (m_spec.checkOrderStatus)
-            status = co_await m_spec.checkOrderStatus(m_spec.orderNo, true);
+        if (m_setup.checkOrderStatus)
+            status = co_await m_setup.checkOrderStatus(m_setup.orderNo, true);
     } catch (...) {
         // Silent: as for an unpaid order.
         status = checkout::kNoStatus;
@@ -168,7 +168,7 @@ QCoro::Task<> CheckoutDialogModel::handleCancelPressed()
         co_return;
     safeSetState([this]() { m_checking = false; });
     if (checkout::isPaidStatus(status)) {
-        auto paid = m_spec.onPaid;
+        auto paid = m_setup.onPaid;
         close();
         if (paid)
             paid();
@@ -185,7 +185,7 @@ void CheckoutDialogModel::answerCancelConfirm(int answer)
     if (answer != 1)
         return;
     // Started after the dialog closed; it runs on without the model.
-    auto cancel = m_spec.onCancel;
+    auto cancel = m_setup.onCancel;
     close();
     if (cancel)
         fireAndForget(cancel(), QStringLiteral("checkout dialog: cancel order"));

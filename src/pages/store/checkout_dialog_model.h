@@ -42,12 +42,12 @@ public:
     Q_ENUM(StatusArea)
     static constexpr int kCountdownSeconds = 10;
 
-    explicit CheckoutDialogModel(CheckoutDialogSpec spec, QObject *parent = nullptr);
+    explicit CheckoutDialogModel(CheckoutDialogSetup setup, QObject *parent = nullptr);
     ~CheckoutDialogModel() override;
 
-    bool qrMode() const { return m_spec.isQrCode; }
-    bool showsQrCode() const { return m_spec.isQrCode && m_spec.qrCodeUrl.has_value(); }
-    QString qrContent() const { return m_spec.qrCodeUrl.value_or(QString()); }
+    bool qrMode() const { return m_setup.isQrCode; }
+    bool showsQrCode() const { return m_setup.isQrCode && m_setup.qrCodeUrl.has_value(); }
+    QString qrContent() const { return m_setup.qrCodeUrl.value_or(QString()); }
     QString title() const;
     bool checking() const { return m_checking; }
     QString statusMessage() const { return m_statusMessage.value_or(QString()); }
@@ -82,7 +82,7 @@ private:
     void close();
     void message(const QString &text);
 
-    CheckoutDialogSpec m_spec;
+    CheckoutDialogSetup m_setup;
     bool m_checking = false;
     bool m_disposed = false;
     bool m_closed = false;

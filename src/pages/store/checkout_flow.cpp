@@ -178,21 +178,21 @@ QCoro::Task<bool> CheckoutFlow::showCheckoutDialog(bool qrMode, QString tradeNo,
     if (!shown())
         co_return false;
     auto wasPaid = std::make_shared<bool>(false);
-    CheckoutDialogSpec spec;
-    spec.orderNo = tradeNo;
-    spec.isQrCode = qrMode;
-    spec.qrCodeUrl = std::move(qrCodeUrl);
-    spec.onPaid = [wasPaid, paid = m_hooks.onPaid]() {
+    CheckoutDialogSetup setup;
+    setup.orderNo = tradeNo;
+    setup.isQrCode = qrMode;
+    setup.qrCodeUrl = std::move(qrCodeUrl);
+    setup.onPaid = [wasPaid, paid = m_hooks.onPaid]() {
         *wasPaid = true;
         if (paid)
             paid();
     };
-    spec.onCancel = m_hooks.onCancel;
-    spec.checkOrderStatus = m_hooks.checkOrderStatus;
+    setup.onCancel = m_hooks.onCancel;
+    setup.checkOrderStatus = m_hooks.checkOrderStatus;
     if (!m_hooks.awaitDialog) {
-        fireAndForget(checkoutSurfaces().showCheckoutDialog(m_hooks.context, std::move(spec)), QStringLiteral("checkout dialog"));
+        fireAndForget(checkoutSurfaces().showCheckoutDialog(m_hooks.context, std::move(setup)), QStringLiteral("checkout dialog"));
         co_return false;
     }
-    co_await checkoutSurfaces().showCheckoutDialog(m_hooks.context, std::move(spec));
+    co_await checkoutSurfaces().showCheckoutDialog(m_hooks.context, std::move(setup));
     co_return *wasPaid;
 }

@@ -56,7 +56,7 @@ std::optional<QUrl> paymentLinkUrl(const QString &text);
 } // namespace checkout
 
 // What the checkout dialog is shown with.
-struct CheckoutDialogSpec {
+struct CheckoutDialogSetup {
     QString orderNo;
     // QR mode when true, confirmation mode when false.
     bool isQrCode = false;
@@ -77,7 +77,7 @@ class CheckoutSurfaces {
 public:
     virtual ~CheckoutSurfaces() = default;
     // Completes once the dialog has closed, by whatever path.
-    virtual QCoro::Task<> showCheckoutDialog(QObject *context, CheckoutDialogSpec spec) = 0;
+    virtual QCoro::Task<> showCheckoutDialog(QObject *context, CheckoutDialogSetup setup) = 0;
     // Pushes the payment page for url as a full-screen route; its result:
     // true (paid), false (given up) or none.
     virtual QCoro::Task<std::optional<bool>> openPaymentWebView(QObject *context, QUrl url) = 0;

@@ -13,9 +13,9 @@ namespace {
 
 class QmlCheckoutSurfaces final : public CheckoutSurfaces {
 public:
-    QCoro::Task<> showCheckoutDialog(QObject *context, CheckoutDialogSpec spec) override
+    QCoro::Task<> showCheckoutDialog(QObject *context, CheckoutDialogSetup setup) override
     {
-        QPointer<CheckoutDialogModel> model = new CheckoutDialogModel(std::move(spec));
+        QPointer<CheckoutDialogModel> model = new CheckoutDialogModel(std::move(setup));
         QVariantMap props{{QStringLiteral("model"), QVariant::fromValue<QObject *>(model.data())}};
         const QmlView view(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Store/PaymentCheckoutDialog.qml")), props);
         try {

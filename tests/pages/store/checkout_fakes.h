@@ -27,10 +27,10 @@ struct FakeCheckoutSurfaces final : CheckoutSurfaces {
     FakeCheckoutSurfaces() { setCheckoutSurfaces(this); }
     ~FakeCheckoutSurfaces() override { setCheckoutSurfaces(nullptr); }
 
-    QCoro::Task<> showCheckoutDialog(QObject *, CheckoutDialogSpec spec) override
+    QCoro::Task<> showCheckoutDialog(QObject *, CheckoutDialogSetup setup) override
     {
         auto dialog = std::make_unique<Dialog>();
-        dialog->model = std::make_unique<CheckoutDialogModel>(std::move(spec));
+        dialog->model = std::make_unique<CheckoutDialogModel>(std::move(setup));
         Dialog *d = dialog.get();
         QObject::connect(d->model.get(), &CheckoutDialogModel::closeRequested, [d]() {
             d->isClosed = true;

@@ -128,23 +128,23 @@ protected:
 
     std::unique_ptr<CheckoutDialogModel> make(bool qr, std::optional<QString> content = std::nullopt)
     {
-        CheckoutDialogSpec spec;
-        spec.orderNo = QStringLiteral("T1");
-        spec.isQrCode = qr;
-        spec.qrCodeUrl = std::move(content);
-        spec.onPaid = [this]() { ++paid; };
-        spec.onCancel = [this]() -> QCoro::Task<bool> {
+        CheckoutDialogSetup setup;
+        setup.orderNo = QStringLiteral("T1");
+        setup.isQrCode = qr;
+        setup.qrCodeUrl = std::move(content);
+        setup.onPaid = [this]() { ++paid; };
+        setup.onCancel = [this]() -> QCoro::Task<bool> {
             ++cancels;
             co_return true;
         };
-        spec.checkOrderStatus = [this](QString orderNo, bool fromDialog) -> QCoro::Task<qint64> {
+        setup.checkOrderStatus = [this](QString orderNo, bool fromDialog) -> QCoro::Task<qint64> {
             EXPECT_TRUE(fromDialog);
             checkedNumbers.append(orderNo);
             Promise<qint64> p;
             checks.append(p);
             co_return co_await p;
         };
-        return std::make_unique<CheckoutDialogModel>(std::move(spec));
+        return std::make_unique<CheckoutDialogModel>(std::move(setup));
     }
     void answer(qint64 status)
     {

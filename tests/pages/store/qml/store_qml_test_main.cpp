@@ -47,15 +47,15 @@ public:
     // A checkout dialog whose status check is the fake panel's "checkOrderStatus".
     Q_INVOKABLE QObject *checkoutDialog(bool qrMode, const QVariant &content)
     {
-        CheckoutDialogSpec spec;
-        spec.orderNo = QStringLiteral("T1");
-        spec.isQrCode = qrMode;
+        CheckoutDialogSetup setup;
+        setup.orderNo = QStringLiteral("T1");
+        setup.isQrCode = qrMode;
         if (content.isValid() && !content.isNull())
-            spec.qrCodeUrl = content.toString();
+            setup.qrCodeUrl = content.toString();
         PanelApi *api = m_api;
-        spec.checkOrderStatus = [api](QString orderNo, bool) { return api->checkOrderStatus(std::move(orderNo)); };
-        spec.onPaid = [this]() { ++m_paidCalls; };
-        return new CheckoutDialogModel(std::move(spec), this);
+        setup.checkOrderStatus = [api](QString orderNo, bool) { return api->checkOrderStatus(std::move(orderNo)); };
+        setup.onPaid = [this]() { ++m_paidCalls; };
+        return new CheckoutDialogModel(std::move(setup), this);
     }
     Q_INVOKABLE int paidCalls() const { return m_paidCalls; }
     Q_INVOKABLE QObject *webView(const QString &url) { return new PaymentWebViewModel(QUrl(url), this); }
