@@ -87,12 +87,6 @@ TopUpVM::TopUpVM(PanelApi *api, QObject *parent, CheckoutRun checkout) : PanelVi
         });
 }
 
-void TopUpVM::changed()
-{
-    if (mounted())
-        emit stateChanged();
-}
-
 QString TopUpVM::symbol() const
 {
     const QString s = api() ? api()->currencySymbol()->value() : QString();
@@ -311,12 +305,6 @@ void TopUpVM::submitFrom(QObject *context) { fireAndForget(submit(context), QStr
 // ---- more links ----
 
 int MoreVM::tilesPerRow(double width) const { return moreTilesPerRow(width); }
-
-void MoreVM::changed()
-{
-    if (mounted())
-        emit stateChanged();
-}
 
 void MoreVM::log(const QString &line)
 {

@@ -113,7 +113,6 @@ signals:
     void closeWithResult(bool paid);
 
 private:
-    void changed();
 
     CheckoutRun m_checkout;
     bool m_started = false;
@@ -168,7 +167,6 @@ public:
     Q_INVOKABLE int tilesPerRow(double width) const;
 
 private:
-    void changed();
     void log(const QString &line);
 
     bool m_started = false;

@@ -38,12 +38,6 @@ InviteVM::~InviteVM()
     m_transferClosed.complete();
 }
 
-void InviteVM::changed()
-{
-    if (mounted())
-        emit stateChanged();
-}
-
 void InviteVM::dialogsChanged()
 {
     if (mounted())

@@ -168,7 +168,6 @@ private:
     };
     QCoro::Task<> runDialogSubmission(DialogSubmission dialog, QCoro::Task<bool> action);
 
-    void changed();
     void dialogsChanged();
     void setBusy(bool &flag, bool on);
     QCoro::Task<> runGuardedButton(std::optional<qint64> &lastPressMs, bool &busy, QCoro::Task<> (InviteVM::*flow)(), const char *what);

@@ -12,12 +12,6 @@ TrafficDetailVM::TrafficDetailVM(PanelApi *api, QObject *parent)
 {
 }
 
-void TrafficDetailVM::changed()
-{
-    if (mounted())
-        emit stateChanged();
-}
-
 QString TrafficDetailVM::rateText(const QString &serverRate)
 {
     return appLocalizations().magnification() + QLatin1Char(':') + serverRate + QLatin1Char('x');

@@ -47,7 +47,6 @@ public:
     Q_INVOKABLE void refresh();
 
 private:
-    void changed();
 
     KeyedRowModel m_records;
     bool m_started = false;

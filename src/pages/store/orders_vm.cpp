@@ -161,12 +161,6 @@ OrdersVM::OrdersVM(PanelApi *api, QObject *parent) : PanelViewModel(api, parent)
 
 OrdersVM::~OrdersVM() { m_model.clearCancelling(); }
 
-void OrdersVM::changed()
-{
-    if (mounted())
-        emit stateChanged();
-}
-
 const Order *OrdersVM::orderOf(const QString &tradeNo) const
 {
     for (const auto &o : m_model.orders())

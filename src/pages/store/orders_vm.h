@@ -104,7 +104,6 @@ public:
     Q_INVOKABLE void copyTradeNo(const QString &tradeNo);
 
 private:
-    void changed();
     const Order *orderOf(const QString &tradeNo) const;
 
     OrderListModel m_model;

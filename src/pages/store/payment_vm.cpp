@@ -47,12 +47,6 @@ PaymentVM::~PaymentVM()
         m_changePlanAnswer->complete(-1);
 }
 
-void PaymentVM::changed()
-{
-    if (mounted())
-        emit stateChanged();
-}
-
 QString PaymentVM::formatPrice(std::optional<qint64> cents) const
 {
     const QString symbol = api() ? api()->currencySymbol()->value() : QStringLiteral("¥");

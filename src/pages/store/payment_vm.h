@@ -153,7 +153,6 @@ signals:
 
 private:
     QString formatPrice(std::optional<qint64> cents) const;
-    void changed();
     void handleDirectPaymentSuccess();
     void navigateToHomeWithSuccess();
     void showStatusMessage(qint64 status);

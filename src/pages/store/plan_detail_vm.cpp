@@ -25,12 +25,6 @@ PlanDetailVM::PlanDetailVM(PlanDetail plan, DefaultOptionHints hints, PanelApi *
 
 PlanDetailVM::~PlanDetailVM() = default;
 
-void PlanDetailVM::changed()
-{
-    if (mounted())
-        emit stateChanged();
-}
-
 QMap<qint64, PpanelOrderPre> PlanDetailVM::shownPreviews() const
 {
     const QString applied = m_appliedCoupon ? m_appliedCoupon->code.trimmed() : QString();

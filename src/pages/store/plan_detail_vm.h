@@ -108,7 +108,6 @@ public:
     void setPaymentOpener(PaymentOpener opener) { m_paymentOpener = std::move(opener); }
 
 private:
-    void changed();
 
     PlanDetail m_plan;
     DefaultOptionHints m_hints;

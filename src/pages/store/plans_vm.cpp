@@ -30,12 +30,6 @@ PlansVM::PlansVM(PanelApi *api, QObject *parent) : PanelViewModel(api, parent)
 
 PlansVM::~PlansVM() = default;
 
-void PlansVM::changed()
-{
-    if (mounted())
-        emit stateChanged();
-}
-
 const QList<PlanPtr> &PlansVM::plans(PlanFilter filter) const
 {
     switch (filter) {

@@ -90,7 +90,6 @@ signals:
     void selectionChanged(qint64 planId);
 
 private:
-    void changed();
     void setPlanLoading(qint64 planId, bool loading);
     // Rebuilds the card values of the three pages and announces them.
     void rebuildPages();

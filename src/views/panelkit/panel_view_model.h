@@ -53,6 +53,14 @@ public:
     // Shows text in the snack bar while the page is shown.
     void showMessage(const QString &text, MessageTone tone = MessageTone::plain, qint64 durationMs = SnackMessage::kDefaultDurationMs);
 
+protected:
+    // Announces a change of the shown values while the page is shown.
+    void changed()
+    {
+        if (mounted())
+            emit stateChanged();
+    }
+
 signals:
     // Any shown value changed (the views re-read their properties).
     void stateChanged();
