@@ -1,5 +1,6 @@
 // Whole-process start-up figures of the Dravik executable (offscreen, in a
-// temporary support folder): time from launch to the first frame, resident
+// temporary support folder): time from launch to the first frame (and the
+// GUI thread's CPU time by then, steadier on a loaded machine), resident
 // memory after 10 s idle with the window shown, CPU time and wake-ups over
 // 10 s idle after that, and CPU time and wake-ups over 30 s idle with the
 // window hidden (silent launch), 10 s after the launch. A wake-up is a context switch of the
@@ -58,6 +59,7 @@ bool writeLocalSecrets(const QString &path)
 struct Launch {
     QTemporaryDir dir;
     QProcess process;
+    qint64 guiCpuMs = -1;
 
     // from: a run folder to start from (a copy of it); connect: the proxy
     // starts at launch.
@@ -147,7 +149,9 @@ struct Launch {
             process.waitForFinished(5000);
         }
     }
-    // Milliseconds from start() to the first-frame line, or -1.
+    // Milliseconds from start() to the first-frame line, or -1. The GUI
+    // thread's CPU time by then goes to guiCpuMs: unlike the wall time it
+    // hardly moves with the machine's load.
     qint64 startAndWait(const char *marker, int limitMs = 30000)
     {
         QElapsedTimer t;
@@ -157,8 +161,11 @@ struct Launch {
         while (t.elapsed() < limitMs) {
             process.waitForReadyRead(5);
             out += process.readAll();
-            if (out.contains(marker))
-                return t.elapsed();
+            if (out.contains(marker)) {
+                const qint64 elapsed = t.elapsed();
+                guiCpuMs = cpuMs(QStringLiteral("task/%1/stat").arg(process.processId()));
+                return elapsed;
+            }
             if (process.state() == QProcess::NotRunning)
                 break;
         }
@@ -217,15 +224,24 @@ struct Launch {
         std::printf("wake-ups over %d s idle, %s: %.1f/s GUI thread, %.1f/s all threads\n", seconds, label,
                     double(gui) / seconds, double(all) / seconds);
     }
-    // utime + stime in milliseconds.
-    qint64 cpuMs() const
+    // utime + stime in milliseconds, of the process or of the /proc entry named.
+    qint64 cpuMs(const QString &entry = QStringLiteral("stat")) const
     {
-        const QByteArray stat = proc("stat");
+        const QByteArray stat = proc(qPrintable(entry));
         const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
         const long tick = sysconf(_SC_CLK_TCK);
         return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) * 1000 / tick;
     }
 };
+
+// Median, least and most of a figure over the runs.
+void printSpread(const char *label, QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("%s: median %lld ms, min %lld ms, max %lld ms (%lld runs)\n", label,
+                static_cast<long long>(values.at(values.size() / 2)), static_cast<long long>(values.first()),
+                static_cast<long long>(values.last()), static_cast<long long>(values.size()));
+}
 
 } // namespace
 
@@ -244,17 +260,17 @@ int main(int argc, char **argv)
     const QString signedIn = qEnvironmentVariable("DRAVIK_BENCH_SIGNED_IN_DIR");
 
     QList<qint64> frames;
+    QList<qint64> frameCpu;
     for (int i = 0; i < runs; ++i) {
         Launch launch(false);
         const qint64 ms = launch.startAndWait("first frame");
         if (ms < 0)
             return 1;
         frames << ms;
+        frameCpu << launch.guiCpuMs;
     }
-    std::sort(frames.begin(), frames.end());
-    std::printf("launch to first frame: median %lld ms, min %lld ms, max %lld ms (%d runs)\n",
-                static_cast<long long>(frames.at(frames.size() / 2)), static_cast<long long>(frames.first()),
-                static_cast<long long>(frames.last()), runs);
+    printSpread("launch to first frame", frames);
+    printSpread("GUI-thread CPU time to first frame", frameCpu);
 
     {
         Launch shown(false);
@@ -278,17 +294,17 @@ int main(int argc, char **argv)
         return 0;
     }
     QList<qint64> signedFrames;
+    QList<qint64> signedCpu;
     for (int i = 0; i < runs; ++i) {
         Launch launch(false, signedIn);
         const qint64 ms = launch.startAndWait("first frame");
         if (ms < 0)
             return 1;
         signedFrames << ms;
+        signedCpu << launch.guiCpuMs;
     }
-    std::sort(signedFrames.begin(), signedFrames.end());
-    std::printf("launch to first frame, signed in with the large profile: median %lld ms, min %lld ms, max %lld ms (%d runs)\n",
-                static_cast<long long>(signedFrames.at(signedFrames.size() / 2)), static_cast<long long>(signedFrames.first()),
-                static_cast<long long>(signedFrames.last()), runs);
+    printSpread("launch to first frame, signed in with the large profile", signedFrames);
+    printSpread("GUI-thread CPU time to first frame, signed in with the large profile", signedCpu);
     {
         Launch connected(true, signedIn, true);
         if (connected.startAndWait("silent launch") < 0)

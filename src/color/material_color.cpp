@@ -1,5 +1,6 @@
 #include "color/material_color.h"
 
+#include "color/builtin_schemes.h"
 #include "color/hct_solver.h"
 #include "foundation/logging.h"
 
@@ -170,6 +171,9 @@ SchemeColors computeSeededScheme(QRgb seed, Brightness brightness, DynamicScheme
 
 SchemeColors seededScheme(QRgb seed, Brightness brightness, DynamicSchemeVariant variant)
 {
+    // The default colour's schemes need no script engine (start-up).
+    if (std::optional<SchemeColors> builtIn = builtInScheme(seed | 0xFF000000u, brightness, variant))
+        return *builtIn;
     Library &lib = library();
     const auto key = std::make_tuple(seed | 0xFF000000u, brightness, variant);
     if (auto it = lib.recent.find(key); it != lib.recent.end())

@@ -1,6 +1,8 @@
+#include "color/builtin_schemes.h"
 #include "color/color_ext.h"
 #include "color/color_scheme.h"
 #include "color/material_color.h"
+#include "models/props.h"
 
 #include <QSignalSpy>
 
@@ -51,6 +53,29 @@ TEST(MaterialColor, SeededSchemesMatchTheLibrary)
                 << hexOf(c.seed).toStdString() << " " << enumName(c.variant).toStdString() << " role "
                 << kColorRoleLibraryNames[static_cast<std::size_t>(kCheckedRoles[i])];
     }
+    EXPECT_TRUE(MaterialColor::lastError().isEmpty()) << MaterialColor::lastError().toStdString();
+}
+
+// The built-in schemes of the default colour are the library's own, for
+// every brightness and variant; other seeds have none and go to the library.
+TEST(MaterialColor, BuiltInSchemesAreTheLibrarysOwn)
+{
+    for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+        for (std::size_t v = 0; v < EnumMeta<DynamicSchemeVariant>::names.size(); ++v) {
+            const auto variant = DynamicSchemeVariant(v);
+            SCOPED_TRACE(std::string(EnumMeta<DynamicSchemeVariant>::names[v]) + (brightness == Brightness::dark ? " dark" : " light"));
+            const std::optional<SchemeColors> builtIn = MaterialColor::builtInScheme(QRgb(kDefaultPrimaryColor), brightness, variant);
+            ASSERT_TRUE(builtIn.has_value());
+            const SchemeColors computed = MaterialColor::computeSeededScheme(QRgb(kDefaultPrimaryColor), brightness, variant);
+            EXPECT_EQ(builtIn->brightness, brightness);
+            for (std::size_t i = 0; i < kColorRoleCount; ++i)
+                EXPECT_EQ(hexOf(builtIn->colors[i]), hexOf(computed.colors[i])) << "role " << i;
+            // The seed's alpha is ignored, as for every seed.
+            EXPECT_EQ(MaterialColor::seededScheme(QRgb(kDefaultPrimaryColor) & 0x00FFFFFFu, brightness, variant).colors,
+                      computed.colors);
+        }
+    }
+    EXPECT_FALSE(MaterialColor::builtInScheme(0xFF4CAF50u, Brightness::light, DynamicSchemeVariant::tonalSpot).has_value());
     EXPECT_TRUE(MaterialColor::lastError().isEmpty()) << MaterialColor::lastError().toStdString();
 }
 

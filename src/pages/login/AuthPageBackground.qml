@@ -11,14 +11,21 @@ Item {
     readonly property color headerColor: (AuthKit.seed, AuthKit.headerColor(Theme.colors.primary, Theme.dark))
     default property alias content: holder.data
 
-    Image {
-        objectName: "desktopBackground"
+    // The picture (1600 x 1000) is drawn once the page has its size, at the
+    // size it covers (in steps of an eighth, never above its own): drawing
+    // it larger than shown costs start-up time and memory.
+    Loader {
         anchors.fill: parent
-        visible: !root.mobile
-        source: "qrc:/qt/qml/Dravik/Login/images/bgm.svg"
-        sourceSize.width: 1600
-        sourceSize.height: 1000
-        fillMode: Image.PreserveAspectCrop
+        active: !root.mobile && root.width > 0 && root.height > 0
+        sourceComponent: Image {
+            readonly property real drawnScale: Math.min(1, Math.ceil(8 * Math.max(root.width / 1600, root.height / 1000)
+                                                                     * Screen.devicePixelRatio) / 8)
+            objectName: "desktopBackground"
+            source: "qrc:/qt/qml/Dravik/Login/images/bgm.svg"
+            sourceSize.width: 1600 * drawnScale
+            sourceSize.height: 1000 * drawnScale
+            fillMode: Image.PreserveAspectCrop
+        }
     }
     Rectangle {
         anchors.fill: parent
