@@ -57,6 +57,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -758,7 +759,12 @@ int child(const QString &caseName, const QString &variant, int seconds, int fram
                 qPrintable(caseName), qPrintable(variant), driver.threadedRender() ? "threaded" : "basic", iv.size(),
                 percentile(iv, 0.5), percentile(iv, 0.99), percentile(cpu, 0.5), percentile(cpu, 0.99), rssKiB() / 1024.0);
     std::fflush(stdout);
-    return 0;
+    std::fflush(stderr);
+    // The figures are out. Tearing the window down can deadlock Qt 6.4's
+    // threaded software render loop (the GUI thread waits for a render
+    // thread that waits for it), which left the parent waiting out its
+    // time-out with no figures: leave without it.
+    std::_Exit(0);
 }
 
 // ------------------------------------------------------------------- parent

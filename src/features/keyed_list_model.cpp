@@ -2,6 +2,18 @@
 
 #include "foundation/clock.h"
 
+#include <algorithm>
+
+namespace {
+
+// Change masks: bit (role - Key) for the model's own roles, so the item role
+// FirstItemRole + k is bit 4 + k.
+constexpr int kItemShift = KeyedListModel::FirstItemRole - KeyedListModel::Key;
+
+constexpr quint64 bitOf(int role) { return quint64(1) << (role - KeyedListModel::Key); }
+
+} // namespace
+
 KeyedListModel::KeyedListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 KeyedListModel::~KeyedListModel() = default;
@@ -16,8 +28,6 @@ QVariant KeyedListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Key:
         return entry.key;
-    case Item:
-        return m_items.value(entry.key);
     case Removing:
         return entry.removing;
     case Entering:
@@ -25,13 +35,15 @@ QVariant KeyedListModel::data(const QModelIndex &index, int role) const
     case Last:
         return index.row() == m_entries.size() - 1;
     default:
-        return {};
+        return role >= FirstItemRole ? itemData(entry.key, role) : QVariant();
     }
 }
 
 QHash<int, QByteArray> KeyedListModel::roleNames() const
 {
-    return {{Key, "rowKey"}, {Item, "item"}, {Removing, "removing"}, {Entering, "entering"}, {Last, "last"}};
+    QHash<int, QByteArray> names = itemRoleNames();
+    names.insert({{Key, "rowKey"}, {Removing, "removing"}, {Entering, "entering"}, {Last, "last"}});
+    return names;
 }
 
 QStringList KeyedListModel::keys() const
@@ -51,30 +63,15 @@ void KeyedListModel::setDuration(int ms)
     emit durationChanged();
 }
 
-int KeyedListModel::indexOfKey(const QString &key) const
+void KeyedListModel::setKeys(const QStringList &keys, const QList<quint32> &changedItems)
 {
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].key == key)
-            return i;
-    }
-    return -1;
-}
-
-void KeyedListModel::setRows(const QList<Row> &rows)
-{
-    QStringList newKeys;
-    newKeys.reserve(rows.size());
-    for (const Row &row : rows)
-        newKeys.append(row.key);
-
     if (!m_started) {
         m_started = true;
-        if (!rows.isEmpty()) {
-            beginInsertRows({}, 0, int(rows.size()) - 1);
-            for (const Row &row : rows) {
-                m_entries.append(KeyedEntry{row.key, false, false});
-                m_items.insert(row.key, row.item);
-            }
+        if (!keys.isEmpty()) {
+            beginInsertRows({}, 0, int(keys.size()) - 1);
+            m_entries.reserve(keys.size());
+            for (const QString &key : keys)
+                m_entries.append(KeyedEntry{key, false, false});
             endInsertRows();
         }
         ++m_generation;
@@ -82,76 +79,96 @@ void KeyedListModel::setRows(const QList<Row> &rows)
         return;
     }
 
-    const KeyedDiffResult diff = keyedDiff(m_entries, newKeys);
-    QHash<QString, QVariantMap> newItems;
-    for (const Row &row : rows)
-        newItems.insert(row.key, row.item);
+    const KeyedDiffResult diff = keyedDiff(m_entries, keys);
+    const int oldLast = int(m_entries.size()) - 1;
+    applySteps(keyedSteps(diff.sources, int(m_entries.size())), diff);
 
-    // Turn the shown order into the diff's order: rows never vanish here (gone
-    // ones are still leaving), so each position is either already right, moved
-    // up from below, or new.
-    const QList<int> lastRole{Last};
+    // The rows now stand in the new order with their old flags: what changed
+    // in place. Rows that are not leaving are the new keys, in order.
+    QList<quint64> masks(diff.entries.size(), 0);
+    int keyIndex = 0;
     for (int i = 0; i < diff.entries.size(); ++i) {
         const KeyedEntry &want = diff.entries[i];
-        int at = -1;
-        if (i < m_entries.size() && m_entries[i].key == want.key) {
-            at = i;
-        } else {
-            for (int j = i + 1; j < m_entries.size(); ++j) {
-                if (m_entries[j].key == want.key) {
-                    at = j;
-                    break;
-                }
-            }
+        KeyedEntry &have = m_entries[i];
+        quint64 mask = 0;
+        if (diff.sources[i] >= 0) {
+            if (have.removing != want.removing)
+                mask |= bitOf(Removing) | bitOf(Entering);
+            else if (have.animating != want.animating)
+                mask |= bitOf(Entering);
+            if (diff.sources[i] == oldLast && i != diff.entries.size() - 1)
+                mask |= bitOf(Last);
+            if (i == diff.entries.size() - 1 && diff.sources[i] != oldLast)
+                mask |= bitOf(Last);
+            if (!want.removing && keyIndex < changedItems.size())
+                mask |= quint64(changedItems[keyIndex]) << kItemShift;
         }
-        if (at < 0) {
-            beginInsertRows({}, i, i);
-            m_entries.insert(i, want);
-            m_items.insert(want.key, newItems.value(want.key));
+        if (!want.removing)
+            ++keyIndex;
+        have = want;
+        masks[i] = mask;
+    }
+    emitChanges(masks);
+    ++m_generation;
+    emit generationChanged();
+    startAnimations(diff.exits + diff.enters);
+}
+
+void KeyedListModel::applySteps(const QList<KeyedStep> &steps, const KeyedDiffResult &diff)
+{
+    for (const KeyedStep &step : steps) {
+        if (step.kind == KeyedStep::Insert) {
+            beginInsertRows({}, step.first, step.first + step.count - 1);
+            m_entries.insert(step.first, step.count, KeyedEntry{});
+            std::copy(diff.entries.cbegin() + step.first, diff.entries.cbegin() + step.first + step.count,
+                      m_entries.begin() + step.first);
             endInsertRows();
             continue;
         }
-        if (at != i) {
-            beginMoveRows({}, at, at, {}, i);
-            m_entries.move(at, i);
-            endMoveRows();
-        }
-        QList<int> changed;
-        if (m_entries[i].removing != want.removing)
-            changed << Removing << Entering;
-        else if (m_entries[i].animating != want.animating)
-            changed << Entering;
-        m_entries[i] = want;
-        if (newItems.contains(want.key)) {
-            const QVariantMap &item = newItems.value(want.key);
-            if (m_items.value(want.key) != item) {
-                m_items.insert(want.key, item);
-                changed << Item;
-            }
-        }
-        if (!changed.isEmpty())
-            emit dataChanged(index(i), index(i), changed);
+        beginMoveRows({}, step.first, step.first + step.count - 1, {}, step.to);
+        if (step.to < step.first)
+            std::rotate(m_entries.begin() + step.to, m_entries.begin() + step.first, m_entries.begin() + step.first + step.count);
+        else
+            std::rotate(m_entries.begin() + step.first, m_entries.begin() + step.first + step.count, m_entries.begin() + step.to);
+        endMoveRows();
     }
-    // The last-row flag moves with the end of the list.
-    if (!m_entries.isEmpty())
-        emit dataChanged(index(0), index(int(m_entries.size()) - 1), lastRole);
+}
 
-    ++m_generation;
-    emit generationChanged();
-    for (const QString &key : diff.exits)
-        startAnimation(key);
-    for (const QString &key : diff.enters)
-        startAnimation(key);
+QList<int> KeyedListModel::rolesOf(quint64 mask) const
+{
+    QList<int> roles;
+    for (int bit = 0; mask != 0; ++bit, mask >>= 1)
+        if (mask & 1)
+            roles.append(Key + bit);
+    return roles;
+}
+
+void KeyedListModel::emitChanges(const QList<quint64> &masks)
+{
+    // One signal per run of neighbouring rows with the same changes.
+    for (int i = 0; i < masks.size();) {
+        if (masks[i] == 0) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < masks.size() && masks[end] == masks[i])
+            ++end;
+        emit dataChanged(index(i), index(end - 1), rolesOf(masks[i]));
+        i = end;
+    }
 }
 
 void KeyedListModel::clear()
 {
-    m_anims.clear();
+    m_batches.clear();
+    m_batchOf.clear();
     if (!m_entries.isEmpty()) {
         beginRemoveRows({}, 0, int(m_entries.size()) - 1);
-        m_entries.clear();
-        m_items.clear();
+        const QList<KeyedEntry> gone = std::exchange(m_entries, {});
         endRemoveRows();
+        for (const KeyedEntry &entry : gone)
+            rowDropped(entry.key);
     }
     if (m_started) {
         m_started = false;
@@ -160,43 +177,71 @@ void KeyedListModel::clear()
     }
 }
 
-void KeyedListModel::startAnimation(const QString &key)
+void KeyedListModel::startAnimations(const QStringList &keys)
 {
-    // A row that turns round (leaving, then back) starts its time again.
-    auto anim = std::make_shared<Anim>();
-    anim->timer = Clock::instance().createTimer();
-    anim->timer->setSingleShot(true);
-    Timer *timer = anim->timer.get();
-    connect(timer, &Timer::timeout, this, [this, key, raw = anim.get()] {
-        const auto found = m_anims.constFind(key);
-        if (found == m_anims.cend() || found->get() != raw)
-            return;
-        finishAnimation(key);
-    });
-    m_anims.insert(key, anim);
+    if (keys.isEmpty())
+        return;
+    // A row that turns round (leaving, then back) joins the newest batch and
+    // starts its time again.
+    const int batch = ++m_nextBatch;
+    for (const QString &key : keys)
+        m_batchOf.insert(key, batch);
+    std::unique_ptr<Timer> timer = Clock::instance().createTimer();
+    timer->setSingleShot(true);
+    connect(timer.get(), &Timer::timeout, this, [this, batch] { finishAnimations(batch); });
     timer->start(m_duration);
+    m_batches.emplace(batch, std::move(timer));
 }
 
-void KeyedListModel::finishAnimation(const QString &key)
+void KeyedListModel::finishAnimations(int batch)
 {
-    // Dropped after this event: the timer that called us belongs to it.
-    std::shared_ptr<Anim> done = m_anims.take(key);
-    if (done) {
-        Timer *timer = done->timer.release();
-        timer->deleteLater();
-    }
-    const int i = indexOfKey(key);
-    if (i < 0)
+    const auto found = m_batches.find(batch);
+    if (found == m_batches.end())
         return;
-    if (m_entries[i].removing) {
-        beginRemoveRows({}, i, i);
-        m_entries.removeAt(i);
-        m_items.remove(key);
+    // Deleted after this event: it is the timer calling us.
+    found->second.release()->deleteLater();
+    m_batches.erase(found);
+
+    QList<quint64> masks(m_entries.size(), 0);
+    QList<int> leaving;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        KeyedEntry &entry = m_entries[i];
+        if (!entry.animating)
+            continue;
+        const auto mine = m_batchOf.constFind(entry.key);
+        if (mine == m_batchOf.cend() || *mine != batch)
+            continue;
+        m_batchOf.erase(mine);
+        if (entry.removing) {
+            leaving.append(i);
+        } else {
+            entry.animating = false;
+            masks[i] = bitOf(Entering);
+        }
+    }
+    emitChanges(masks);
+
+    if (leaving.isEmpty())
+        return;
+    const bool lastGoes = leaving.constLast() == m_entries.size() - 1;
+    // From the bottom up, one signal per run of neighbouring rows.
+    for (int r = int(leaving.size()) - 1; r >= 0;) {
+        int begin = r;
+        while (begin > 0 && leaving[begin - 1] == leaving[begin] - 1)
+            --begin;
+        const int first = leaving[begin];
+        const int count = r - begin + 1;
+        beginRemoveRows({}, first, first + count - 1);
+        QStringList gone;
+        gone.reserve(count);
+        for (int i = first; i < first + count; ++i)
+            gone.append(m_entries[i].key);
+        m_entries.remove(first, count);
         endRemoveRows();
-        if (!m_entries.isEmpty())
-            emit dataChanged(index(int(m_entries.size()) - 1), index(int(m_entries.size()) - 1), {Last});
-        return;
+        for (const QString &key : std::as_const(gone))
+            rowDropped(key);
+        r = begin - 1;
     }
-    m_entries[i].animating = false;
-    emit dataChanged(index(i), index(i), {Entering});
+    if (lastGoes && !m_entries.isEmpty())
+        emit dataChanged(index(int(m_entries.size()) - 1), index(int(m_entries.size()) - 1), {Last});
 }

@@ -1,17 +1,23 @@
 #pragma once
-// A list model that receives its whole item list anew on every update and
-// changes its rows by key (insert, move, data change), never by a reset. Rows
-// whose key is gone stay where the diff puts them, flagged as leaving, until
-// their exit of `duration` ends on the clock; new rows are flagged as entering
-// until theirs ends. A row at rest carries neither flag, so the view animates
-// nothing for it.
+// A list model that receives its whole key list anew on every update and
+// changes its rows by key (moves, inserts, data changes), never by a reset.
+// Rows whose key is gone stay where the diff puts them, flagged as leaving,
+// until their exit of `duration` ends on the clock; new rows are flagged as
+// entering until theirs ends. A row at rest carries neither flag, so the view
+// animates nothing for it.
+//
+// The items themselves live in a subclass, which answers their roles by key
+// (itemData) and says with each update which of them changed. One update
+// costs a hash of the keys, a longest-run search and one signal per moved
+// block, inserted run and run of rows with the same changes; the animations
+// started by one update end together on one timer.
 
 #include "features/keyed_diff.h"
 
 #include <QAbstractListModel>
 #include <QHash>
-#include <QVariantMap>
 
+#include <map>
 #include <memory>
 
 class Timer;
@@ -22,13 +28,10 @@ class KeyedListModel : public QAbstractListModel {
     Q_PROPERTY(int generation READ generation NOTIFY generationChanged)
 public:
     static constexpr int kDefaultDurationMs = 300;
-    enum Roles { Key = Qt::UserRole + 1, Item, Removing, Entering, Last };
+    // The roles of a subclass's items are FirstItemRole, FirstItemRole + 1, …
+    // (at most 32 of them).
+    enum Roles { Key = Qt::UserRole + 1, Removing, Entering, Last, FirstItemRole };
     Q_ENUM(Roles)
-
-    struct Row {
-        QString key;
-        QVariantMap item;
-    };
 
     explicit KeyedListModel(QObject *parent = nullptr);
     ~KeyedListModel() override;
@@ -38,9 +41,11 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // The first call shows the rows at rest; later calls diff by key.
-    void setRows(const QList<Row> &rows);
+    // changedItems, when given, has one entry per key: bit k set when the
+    // item role FirstItemRole + k of that key changed since the last update.
+    void setKeys(const QStringList &keys, const QList<quint32> &changedItems = {});
     // Drops every row at once (leaving ones too, their exits stopped); the
-    // next setRows is a first call again.
+    // next setKeys is a first call again.
     void clear();
     QStringList keys() const;
     const QList<KeyedEntry> &entries() const { return m_entries; }
@@ -52,17 +57,24 @@ signals:
     void durationChanged();
     void generationChanged();
 
+protected:
+    virtual QVariant itemData(const QString &key, int role) const = 0;
+    virtual QHash<int, QByteArray> itemRoleNames() const = 0;
+    // The row of that key has left for good (its exit ended, or clear()).
+    virtual void rowDropped(const QString &key) { Q_UNUSED(key) }
+
 private:
-    struct Anim {
-        std::unique_ptr<Timer> timer;
-    };
-    void startAnimation(const QString &key);
-    void finishAnimation(const QString &key);
-    int indexOfKey(const QString &key) const;
+    void applySteps(const QList<KeyedStep> &steps, const KeyedDiffResult &diff);
+    void emitChanges(const QList<quint64> &masks);
+    void startAnimations(const QStringList &keys);
+    void finishAnimations(int batch);
+    QList<int> rolesOf(quint64 mask) const;
 
     QList<KeyedEntry> m_entries;
-    QHash<QString, QVariantMap> m_items;
-    QHash<QString, std::shared_ptr<Anim>> m_anims;
+    // The batch of animations each animating key belongs to; one timer each.
+    QHash<QString, int> m_batchOf;
+    std::map<int, std::unique_ptr<Timer>> m_batches;
+    int m_nextBatch = 0;
     bool m_started = false;
     int m_duration = kDefaultDurationMs;
     int m_generation = 0;

@@ -11,7 +11,9 @@ Item {
     id: root
 
     required property string rowKey
-    required property var item
+    required property string title
+    required property string subtitle
+    required property list<string> chains
     required property bool removing
     required property bool entering
     required property int index
@@ -35,15 +37,29 @@ Item {
     opacity: presence
     clip: presence < 1
 
-    ItemDelegate {
+    // A plain item with its own state layer rather than a styled delegate:
+    // the style's ripple keeps a row-sized image per row in the software
+    // renderer (tens of MiB over a long scroll).
+    Item {
         id: content
         width: root.width
         enabled: !root.removing
-        padding: 0
         implicitHeight: column.implicitHeight + 20
-        onClicked: {
-            const sections = root.page.detail(root.rowKey)
-            Overlays.nearest(root).openExtend(detailComponent, {"title": root.detailTitle, "sections": sections}, 360)
+        height: implicitHeight
+
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.colors.onSurface
+            opacity: !content.enabled ? 0 : tap.pressed ? 0.12 : tap.containsMouse ? 0.08 : 0
+        }
+        MouseArea {
+            id: tap
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: {
+                const sections = root.page.detail(root.rowKey)
+                Overlays.nearest(root).openExtend(detailComponent, {"title": root.detailTitle, "sections": sections}, 360)
+            }
         }
 
         ColumnLayout {
@@ -55,7 +71,7 @@ Item {
             Label {
                 objectName: "title"
                 Layout.fillWidth: true
-                text: root.item.title
+                text: root.title
                 font: Theme.bodyLarge
                 color: Theme.colors.onSurface
                 elide: Text.ElideRight
@@ -63,7 +79,7 @@ Item {
             }
             Label {
                 Layout.fillWidth: true
-                text: root.item.subtitle
+                text: root.subtitle
                 font: Theme.bodySmall
                 color: Theme.colors.onSurfaceVariant
                 elide: Text.ElideRight
@@ -72,10 +88,10 @@ Item {
             Flow {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
-                visible: root.item.chains.length > 0
+                visible: root.chains.length > 0
                 spacing: 6
                 Repeater {
-                    model: root.item.chains
+                    model: root.chains
                     delegate: CommonChip {
                         required property string modelData
                         objectName: "chain_" + modelData

@@ -5,23 +5,45 @@
 #include "l10n/l10n.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace connections {
 
 QList<TrackerInfo> sortedByTraffic(QList<TrackerInfo> infos)
 {
-    std::stable_sort(infos.begin(), infos.end(), [](const TrackerInfo &a, const TrackerInfo &b) {
-        const qint64 ta = a.upload + a.download;
-        const qint64 tb = b.upload + b.download;
-        if (ta != tb)
-            return ta > tb;
-        const qint64 sa = a.start.microsecondsSinceEpoch();
-        const qint64 sb = b.start.microsecondsSinceEpoch();
-        if (sa != sb)
-            return sa > sb;
-        return a.id < b.id;
+    // The keys once per connection, the order on them, then one pass that
+    // puts the connections in place (moved when the list is ours alone).
+    struct SortKey {
+        qint64 traffic;
+        qint64 start;
+        int index;
+    };
+    std::vector<SortKey> order;
+    order.reserve(size_t(infos.size()));
+    for (int i = 0; i < infos.size(); ++i)
+        order.push_back({infos[i].upload + infos[i].download, infos[i].start.microsecondsSinceEpoch(), i});
+    std::stable_sort(order.begin(), order.end(), [&infos](const SortKey &a, const SortKey &b) {
+        if (a.traffic != b.traffic)
+            return a.traffic > b.traffic;
+        if (a.start != b.start)
+            return a.start > b.start;
+        return infos.at(a.index).id < infos.at(b.index).id;
     });
-    return infos;
+    bool inOrder = true;
+    for (size_t k = 0; k < order.size() && inOrder; ++k)
+        inOrder = order[k].index == int(k);
+    if (inOrder)
+        return infos;
+    QList<TrackerInfo> out;
+    out.reserve(infos.size());
+    if (infos.isDetached()) {
+        for (const SortKey &key : order)
+            out.append(std::move(infos[key.index]));
+    } else {
+        for (const SortKey &key : order)
+            out.append(std::as_const(infos).at(key.index));
+    }
+    return out;
 }
 
 QString rowSubtitle(const TrackerInfo &info)

@@ -22,7 +22,6 @@ ConnectionsPage::ConnectionsPage(QObject *parent) : ConnectionsPage(defaultConne
 
 ConnectionsPage::ConnectionsPage(ConnectionsSeams seams, QObject *parent) : QObject(parent), m_seams(std::move(seams))
 {
-    m_model.setDuration(KeyedListModel::kDefaultDurationMs);
     connect(&m_controller, &TrackerInfoListController::stateChanged, this, &ConnectionsPage::rebuildShown);
     m_polling = std::make_unique<ActivePolling>(
         QStringLiteral("_ConnectionsViewState"), [this](ActivePolling::IsCurrent isCurrent) { return poll(std::move(isCurrent)); },
@@ -86,22 +85,22 @@ QCoro::Task<std::optional<QList<TrackerInfo>>> ConnectionsPage::readConnections(
 
 QCoro::Task<void> ConnectionsPage::poll(std::function<bool()> isCurrent)
 {
-    const std::optional<QList<TrackerInfo>> infos = co_await readConnections();
+    std::optional<QList<TrackerInfo>> infos = co_await readConnections();
     if (infos && isCurrent())
-        applyConnections(*infos);
+        applyConnections(std::move(*infos));
 }
 
-void ConnectionsPage::applyConnections(const QList<TrackerInfo> &infos)
+void ConnectionsPage::applyConnections(QList<TrackerInfo> infos)
 {
-    m_controller.setTrackerInfos(connections::sortedByTraffic(infos));
+    m_controller.setTrackerInfos(connections::sortedByTraffic(std::move(infos)));
 }
 
 QCoro::Task<> ConnectionsPage::refresh()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const std::optional<QList<TrackerInfo>> infos = co_await readConnections();
+    std::optional<QList<TrackerInfo>> infos = co_await readConnections();
     if (infos && *alive)
-        applyConnections(*infos);
+        applyConnections(std::move(*infos));
 }
 
 void ConnectionsPage::closeAll()
@@ -156,29 +155,14 @@ void ConnectionsPage::copy(const QString &value)
         m_seams.toast(appLocalizations().copySuccess());
 }
 
-QVariantMap ConnectionsPage::rowOf(const TrackerInfo &info)
-{
-    return {{QStringLiteral("id"), info.id},
-            {QStringLiteral("title"), TrackerInfoExt::desc(info)},
-            {QStringLiteral("subtitle"), connections::rowSubtitle(info)},
-            {QStringLiteral("chains"), info.chains}};
-}
-
 void ConnectionsPage::rebuildShown()
 {
-    m_shown = m_controller.state().list();
-    // The page shows its empty state instead of the list, and a list that
-    // appears is a new one: its first rows are at rest. (Thousands of rows
-    // growing in from zero height would all be laid out at once.)
-    if (m_shown.isEmpty()) {
-        m_model.clear();
-        emit shownChanged();
-        return;
-    }
-    QList<KeyedListModel::Row> rows;
-    rows.reserve(m_shown.size());
-    for (const TrackerInfo &info : m_shown)
-        rows.append({info.id, rowOf(info)});
-    m_model.setRows(rows);
+    const TrackerInfosState &state = m_controller.state();
+    // Without a query or keywords every connection is shown: the same list.
+    m_shown = state.query.trimmed().isEmpty() && state.keywords.isEmpty() ? state.trackerInfos : state.list();
+    // An empty list shows the empty state and drops the rows at once; a list
+    // that appears after it is a new one, its first rows at rest. (Thousands
+    // of rows growing in from zero height would all be laid out at once.)
+    m_model.setConnections(m_shown);
     emit shownChanged();
 }

@@ -5,7 +5,7 @@
 // and keywords, to a keyed list model. Close-all and block ask the core and
 // then read again; a failed read keeps the list.
 
-#include "features/keyed_list_model.h"
+#include "views/connection/connection_list_model.h"
 #include "views/connection/connection_rules.h"
 
 #include <QCoro/QCoroTask>
@@ -47,7 +47,7 @@ public:
     static void setDefaultSeams(ConnectionsSeams seams);
 
     QAbstractItemModel *model() { return &m_model; }
-    KeyedListModel &keyedModel() { return m_model; }
+    ConnectionListModel &keyedModel() { return m_model; }
     bool empty() const { return m_shown.isEmpty(); }
     int shownCount() const { return int(m_shown.size()); }
     QString query() const { return m_controller.state().query; }
@@ -83,13 +83,12 @@ signals:
 private:
     QCoro::Task<std::optional<QList<TrackerInfo>>> readConnections();
     QCoro::Task<void> poll(std::function<bool()> isCurrent);
-    void applyConnections(const QList<TrackerInfo> &infos);
+    void applyConnections(QList<TrackerInfo> infos);
     void rebuildShown();
-    static QVariantMap rowOf(const TrackerInfo &info);
 
     ConnectionsSeams m_seams;
     TrackerInfoListController m_controller;
-    KeyedListModel m_model;
+    ConnectionListModel m_model;
     QList<TrackerInfo> m_shown;
     std::unique_ptr<ActivePolling> m_polling;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

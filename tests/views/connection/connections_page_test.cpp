@@ -1,6 +1,8 @@
 #include "views/connection/connection_rules.h"
 #include "views/connection/connections_page.h"
 
+#include "features/keyed_list_mirror.h"
+
 #include "foundation/async.h"
 #include "foundation/errors.h"
 #include "foundation/masking.h"
@@ -285,4 +287,125 @@ TEST_F(ConnectionsPageTest, AListAfterTheEmptyStateStartsAtRest)
     page->search(QString());
     ASSERT_EQ(model->rowCount(), 3);
     EXPECT_TRUE(entering().isEmpty());
+}
+
+
+class ConnectionListModelTest : public ::testing::Test {
+protected:
+    FakeClock clock;
+    ConnectionListModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    KeyedListMirror probe{&model};
+
+    QVariant role(const QString &key, int r)
+    {
+        const int row = int(model.keys().indexOf(key));
+        return row < 0 ? QVariant() : model.data(model.index(row), r);
+    }
+    TrackerInfo young(const QString &id, qint64 down, const QString &host = QStringLiteral("example.org"))
+    {
+        return conn(id, 1, down, clock.nowMs() - 30'000, host, {QStringLiteral("Proxy")});
+    }
+};
+
+TEST_F(ConnectionListModelTest, RowsShowTheConnectionTexts)
+{
+    TrackerInfo a = conn(QStringLiteral("a"), 2048, 1 << 20, 1'699'000'000'000, QStringLiteral("www.example.org"),
+                         {QStringLiteral("HK 01"), QStringLiteral("Pick")});
+    a.metadata.destinationIP = QStringLiteral("93.184.216.34");
+    a.metadata.destinationPort = QStringLiteral("443");
+    model.setConnections({a});
+    EXPECT_EQ(role(QStringLiteral("a"), ConnectionListModel::Title).toString(), TrackerInfoExt::desc(a));
+    EXPECT_EQ(role(QStringLiteral("a"), ConnectionListModel::Subtitle).toString(), connections::rowSubtitle(a));
+    EXPECT_EQ(role(QStringLiteral("a"), ConnectionListModel::Chains).toStringList(), a.chains);
+    EXPECT_EQ(model.roleNames().value(ConnectionListModel::Title), QByteArray("title"));
+}
+
+// Each update announces the rows whose shown texts changed, with the roles
+// that changed; rows that only moved or stayed are not announced.
+TEST_F(ConnectionListModelTest, UpdatesAnnounceOnlyChangedRowsAndRoles)
+{
+    const QList<TrackerInfo> before{young(QStringLiteral("a"), 30), young(QStringLiteral("b"), 20), young(QStringLiteral("c"), 10),
+                                    young(QStringLiteral("d"), 5)};
+    model.setConnections(before);
+    struct Case {
+        const char *name;
+        std::function<void(QList<TrackerInfo> &)> change;
+        QMap<QString, QList<int>> announced;
+    };
+    const QList<Case> cases{
+        {"traffic", [](QList<TrackerInfo> &l) { l[1].download += 100; }, {{QStringLiteral("b"), {ConnectionListModel::Subtitle}}}},
+        {"chains", [](QList<TrackerInfo> &l) { l[2].chains = {QStringLiteral("DIRECT")}; }, {{QStringLiteral("c"), {ConnectionListModel::Chains}}}},
+        {"host", [](QList<TrackerInfo> &l) { l[0].metadata.host = QStringLiteral("other.org"); }, {{QStringLiteral("a"), {ConnectionListModel::Title}}}},
+        {"a field the row does not show", [](QList<TrackerInfo> &l) { l[3].metadata.process = QStringLiteral("curl"); }, {}},
+        {"moved only", [](QList<TrackerInfo> &l) { l.move(1, 0); }, {}},
+        // The last-row flag moves with the end of the list.
+        {"last row moved up", [](QList<TrackerInfo> &l) { l.move(3, 0); },
+         {{QStringLiteral("d"), {KeyedListModel::Last}}, {QStringLiteral("c"), {KeyedListModel::Last}}}},
+    };
+    for (const Case &c : cases) {
+        QList<TrackerInfo> next = before;
+        c.change(next);
+        model.setConnections(before);
+        probe.changed.clear();
+        model.setConnections(next);
+        EXPECT_EQ(probe.changed, c.announced) << c.name;
+        EXPECT_EQ(probe.rows, model.keys()) << c.name;
+        QStringList ids;
+        for (const TrackerInfo &t : next)
+            ids << t.id;
+        EXPECT_EQ(model.keys(), ids) << c.name;
+    }
+}
+
+TEST_F(ConnectionListModelTest, LeavingRowKeepsItsTextsUntilItHasGone)
+{
+    const TrackerInfo a = young(QStringLiteral("a"), 30, QStringLiteral("a.example.org"));
+    const TrackerInfo b = young(QStringLiteral("b"), 20, QStringLiteral("b.example.org"));
+    model.setConnections({a, b});
+    model.setConnections({a});
+    EXPECT_TRUE(role(QStringLiteral("b"), KeyedListModel::Removing).toBool());
+    EXPECT_EQ(role(QStringLiteral("b"), ConnectionListModel::Title).toString(), TrackerInfoExt::desc(b));
+    clock.advance(KeyedListModel::kDefaultDurationMs);
+    EXPECT_EQ(model.keys(), QStringList{QStringLiteral("a")});
+    // Back later: a new row with its new texts.
+    TrackerInfo b2 = b;
+    b2.metadata.host = QStringLiteral("c.example.org");
+    model.setConnections({a, b2});
+    EXPECT_TRUE(role(QStringLiteral("b"), KeyedListModel::Entering).toBool());
+    EXPECT_EQ(role(QStringLiteral("b"), ConnectionListModel::Title).toString(), TrackerInfoExt::desc(b2));
+    EXPECT_EQ(probe.rows, model.keys());
+}
+
+// The age in the second line moves with time: a row whose line was read is
+// announced once its age text differs, and no other row.
+TEST_F(ConnectionListModelTest, AgeIsAnnouncedWhereItWasReadAndChanged)
+{
+    const QList<TrackerInfo> list{young(QStringLiteral("a"), 30), young(QStringLiteral("b"), 20)};
+    model.setConnections(list);
+    const QString first = role(QStringLiteral("a"), ConnectionListModel::Subtitle).toString();
+    clock.advance(10'000); // still under a minute
+    probe.changed.clear();
+    model.setConnections(list);
+    EXPECT_TRUE(probe.changed.isEmpty());
+    clock.advance(30'000); // a minute old now
+    model.setConnections(list);
+    EXPECT_EQ(probe.changed, (QMap<QString, QList<int>>{{QStringLiteral("a"), {ConnectionListModel::Subtitle}}}));
+    const QString later = role(QStringLiteral("a"), ConnectionListModel::Subtitle).toString();
+    EXPECT_NE(later, first);
+    EXPECT_EQ(later, connections::rowSubtitle(list[0]));
+    probe.changed.clear();
+    model.setConnections(list);
+    EXPECT_TRUE(probe.changed.isEmpty());
+}
+
+TEST(ConnectionRules, SortingLeavesASharedListAlone)
+{
+    const QList<TrackerInfo> in{conn(QStringLiteral("a"), 1, 0, 0), conn(QStringLiteral("b"), 5, 0, 0), conn(QStringLiteral("c"), 3, 0, 0)};
+    const QList<TrackerInfo> copy = in;
+    EXPECT_EQ(ids(connections::sortedByTraffic(copy)), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
+    EXPECT_EQ(ids(in), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    QList<TrackerInfo> own = in;
+    own.detach();
+    EXPECT_EQ(ids(connections::sortedByTraffic(std::move(own))), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
 }
