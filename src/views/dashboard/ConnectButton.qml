@@ -35,6 +35,8 @@ Item {
         glowBase: root.palette.glowBase
         glowPulse: root.palette.glowPulse
         ripple: root.palette.ripple
+        // An opaque disk hides the rings under it (light look, full opacity).
+        coveredRadius: disk.opacity === 1 && root.palette.first.a === 1 && root.palette.second.a === 1 ? root.d / 2 - 2 : 0
 
         NumberAnimation on t {
             id: cycle

@@ -42,7 +42,10 @@ ConnectAuraFrame connectAuraFrame(const ConnectAuraParams &p, double t)
             if (s < 0.02 || alpha < 0.02)
                 continue;
             const double smallest = set.startFraction * largest;
-            f.ripples[i] = {smallest + (largest - smallest) * m, std::min(1.0, alpha)};
+            const double radius = smallest + (largest - smallest) * m;
+            if (radius + set.width / 2 + 1 < p.coveredRadius)
+                continue;
+            f.ripples[i] = {radius, std::min(1.0, alpha)};
         }
     }
     f.arcs = true;
@@ -346,6 +349,7 @@ void ConnectAura::setRingRadius(double r) { setNumber(m_params.ringRadius, r, tr
 void ConnectAura::setGlowBase(double a) { setNumber(m_params.glowBase, a, false); }
 void ConnectAura::setGlowPulse(double a) { setNumber(m_params.glowPulse, a, false); }
 void ConnectAura::setRipple(double a) { setNumber(m_params.ripple, a, false); }
+void ConnectAura::setCoveredRadius(double r) { setNumber(m_params.coveredRadius, r, false); }
 
 void ConnectAura::reshape()
 {

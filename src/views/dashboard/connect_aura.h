@@ -23,6 +23,9 @@ struct ConnectAuraParams {
     double glowBase = 0;
     double glowPulse = 0;
     double ripple = 0;
+    // Nothing of the aura shows inside this radius (an opaque disk lies
+    // over it): rings wholly inside are not drawn. 0: all are drawn.
+    double coveredRadius = 0;
 };
 
 // One ripple ring: its radius and alpha (0: not drawn).
@@ -83,6 +86,7 @@ class ConnectAura : public QQuickItem {
     Q_PROPERTY(double glowBase READ glowBase WRITE setGlowBase NOTIFY lookChanged)
     Q_PROPERTY(double glowPulse READ glowPulse WRITE setGlowPulse NOTIFY lookChanged)
     Q_PROPERTY(double ripple READ ripple WRITE setRipple NOTIFY lookChanged)
+    Q_PROPERTY(double coveredRadius READ coveredRadius WRITE setCoveredRadius NOTIFY lookChanged)
 
 public:
     explicit ConnectAura(QQuickItem *parent = nullptr);
@@ -105,6 +109,8 @@ public:
     void setGlowPulse(double a);
     double ripple() const { return m_params.ripple; }
     void setRipple(double a);
+    double coveredRadius() const { return m_params.coveredRadius; }
+    void setCoveredRadius(double r);
 
 signals:
     void tChanged();

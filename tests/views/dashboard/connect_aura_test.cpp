@@ -184,16 +184,40 @@ TEST_F(ConnectAuraTest, DrawsWhatTheStrokesWouldDraw)
     for (const AuraCase &c : cases) {
         const QImage drawn = shown(c);
         ASSERT_FALSE(drawn.isNull()) << c.name;
-        if (qEnvironmentVariableIsSet("AURA_DUMP")) {
-            drawn.save(QStringLiteral("/tmp/aura-%1-drawn.png").arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_'))));
-            reference(c, drawn.size()).save(QStringLiteral("/tmp/aura-%1-ref.png").arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_'))));
-        }
         EXPECT_LE(blockDifference(drawn, reference(c, drawn.size())), 6) << c.name;
     }
     // The measure tells moments apart: a tenth of a cycle later is far off.
     AuraCase later = cases[5];
     later.t += 0.1;
     EXPECT_GT(blockDifference(shown(cases[5]), reference(later, window->size())), 20);
+}
+
+// Under an opaque disk only the rings wholly inside it are left out; every
+// ring that reaches past its rim is drawn as without the disk.
+TEST(ConnectAuraFrameTest, AnOpaqueDiskHidesOnlyTheRingsUnderIt)
+{
+    ConnectAuraParams open{true, true, 110, 92, 0.14, 0.05, 0.34, 0};
+    ConnectAuraParams covered = open;
+    covered.coveredRadius = 76;
+    int hidden = 0, shown = 0;
+    for (int step = 0; step < 240; ++step) {
+        const double t = step / 240.0;
+        const ConnectAuraFrame a = connectAuraFrame(open, t), b = connectAuraFrame(covered, t);
+        for (size_t i = 0; i < a.ripples.size(); ++i) {
+            if (b.ripples[i].alpha > 0) {
+                ++shown;
+                EXPECT_EQ(b.ripples[i].radius, a.ripples[i].radius) << t;
+                EXPECT_EQ(b.ripples[i].alpha, a.ripples[i].alpha) << t;
+            } else if (a.ripples[i].alpha > 0) {
+                ++hidden;
+                const double width = ConnectAuraShapes::kRipples[i / 2].width;
+                EXPECT_LT(a.ripples[i].radius + width / 2, covered.coveredRadius) << t;
+            }
+        }
+    }
+    // Both happen over a cycle: the inner rings spend most of it under the disk.
+    EXPECT_GT(hidden, 100);
+    EXPECT_GT(shown, 100);
 }
 
 } // namespace
