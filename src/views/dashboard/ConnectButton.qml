@@ -14,6 +14,10 @@ Item {
     readonly property bool dark: Theme.dark
     readonly property bool enabledLook: Dashboard.buttonEnabled
     readonly property bool runningLook: Dashboard.running
+    // The aura moves only while someone can see it: the button shown in a
+    // window that is neither hidden nor minimised.
+    readonly property bool onScreen: visible && Window.window !== null
+                                     && Window.visibility !== Window.Hidden && Window.visibility !== Window.Minimized
 
     implicitWidth: Math.max(aura.width, blocked.visible ? blocked.implicitWidth : 0)
     implicitHeight: aura.height + (blocked.visible ? 16 + blocked.implicitHeight : 0)
@@ -31,6 +35,8 @@ Item {
         glowBase: root.palette.glowBase
         glowPulse: root.palette.glowPulse
         ripple: root.palette.ripple
+        // An opaque disk hides the rings under it (light look, full opacity).
+        coveredRadius: disk.opacity === 1 && root.palette.first.a === 1 && root.palette.second.a === 1 ? root.d / 2 - 2 : 0
 
         NumberAnimation on t {
             id: cycle
@@ -38,7 +44,7 @@ Item {
             to: 1
             duration: Dashboard.cycleMs
             loops: Animation.Infinite
-            running: aura.animate
+            running: aura.animate && root.onScreen
             onRunningChanged: if (!running) aura.t = 0
         }
     }
@@ -50,6 +56,13 @@ Item {
         anchors.centerIn: aura
         opacity: Dashboard.buttonOpacity
         Behavior on opacity { NumberAnimation { duration: Theme.duration(220); easing.type: Easing.OutCubic } }
+        // Drawn once into its own texture: the aura moves under it every
+        // frame, and a renderer that repaints what changed then copies the
+        // disk instead of filling its shapes again.
+        layer.enabled: true
+        layer.smooth: true
+        // The accent shadow reaches past the disk.
+        layer.sourceRect: Qt.rect(-4, -4, width + 8, height + 14)
 
         Rectangle {
             // The shadow in the accent.

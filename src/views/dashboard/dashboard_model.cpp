@@ -36,8 +36,12 @@ DashboardModel::DashboardModel(DashboardCells cells, DashboardRoadDeps road, QOb
     : QObject(parent), m_cells(std::move(cells)), m_road(std::move(road))
 {
     dashboardWatch(m_watches, m_cells.coreStatus, this);
-    dashboardWatch(m_watches, m_cells.runTime, this);
-    dashboardWatch(m_watches, m_cells.traffics, this);
+    m_runningShown = running();
+    m_runTimeShown = runTimeText();
+    m_upRateShown = upRateText();
+    m_downRateShown = downRateText();
+    m_watches.push_back(m_cells.runTime->listen([this]() { runTimeSet(); }));
+    m_watches.push_back(m_cells.traffics->listen([this]() { trafficSet(); }));
     dashboardWatch(m_watches, m_cells.init, this);
     dashboardWatch(m_watches, m_cells.canConnect, this);
     dashboardWatch(m_watches, m_cells.blockedMessage, this);
@@ -48,7 +52,7 @@ DashboardModel::DashboardModel(DashboardCells cells, DashboardRoadDeps road, QOb
     dashboardWatch(m_watches, m_cells.networkDetection, this);
     dashboardWatch(m_watches, m_cells.localIp, this);
     // The button's label and the other texts follow a change of language.
-    connect(LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, &DashboardModel::changed);
+    connect(LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, &DashboardModel::textsAgain);
     if (m_cells.checkIp && m_cells.startCheck)
         m_checkTrigger = std::make_unique<NetworkCheckTrigger>(m_cells.checkIp, m_cells.startCheck);
 }
@@ -90,6 +94,41 @@ QString DashboardModel::downRateText() const
 {
     const FixedList<Traffic> &list = m_cells.traffics->value();
     return dashboardRateText(list.isEmpty() ? 0 : list.at(list.size() - 1).down);
+}
+
+void DashboardModel::runTimeSet()
+{
+    // Only starting and stopping change more than the pill's time.
+    if (running() != m_runningShown) {
+        m_runningShown = running();
+        emit changed();
+    }
+    const QString text = runTimeText();
+    if (text != m_runTimeShown) {
+        m_runTimeShown = text;
+        emit runTimeTextChanged();
+    }
+}
+
+void DashboardModel::trafficSet()
+{
+    const QString up = upRateText();
+    const QString down = downRateText();
+    if (up == m_upRateShown && down == m_downRateShown)
+        return;
+    m_upRateShown = up;
+    m_downRateShown = down;
+    emit ratesChanged();
+}
+
+void DashboardModel::textsAgain()
+{
+    m_runTimeShown = runTimeText();
+    m_upRateShown = upRateText();
+    m_downRateShown = downRateText();
+    emit changed();
+    emit runTimeTextChanged();
+    emit ratesChanged();
 }
 
 bool DashboardModel::initialised() const { return m_cells.init->value(); }

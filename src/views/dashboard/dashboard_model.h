@@ -92,11 +92,13 @@ class DashboardModel : public QObject {
     // whether mark and text take the error colour (disconnected).
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(bool statusIsError READ statusIsError NOTIFY changed)
-    // Connection pill
+    // Connection pill. The run time and the rates change every second while
+    // connected: each has its own signal, sent only when its text changed,
+    // so the rest of the page is not evaluated again.
     Q_PROPERTY(bool running READ running NOTIFY changed)
-    Q_PROPERTY(QString runTimeText READ runTimeText NOTIFY changed)
-    Q_PROPERTY(QString upRateText READ upRateText NOTIFY changed)
-    Q_PROPERTY(QString downRateText READ downRateText NOTIFY changed)
+    Q_PROPERTY(QString runTimeText READ runTimeText NOTIFY runTimeTextChanged)
+    Q_PROPERTY(QString upRateText READ upRateText NOTIFY ratesChanged)
+    Q_PROPERTY(QString downRateText READ downRateText NOTIFY ratesChanged)
     // Gating
     Q_PROPERTY(bool initialised READ initialised NOTIFY changed)
     Q_PROPERTY(bool canConnect READ canConnect NOTIFY changed)
@@ -257,8 +259,14 @@ public:
 signals:
     void changed();
     void hooksChanged();
+    void runTimeTextChanged();
+    void ratesChanged();
 
 private:
+    void runTimeSet();
+    void trafficSet();
+    void textsAgain();
+
     DashboardCells m_cells;
     DashboardRoad m_road;
     double m_contentWidth = 0;
@@ -266,4 +274,9 @@ private:
     std::unique_ptr<NetworkCheckTrigger> m_checkTrigger;
     DashboardHooks m_hooks;
     ProxySelectorCardModel *m_proxySelector = nullptr;
+    // What the pill shows, to tell a change from a repeat.
+    bool m_runningShown = false;
+    QString m_runTimeShown;
+    QString m_upRateShown;
+    QString m_downRateShown;
 };

@@ -14,9 +14,11 @@
 #include "views/dashboard/connect_road.h"
 #include "views/dashboard/dashboard_wiring.h"
 #include "views/dashboard/dashboard_widgets.h"
+#include "views/dashboard/dashboard_model.h"
 #include "views/dashboard/network_card_rules.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 using namespace actions_test;
 
@@ -294,6 +296,50 @@ TEST_F(DashboardRoadTest, TheModelFollowsTheRunsCells)
     const PatchClashConfig before = settings().patchClashConfig->value();
     model.applyMode(int(before.mode));
     EXPECT_EQ(settings().patchClashConfig->value(), before);
+}
+
+// Connected, the run time and the rates arrive every second: each wakes only
+// its own text, and only when that text changed; starting and stopping wake
+// the whole page.
+TEST_F(DashboardRoadTest, TheSecondlyTicksWakeOnlyThePillsTexts)
+{
+    build();
+    DashboardModel model(dashboardCellsFrom(state(), *derived, *actions, nullptr, QStringLiteral("2.0.1")),
+                         dashboardRoadDepsFrom(state(), *derived, *actions));
+    QSignalSpy page(&model, &DashboardModel::changed);
+    QSignalSpy time(&model, &DashboardModel::runTimeTextChanged);
+    QSignalSpy rates(&model, &DashboardModel::ratesChanged);
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        bool wakesPage; // the derived cells of a start or stop add their own wakes
+        int time, rates;
+    };
+    const std::vector<Step> steps = {
+        {"start", [&] { runtime().runTime->set(0); }, true, 0, 0},
+        {"a second", [&] { runtime().runTime->set(1000); }, false, 1, 0},
+        {"a few ms more: the same text", [&] { runtime().runTime->set(1010); }, false, 0, 0},
+        {"a rate", [&] { runtime().traffics->addTraffic(Traffic{2048, 40960}); }, false, 0, 1},
+        {"a new sample of the same rates",
+         [&] {
+             FixedList<Traffic> list = runtime().traffics->value();
+             runtime().traffics->set(list.append(Traffic{2049, 40961}));
+         },
+         false, 0, 0},
+        {"another rate", [&] { runtime().traffics->addTraffic(Traffic{1536, 1'363'148}); }, false, 0, 1},
+        {"stop", [&] { runtime().runTime->set(std::nullopt); }, true, 1, 0},
+    };
+    for (const Step &step : steps) {
+        page.clear();
+        time.clear();
+        rates.clear();
+        step.act();
+        EXPECT_EQ(!page.isEmpty(), step.wakesPage) << step.what;
+        EXPECT_EQ(time.size(), step.time) << step.what;
+        EXPECT_EQ(rates.size(), step.rates) << step.what;
+    }
+    EXPECT_FALSE(model.running());
+    EXPECT_EQ(model.downRateText(), dashboardRateText(1'363'148));
 }
 
 // The rules the page's views read: the bottom card's accent and mode
