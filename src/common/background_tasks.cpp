@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QSet>
 
+#include <string_view>
+#include <unordered_map>
+
 namespace {
 
 const QStringList &groupTypeNames()
@@ -57,10 +60,20 @@ QList<Group> toGroups(const ComputeGroupsInput &state, const GroupSorter &sort)
     const Json &proxies = state.proxiesData.proxies;
     if (!proxies.is_object() || proxies.empty())
         return {};
+    // An ordered JSON object finds a key by walking its entries: index them
+    // once, or a group of n members costs n walks over n entries.
+    std::unordered_map<std::string_view, const Json *> byName;
+    byName.reserve(proxies.size());
+    for (auto it = proxies.begin(); it != proxies.end(); ++it)
+        byName.emplace(it.key(), &it.value());
+    const auto lookUp = [&byName](const std::string &name) -> const Json * {
+        const auto found = byName.find(name);
+        return found == byName.end() ? nullptr : found->second;
+    };
     QList<Group> groups;
     for (const QString &name : state.proxiesData.all) {
-        const auto entry = proxies.find(name.toStdString());
-        if (entry == proxies.end() || !entry->is_object())
+        const Json *entry = lookUp(name.toStdString());
+        if (!entry || !entry->is_object())
             continue;
         const Json &type = json::at(*entry, "type");
         if (!type.is_string() || !groupTypeNames().contains(QString::fromStdString(type.get<std::string>())))
@@ -72,8 +85,7 @@ QList<Group> toGroups(const ComputeGroupsInput &state, const GroupSorter &sort)
             for (const Json &member : names) {
                 if (!member.is_string())
                     continue;
-                const auto found = proxies.find(member.get<std::string>());
-                if (found != proxies.end())
+                if (const Json *found = lookUp(member.get<std::string>()))
                     members.push_back(*found);
             }
         group["all"] = std::move(members);

@@ -46,18 +46,27 @@ std::optional<int> DelayDataSource::storedDelay(std::optional<qint64> measured)
 
 DelayDataSource::DelayDataSource(Shared<DelayMap> first) : Cell(QStringLiteral("delayDataSourceProvider"), std::move(first)) {}
 
-void DelayDataSource::setDelay(const Delay &delay)
+void DelayDataSource::setDelay(const Delay &delay) { setDelays({delay}); }
+
+void DelayDataSource::setDelays(const QList<Delay> &delays)
 {
-    const std::optional<int> stored = storedDelay(delay.value);
-    const DelayMap &current = *value();
-    const auto inner = current.constFind(delay.url);
-    const std::optional<int> existing =
-        inner == current.constEnd() ? std::nullopt : inner->value(delay.name, std::nullopt);
-    if (existing == stored)
-        return;
-    DelayMap next = current;
-    next[delay.url][delay.name] = stored;
-    set(share(std::move(next)));
+    // The copy shares the inner maps with the current value until a write:
+    // only the maps of the addresses that change are copied, once each.
+    std::optional<DelayMap> next;
+    for (const Delay &delay : delays) {
+        const std::optional<int> stored = storedDelay(delay.value);
+        const DelayMap &current = next ? *next : *value();
+        const auto inner = current.constFind(delay.url);
+        const std::optional<int> existing =
+            inner == current.constEnd() ? std::nullopt : inner->value(delay.name, std::nullopt);
+        if (existing == stored)
+            continue;
+        if (!next)
+            next = *value();
+        (*next)[delay.url][delay.name] = stored;
+    }
+    if (next)
+        set(share(std::move(*next)));
 }
 
 // ---- Providers ----

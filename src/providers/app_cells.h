@@ -49,6 +49,10 @@ public:
     // Stores the scaled value for (url, name); nothing happens when the entry
     // already holds it (a missing entry counts as none).
     void setDelay(const Delay &delay);
+    // Stores every result as setDelay does, in order (a later result for the
+    // same entry wins), with one copy of the map and one notification when
+    // anything changed.
+    void setDelays(const QList<Delay> &delays);
 };
 
 // The list of providers the core knows. Entries are the core's JSON objects

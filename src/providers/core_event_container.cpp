@@ -25,6 +25,7 @@ void CoreEventContainer::dispose()
     if (m_flushTimer)
         m_flushTimer->stop();
     m_flushTimer.reset();
+    m_delayQuietTimer.reset();
     m_pending.clear();
     if (m_bus)
         m_bus->removeListener(this);
@@ -66,14 +67,33 @@ void CoreEventContainer::onDelay(const Delay &delay)
         return;
     if (m_deps.setDelay)
         m_deps.setDelay(delay);
+    m_lastDelayAt = Clock::instance().monotonicMs();
+    if (!m_delayQuietTimer) {
+        m_delayQuietTimer = Clock::instance().createTimer(this);
+        m_delayQuietTimer->setSingleShot(true);
+        connect(m_delayQuietTimer.get(), &Timer::timeout, this, [this]() { restartDelayQuiet(); });
+    }
+    if (!m_delayQuietTimer->isActive())
+        m_delayQuietTimer->start(kDelayQuietCheckMs);
+}
+
+// The groups are rebuilt kGroupsQuietMs after the last delay event: the
+// debounce is restarted here with what is left of that quiet period.
+void CoreEventContainer::restartDelayQuiet()
+{
+    if (!m_mounted)
+        return;
+    const qint64 since = Clock::instance().monotonicMs() - m_lastDelayAt;
+    std::weak_ptr<bool> alive = m_alive;
     auto update = m_deps.updateGroups;
     debouncer().call(
         TaskKey(FunctionTag::updateDelay),
-        [update]() {
-            if (update)
+        [alive, update]() {
+            auto flag = alive.lock();
+            if (flag && *flag && update)
                 update();
         },
-        kGroupsQuietMs);
+        std::max<qint64>(0, kGroupsQuietMs - since));
 }
 
 void CoreEventContainer::onRequest(const TrackerInfo &connection)

@@ -52,6 +52,9 @@ public:
     static constexpr qint64 kFlushDelayMs = 300;
     static constexpr qint64 kErrorToastIntervalMs = 3000;
     static constexpr qint64 kGroupsQuietMs = 5000;
+    // Delay events come by the thousand during a test run: the quiet period
+    // after them is restarted once per this interval, not once per event.
+    static constexpr qint64 kDelayQuietCheckMs = 100;
 
     // Registers with bus (when given). The watches are opened by watch().
     CoreEventContainer(RuntimeCells &cells, CoreEventContainerDeps deps, CoreEventManager *bus = nullptr);
@@ -93,6 +96,7 @@ public:
 
 private:
     void flush();
+    void restartDelayQuiet();
     void scheduleFullSetup();
     void setLogStream(bool on);
     QCoro::Task<> loaded(QString providerName);
@@ -104,6 +108,8 @@ private:
     bool m_mounted = true;
     QList<TrackerInfo> m_pending;
     std::unique_ptr<Timer> m_flushTimer;
+    std::unique_ptr<Timer> m_delayQuietTimer;
+    qint64 m_lastDelayAt = 0;
     std::vector<cells::Subscription> m_watches;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -103,6 +103,32 @@ TEST(RuntimeCells, SetDelayStoresTheScaledValue)
     EXPECT_EQ(source.value()->value("http://t").size(), 2);
 }
 
+TEST(RuntimeCells, ABatchOfDelaysIsOneWriteAndLeavesTheOtherAddressesShared)
+{
+    DelayDataSource source;
+    source.setDelays({delay(100, "hk", "http://a"), delay(200, "jp", "http://b")});
+    const auto before = source.value();
+    int calls = 0;
+    auto sub = source.listen([&] { ++calls; });
+
+    // Many results, one for an entry that already holds its value, two for
+    // the same proxy (the later wins): one notification.
+    source.setDelays({delay(100, "hk", "http://a"), delay(300, "us", "http://a"), delay(400, "sg", "http://a"),
+                      delay(500, "sg", "http://a"), delay(std::nullopt, "de", "http://a")});
+    EXPECT_EQ(calls, 1);
+    const DelayMap &now = *source.value();
+    EXPECT_EQ(now.value("http://a"), (QMap<QString, std::optional<int>>{{"hk", 30}, {"us", 90}, {"sg", 150}}));
+    // The address nothing was written for is the same map, not a copy.
+    EXPECT_TRUE(now.constFind("http://b")->isSharedWith(*before->constFind("http://b")));
+    EXPECT_EQ(before->value("http://a").size(), 1);
+
+    // Nothing new, or an empty batch: no write.
+    source.setDelays({delay(300, "us", "http://a"), delay(std::nullopt, "fr", "http://c")});
+    source.setDelays({});
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(source.value()->size(), 2);
+}
+
 TEST(RuntimeCells, TrafficSamplesAreDeduplicatedAndBounded)
 {
     Traffics traffics;

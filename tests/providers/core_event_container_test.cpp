@@ -94,6 +94,49 @@ TEST(CoreEventContainer, ConnectionsFlushInBatches)
     }
 }
 
+TEST(CoreEventContainer, DelayBurstIsStoredAndRebuildsTheGroupsOnceFiveSecondsAfterItsLastEvent)
+{
+    Fixture f;
+    debouncer().cancel(TaskKey(FunctionTag::updateDelay));
+    QStringList stored;
+    int rebuilds = 0;
+    f.deps.setDelay = [&](const Delay &d) { stored << d.name; };
+    f.deps.updateGroups = [&]() { ++rebuilds; };
+    f.container = std::make_unique<CoreEventContainer>(f.state.runtime, f.deps);
+
+    // 3,000 events over 3 s, one each millisecond.
+    for (int i = 0; i < 3000; ++i) {
+        f.container->onDelay(Delay{QStringLiteral("p%1").arg(i), QStringLiteral("http://t"), 100});
+        f.clock.advance(1);
+    }
+    EXPECT_EQ(stored.size(), 3000);
+    EXPECT_EQ(stored.last(), QStringLiteral("p2999"));
+    EXPECT_EQ(rebuilds, 0);
+    // The last event came 1 ms ago: the rebuild is due 4,999 ms from now.
+    f.clock.advance(4998);
+    EXPECT_EQ(rebuilds, 0);
+    f.clock.advance(1);
+    EXPECT_EQ(rebuilds, 1);
+    f.clock.advance(10000);
+    EXPECT_EQ(rebuilds, 1);
+
+    // A lone event later: once more, 5 s after it.
+    f.container->onDelay(Delay{QStringLiteral("late"), QStringLiteral("http://t"), 100});
+    f.clock.advance(4999);
+    EXPECT_EQ(rebuilds, 1);
+    f.clock.advance(1);
+    EXPECT_EQ(rebuilds, 2);
+
+    // Unmounted: a waiting rebuild and later events do nothing.
+    f.container->onDelay(Delay{QStringLiteral("gone"), QStringLiteral("http://t"), 100});
+    f.clock.advance(200);
+    f.container->dispose();
+    f.container->onDelay(Delay{QStringLiteral("after"), QStringLiteral("http://t"), 100});
+    f.clock.advance(10000);
+    EXPECT_EQ(stored.last(), QStringLiteral("gone"));
+    EXPECT_EQ(rebuilds, 2);
+}
+
 TEST(CoreEventContainer, HundredthCancelsTheTimerAndOrderIsKept)
 {
     Fixture f;

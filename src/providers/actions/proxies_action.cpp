@@ -91,11 +91,22 @@ ProxiesAction::ProxiesAction(ActionEnv &env, Actions &actions)
         if (status != CoreStatus::connected)
             cancelDelayTests();
     });
+    m_delayMapWatch = m_env.state->runtime.delayDataSource->listen([this]() {
+        if (!m_writingBatch)
+            m_waitingDelays.clear();
+    });
 }
 
 ProxiesAction::~ProxiesAction() = default;
 
-void ProxiesAction::dispose() { m_coreStatusWatch.cancel(); }
+void ProxiesAction::dispose()
+{
+    m_coreStatusWatch.cancel();
+    m_delayMapWatch.cancel();
+    m_delayBatchTimer.reset();
+    m_waitingDelays.clear();
+    m_waitingReleases.clear();
+}
 
 std::optional<Group> ProxiesAction::findGroup(const QString &name) const
 {
@@ -126,6 +137,7 @@ QString ProxiesAction::currentSelectedName(const QString &groupName) const
 QCoro::Task<QList<Group>> ProxiesAction::fetchGroups()
 {
     try {
+        flushDelayResults();
         const ProxiesSortType sortType = m_env.state->settings.proxiesStyleSetting->value().sortType;
         const DelayMap delays = *m_env.state->runtime.delayDataSource->value();
         const QString testUrl = m_env.inputs.effectiveTestUrl();
@@ -362,6 +374,9 @@ QCoro::Task<bool> ProxiesAction::runDelayTests(QList<Proxy> proxies, QString tes
         error = std::current_exception();
     }
     m_jobs.remove(job);
+    // The run's results are stored before it completes (and before the sort
+    // counter moves).
+    flushDelayResults();
     const QList<QString> left = job->keys.values();
     job->keys.clear();
     m_pending.release(left);
@@ -388,8 +403,10 @@ QCoro::Task<> ProxiesAction::runDelayTest(std::shared_ptr<DelayTestJob> job, Del
         } catch (...) {
         }
     }
-    if (job->keys.remove(target.key))
-        m_pending.release({target.key});
+    if (job->keys.remove(target.key)) {
+        m_waitingReleases.append(target.key);
+        armDelayBatch();
+    }
 }
 
 QCoro::Task<bool> ProxiesAction::delayTest(QList<Proxy> proxies, QString testUrl)
@@ -408,16 +425,45 @@ QCoro::Task<bool> ProxiesAction::proxyDelayTest(Proxy proxy, QString testUrl)
     co_return co_await std::move(running);
 }
 
-void ProxiesAction::setDelay(const Delay &delay) { m_env.state->runtime.delayDataSource->setDelay(delay); }
-
-void ProxiesAction::onDelayEvent(const Delay &delay)
+void ProxiesAction::setDelay(const Delay &delay)
 {
-    setDelay(delay);
-    debouncer().call(FunctionTag::updateDelay, [this]() { updateGroupsDebounce(); }, kDelayEventsQuietMs);
+    m_waitingDelays.append(delay);
+    armDelayBatch();
+}
+
+void ProxiesAction::armDelayBatch()
+{
+    if (!m_delayBatchTimer) {
+        m_delayBatchTimer = Clock::instance().createTimer();
+        m_delayBatchTimer->setSingleShot(true);
+        QObject::connect(m_delayBatchTimer.get(), &Timer::timeout, [this]() { flushDelayResults(); });
+    }
+    // Not restarted by later results: a batch waits kDelayBatchMs at most.
+    if (!m_delayBatchTimer->isActive())
+        m_delayBatchTimer->start(kDelayBatchMs);
+}
+
+void ProxiesAction::flushDelayResults()
+{
+    if (m_delayBatchTimer)
+        m_delayBatchTimer->stop();
+    const QList<Delay> delays = std::exchange(m_waitingDelays, {});
+    const QList<QString> released = std::exchange(m_waitingReleases, {});
+    // The values first: a card leaves its pending state with its new value.
+    if (!delays.isEmpty()) {
+        m_writingBatch = true;
+        m_env.state->runtime.delayDataSource->setDelays(delays);
+        m_writingBatch = false;
+    }
+    if (!released.isEmpty())
+        m_pending.release(released);
 }
 
 void ProxiesAction::cancelDelayTests()
 {
+    // Results that came before the cancellation are kept; the pending keys
+    // all go below.
+    flushDelayResults();
     for (const auto &job : m_jobs) {
         job->cancelled = true;
         job->keys.clear();
@@ -427,6 +473,7 @@ void ProxiesAction::cancelDelayTests()
 
 void ProxiesAction::pruneStaleDelayCache()
 {
+    flushDelayResults();
     const DelayMap &delays = *m_env.state->runtime.delayDataSource->value();
     if (delays.isEmpty())
         return;

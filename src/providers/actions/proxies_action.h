@@ -4,7 +4,12 @@
 // failure, with the rules of the "GLOBAL" group) and runs delay tests (at most
 // 16 measurements at once, deduplicated per run, pending keys shown through
 // pendingDelayTestsProvider, cancelled when the core connection breaks).
+// Results are applied in batches: those that arrive within kDelayBatchMs of
+// the first one are stored with one write of the delay map, and the pending
+// keys their measurements free are released with them, so a run over
+// thousands of proxies costs one map copy per batch, not one per result.
 
+#include "foundation/clock.h"
 #include "foundation/task_queue.h"
 #include "models/runtime.h"
 #include "providers/actions/action_env.h"
@@ -42,7 +47,7 @@ public:
     static constexpr qint64 kRetryDelayMs = 200;
     static constexpr qint64 kProxyChangeGroupsDelayMs = 120;
     static constexpr qint64 kTestUrlGroupsDelayMs = 300;
-    static constexpr qint64 kDelayEventsQuietMs = 5000;
+    static constexpr qint64 kDelayBatchMs = 50;
 
     ProxiesAction(ActionEnv &env, Actions &actions);
     ~ProxiesAction();
@@ -62,10 +67,11 @@ public:
     // ---- delay tests ----
     QCoro::Task<bool> delayTest(QList<Proxy> proxies, QString testUrl);
     QCoro::Task<bool> proxyDelayTest(Proxy proxy, QString testUrl);
+    // Stores a result with the next batch (within kDelayBatchMs).
     void setDelay(const Delay &delay);
-    // A delay the core reported as an event: stored, and the group list is
-    // rebuilt once a burst of them has ended.
-    void onDelayEvent(const Delay &delay);
+    // Applies the waiting results and frees their pending keys now.
+    void flushDelayResults();
+    bool hasWaitingDelayResults() const { return !m_waitingDelays.isEmpty() || !m_waitingReleases.isEmpty(); }
     void cancelDelayTests();
     void pruneStaleDelayCache();
     void onEffectiveTestUrlChanged();
@@ -95,6 +101,7 @@ private:
     QList<DelayTestTarget> resolveDelayTestTargets(const QList<Proxy> &proxies, const QString &testUrl) const;
     QCoro::Task<bool> runDelayTests(QList<Proxy> proxies, QString testUrl);
     QCoro::Task<> runDelayTest(std::shared_ptr<DelayTestJob> job, DelayTestTarget target);
+    void armDelayBatch();
 
     ActionEnv &m_env;
     Actions &m_actions;
@@ -102,5 +109,12 @@ private:
     std::list<std::shared_ptr<DelayTestJob>> m_jobs;
     QMap<QString, QString> m_pendingRollback;
     PendingDelayTests m_pending;
+    QList<Delay> m_waitingDelays;
+    QList<QString> m_waitingReleases;
+    std::unique_ptr<Timer> m_delayBatchTimer;
+    // Set while a batch is written: other writes of the delay map (emptied
+    // by a full setup or a new test address) drop the waiting results.
+    bool m_writingBatch = false;
+    cells::Subscription m_delayMapWatch;
     cells::Subscription m_coreStatusWatch;
 };

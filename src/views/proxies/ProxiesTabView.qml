@@ -12,7 +12,6 @@ Item {
 
     property ProxiesTabModel model: ownModel
     signal proxySelected()
-    readonly property var currentGroup: model.groupsRevision >= 0 ? model.groupAt(model.currentIndex) : ({})
 
     // The grid of the current tab jumps to its selected proxy.
     function scrollToGroupSelected() {
@@ -118,7 +117,7 @@ Item {
                 objectName: "page_" + index
                 active: root.model.pagesRevision >= 0 && root.model.isPageBuilt(index)
                 sourceComponent: ProxyGroupView {
-                    group: root.model.groupsRevision >= 0 ? root.model.groupAt(index) : ({})
+                    group: root.model.groupModel(index)
                     columns: root.model.columns
                     cellHeightOfCards: root.cellHeight
                     tabModel: root.model

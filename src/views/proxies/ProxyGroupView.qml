@@ -7,14 +7,15 @@ import Dravik.Proxies
 GridView {
     id: root
 
-    property var group: ({})
+    property ProxyGroupModel group: null
     property int columns: 2
     property ProxiesTabModel tabModel: null
     property int groupIndex: 0
     signal proxySelected()
 
     property real cellHeightOfCards: 76
-    objectName: "groupGrid_" + (group.name || "")
+    readonly property string groupName: group ? group.groupName : ""
+    objectName: "groupGrid_" + groupName
     clip: true
     leftMargin: 10
     rightMargin: 0
@@ -22,17 +23,17 @@ GridView {
     cellHeight: cellHeightOfCards + 10
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: CommonScrollBar {}
-    model: group.proxies || []
+    model: group
 
     // The position survives rebuilds: kept per profile and group.
     property bool restored: false
     onContentHeightChanged: {
         if (!restored && tabModel && contentHeight > height) {
             restored = true
-            contentY = Math.min(tabModel.savedOffset(group.name || ""), Math.max(0, contentHeight - height))
+            contentY = Math.min(tabModel.savedOffset(groupName), Math.max(0, contentHeight - height))
         }
     }
-    onMovementEnded: if (tabModel) tabModel.saveOffset(group.name || "", contentY)
+    onMovementEnded: if (tabModel) tabModel.saveOffset(groupName, contentY)
 
     function scrollToSelected() {
         const jump = function() {
@@ -47,17 +48,19 @@ GridView {
     }
 
     delegate: Item {
-        required property var modelData
+        id: cell
+        required property string proxyName
+        required property string proxyType
         width: root.cellWidth
         height: root.cellHeight
         ProxyCard {
             width: parent.width - 10
             height: root.cellHeightOfCards
-            groupName: root.group.name
-            proxyName: modelData.name
-            proxyType: modelData.type
-            groupType: root.group.type
-            testUrl: root.group.testUrl
+            groupName: root.groupName
+            proxyName: cell.proxyName
+            proxyType: cell.proxyType
+            groupType: root.group ? root.group.groupType : 0
+            testUrl: root.group ? root.group.testUrl : ""
             onProxySelected: root.proxySelected()
         }
     }

@@ -1,6 +1,7 @@
 #include "views/proxies/proxies_tab_model.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <QTimer>
 
 namespace {
@@ -41,8 +42,7 @@ void ProxiesTabModel::onModeMaybeChanged()
     if (mode == m_mode)
         return;
     m_mode = mode;
-    ++m_groupsRevision;
-    emit stateChanged();
+    updateGroupModels();
 }
 
 void ProxiesTabModel::setDefaultSources(std::shared_ptr<ProxiesTabSources> sources)
@@ -74,8 +74,30 @@ void ProxiesTabModel::onState()
         // No groups: the old tabs stay, and nothing is written.
         emit tabsChanged();
     }
-    ++m_groupsRevision;
+    updateGroupModels();
     emit stateChanged();
+}
+
+void ProxiesTabModel::fillGroupModel(ProxyGroupModel &model, const Group &group) const
+{
+    model.setGroup(group.name, group.type, group.testUrl.value_or(QString()), proxy_card::shownProxies(group, currentMode()));
+}
+
+void ProxiesTabModel::updateGroupModels()
+{
+    // The rows of groups still listed follow their record; those of groups
+    // gone stay as they were until their tab goes.
+    for (const Group &group : std::as_const(m_state.groups))
+        if (ProxyGroupModel *model = m_groupModels.value(group.name))
+            fillGroupModel(*model, group);
+    for (auto it = m_groupModels.begin(); it != m_groupModels.end();) {
+        if (m_names.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->deleteLater();
+        it = m_groupModels.erase(it);
+    }
 }
 
 void ProxiesTabModel::writeCurrentGroup(int index)
@@ -119,19 +141,18 @@ bool ProxiesTabModel::jumpTo(const QString &name)
 
 bool ProxiesTabModel::isPageBuilt(int index) const { return proxy_card::pageBuilt(index, m_currentIndex, m_visited); }
 
-QVariantMap ProxiesTabModel::groupAt(int index) const
+ProxyGroupModel *ProxiesTabModel::groupModel(int index)
 {
     if (index < 0 || index >= m_state.groups.size())
-        return {};
+        return nullptr;
     const Group &group = m_state.groups.at(index);
-    const Mode mode = m_sources && m_sources->mode ? m_sources->mode() : Mode::rule;
-    QVariantList proxies;
-    for (const Proxy &proxy : proxy_card::shownProxies(group, mode))
-        proxies.append(QVariantMap{{QStringLiteral("name"), proxy.name}, {QStringLiteral("type"), proxy.type}});
-    return {{QStringLiteral("name"), group.name},
-            {QStringLiteral("type"), int(group.type)},
-            {QStringLiteral("testUrl"), group.testUrl.value_or(QString())},
-            {QStringLiteral("proxies"), proxies}};
+    ProxyGroupModel *&model = m_groupModels[group.name];
+    if (!model) {
+        model = new ProxyGroupModel(this);
+        QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+        fillGroupModel(*model, group);
+    }
+    return model;
 }
 
 double ProxiesTabModel::scrollTarget(int index, double cellHeight, double maxExtent) const
@@ -139,8 +160,7 @@ double ProxiesTabModel::scrollTarget(int index, double cellHeight, double maxExt
     if (index < 0 || index >= m_state.groups.size())
         return -1;
     const Group &group = m_state.groups.at(index);
-    const Mode mode = m_sources && m_sources->mode ? m_sources->mode() : Mode::rule;
-    const QList<Proxy> shown = proxy_card::shownProxies(group, mode);
+    const QList<Proxy> shown = proxy_card::shownProxies(group, currentMode());
     const std::optional<QString> selected = m_sources && m_sources->selectedName ? m_sources->selectedName(group.name) : std::nullopt;
     const std::optional<double> target =
         proxy_card::scrollToSelectedTarget(proxy_card::selectedIndex(shown, selected), columns(), cellHeight, maxExtent);

@@ -2,11 +2,14 @@
 // The proxies tab view's state for QML: the tabs follow the group names (made
 // anew only when the names change), the pages area follows currentIndex, a
 // page is built once visited or when next to the current one, and the tab in
-// front is stored as the profile's current group after the frame.
+// front is stored as the profile's current group after the frame. Each
+// group's grid reads a ProxyGroupModel that changes by rows, so a new group
+// list (after a delay test, a sort or a reload) touches only what differs.
 
 #include "features/proxy_card_rules.h"
 #include "models/view_state.h"
 #include "providers/cell.h"
+#include "views/proxies/proxy_group_model.h"
 
 #include <QObject>
 #include <QSet>
@@ -33,9 +36,6 @@ class ProxiesTabModel : public QObject {
     Q_PROPERTY(bool empty READ empty NOTIFY stateChanged)
     // Raised whenever the set of built pages may have changed.
     Q_PROPERTY(int pagesRevision READ pagesRevision NOTIFY pagesChanged)
-    // Raised whenever a group's shown proxies may differ (new state, or the
-    // mode changed: GLOBAL shows DIRECT and REJECT only outside global mode).
-    Q_PROPERTY(int groupsRevision READ groupsRevision NOTIFY stateChanged)
 public:
     explicit ProxiesTabModel(QObject *parent = nullptr);
     ProxiesTabModel(std::shared_ptr<ProxiesTabSources> sources, QObject *parent = nullptr);
@@ -47,16 +47,17 @@ public:
     int cardType() const { return int(m_state.proxyCardType); }
     bool empty() const { return m_state.groups.isEmpty() || !m_hasTabs; }
     int pagesRevision() const { return m_pagesRevision; }
-    int groupsRevision() const { return m_groupsRevision; }
 
     // The tab controller's listener: a new index shown.
     Q_INVOKABLE void setCurrentIndex(int index);
     // The group picker: a name still among the tabs becomes current.
     Q_INVOKABLE bool jumpTo(const QString &name);
     Q_INVOKABLE bool isPageBuilt(int index) const;
-    // {name, type, testUrl, proxies: [{name, type}]}; GLOBAL hides DIRECT and
-    // REJECT in global mode.
-    Q_INVOKABLE QVariantMap groupAt(int index) const;
+    // The rows of the group at index (owned by this model, kept while the
+    // group's name is among the tabs): its shown proxies follow the state
+    // and the mode (GLOBAL hides DIRECT and REJECT in global mode). Null
+    // for an index out of range.
+    Q_INVOKABLE ProxyGroupModel *groupModel(int index);
     // The grid's scroll target for the group's selected proxy (-1: stay).
     Q_INVOKABLE double scrollTarget(int index, double cellHeight, double maxExtent) const;
     Q_INVOKABLE double sheetItemHeight(double bodyMedium) const;
@@ -78,12 +79,14 @@ private:
     void writeCurrentGroup(int index);
     void onModeMaybeChanged();
     Mode currentMode() const;
+    void fillGroupModel(ProxyGroupModel &model, const Group &group) const;
+    void updateGroupModels();
 
     std::shared_ptr<ProxiesTabSources> m_sources;
     cells::Subscription m_watch;
     cells::Subscription m_modeWatch;
     Mode m_mode = Mode::rule;
-    int m_groupsRevision = 0;
+    QHash<QString, ProxyGroupModel *> m_groupModels;
     ProxiesTabState m_state;
     std::optional<proxy_card::TabSyncValue> m_lastSync;
     QStringList m_names;

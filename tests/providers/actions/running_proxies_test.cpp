@@ -48,6 +48,21 @@ protected:
         applyNow();
         runtime().init->set(true);
     }
+    // A profile of count proxies p0, p1, ... in one select group, applied;
+    // returns the proxies.
+    QList<Proxy> applyManyProxies(int count)
+    {
+        QByteArray yaml = "proxies:\n";
+        QList<Proxy> proxies;
+        for (int i = 0; i < count; ++i) {
+            yaml += "  - {name: p" + QByteArray::number(i) + ", type: ss, server: 10.0.0.1, port: 1}\n";
+            proxies.append(Proxy{QStringLiteral("p%1").arg(i), QStringLiteral("ss"), std::nullopt});
+        }
+        yaml += "proxy-groups:\n  - {name: Pick, type: select, proxies: [p0]}\n";
+        addProfile(1, yaml);
+        applyNow();
+        return proxies;
+    }
     quint16 port = 0;
 };
 
@@ -223,16 +238,7 @@ TEST_F(RunningTest, FortyProxiesKeepSixteenTestsInFlight)
 {
     Json switches = {{"methods", {{"asyncTestDelay", {{"delayMs", 150}}}}}};
     build(switches);
-    QByteArray yaml = "proxies:\n";
-    for (int i = 0; i < 40; ++i)
-        yaml += "  - {name: p" + QByteArray::number(i) + ", type: ss, server: 10.0.0.1, port: 1}\n";
-    yaml += "proxy-groups:\n  - {name: Pick, type: select, proxies: [p0]}\n";
-    addProfile(1, yaml);
-    applyNow();
-
-    QList<Proxy> proxies;
-    for (int i = 0; i < 40; ++i)
-        proxies.append(Proxy{QStringLiteral("p%1").arg(i), QStringLiteral("ss"), std::nullopt});
+    QList<Proxy> proxies = applyManyProxies(40);
     proxies.append(proxies.first()); // the same target twice is measured once
     int largestPending = 0;
     auto watch = runtime().pendingDelayTests->listen([&](const cells::Shared<QSet<QString>> &keys) {
@@ -249,6 +255,77 @@ TEST_F(RunningTest, FortyProxiesKeepSixteenTestsInFlight)
     EXPECT_TRUE(runtime().pendingDelayTests->value()->isEmpty());
     EXPECT_EQ(runtime().delayDataSource->value()->value(testUrl).size(), 40);
     EXPECT_EQ(runtime().sortNum->value(), 1);
+}
+
+TEST_F(RunningTest, ResultsAreStoredInBatchesAndLeavePendingWithTheirValues)
+{
+    build({{"methods", {{"asyncTestDelay", {{"delayMs", 200}}}}}});
+    const QList<Proxy> proxies = applyManyProxies(40);
+
+    int writes = 0;
+    auto delays = runtime().delayDataSource->listen([&] { ++writes; });
+    // A key never leaves the pending set before its value is stored.
+    QSet<QString> lastPending;
+    QStringList freedWithoutValue;
+    int publishes = 0;
+    auto pending = runtime().pendingDelayTests->listen([&](const cells::Shared<QSet<QString>> &keys) {
+        ++publishes;
+        for (const QString &key : std::as_const(lastPending)) {
+            const QString name = key.section(QChar(0), 1);
+            if (!keys->contains(key) && !runtime().delayDataSource->value()->value(testUrl).contains(name))
+                freedWithoutValue << name;
+        }
+        lastPending = *keys;
+    });
+    auto run = track(actions->proxies.delayTest(proxies, QString()));
+    EXPECT_EQ(publishes, 1);
+
+    // The first answers wait for the batch interval: nothing stored, all pending.
+    ASSERT_TRUE(waitFor([&] { return actions->proxies.hasWaitingDelayResults(); }));
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(runtime().pendingDelayTests->value()->size(), 40);
+    clock.advance(ProxiesAction::kDelayBatchMs);
+    EXPECT_GE(writes, 1);
+    const qsizetype first = runtime().delayDataSource->value()->value(testUrl).size();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 40);
+    EXPECT_EQ(runtime().pendingDelayTests->value()->size() + first, 40);
+
+    // The rest are stored with the run's end, before it completes; no clock
+    // moves, so that is one more write for all of them.
+    const int writesBefore = writes;
+    ASSERT_TRUE(waitFor([&] { return run->done; }, 20000));
+    EXPECT_TRUE(*run->value);
+    EXPECT_EQ(writes, writesBefore + 1);
+    EXPECT_EQ(runtime().delayDataSource->value()->value(testUrl).size(), 40);
+    EXPECT_TRUE(runtime().pendingDelayTests->value()->isEmpty());
+    EXPECT_TRUE(freedWithoutValue.isEmpty()) << freedWithoutValue.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(actions->proxies.hasWaitingDelayResults());
+    EXPECT_EQ(runtime().sortNum->value(), 1);
+}
+
+TEST_F(RunningTest, WaitingResultsOutliveACancellationButNotAnEmptiedDelayMap)
+{
+    prepare();
+    const Delay a{QStringLiteral("a"), testUrl, 100};
+    const Delay b{QStringLiteral("b"), testUrl, 200};
+
+    // The map emptied by a full setup or a new test address: the results
+    // that came before it are gone with it.
+    actions->proxies.setDelay(a);
+    EXPECT_TRUE(runtime().delayDataSource->value()->isEmpty());
+    runtime().delayDataSource->set(cells::share(DelayMap{}));
+    clock.advance(ProxiesAction::kDelayBatchMs);
+    EXPECT_TRUE(runtime().delayDataSource->value()->isEmpty());
+
+    // A cancellation (the core no longer connected) stores what came before it.
+    runtime().coreStatus->set(CoreStatus::connected);
+    actions->proxies.setDelay(a);
+    actions->proxies.setDelay(b);
+    runtime().coreStatus->set(CoreStatus::connecting);
+    EXPECT_EQ(runtime().delayDataSource->value()->value(testUrl),
+              (QMap<QString, std::optional<int>>{{QStringLiteral("a"), 30}, {QStringLiteral("b"), 60}}));
+    EXPECT_FALSE(actions->proxies.hasWaitingDelayResults());
 }
 
 TEST_F(RunningTest, UnreachableProxyGivesAFailedDelayAndAGroupIsMeasuredAsItsProxy)
@@ -272,15 +349,7 @@ TEST_F(RunningTest, UnreachableProxyGivesAFailedDelayAndAGroupIsMeasuredAsItsPro
 TEST_F(RunningTest, LostCoreCancelsTheRestOfTheRun)
 {
     build({{"methods", {{"asyncTestDelay", {{"delayMs", 5000}}}}}});
-    QByteArray yaml = "proxies:\n";
-    QList<Proxy> proxies;
-    for (int i = 0; i < 20; ++i) {
-        yaml += "  - {name: p" + QByteArray::number(i) + ", type: ss, server: 10.0.0.1, port: 1}\n";
-        proxies.append(Proxy{QStringLiteral("p%1").arg(i), QStringLiteral("ss"), std::nullopt});
-    }
-    yaml += "proxy-groups:\n  - {name: Pick, type: select, proxies: [p0]}\n";
-    addProfile(1, yaml);
-    applyNow();
+    const QList<Proxy> proxies = applyManyProxies(20);
     auto run = track(actions->proxies.delayTest(proxies, QString()));
     ASSERT_TRUE(waitFor([&] { return core->delaysOut == 16; }));
     EXPECT_EQ(runtime().pendingDelayTests->value()->size(), 20);

@@ -101,25 +101,46 @@ TEST(ProxiesTabModel, SwitchingToGlobalModeWhileOpenHidesDirectAndRejectInGlobal
     sources->mode = [mode]() { return mode->value(); };
     sources->watchMode = [mode](std::function<void()> changed) { return mode->listen(std::move(changed)); };
     ProxiesTabModel model(sources);
+    ProxyGroupModel *rows = model.groupModel(0);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(model.groupModel(0), rows);
+    EXPECT_EQ(model.groupModel(1), nullptr);
     auto shownNames = [&]() {
         QStringList names;
-        for (const QVariant &proxy : model.groupAt(0).value(QStringLiteral("proxies")).toList())
-            names << proxy.toMap().value(QStringLiteral("name")).toString();
+        for (const Proxy &proxy : rows->proxies())
+            names << proxy.name;
         return names;
     };
     EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("GLOBAL-a"), QStringLiteral("DIRECT"), QStringLiteral("REJECT"), QStringLiteral("HK 01")}));
 
-    QSignalSpy changed(&model, &ProxiesTabModel::stateChanged);
-    const int before = model.groupsRevision();
+    // The rows change in place: DIRECT and REJECT go, the others stay.
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
     mode->set(Mode::global);
-    EXPECT_EQ(changed.count(), 1);
-    EXPECT_GT(model.groupsRevision(), before);
+    EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("GLOBAL-a"), QStringLiteral("HK 01")}));
 
-    // Another change of the record that keeps the mode redraws nothing.
+    // Another change of the record that keeps the mode changes nothing.
     mode->set(Mode::global);
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(removed.count(), 1);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
     mode->set(Mode::direct);
-    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(shownNames().size(), 4);
+    EXPECT_EQ(reset.count(), 0);
+
+    // A new state with the same members leaves the rows alone; a member's
+    // new type changes that row only.
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy layout(rows, &QAbstractItemModel::layoutChanged);
+    ProxiesTabState next = state;
+    next.columns = 3;
+    cell->set(next);
+    EXPECT_EQ(model.columns(), 3);
+    next.groups[0].all[3].type = QStringLiteral("Trojan");
+    cell->set(next);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(layout.count() + reset.count(), 0);
 }
