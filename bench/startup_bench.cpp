@@ -15,7 +15,9 @@
 // each launch starts from a copy of it, and two more figures follow: the
 // time to the first frame of that user, and the CPU time and wake-ups while
 // connected (the proxy started at launch through the stand-in core) and idle
-// with the window hidden, plus the resident memory then.
+// with the window hidden, plus the resident memory then: over a first window
+// that still holds the automatic delay test after connecting, and over the
+// window after it.
 //
 //   startup_bench [runs] [--idle-seconds=N]   (default 5 launches for the
 //                                              first-frame time; 60 s of
@@ -314,6 +316,10 @@ int main(int argc, char **argv)
         std::printf("core running: %s\n", connected.childRuns(QStringLiteral("dravikCore")) ? "yes" : "NO");
         std::printf("resident memory after 10 s idle, connected, window hidden: %.1f MiB\n", connected.rssKiB() / 1024.0);
         connected.idle(idleSeconds, "connected, window hidden");
+        // The first window holds the one-off work after connecting (the
+        // automatic delay test over the preferred group, here 10,000
+        // proxies); the next one is the steady state.
+        connected.idle(idleSeconds, "connected, window hidden, the next window");
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "enums/enums.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -49,28 +50,31 @@ public:
     // Sets the value of key; a new key goes to the end, an existing one keeps its place.
     void insert(const QString &key, V value)
     {
-        for (auto &e : m_entries)
-            if (e.first == key) {
-                e.second = std::move(value);
-                return;
-            }
+        if (const qsizetype i = indexOf(key); i >= 0) {
+            m_entries[i].second = std::move(value);
+            return;
+        }
         m_entries.append({key, std::move(value)});
+        if (!m_index.isEmpty())
+            m_index.insert(key, m_entries.size() - 1);
+        else if (m_entries.size() >= kIndexFrom)
+            reindex();
     }
     bool remove(const QString &key)
     {
-        for (qsizetype i = 0; i < m_entries.size(); ++i)
-            if (m_entries[i].first == key) {
-                m_entries.removeAt(i);
-                return true;
-            }
-        return false;
+        const qsizetype i = indexOf(key);
+        if (i < 0)
+            return false;
+        m_entries.removeAt(i);
+        m_index.clear();
+        if (m_entries.size() >= kIndexFrom)
+            reindex();
+        return true;
     }
     const V *find(const QString &key) const
     {
-        for (const auto &e : m_entries)
-            if (e.first == key)
-                return &e.second;
-        return nullptr;
+        const qsizetype i = indexOf(key);
+        return i >= 0 ? &m_entries[i].second : nullptr;
     }
     bool contains(const QString &key) const { return find(key) != nullptr; }
     V value(const QString &key, const V &fallback = V()) const
@@ -87,7 +91,11 @@ public:
     }
     qsizetype size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.isEmpty(); }
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_index.clear();
+    }
     auto begin() const { return m_entries.cbegin(); }
     auto end() const { return m_entries.cend(); }
     const QList<Entry> &entries() const { return m_entries; }
@@ -105,7 +113,30 @@ public:
     }
 
 private:
+    // Small maps are searched in order; from this size on (a core's proxy
+    // list holds thousands) a hash of key -> position is kept alongside, so
+    // reading or writing a large map stays linear rather than quadratic.
+    static constexpr qsizetype kIndexFrom = 32;
+
+    qsizetype indexOf(const QString &key) const
+    {
+        if (!m_index.isEmpty())
+            return m_index.value(key, -1);
+        for (qsizetype i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].first == key)
+                return i;
+        return -1;
+    }
+    void reindex()
+    {
+        m_index.clear();
+        m_index.reserve(m_entries.size());
+        for (qsizetype i = 0; i < m_entries.size(); ++i)
+            m_index.insert(m_entries[i].first, i);
+    }
+
     QList<Entry> m_entries;
+    QHash<QString, qsizetype> m_index;
 };
 
 using StringMap = OrderedMap<QString>;
@@ -534,9 +565,13 @@ struct Codec<OrderedMap<V>> {
     }
     static Json write(const OrderedMap<V> &v)
     {
+        // The map's keys are unique already: append in order without the
+        // object's own search for an existing key (linear per key).
         Json out = Json::object();
+        auto &entries = static_cast<Json::object_t::Container &>(out.get_ref<Json::object_t &>());
+        entries.reserve(std::size_t(v.size()));
         for (const auto &[key, value] : v)
-            out[key.toStdString()] = Codec<V>::write(value);
+            entries.emplace_back(key.toStdString(), Codec<V>::write(value));
         return out;
     }
     static QString text(const OrderedMap<V> &v)
