@@ -93,6 +93,50 @@ Item {
             compare(empty.label, "No Logs at the moment")
         }
 
+        function topSeq(list) {
+            return page.model.seqAt(list.indexAt(list.width / 2, list.contentY + 1))
+        }
+
+        // A filter that picks lines here and there resets the rows: the list
+        // still ends at the newest shown line.
+        function test_largeFilterChangeWhileFollowingStaysAtTheEnd() {
+            const list = page.list
+            LogFeed.add(400)
+            LogFeed.advance(300)
+            tryVerify(function() { return list.count === 460 && atEnd(list) }, 2000)
+            const resets = []
+            const watch = function() { resets.push(list.count) }
+            page.model.rowsWereReset.connect(watch)
+            page.model.search("7")
+            verify(resets.length === 1, "applied as one reset")
+            verify(list.count > 0 && list.count < 460)
+            tryVerify(function() { return atEnd(list) }, 2000, "at the end after the reset")
+            page.model.search("")
+            compare(list.count, 460)
+            tryVerify(function() { return atEnd(list) }, 2000, "at the end after clearing")
+            page.model.rowsWereReset.disconnect(watch)
+        }
+
+        // Paused, the line at the top stays (or the next shown one) through a reset.
+        function test_largeFilterChangeWhilePausedKeepsTheTopLine() {
+            const list = page.list
+            LogFeed.add(400)
+            LogFeed.advance(300)
+            tryVerify(function() { return list.count === 460 })
+            page.model.pause()
+            list.positionViewAtIndex(201, ListView.Beginning)
+            waitForRendering(list)
+            const before = topSeq(list)
+            compare(before, 201)
+            page.model.search("7")
+            waitForRendering(list)
+            compare(topSeq(list), 207, "the next line holding 7")
+            page.model.search("")
+            waitForRendering(list)
+            compare(topSeq(list), 207, "the same line once all show again")
+            verify(!page.model.autoScrollToEnd)
+        }
+
         function test_keepsFiveThousandLines() {
             LogFeed.add(6000)
             LogFeed.advance(300)
