@@ -39,6 +39,10 @@ Item {
         if (!flickable || (!isListView && atEnd()))
             return
         follow.stop()
+        // Rows added since the last frame count in the list's length only
+        // once it has laid them out.
+        if (isListView)
+            flickable.forceLayout()
         if (longestAnimation > 0 && endY - flickable.contentY > longestAnimation) {
             // A list view lays out only the rows at its end for this jump;
             // a far move of contentY may build every row on the way.

@@ -29,6 +29,10 @@ Item {
             waitForRendering(page)
         }
 
+        function cleanup() {
+            Theme.reducedMotion = true
+        }
+
         function atEnd(list) {
             return list.atYEnd
         }
@@ -135,6 +139,29 @@ Item {
             waitForRendering(list)
             compare(topSeq(list), 207, "the same line once all show again")
             verify(!page.model.autoScrollToEnd)
+        }
+
+        // Hundreds of new lines: the list is laid out at its end and only the
+        // last screen is animated, never the whole way from the old end.
+        function test_followAnimatesOnlyTheLastScreen() {
+            const list = page.list
+            tryVerify(function() { return atEnd(list) }, 2000)
+            Theme.reducedMotion = false
+            const seen = []
+            const watch = function() { seen.push(list.contentY) }
+            list.contentYChanged.connect(watch)
+            LogFeed.add(400)
+            LogFeed.advance(300)
+            compare(list.count, 460)
+            wait(1500)
+            verify(atEnd(list) && seen.length > 3, "animated to the end " + JSON.stringify([list.atYEnd, list.contentY, list.contentHeight, list.originY, list.height, seen.length, seen]))
+            wait(300)
+            list.contentYChanged.disconnect(watch)
+            const end = list.contentY
+            const lowest = Math.min.apply(null, seen)
+            verify(lowest >= end - list.height - 1, "started a screen above the end: " + JSON.stringify([lowest, end, list.height]))
+            verify(seen.some(function(y) { return y > end - list.height + 1 && y < end - 1 }), "moved through the last screen")
+            verify(page.model.autoScrollToEnd)
         }
 
         function test_keepsFiveThousandLines() {
