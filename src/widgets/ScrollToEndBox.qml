@@ -5,13 +5,16 @@ import Dravik.Widgets
 // (another list whose length or last entry differs) scrolls to the end over
 // 200 ms, and jumps the rest when the list grew meanwhile. A user scroll
 // away from the end calls scrolledTowardStart (the log view then stops
-// following).
+// following). A list that grew by more than longestAnimation first jumps to
+// that distance from its end, so the animation never runs over more rows
+// than about a screen holds (0: any distance).
 Item {
     id: root
 
     property Flickable flickable
     property var dataSource: []
     property bool followEnd: true
+    property real longestAnimation: 0
     default property alias content: body.data
     signal scrolledTowardStart()
 
@@ -36,6 +39,17 @@ Item {
         if (!flickable || (!isListView && atEnd()))
             return
         follow.stop()
+        // Rows added since the last frame count in the list's length only
+        // once it has laid them out.
+        if (isListView)
+            flickable.forceLayout()
+        if (longestAnimation > 0 && endY - flickable.contentY > longestAnimation) {
+            // A list view lays out only the rows at its end for this jump;
+            // a far move of contentY may build every row on the way.
+            if (isListView)
+                flickable.positionViewAtEnd()
+            flickable.contentY = Math.max(flickable.originY, endY - longestAnimation)
+        }
         follow.to = endY
         follow.duration = Theme.duration(ScrollRules.followDuration)
         if (follow.duration === 0)

@@ -19,6 +19,22 @@ Item {
 
     LogsPageModel { id: pageModel }
 
+    // A large filter change resets the rows: keep the line at the top in
+    // place, or the end while following.
+    Connections {
+        target: pageModel
+        property real anchorSeq: -1
+        function onRowsAboutToReset() {
+            anchorSeq = pageModel.seqAt(listView.indexAt(listView.width / 2, listView.contentY + 1))
+        }
+        function onRowsWereReset() {
+            if (pageModel.autoScrollToEnd)
+                listView.positionViewAtEnd()
+            else if (anchorSeq >= 0 && listView.count > 0)
+                listView.positionViewAtIndex(Math.min(pageModel.rowAtOrAfter(anchorSeq), listView.count - 1), ListView.Beginning)
+        }
+    }
+
     CommonScaffold {
         id: scaffold
         anchors.fill: parent
@@ -84,6 +100,7 @@ Item {
                 // A fresh one-entry array: the box compares its length and last entry.
                 dataSource: [pageModel.followToken]
                 followEnd: pageModel.autoScrollToEnd
+                longestAnimation: listView.height
                 onScrolledTowardStart: pageModel.pause()
 
                 ListView {

@@ -9,6 +9,8 @@
 #include "providers/logs.h"
 #include "widgets/dialogs.h"
 
+#include <algorithm>
+
 namespace {
 std::shared_ptr<Logs> &sourceLogs()
 {
@@ -16,12 +18,12 @@ std::shared_ptr<Logs> &sourceLogs()
     return logs;
 }
 
-QCoro::Task<> showDetail(NumberedLog line)
+QCoro::Task<> showDetail(Log log)
 {
-    QVariantMap props{{QStringLiteral("level"), enumName(line.log.logLevel)},
-                      {QStringLiteral("colorRole"), logLevelColorRole(line.log.logLevel)},
-                      {QStringLiteral("payload"), filterSensitiveDomains(line.log.payload)},
-                      {QStringLiteral("dateTime"), line.log.dateTime}};
+    QVariantMap props{{QStringLiteral("level"), enumName(log.logLevel)},
+                      {QStringLiteral("colorRole"), logLevelColorRole(log.logLevel)},
+                      {QStringLiteral("payload"), filterSensitiveDomains(log.payload)},
+                      {QStringLiteral("dateTime"), log.dateTime}};
     QmlView view(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Logs/LogDetailDialog.qml")), props);
     co_await Dialogs::showCommonDialog<bool>(std::move(view));
 }
@@ -45,13 +47,18 @@ QCoro::Task<> runExport(std::shared_ptr<Logs> logs)
 }
 } // namespace
 
+LogRowsModel::LogRowsModel(const LogListController *lines, QObject *parent) : QAbstractListModel(parent), m_lines(lines) {}
+
 QVariant LogRowsModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const NumberedLog &line = m_rows[index.row()];
+    const LogLine &line = lineAt(index.row());
     switch (role) {
-    case Payload: return filterSensitiveDomains(line.log.payload);
+    case Payload:
+        if (!line.masked)
+            line.masked = filterSensitiveDomains(line.log.payload);
+        return *line.masked;
     case Level: return enumName(line.log.logLevel);
     case ColorRole: return logLevelColorRole(line.log.logLevel);
     case DateTime: return line.log.dateTime;
@@ -65,35 +72,92 @@ QHash<int, QByteArray> LogRowsModel::roleNames() const
     return {{Payload, "payload"}, {Level, "level"}, {ColorRole, "colorRole"}, {DateTime, "dateTime"}, {Seq, "seq"}};
 }
 
-void LogRowsModel::apply(const QList<NumberedLog> &shown)
+qsizetype LogRowsModel::rowAtOrAfter(qint64 seq) const
 {
-    // Both lists rise by number: walk them together, dropping rows missing
-    // from shown and inserting its new rows, in runs.
-    qsizetype row = 0;
-    qsizetype next = 0;
-    while (row < m_rows.size() || next < shown.size()) {
-        if (row < m_rows.size() && (next >= shown.size() || m_rows[row].seq < shown[next].seq)) {
-            qsizetype end = row;
-            while (end < m_rows.size() && (next >= shown.size() || m_rows[end].seq < shown[next].seq))
-                ++end;
-            beginRemoveRows({}, int(row), int(end - 1));
-            m_rows.remove(row, end - row);
-            endRemoveRows();
-        } else if (row >= m_rows.size() || shown[next].seq < m_rows[row].seq) {
-            qsizetype end = next;
-            while (end < shown.size() && (row >= m_rows.size() || shown[end].seq < m_rows[row].seq))
-                ++end;
-            beginInsertRows({}, int(row), int(row + (end - next) - 1));
-            for (qsizetype i = next; i < end; ++i)
-                m_rows.insert(row + (i - next), shown[i]);
-            endInsertRows();
-            row += end - next;
-            next = end;
+    // Seqs rise with positions.
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), seq,
+                                     [this](qint64 position, qint64 s) { return m_lines->lineAt(position).seq < s; });
+    return qsizetype(at - m_rows.begin());
+}
+
+void LogRowsModel::advance(qint64 position, const QList<qint64> &appended)
+{
+    const qsizetype gone = qsizetype(std::lower_bound(m_rows.begin(), m_rows.end(), position) - m_rows.begin());
+    if (gone > 0) {
+        beginRemoveRows({}, 0, int(gone - 1));
+        m_rows.remove(0, gone);
+        endRemoveRows();
+    }
+    if (!appended.isEmpty()) {
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + appended.size() - 1));
+        m_rows.append(appended);
+        endInsertRows();
+    }
+}
+
+namespace {
+// Walks two rising lists together and calls run(removing, from, to, other)
+// for each run of entries to remove (current[from, to), other: the place
+// reached in next) or to insert (next[from, to), other: the place reached in
+// current), in order; returns the number of runs, stopping past limit.
+template <typename Run>
+qsizetype walkRuns(const QList<qint64> &current, const QList<qint64> &next, qsizetype limit, Run run)
+{
+    qsizetype runs = 0;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while ((i < current.size() || j < next.size()) && runs <= limit) {
+        if (i < current.size() && j < next.size() && current[i] == next[j]) {
+            ++i;
+            ++j;
+        } else if (i < current.size() && (j >= next.size() || current[i] < next[j])) {
+            const qsizetype from = i;
+            while (i < current.size() && (j >= next.size() || current[i] < next[j]))
+                ++i;
+            ++runs;
+            run(true, from, i, j);
         } else {
-            ++row;
-            ++next;
+            const qsizetype from = j;
+            while (j < next.size() && (i >= current.size() || next[j] < current[i]))
+                ++j;
+            ++runs;
+            run(false, from, j, i);
         }
     }
+    return runs;
+}
+} // namespace
+
+bool LogRowsModel::replaceResets(const QList<qint64> &rows) const
+{
+    return walkRuns(m_rows, rows, kMaxRuns, [](bool, qsizetype, qsizetype, qsizetype) {}) > kMaxRuns;
+}
+
+void LogRowsModel::replace(QList<qint64> rows)
+{
+    if (replaceResets(rows)) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    // Few runs: apply them in order. Before each run the rows already equal
+    // the first `at` entries of rows.
+    const QList<qint64> current = m_rows;
+    walkRuns(current, rows, kMaxRuns, [&](bool removing, qsizetype from, qsizetype to, qsizetype other) {
+        if (removing) {
+            const qsizetype at = other;
+            beginRemoveRows({}, int(at), int(at + (to - from) - 1));
+            m_rows.remove(at, to - from);
+            endRemoveRows();
+        } else {
+            const qsizetype at = from;
+            beginInsertRows({}, int(at), int(at + (to - from) - 1));
+            m_rows.insert(at, to - from, 0);
+            std::copy(rows.begin() + from, rows.begin() + to, m_rows.begin() + at);
+            endInsertRows();
+        }
+    });
 }
 
 LogsPageModel::LogsPageModel(QObject *parent) : QObject(parent), m_logs(sourceLogs())
@@ -108,9 +172,9 @@ LogsPageModel::~LogsPageModel() { *m_alive = false; }
 
 void LogsPageModel::setSource(std::shared_ptr<Logs> logs) { sourceLogs() = std::move(logs); }
 
-QList<NumberedLog> LogsPageModel::currentLines()
+LogSnapshot LogsPageModel::currentLines()
 {
-    return m_logs ? m_numbering.number(m_logs->value()) : QList<NumberedLog>{};
+    return m_logs ? m_numbering.number(m_logs->value()) : LogSnapshot();
 }
 
 void LogsPageModel::onLogChanged()
@@ -129,19 +193,40 @@ void LogsPageModel::refreshNow() { m_controller.setLogs(currentLines()); }
 
 void LogsPageModel::republish()
 {
-    const QList<qsizetype> indexes = m_controller.shownIndexes();
-    QList<NumberedLog> shown;
-    shown.reserve(indexes.size());
-    for (qsizetype i : indexes)
-        shown.append(m_controller.lines()[i]);
-    m_rows.apply(shown);
+    const LogListController::Change &change = m_controller.lastChange();
+    const LogFilter &filter = m_controller.filter();
+    if (change.rebuilt || change.filterChanged) {
+        QList<qint64> shown;
+        if (change.narrowed && !change.rebuilt) {
+            // A narrower filter keeps a part of the rows shown.
+            for (qint64 position : m_rows.positions())
+                if (filter.passes(m_controller.lineAt(position)))
+                    shown.append(position);
+        } else {
+            shown = m_controller.shownPositions();
+        }
+        if (m_rows.replaceResets(shown)) {
+            emit rowsAboutToReset();
+            m_rows.replace(std::move(shown));
+            emit rowsWereReset();
+        } else {
+            m_rows.replace(std::move(shown));
+        }
+    } else {
+        QList<qint64> appended;
+        if (change.appendedFrom >= 0)
+            for (qint64 p = change.appendedFrom; p < m_controller.endPosition(); ++p)
+                if (filter.passes(m_controller.lineAt(p)))
+                    appended.append(p);
+        m_rows.advance(m_controller.firstPosition(), appended);
+    }
     emit stateChanged();
 }
 
 QString LogsPageModel::followToken() const
 {
-    const auto &rows = m_rows.rows();
-    return QStringLiteral("%1:%2").arg(rows.size()).arg(rows.isEmpty() ? -1 : rows.last().seq);
+    const auto &rows = m_rows.positions();
+    return QStringLiteral("%1:%2").arg(rows.size()).arg(rows.isEmpty() ? -1 : m_controller.lineAt(rows.last()).seq);
 }
 
 QString LogsPageModel::emptyText() const { return appLocalizations().nullTip(appLocalizations().logs()); }
@@ -150,7 +235,7 @@ void LogsPageModel::pause() { m_controller.setAutoScrollToEnd(false); }
 
 void LogsPageModel::toggleFollow()
 {
-    if (m_controller.state().autoScrollToEnd)
+    if (m_controller.autoScrollToEnd())
         m_controller.setAutoScrollToEnd(false);
     else
         m_controller.resumeAutoScrollToEnd(currentLines());
@@ -162,21 +247,26 @@ void LogsPageModel::updateKeywords(const QVariant &keywords) { m_controller.upda
 
 QString LogsPageModel::hintAt(double position) const
 {
-    const qsizetype index = thumbHintIndex(position, m_rows.rows().size());
-    return index < 0 ? QString() : m_rows.rows()[index].log.dateTime;
+    const qsizetype index = thumbHintIndex(position, m_rows.rowCount());
+    return index < 0 ? QString() : m_rows.lineAt(index).log.dateTime;
+}
+
+qint64 LogsPageModel::seqAt(int row) const
+{
+    return row >= 0 && row < m_rows.rowCount() ? m_rows.lineAt(row).seq : -1;
 }
 
 void LogsPageModel::openDetail(int row)
 {
-    if (row < 0 || row >= m_rows.rows().size())
+    if (row < 0 || row >= m_rows.rowCount())
         return;
-    fireAndForget(showDetail(m_rows.rows()[row]), QStringLiteral("log details"));
+    fireAndForget(showDetail(m_rows.lineAt(row).log), QStringLiteral("log details"));
 }
 
 void LogsPageModel::exportLogs() { fireAndForget(runExport(m_logs), QStringLiteral("export logs")); }
 
 QVariantMap LogRules::badgeColors(const QString &colorRole, const QColor &levelColor, const QColor &primary,
-                                       const QColor &onSurface) const
+                                  const QColor &onSurface) const
 {
     const std::optional<QColor> level = colorRole.isEmpty() ? std::nullopt : std::optional<QColor>(levelColor);
     const LogBadgeColors colors = logBadgeColors(level, primary, onSurface);

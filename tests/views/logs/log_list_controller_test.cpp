@@ -38,16 +38,16 @@ QStringList payloads(const QList<Log> &logs)
 QStringList shownPayloads(const LogListController &c)
 {
     QStringList out;
-    for (qsizetype i : c.shownIndexes())
-        out.append(c.lines()[i].log.payload);
+    for (qint64 position : c.shownPositions())
+        out.append(c.lineAt(position).log.payload);
     return out;
 }
 
 // A bounded list of capacity lines and its numbering, as the page sees it.
 struct BoundedLog {
     explicit BoundedLog(qsizetype capacity) : list(capacity) {}
-    void add(const QString &payload) { list = list.append(line(payload)); }
-    QList<NumberedLog> snapshot() { return numbering.number(list); }
+    void add(const QString &payload, LogLevel level = LogLevel::info) { list = list.append(line(payload, level)); }
+    LogSnapshot snapshot() { return numbering.number(list); }
     FixedList<Log> list;
     LogNumbering numbering;
 };
@@ -60,17 +60,17 @@ TEST(LogNumbering, NumbersFollowTheStreamAndGoOnAfterAFreshList)
     LogNumbering numbering;
     for (int i = 0; i < 5; ++i)
         list = list.append(line(QString::number(i)));
-    const auto first = numbering.number(list);
+    const LogSnapshot first = numbering.number(list);
     ASSERT_EQ(first.size(), 3);
-    EXPECT_EQ(first[0].seq, 2);
-    EXPECT_EQ(first[2].seq, 4);
-    EXPECT_EQ(first[0].log.payload, "2");
+    EXPECT_EQ(first.seqAt(0), 2);
+    EXPECT_EQ(first.seqAt(2), 4);
+    EXPECT_EQ(first.at(0).payload, "2");
 
     FixedList<Log> fresh(3); // a full setup starts the log afresh
     fresh = fresh.append(line("after"));
-    const auto second = numbering.number(fresh);
+    const LogSnapshot second = numbering.number(fresh);
     ASSERT_EQ(second.size(), 1);
-    EXPECT_EQ(second[0].seq, 5);
+    EXPECT_EQ(second.seqAt(0), 5);
 }
 
 TEST(LogListController, PausedKeepsDroppedLinesInPlaceAndAppendsNewOnes)
@@ -152,15 +152,24 @@ TEST(LogListController, PublishesOnlyChangedStates)
     // Search and keywords keep the state and the flag.
     EXPECT_FALSE(c.state().autoScrollToEnd);
     EXPECT_EQ(c.state().query, "x");
+
+    // The same list again changes nothing.
+    BoundedLog log(3);
+    log.add("a");
+    c.setLogs(log.snapshot());
+    EXPECT_EQ(published, 4);
+    c.setLogs(log.snapshot());
+    EXPECT_EQ(published, 4);
 }
 
 TEST(LogListController, FiltersByLevelKeywordsAndQuery)
 {
-    const QList<NumberedLog> lines{
-        {0, line("Dial example.com ok", LogLevel::info)},    {1, line("Slow answer", LogLevel::warning)},
-        {2, line("Refused by peer", LogLevel::error)},        {3, line("warn: odd value", LogLevel::debug)},
-        {4, line("Another failure", LogLevel::error)},
-    };
+    BoundedLog log(5);
+    log.add("Dial example.com ok", LogLevel::info);
+    log.add("Slow answer", LogLevel::warning);
+    log.add("Refused by peer", LogLevel::error);
+    log.add("warn: odd value", LogLevel::debug);
+    log.add("Another failure", LogLevel::error);
     struct Case {
         const char *name;
         QStringList keywords;
@@ -179,13 +188,34 @@ TEST(LogListController, FiltersByLevelKeywordsAndQuery)
     };
     for (const Case &k : cases) {
         LogListController c;
-        c.setLogs(lines);
+        c.setLogs(log.snapshot());
         c.updateKeywords(k.keywords);
         c.search(k.query);
         EXPECT_EQ(shownPayloads(c), k.shown) << k.name;
         // The same lines as the state's own filter.
         EXPECT_EQ(payloads(c.state().list()), k.shown) << k.name;
     }
+}
+
+TEST(LogFilter, NarrowsOnlyWhenEveryLineItPassesPassedBefore)
+{
+    struct Case {
+        QStringList keywordsBefore;
+        QString queryBefore;
+        QStringList keywords;
+        QString query;
+        bool narrows;
+    };
+    const Case cases[] = {
+        {{}, "", {}, "h", true},          {{}, "ho", {}, "hos", true},      {{}, "host", {}, "HOST1", true},
+        {{}, "st", {}, "host", true},     {{}, "host", {}, "hos", false},   {{}, "host", {}, "", false},
+        {{}, "ab", {}, "ba", false},      {{}, "", {"error"}, "", true},    {{"error"}, "", {}, "", false},
+        {{"error"}, "x", {"error", "info"}, "xy", true}, {{"error"}, "", {"info"}, "", false},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(LogFilter(k.keywords, k.query).narrows(LogFilter(k.keywordsBefore, k.queryBefore)), k.narrows)
+            << k.keywordsBefore.join(',').toStdString() << "/" << k.queryBefore.toStdString() << " -> "
+            << k.keywords.join(',').toStdString() << "/" << k.query.toStdString();
 }
 
 TEST(LogRules, ThumbHintIndex)
@@ -224,36 +254,69 @@ TEST(LogRules, BadgeColours)
     EXPECT_NEAR(colorLuminance(QColor(Qt::black)), 0.0, 1e-6);
 }
 
-TEST(LogRowsModel, DiffsByNumberWithoutResets)
+TEST(LogRowsModel, AppliesFewRunsInPlaceAndManyAsOneReset)
 {
-    LogRowsModel model;
+    BoundedLog log(100);
+    for (int i = 0; i < 100; ++i)
+        log.add(QString("line %1").arg(i));
+    LogListController lines;
+    lines.setLogs(log.snapshot());
+    LogRowsModel model(&lines);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     int resets = 0;
+    int runs = 0;
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
-    auto rows = [](std::initializer_list<int> seqs) {
-        QList<NumberedLog> out;
-        for (int s : seqs)
-            out.append({s, line(QString::number(s))});
-        return out;
-    };
-    auto seqs = [&] {
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++runs; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { ++runs; });
+    auto range = [](qint64 from, qint64 to, qint64 step = 1) {
         QList<qint64> out;
-        for (const auto &r : model.rows())
-            out.append(r.seq);
+        for (qint64 p = from; p < to; p += step)
+            out.append(p);
         return out;
     };
-    model.apply(rows({1, 2, 3}));
-    EXPECT_EQ(seqs(), (QList<qint64>{1, 2, 3}));
-    model.apply(rows({2, 3, 4, 5})); // head dropped, tail added
-    EXPECT_EQ(seqs(), (QList<qint64>{2, 3, 4, 5}));
-    model.apply(rows({3, 5})); // a filter
-    EXPECT_EQ(seqs(), (QList<qint64>{3, 5}));
-    model.apply(rows({1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(seqs(), (QList<qint64>{1, 2, 3, 4, 5, 6}));
-    model.apply({});
-    EXPECT_EQ(model.rowCount(), 0);
+    struct Case {
+        const char *name;
+        QList<qint64> rows;
+        int runs;
+        bool reset;
+    };
+    const Case cases[] = {
+        {"from nothing: one insert", range(0, 100), 1, false},
+        {"every other row: many runs", range(0, 100, 2), 0, true},
+        {"three rows back", range(0, 100, 2) + QList<qint64>{1, 51, 99}, 3, false},
+        {"head, a row and tail cut", range(10, 90, 2), 3, false},
+        {"gaps filled: many runs", range(10, 90), 0, true},
+        {"a hole and a new tail", range(10, 40) + range(60, 100), 2, false},
+        {"all gone", {}, 1, false},
+    };
+    for (Case k : cases) {
+        std::sort(k.rows.begin(), k.rows.end());
+        resets = runs = 0;
+        const bool predicted = model.replaceResets(k.rows);
+        model.replace(k.rows);
+        EXPECT_EQ(model.positions(), k.rows) << k.name;
+        EXPECT_EQ(resets, k.reset ? 1 : 0) << k.name;
+        EXPECT_EQ(predicted, k.reset) << k.name;
+        if (!k.reset)
+            EXPECT_EQ(runs, k.runs) << k.name;
+    }
+
+    // New lines at the end and dropped ones at the start: one change each.
+    model.replace(range(0, 100));
+    resets = runs = 0;
+    for (int i = 0; i < 30; ++i)
+        log.add(QString("line %1").arg(100 + i));
+    lines.setLogs(log.snapshot());
+    model.advance(lines.firstPosition(), range(100, 130));
+    EXPECT_EQ(model.positions(), range(30, 130));
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(model.data(model.index(0), LogRowsModel::Payload).toString(), "line 30");
+    EXPECT_EQ(model.data(model.index(0), LogRowsModel::Seq).toLongLong(), 30);
+    EXPECT_EQ(model.rowAtOrAfter(29), 0);
+    EXPECT_EQ(model.rowAtOrAfter(129), 99);
+    EXPECT_EQ(model.rowAtOrAfter(130), 100);
     EXPECT_EQ(resets, 0);
-    EXPECT_EQ(model.data(model.index(0), LogRowsModel::Payload), QVariant());
+    EXPECT_EQ(model.data(model.index(100), LogRowsModel::Payload), QVariant());
 }
 
 namespace {
@@ -359,6 +422,107 @@ TEST_F(LogsPageTest, FollowsTheLogThroughTheThrottle)
     page.updateKeywords(QStringList{"error"});
     EXPECT_EQ(page.count(), 0);
     EXPECT_EQ(page.emptyText(), "No Logs at the moment");
+}
+
+// The rows, kept up to date piece by piece, against the simple way: the
+// bounded list's lines numbered afresh at each update, the head kept while
+// paused by retainTrimmedHead, and the state's own filter over all of them.
+TEST_F(LogsPageTest, RowsKeptUpToDateMatchTheLinesFilteredFromScratch)
+{
+    logs = std::make_shared<Logs>(FixedList<Log>(3000));
+    LogsPageModel::setSource(logs);
+    LogsPageModel page;
+    QAbstractItemModelTester tester(page.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    struct Held {
+        qint64 seq;
+        Log log;
+    };
+    LogNumbering numbering;
+    QList<Held> held;
+    bool following = true;
+    QStringList keywords;
+    QString query;
+    auto incoming = [&] {
+        const LogSnapshot snapshot = numbering.number(logs->value());
+        QList<Held> out;
+        for (qsizetype i = 0; i < snapshot.size(); ++i)
+            out.append({snapshot.seqAt(i), snapshot.at(i)});
+        return out;
+    };
+    auto expectSame = [&](const QString &step) {
+        LogsState state;
+        for (const Held &h : held)
+            state.logs.append(h.log);
+        state.keywords = keywords;
+        state.query = query;
+        const QStringList expected = payloads(state.list());
+        QStringList shown;
+        for (qsizetype row = 0; row < page.rows()->rowCount(); ++row)
+            shown.append(page.rows()->lineAt(row).log.payload);
+        ASSERT_EQ(shown.size(), expected.size()) << step.toStdString();
+        EXPECT_TRUE(shown == expected) << step.toStdString();
+        EXPECT_EQ(page.autoScrollToEnd(), following) << step.toStdString();
+    };
+    const LogLevel levels[] = {LogLevel::info, LogLevel::debug, LogLevel::warning, LogLevel::error, LogLevel::info};
+    const char *words[] = {"alpha", "Beta", "gamma", "WARNING sign", "beta-alpha", "Ünïcode"};
+    int next = 0;
+    auto add = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next)
+            logs->addLog(line(QString("Line %1 via %2").arg(next).arg(words[next % 6]), levels[next % 5]));
+        clock.advance(300);
+        if (following)
+            held = incoming();
+        else
+            held = retainTrimmedHead(held, incoming(), [](const Held &a, const Held &b) { return a.seq == b.seq; });
+        expectSame(QString("after %1 more lines, %2 in all").arg(count).arg(next));
+    };
+    auto search = [&](const QString &text) {
+        query = text;
+        page.search(text);
+        expectSame("query " + text);
+    };
+    auto filterLevels = [&](const QStringList &levelNames) {
+        keywords = levelNames;
+        page.updateKeywords(levelNames);
+        expectSame("keywords " + levelNames.join(','));
+    };
+
+    add(500);
+    for (const QString &text : {"l", "line 1", "line 12", "line 1", "", "BETA", "beta-", "a", "warn", "ünï", ""})
+        search(text);
+    filterLevels({"error"});
+    add(700);
+    search("alpha");
+    filterLevels({"error", "info"});
+    filterLevels({});
+    add(3000); // past the capacity: the oldest lines go
+    search("");
+
+    page.pause();
+    following = false;
+    add(2000); // paused: the dropped lines stay in front
+    search("gamma");
+    add(2500);
+    filterLevels({"warning"});
+    add(3000); // the retained lines reach their limit
+    search("");
+    filterLevels({});
+    add(1000); // full: nothing more while paused
+    ASSERT_EQ(page.count(), kRetainedHeadLimit);
+
+    page.toggleFollow();
+    following = true;
+    held = incoming();
+    expectSame("resumed");
+    search("beta");
+    add(10);
+
+    logs->set(FixedList<Log>(3000)); // a full setup starts the log afresh
+    add(0);
+    add(40);
+    search("");
+    add(3100);
 }
 
 TEST_F(LogsPageTest, AnUpdateAfterThePageHasGoneDoesNothing)

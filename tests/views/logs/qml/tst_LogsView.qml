@@ -29,6 +29,10 @@ Item {
             waitForRendering(page)
         }
 
+        function cleanup() {
+            Theme.reducedMotion = true
+        }
+
         function atEnd(list) {
             return list.atYEnd
         }
@@ -91,6 +95,73 @@ Item {
             const empty = findChild(page, "logsEmpty")
             verify(empty.visible)
             compare(empty.label, "No Logs at the moment")
+        }
+
+        function topSeq(list) {
+            return page.model.seqAt(list.indexAt(list.width / 2, list.contentY + 1))
+        }
+
+        // A filter that picks lines here and there resets the rows: the list
+        // still ends at the newest shown line.
+        function test_largeFilterChangeWhileFollowingStaysAtTheEnd() {
+            const list = page.list
+            LogFeed.add(400)
+            LogFeed.advance(300)
+            tryVerify(function() { return list.count === 460 && atEnd(list) }, 2000)
+            const resets = []
+            const watch = function() { resets.push(list.count) }
+            page.model.rowsWereReset.connect(watch)
+            page.model.search("7")
+            verify(resets.length === 1, "applied as one reset")
+            verify(list.count > 0 && list.count < 460)
+            tryVerify(function() { return atEnd(list) }, 2000, "at the end after the reset")
+            page.model.search("")
+            compare(list.count, 460)
+            tryVerify(function() { return atEnd(list) }, 2000, "at the end after clearing")
+            page.model.rowsWereReset.disconnect(watch)
+        }
+
+        // Paused, the line at the top stays (or the next shown one) through a reset.
+        function test_largeFilterChangeWhilePausedKeepsTheTopLine() {
+            const list = page.list
+            LogFeed.add(400)
+            LogFeed.advance(300)
+            tryVerify(function() { return list.count === 460 })
+            page.model.pause()
+            list.positionViewAtIndex(201, ListView.Beginning)
+            waitForRendering(list)
+            const before = topSeq(list)
+            compare(before, 201)
+            page.model.search("7")
+            waitForRendering(list)
+            compare(topSeq(list), 207, "the next line holding 7")
+            page.model.search("")
+            waitForRendering(list)
+            compare(topSeq(list), 207, "the same line once all show again")
+            verify(!page.model.autoScrollToEnd)
+        }
+
+        // Hundreds of new lines: the list is laid out at its end and only the
+        // last screen is animated, never the whole way from the old end.
+        function test_followAnimatesOnlyTheLastScreen() {
+            const list = page.list
+            tryVerify(function() { return atEnd(list) }, 2000)
+            Theme.reducedMotion = false
+            const seen = []
+            const watch = function() { seen.push(list.contentY) }
+            list.contentYChanged.connect(watch)
+            LogFeed.add(400)
+            LogFeed.advance(300)
+            compare(list.count, 460)
+            wait(1500)
+            verify(atEnd(list) && seen.length > 3, "animated to the end " + JSON.stringify([list.atYEnd, list.contentY, list.contentHeight, list.originY, list.height, seen.length, seen]))
+            wait(300)
+            list.contentYChanged.disconnect(watch)
+            const end = list.contentY
+            const lowest = Math.min.apply(null, seen)
+            verify(lowest >= end - list.height - 1, "started a screen above the end: " + JSON.stringify([lowest, end, list.height]))
+            verify(seen.some(function(y) { return y > end - list.height + 1 && y < end - 1 }), "moved through the last screen")
+            verify(page.model.autoScrollToEnd)
         }
 
         function test_keepsFiveThousandLines() {
