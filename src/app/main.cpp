@@ -7,6 +7,7 @@
 #include "l10n/l10n.h"
 #include "pages/login/auth_page_ui.h"
 #include "providers/color_scheme_feed.h"
+#include "views/webgate/web_gate.h"
 #include "widgets/theme.h"
 #include "widgets/view_options.h"
 
@@ -16,8 +17,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
-#include <QWebEngineUrlScheme>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include "app/open_on_start.h"
@@ -38,12 +37,9 @@ int main(int argc, char *argv[])
 {
     // QApplication (not QGuiApplication): the status-bar tray icon and its
     // menu need the widgets application where the desktop has a tray.
-    // The captcha checks' web view needs its set-up before the application.
-    // The Crisp chat declares its own resource scheme, known before any profile.
-    QWebEngineUrlScheme crispScheme("crisp");
-    crispScheme.setFlags(QWebEngineUrlScheme::SecureScheme);
-    QWebEngineUrlScheme::registerScheme(crispScheme);
-    QtWebEngineQuick::initialize();
+    // The web views' set-up comes before the application; the web engine
+    // itself loads with the first web view (webgate::host()).
+    webgate::prepareApplication();
     QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Dravik"));
     QQuickStyle::setStyle(QStringLiteral("Material"));

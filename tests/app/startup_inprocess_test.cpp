@@ -36,6 +36,7 @@
 #include "tray/window_control.h"
 #include "support/log_capture.h"
 #include "support/test_util.h"
+#include "views/webgate/web_gate.h"
 #include "panel_sim.h"
 
 #include <QDir>
@@ -651,7 +652,7 @@ class FirstRouteAgainstPanel : public ::testing::TestWithParam<FirstRouteCase> {
 // The composition root over the panel simulator: without a stored session the
 // window starts on the sign-in page; with one it starts on home, stays there
 // while the background warm-up checks the session with the panel, and the
-// panel sees that session's token.
+// panel sees that session's token. Neither first page loads the web engine.
 TEST_P(FirstRouteAgainstPanel, TheStoredSessionDecidesTheFirstRoute)
 {
     const FirstRouteCase c = GetParam();
@@ -703,6 +704,7 @@ TEST_P(FirstRouteAgainstPanel, TheStoredSessionDecidesTheFirstRoute)
             EXPECT_FALSE(carriesToken());
             EXPECT_EQ(AppRoutes::instance()->current(), QStringLiteral("/login"));
         }
+        EXPECT_FALSE(webgate::engineMapped());
         delete window;
     }
 }

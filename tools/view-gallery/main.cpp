@@ -16,6 +16,7 @@
 #include "providers/color_scheme_feed.h"
 #include "view-gallery/dashboard_demo.h"
 #include "view-gallery/login_demo.h"
+#include "views/webgate/web_gate.h"
 #include "widgets/theme.h"
 #include "widgets/view_options.h"
 
@@ -27,7 +28,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QtQml/QQmlExtensionPlugin>
 
 // The app's modules, then the gallery's own.
@@ -80,7 +80,7 @@ bool loadWindow(QQmlApplicationEngine &engine, Bootstrap &bootstrap, const ViewO
 
 int main(int argc, char *argv[])
 {
-    QtWebEngineQuick::initialize();
+    webgate::prepareApplication();
     QApplication app(argc, argv);
     // The app's name: the same data folders and settings as the app.
     QGuiApplication::setApplicationName(QStringLiteral("Dravik"));

@@ -28,14 +28,24 @@ Item {
         view.active = Qt.binding(() => root.shown)
     }
 
+    // The web view by address, with the check's inputs, so the page loads
+    // the web engine only when a check is shown.
     Loader {
         id: view
         anchors.fill: parent
         active: root.shown
-        sourceComponent: CaptchaWebView {
-            kind: root.kind
-            siteKey: root.trimmedKey
-            onTokenReceived: (token) => root.tokenReceived(token)
+        function show() {
+            if (active)
+                setSource(CaptchaPages.webViewSource(), {kind: root.kind, siteKey: root.trimmedKey})
+            else
+                source = ""
+        }
+        onActiveChanged: show()
+        Component.onCompleted: show()
+        onLoaded: {
+            item.kind = Qt.binding(() => root.kind)
+            item.siteKey = Qt.binding(() => root.trimmedKey)
+            item.tokenReceived.connect(root.tokenReceived)
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "common/panel/api_service.h"
 #include "common/panel/panel_register_captcha.h"
 #include "foundation/app_secrets.h"
+#include "views/webgate/web_gate.h"
 #include "widgets/dialogs.h"
 
 #include <QFile>
@@ -214,6 +215,13 @@ QUrl CaptchaPages::baseUrl() const
     return origin;
 }
 
+QUrl CaptchaPages::webViewSource() const
+{
+    if (!webgate::host())
+        return {};
+    return QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Login/CaptchaWebView.qml"));
+}
+
 bool CaptchaPages::usable(const QString &siteKey) const { return PanelCaptcha::isUsableSiteKey(siteKey); }
 
 namespace {
@@ -224,6 +232,8 @@ QCoro::Task<std::optional<QString>> showCaptchaDialog(QObject *context, QString 
     if (!key)
         co_return std::nullopt;
     QVariantMap props{{QStringLiteral("siteKey"), *key}, {QStringLiteral("kind"), kind}};
+    // The dialog holds the web view: the engine loads first.
+    webgate::host();
     QmlView view(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Login/CaptchaDialog.qml")), props);
     const std::optional<QString> token = co_await Dialogs::showCommonDialog<QString>(view, context, false);
     if (!token || token->isEmpty())

@@ -90,6 +90,10 @@ public:
     // The address the pages are loaded under: the panel's origin in use,
     // else the origin of the Turnstile script.
     Q_INVOKABLE QUrl baseUrl() const;
+    // The inline check's web view file, once the web engine is loaded (empty
+    // when it cannot be): the sign-in pages load it by address when a check
+    // is shown, so compiling them does not load the engine.
+    Q_INVOKABLE QUrl webViewSource() const;
 
     // Tests point the pages at the local stubs.
     static void setSettings(CaptchaScriptSettings settings);

@@ -5,6 +5,7 @@
 #include "pages/store/checkout_dialog_model.h"
 #include "pages/store/checkout_flow.h"
 #include "pages/store/payment_web_view_model.h"
+#include "views/webgate/web_gate.h"
 #include "widgets/dialogs.h"
 
 #include <QPointer>
@@ -33,6 +34,8 @@ public:
     {
         QPointer<PaymentWebViewModel> model = new PaymentWebViewModel(std::move(url));
         QVariantMap props{{QStringLiteral("model"), QVariant::fromValue<QObject *>(model.data())}};
+        // The page's browser is a web view: the engine loads first.
+        webgate::host();
         const QmlView view(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Store/PaymentWebViewPage.qml")), props);
         std::optional<QVariant> result;
         try {

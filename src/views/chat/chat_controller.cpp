@@ -5,29 +5,18 @@
 #include "l10n/l10n.h"
 #include "views/chat/utils/chat_scripts.h"
 #include "views/panelkit/error_funnel.h"
+#include "views/webgate/web_gate.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QQuickWebEngineProfile>
 #include <QUrlQuery>
-#include <QWebEngineScript>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
 #include <QtDebug>
 
 namespace {
 
 constexpr auto kMobileUserAgent = "Mozilla/5.0 (iPhone; CPU iPhone OS 14_0 like Mac OS X) AppleWebKit/605.1.15 "
                                   "(KHTML, like Gecko) Version/14.0 Mobile/15E148 Safari/604.1";
-
-// Resources of the "crisp" scheme: the chat asks for none we serve.
-class CrispSchemeHandler final : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob *job) override { job->fail(QWebEngineUrlRequestJob::UrlNotFound); }
-};
 
 QString webChannelSource()
 {
@@ -36,17 +25,6 @@ QString webChannelSource()
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }();
     return source;
-}
-
-QWebEngineScript documentStart(const QString &name, const QString &source)
-{
-    QWebEngineScript script;
-    script.setName(name);
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    return script;
 }
 
 QCoro::Task<> decidePermission(QPointer<ChatController> self, QUrl origin, int feature)
@@ -72,37 +50,36 @@ ChatController::ChatController(QString consolePrefix, QObject *parent) : QObject
 
 ChatController::~ChatController() = default;
 
-QQuickWebEngineProfile *ChatController::profile()
+QObject *ChatController::profile()
 {
     if (!m_profile) {
-        // No storage name: off the record; only the secure preferences keep a chat.
-        m_profile = new QQuickWebEngineProfile(this);
-        m_profile->setOffTheRecord(true);
-        if (kind() == QLatin1String("crisp")) {
-            if (QWebEngineUrlScheme::schemeByName("crisp").name() == "crisp")
-                m_profile->installUrlSchemeHandler("crisp", new CrispSchemeHandler(m_profile));
-        } else {
-            m_profile->setHttpUserAgent(QString::fromLatin1(kMobileUserAgent));
-        }
+        WebEngineHost *host = webgate::host();
+        if (!host)
+            return nullptr;
+        // Off the record; only the secure preferences keep a chat.
+        WebProfileSetup setup;
+        if (kind() == QLatin1String("crisp"))
+            setup.crispScheme = true;
+        else
+            setup.userAgent = QString::fromLatin1(kMobileUserAgent);
+        m_profile = host->createProfile(setup, this);
     }
     return m_profile;
 }
 
 void ChatController::installScripts()
 {
-    QObject *collection = profile()->property("userScripts").value<QObject *>();
-    if (!collection || collection->property("dravikScriptsInstalled").toBool())
+    QObject *target = profile();
+    if (!target || m_scriptsInstalled)
         return;
-    collection->setProperty("dravikScriptsInstalled", true);
-    QList<QWebEngineScript> scripts;
-    scripts.append(documentStart(QStringLiteral("chat-bridge"), chat::scripts::bridgeScript(webChannelSource(), chatOrigin())));
+    m_scriptsInstalled = true;
+    QList<WebDocumentScript> scripts;
+    scripts.append({QStringLiteral("chat-bridge"), chat::scripts::bridgeScript(webChannelSource(), chatOrigin())});
     int index = 0;
     for (const QString &source : documentStartScripts())
-        scripts.append(documentStart(QStringLiteral("chat-start-%1").arg(++index), source));
-    for (const QWebEngineScript &script : scripts) {
-        if (!QMetaObject::invokeMethod(collection, "insert", Q_ARG(QWebEngineScript, script)))
-            debugLine(QStringLiteral("chat script not installed: ") + script.name());
-    }
+        scripts.append({QStringLiteral("chat-start-%1").arg(++index), source});
+    for (const QString &name : webgate::host()->addDocumentScripts(target, scripts))
+        debugLine(QStringLiteral("chat script not installed: ") + name);
 }
 
 void ChatController::attachView(QObject *view, ChatBridge *bridge)

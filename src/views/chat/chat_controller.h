@@ -15,7 +15,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QQuickWebEngineProfile>
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -58,7 +57,8 @@ class ChatController : public QObject {
     // Changes when a new web view must replace the old one.
     Q_PROPERTY(int viewGeneration READ viewGeneration NOTIFY stateChanged)
     Q_PROPERTY(QUrl address READ address NOTIFY stateChanged)
-    Q_PROPERTY(QQuickWebEngineProfile *profile READ profile CONSTANT)
+    // The view's profile (a QQuickWebEngineProfile); loads the web engine.
+    Q_PROPERTY(QObject *profile READ profile CONSTANT)
     Q_PROPERTY(QString kind READ kind CONSTANT)
 public:
     enum LoadState { Initial, Loading, Loaded, Error };
@@ -74,7 +74,7 @@ public:
     bool viewReady() const { return m_viewReady; }
     int viewGeneration() const { return m_viewGeneration; }
     QUrl address() const { return m_address; }
-    QQuickWebEngineProfile *profile();
+    QObject *profile();
     virtual QString kind() const = 0;
     bool disposed() const { return m_disposed; }
     // The origin native calls must come from.
@@ -150,7 +150,8 @@ private:
     QUrl m_address;
     QPointer<QObject> m_view;
     QPointer<ChatBridge> m_bridge;
-    QQuickWebEngineProfile *m_profile = nullptr;
+    QObject *m_profile = nullptr;
+    bool m_scriptsInstalled = false;
     std::unique_ptr<Timer> m_retryTimer;
     int m_nextEvaluation = 0;
     QHash<int, Evaluated> m_evaluations;

@@ -4,6 +4,7 @@
 #include "l10n/l10n.h"
 #include "views/chat/chat_controller.h"
 #include "views/chat/chat_services.h"
+#include "views/webgate/web_gate.h"
 #include "widgets/dialogs.h"
 
 #include <QQmlEngine>
@@ -52,6 +53,8 @@ void openCustomerService(QObject *context, const std::optional<SubscribeInfo> &s
 void showCustomerServicePage(QObject *context, ChatController *controller)
 {
     QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    // The engine (and the chat's scheme) before the page's web view is compiled.
+    webgate::host();
     QmlView page(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Chat/CustomerServiceSheet.qml")),
                  {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller)}});
     ExtendProps props;

@@ -6,6 +6,7 @@
 #include "pages/login/login_toolbar.h"
 #include "pages/login/register_view_model.h"
 #include "support/panel/fake_panel_api.h"
+#include "views/webgate/web_gate.h"
 #include "widgets/theme.h"
 
 #include "panel_sim.h"
@@ -15,7 +16,6 @@
 #include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <memory>
 
@@ -57,6 +57,8 @@ public:
         crisp = address;
         emit remoteConfigChanged();
     }
+    // Whether a Qt WebEngine library is mapped into the test process.
+    Q_INVOKABLE bool webEngineMapped() const { return webgate::engineMapped(); }
     Q_INVOKABLE void openDialog(const QString &kind, const QString &siteKey)
     {
         m_dialogDone = false;
@@ -128,7 +130,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    QtWebEngineQuick::initialize();
+    webgate::prepareApplication();
     QTEST_SET_MAIN_SOURCE_PATH
     LoginQmlSetup setup;
     return quick_test_main_with_setup(argc, argv, "login_qml", nullptr, &setup);

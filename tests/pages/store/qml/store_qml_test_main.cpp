@@ -7,6 +7,7 @@
 #include "pages/store/plan_detail_vm.h"
 #include "support/fake_clock.h"
 #include "support/panel/fake_panel_api.h"
+#include "views/webgate/web_gate.h"
 #include "widgets/theme.h"
 
 #include "panel_sim.h"
@@ -15,7 +16,6 @@
 #include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_StorePlugin)
@@ -113,7 +113,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    QtWebEngineQuick::initialize();
+    webgate::prepareApplication();
     QTEST_SET_MAIN_SOURCE_PATH
     StoreQmlSetup setup;
     return quick_test_main_with_setup(argc, argv, "store_qml", nullptr, &setup);

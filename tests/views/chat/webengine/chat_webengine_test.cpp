@@ -10,6 +10,7 @@
 #include "views/chat/chat_services.h"
 #include "views/chat/customer_service.h"
 #include "views/chat/utils/chat_utils.h"
+#include "views/webgate/web_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@
 #include <QTest>
 
 #include <memory>
+
+// Whether a Qt WebEngine library was mapped once the application was made.
+bool webEngineMappedAtStart();
 
 namespace {
 
@@ -75,6 +79,8 @@ protected:
 
     void open(ChatController *controller, const QString &page)
     {
+        // As the app's launcher does: the engine through the gate first.
+        ASSERT_NE(webgate::host(), nullptr);
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller)}});
@@ -142,6 +148,25 @@ SubscribeInfo demoSubscription()
 }
 
 } // namespace
+
+// The engine is not there until the gate loads it, with the chats' scheme
+// registered before any profile; a Crisp chat (whose profile serves that
+// scheme) then opens and loads.
+TEST_F(ChatWebViewTest, TheEngineLoadsThroughTheGateWithTheChatsScheme)
+{
+    EXPECT_FALSE(webEngineMappedAtStart());
+    WebEngineHost *host = webgate::host();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(webgate::loaded());
+    EXPECT_TRUE(webgate::engineMapped());
+    EXPECT_EQ(host->registeredSchemes(), QStringList{QStringLiteral("crisp")});
+
+    config->crisp = QStringLiteral("site-7");
+    QPointer<CrispChatController> crisp = new CrispChatController(userNamed(QStringLiteral("a@b.c")), demoSubscription());
+    open(crisp, QStringLiteral("CrispChatPage"));
+    ASSERT_TRUE(loaded(crisp)) << crisp->errorText().toStdString() << crisp->pageError().toStdString();
+    close(crisp);
+}
 
 TEST_F(ChatWebViewTest, CrispHandlersAnswerAndTheConversationSurvivesReopening)
 {

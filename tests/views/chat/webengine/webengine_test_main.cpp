@@ -1,11 +1,12 @@
-// Entry point of the web view tests: the web engine and the chats' resource
-// scheme are set up before the application object, as the app does.
+// Entry point of the web view tests: set up before the application object as
+// the app does; the web engine (with the chats' resource scheme) loads with
+// the first web view, through the gate.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QWebEngineUrlScheme>
 #include <QtQml/QQmlExtensionPlugin>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include "views/webgate/web_gate.h"
 
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ChatPlugin)
@@ -18,6 +19,12 @@ extern "C" const char *__asan_default_options()
     return "new_delete_type_mismatch=0";
 }
 
+namespace {
+bool mappedAtStart = true;
+} // namespace
+
+bool webEngineMappedAtStart() { return mappedAtStart; }
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -26,10 +33,8 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     ::testing::InitGoogleTest(&argc, argv);
-    QWebEngineUrlScheme crisp("crisp");
-    crisp.setFlags(QWebEngineUrlScheme::SecureScheme);
-    QWebEngineUrlScheme::registerScheme(crisp);
-    QtWebEngineQuick::initialize();
+    webgate::prepareApplication();
     QGuiApplication app(argc, argv);
+    mappedAtStart = webgate::engineMapped();
     return RUN_ALL_TESTS();
 }
