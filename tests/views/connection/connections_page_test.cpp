@@ -183,12 +183,56 @@ TEST(ConnectionRules, ControllerPublishesOnlyChangedStates)
     EXPECT_EQ(published, 2);
 }
 
+namespace {
+
+// Planning held until the test lets it run: the rows can change meanwhile.
+struct HeldPlanning {
+    struct Job {
+        std::function<void()> work;
+        std::shared_ptr<QPromise<void>> done;
+    };
+    QList<Job> held;
+    int ran = 0;
+
+    std::function<QFuture<void>(std::function<void()>)> runner()
+    {
+        return [this](std::function<void()> work) {
+            auto done = std::make_shared<QPromise<void>>();
+            done->start();
+            held.append({std::move(work), done});
+            return done->future();
+        };
+    }
+    // Runs the oldest held job on a pool thread and reports it done.
+    void release()
+    {
+        ASSERT_FALSE(held.isEmpty());
+        Job job = held.takeFirst();
+        QtConcurrent::run(job.work).waitForFinished();
+        ++ran;
+        job.done->finish();
+    }
+};
+
+// The keys of the rows that are not leaving.
+QStringList stayingKeys(const KeyedListModel &model)
+{
+    QStringList out;
+    for (const KeyedEntry &e : model.entries())
+        if (!e.removing)
+            out << e.key;
+    return out;
+}
+
+} // namespace
+
 class ConnectionsPageTest : public ::testing::Test {
 protected:
     FakeClock clock;
     FakeCore core;
     std::unique_ptr<ConnectionsPage> page;
     std::unique_ptr<QAbstractItemModelTester> tester;
+    std::unique_ptr<KeyedListMirror> mirror;
 
     void SetUp() override
     {
@@ -197,9 +241,21 @@ protected:
     }
     void makePage(ConnectionsSeams seams)
     {
+        mirror.reset();
         tester.reset();
         page = std::make_unique<ConnectionsPage>(std::move(seams));
         tester = std::make_unique<QAbstractItemModelTester>(page->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        mirror = std::make_unique<KeyedListMirror>(page->model());
+    }
+    // A page whose planning waits for the test, shown with its first list.
+    void attachHeld(HeldPlanning &planning)
+    {
+        ConnectionsSeams seams = core.seams();
+        seams.runPlanning = planning.runner();
+        makePage(seams);
+        page->setAttached(true);
+        planning.release();
+        settle();
     }
     // Waits for the list being worked out on the pool thread to land.
     void settle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !page->planning(); }, 10000)); }
@@ -316,61 +372,12 @@ TEST_F(ConnectionsPageTest, AListAfterTheEmptyStateStartsAtRest)
 }
 
 
-namespace {
-
-// Planning held until the test lets it run: the rows can change meanwhile.
-struct HeldPlanning {
-    struct Job {
-        std::function<void()> work;
-        std::shared_ptr<QPromise<void>> done;
-    };
-    QList<Job> held;
-    int ran = 0;
-
-    std::function<QFuture<void>(std::function<void()>)> runner()
-    {
-        return [this](std::function<void()> work) {
-            auto done = std::make_shared<QPromise<void>>();
-            done->start();
-            held.append({std::move(work), done});
-            return done->future();
-        };
-    }
-    // Runs the oldest held job on a pool thread and reports it done.
-    void release()
-    {
-        ASSERT_FALSE(held.isEmpty());
-        Job job = held.takeFirst();
-        QtConcurrent::run(job.work).waitForFinished();
-        ++ran;
-        job.done->finish();
-    }
-};
-
-// The keys of the rows that are not leaving.
-QStringList stayingKeys(const KeyedListModel &model)
-{
-    QStringList out;
-    for (const KeyedEntry &e : model.entries())
-        if (!e.removing)
-            out << e.key;
-    return out;
-}
-
-} // namespace
-
 // A plan made from rows that change before it lands (an exit ends) is never
 // applied: it is made again from the rows as they are, and that one lands.
 TEST_F(ConnectionsPageTest, PlanMadeFromRowsThatChangedIsMadeAgain)
 {
     HeldPlanning planning;
-    ConnectionsSeams seams = core.seams();
-    seams.runPlanning = planning.runner();
-    makePage(seams);
-    KeyedListMirror mirror(page->model());
-    page->setAttached(true);
-    planning.release();
-    settle();
+    attachHeld(planning);
     ASSERT_EQ(page->keyedModel().keys(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
 
     // a goes: it leaves over 300 ms.
@@ -387,18 +394,18 @@ TEST_F(ConnectionsPageTest, PlanMadeFromRowsThatChangedIsMadeAgain)
     ASSERT_EQ(planning.held.size(), 1);
     clock.advance(300);
     ASSERT_EQ(page->keyedModel().keys(), QStringList{QStringLiteral("b")});
-    const QStringList before = mirror.rows;
+    const QStringList before = mirror->rows;
     planning.release();
     FakeClock::flush();
     // Dropped, not applied: planned again from the rows without a.
-    EXPECT_EQ(mirror.rows, before);
+    EXPECT_EQ(mirror->rows, before);
     EXPECT_TRUE(page->planning());
     ASSERT_EQ(planning.held.size(), 1);
     planning.release();
     settle();
     EXPECT_EQ(planning.ran, 4);
     EXPECT_EQ(page->keyedModel().keys(), (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
-    EXPECT_EQ(mirror.rows, page->keyedModel().keys());
+    EXPECT_EQ(mirror->rows, page->keyedModel().keys());
     EXPECT_EQ(ids(page->shown()), (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
 }
 
@@ -407,13 +414,7 @@ TEST_F(ConnectionsPageTest, PlanMadeFromRowsThatChangedIsMadeAgain)
 TEST_F(ConnectionsPageTest, NewerInputsSupersedeThePlanInTheWorks)
 {
     HeldPlanning planning;
-    ConnectionsSeams seams = core.seams();
-    seams.runPlanning = planning.runner();
-    makePage(seams);
-    KeyedListMirror mirror(page->model());
-    page->setAttached(true);
-    planning.release();
-    settle();
+    attachHeld(planning);
 
     QSignalSpy shown(page.get(), &ConnectionsPage::shownChanged);
     for (int k = 0; k < 3; ++k) {
@@ -432,7 +433,7 @@ TEST_F(ConnectionsPageTest, NewerInputsSupersedeThePlanInTheWorks)
     const QStringList newest{QStringLiteral("n2"), QStringLiteral("n1"), QStringLiteral("n0")};
     EXPECT_EQ(ids(page->shown()), newest);
     EXPECT_EQ(stayingKeys(page->keyedModel()), newest);
-    EXPECT_EQ(mirror.rows, page->keyedModel().keys());
+    EXPECT_EQ(mirror->rows, page->keyedModel().keys());
 }
 
 // Polls, searches and exits in any order on the real pool: once the page
@@ -440,7 +441,6 @@ TEST_F(ConnectionsPageTest, NewerInputsSupersedeThePlanInTheWorks)
 // followed the signals holds them.
 TEST_F(ConnectionsPageTest, RapidUpdatesEndInTheNewestSortedFilteredList)
 {
-    KeyedListMirror mirror(page->model());
     QRandomGenerator random(23);
     QList<TrackerInfo> list;
     int next = 0;
@@ -474,7 +474,7 @@ TEST_F(ConnectionsPageTest, RapidUpdatesEndInTheNewestSortedFilteredList)
         want.query = page->query();
         ASSERT_EQ(ids(page->shown()), ids(want.list())) << round;
         ASSERT_EQ(stayingKeys(page->keyedModel()), ids(page->shown())) << round;
-        ASSERT_EQ(mirror.rows, page->keyedModel().keys()) << round;
+        ASSERT_EQ(mirror->rows, page->keyedModel().keys()) << round;
     }
 }
 
