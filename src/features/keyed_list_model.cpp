@@ -65,33 +65,35 @@ void KeyedListModel::setDuration(int ms)
 
 void KeyedListModel::setKeys(const QStringList &keys, const QList<quint32> &changedItems)
 {
-    if (!m_started) {
-        m_started = true;
-        if (!keys.isEmpty()) {
-            beginInsertRows({}, 0, int(keys.size()) - 1);
-            m_entries.reserve(keys.size());
-            for (const QString &key : keys)
-                m_entries.append(KeyedEntry{key, false, false});
-            endInsertRows();
-        }
-        ++m_generation;
-        emit generationChanged();
-        return;
+    apply(plan(rows(), keys, changedItems));
+}
+
+KeyedPlan KeyedListModel::plan(const KeyedRows &rows, const QStringList &keys, const QList<quint32> &changedItems)
+{
+    KeyedPlan out;
+    out.revision = rows.revision;
+    if (!rows.started) {
+        out.first = true;
+        out.keys = keys;
+        return out;
     }
+    const QList<KeyedEntry> &current = rows.entries;
+    out.diff = keyedDiff(current, keys);
+    out.steps = keyedSteps(out.diff.sources, int(current.size()));
 
-    const KeyedDiffResult diff = keyedDiff(m_entries, keys);
-    const int oldLast = int(m_entries.size()) - 1;
-    applySteps(keyedSteps(diff.sources, int(m_entries.size())), diff);
-
-    // The rows now stand in the new order with their old flags: what changed
-    // in place. Rows that are not leaving are the new keys, in order.
-    QList<quint64> masks(diff.entries.size(), 0);
+    // After the steps the rows stand in the new order with their old flags:
+    // what changed in place. Rows that are not leaving are the new keys, in
+    // order.
+    const KeyedDiffResult &diff = out.diff;
+    const int oldLast = int(current.size()) - 1;
+    out.masks = QList<quint64>(diff.entries.size(), 0);
+    out.rowOfKey.reserve(keys.size());
     int keyIndex = 0;
     for (int i = 0; i < diff.entries.size(); ++i) {
         const KeyedEntry &want = diff.entries[i];
-        KeyedEntry &have = m_entries[i];
         quint64 mask = 0;
         if (diff.sources[i] >= 0) {
+            const KeyedEntry &have = current[diff.sources[i]];
             if (have.removing != want.removing)
                 mask |= bitOf(Removing) | bitOf(Entering);
             else if (have.animating != want.animating)
@@ -103,15 +105,52 @@ void KeyedListModel::setKeys(const QStringList &keys, const QList<quint32> &chan
             if (!want.removing && keyIndex < changedItems.size())
                 mask |= quint64(changedItems[keyIndex]) << kItemShift;
         }
-        if (!want.removing)
+        if (!want.removing) {
+            out.rowOfKey.append(i);
             ++keyIndex;
-        have = want;
-        masks[i] = mask;
+        }
+        out.masks[i] = mask;
     }
-    emitChanges(masks);
+    return out;
+}
+
+void KeyedListModel::addChanges(KeyedPlan &plan, int keyIndex, quint32 items)
+{
+    // A first list shows every row as it is: nothing to announce.
+    if (plan.first || keyIndex < 0 || keyIndex >= plan.rowOfKey.size())
+        return;
+    const int row = plan.rowOfKey[keyIndex];
+    // New rows are read whole when they come.
+    if (plan.diff.sources[row] >= 0)
+        plan.masks[row] |= quint64(items) << kItemShift;
+}
+
+bool KeyedListModel::apply(const KeyedPlan &plan)
+{
+    if (plan.revision != m_revision)
+        return false;
+    ++m_revision;
+    if (plan.first) {
+        m_started = true;
+        if (!plan.keys.isEmpty()) {
+            beginInsertRows({}, 0, int(plan.keys.size()) - 1);
+            m_entries.reserve(plan.keys.size());
+            for (const QString &key : plan.keys)
+                m_entries.append(KeyedEntry{key, false, false});
+            endInsertRows();
+        }
+        ++m_generation;
+        emit generationChanged();
+        return true;
+    }
+
+    applySteps(plan.steps, plan.diff);
+    m_entries = plan.diff.entries;
+    emitChanges(plan.masks);
     ++m_generation;
     emit generationChanged();
-    startAnimations(diff.exits + diff.enters);
+    startAnimations(plan.diff.exits + plan.diff.enters);
+    return true;
 }
 
 void KeyedListModel::applySteps(const QList<KeyedStep> &steps, const KeyedDiffResult &diff)
@@ -161,6 +200,7 @@ void KeyedListModel::emitChanges(const QList<quint64> &masks)
 
 void KeyedListModel::clear()
 {
+    ++m_revision;
     m_batches.clear();
     m_batchOf.clear();
     if (!m_entries.isEmpty()) {
@@ -201,6 +241,7 @@ void KeyedListModel::finishAnimations(int batch)
     // Deleted after this event: it is the timer calling us.
     found->second.release()->deleteLater();
     m_batches.erase(found);
+    ++m_revision;
 
     QList<quint64> masks(m_entries.size(), 0);
     QList<int> leaving;

@@ -11,6 +11,11 @@
 // costs a hash of the keys, a longest-run search and one signal per moved
 // block, inserted run and run of rows with the same changes; the animations
 // started by one update end together on one timer.
+//
+// An update can be worked out on any thread from a snapshot of the rows
+// (plan) and carried out later on the model's thread (apply); it is carried
+// out only on the very rows it was worked out from, so a plan made before an
+// exit ended or another update landed is refused.
 
 #include "features/keyed_diff.h"
 
@@ -21,6 +26,24 @@
 #include <memory>
 
 class Timer;
+
+// The rows a plan starts from; revision counts every change of them.
+struct KeyedRows {
+    QList<KeyedEntry> entries;
+    bool started = false;
+    int revision = 0;
+};
+
+// One update, ready to be carried out: the signals to send and the rows after.
+struct KeyedPlan {
+    int revision = 0;
+    bool first = false;         // the first list: rows inserted at rest
+    QStringList keys;           // the first list's keys
+    KeyedDiffResult diff;
+    QList<KeyedStep> steps;
+    QList<quint64> masks;       // per row after the update: the roles that changed
+    QList<int> rowOfKey;        // per new key: its row after the update
+};
 
 class KeyedListModel : public QAbstractListModel {
     Q_OBJECT
@@ -44,6 +67,15 @@ public:
     // changedItems, when given, has one entry per key: bit k set when the
     // item role FirstItemRole + k of that key changed since the last update.
     void setKeys(const QStringList &keys, const QList<quint32> &changedItems = {});
+    // setKeys in two halves. plan touches nothing but its arguments (any
+    // thread); apply carries the plan out when the rows are still those of
+    // `rows` and returns false, changing nothing, when they are not.
+    KeyedRows rows() const { return {m_entries, m_started, m_revision}; }
+    static KeyedPlan plan(const KeyedRows &rows, const QStringList &keys, const QList<quint32> &changedItems = {});
+    // Adds item changes (bits as in setKeys) to the new key at keyIndex.
+    static void addChanges(KeyedPlan &plan, int keyIndex, quint32 items);
+    bool apply(const KeyedPlan &plan);
+    int revision() const { return m_revision; }
     // Drops every row at once (leaving ones too, their exits stopped); the
     // next setKeys is a first call again.
     void clear();
@@ -78,4 +110,5 @@ private:
     bool m_started = false;
     int m_duration = kDefaultDurationMs;
     int m_generation = 0;
+    int m_revision = 0;
 };

@@ -367,3 +367,27 @@ TEST_F(KeyedListModelTest, ViewFollowingTheSignalsHoldsTheRows)
         ASSERT_EQ(mirror.rows, model.keys()) << round;
     }
 }
+
+// A plan lands only on the rows it was made from: once an exit has ended or
+// another update has landed, it is refused and changes nothing.
+TEST_F(KeyedListModelTest, PlanIsRefusedOnceTheRowsHaveChanged)
+{
+    set("A,B,C");
+    set("A,C");
+    const KeyedPlan beforeExit = KeyedListModel::plan(model.rows(), split("C,A,D"));
+    clock.advance(300);
+    ASSERT_EQ(shown(), split("A,C"));
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    EXPECT_FALSE(model.apply(beforeExit));
+    EXPECT_EQ(shown(), split("A,C"));
+    EXPECT_EQ(moved.count() + inserted.count(), 0);
+
+    const KeyedPlan fresh = KeyedListModel::plan(model.rows(), split("C,A,D"));
+    const KeyedPlan other = KeyedListModel::plan(model.rows(), split("D"));
+    EXPECT_TRUE(model.apply(fresh));
+    EXPECT_EQ(shown(), split("C,A,D+"));
+    EXPECT_FALSE(model.apply(other));
+    EXPECT_EQ(shown(), split("C,A,D+"));
+    EXPECT_EQ(mirror.rows, split("C,A,D"));
+}

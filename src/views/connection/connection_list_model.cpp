@@ -28,24 +28,25 @@ void releaseElsewhere(QList<TrackerInfo> list, QHash<QString, int> index)
 
 } // namespace
 
-const TrackerInfo *ConnectionListModel::find(const QString &key) const
+const TrackerInfo *ConnectionListModel::find(const QList<TrackerInfo> &shown, const QHash<QString, int> &index,
+                                             const QHash<QString, TrackerInfo> &leaving, const QString &key)
 {
-    const auto at = m_index.constFind(key);
-    if (at != m_index.cend())
-        return &m_shown[*at];
-    const auto leaving = m_leaving.constFind(key);
-    return leaving != m_leaving.cend() ? &*leaving : nullptr;
+    const auto at = index.constFind(key);
+    if (at != index.cend())
+        return &shown[*at];
+    const auto gone = leaving.constFind(key);
+    return gone != leaving.cend() ? &*gone : nullptr;
 }
 
-void ConnectionListModel::setConnections(const QList<TrackerInfo> &shown)
+void ConnectionListModel::setConnections(const QList<TrackerInfo> &shown) { apply(plan(snapshot(), shown)); }
+
+ConnectionListModel::Plan ConnectionListModel::plan(const Snapshot &from, QList<TrackerInfo> shown)
 {
+    Plan out;
+    out.keyed.revision = from.rows.revision;
     if (shown.isEmpty()) {
-        clear();
-        m_shown.clear();
-        m_index.clear();
-        m_leaving.clear();
-        m_ages.clear();
-        return;
+        out.clear = true;
+        return out;
     }
     QHash<QString, int> index;
     index.reserve(shown.size());
@@ -56,29 +57,17 @@ void ConnectionListModel::setConnections(const QList<TrackerInfo> &shown)
         keys.append(shown[i].id);
     }
 
-    // Ages are looked at only for rows whose second line was read.
-    QSet<QString> aged;
-    for (auto at = m_ages.begin(); at != m_ages.end();) {
-        const TrackerInfo *info = find(at.key());
-        if (info && DateTimeExtension::lastUpdateTimeAgo(info->start) != at.value()) {
-            aged.insert(at.key());
-            at = m_ages.erase(at);
-        } else {
-            ++at;
-        }
-    }
-
+    // The ages are the GUI thread's (apply adds them).
     QList<quint32> changed(shown.size(), 0);
     for (int i = 0; i < shown.size(); ++i) {
         const TrackerInfo &now = shown[i];
-        const TrackerInfo *before = find(now.id);
+        const TrackerInfo *before = find(from.shown, from.index, from.leaving, now.id);
         if (!before)
             continue;
         quint32 mask = 0;
         if (!sameTitle(before->metadata, now.metadata))
             mask |= bitOf(Title);
-        if (before->upload != now.upload || before->download != now.download || before->start != now.start
-            || (!aged.isEmpty() && aged.contains(now.id)))
+        if (before->upload != now.upload || before->download != now.download || before->start != now.start)
             mask |= bitOf(Subtitle);
         if (before->chains != now.chains)
             mask |= bitOf(Chains);
@@ -86,14 +75,49 @@ void ConnectionListModel::setConnections(const QList<TrackerInfo> &shown)
     }
 
     // Rows that leave keep what they showed.
-    for (int i = 0; i < m_shown.size(); ++i)
-        if (!index.contains(m_shown[i].id))
-            m_leaving.insert(m_shown[i].id, m_shown[i]);
-    for (const TrackerInfo &info : shown)
-        if (!m_leaving.isEmpty())
-            m_leaving.remove(info.id);
-    releaseElsewhere(std::exchange(m_shown, shown), std::exchange(m_index, std::move(index)));
-    setKeys(keys, changed);
+    QHash<QString, TrackerInfo> leaving = from.leaving;
+    for (const TrackerInfo &info : from.shown)
+        if (!index.contains(info.id))
+            leaving.insert(info.id, info);
+    if (!leaving.isEmpty())
+        for (const TrackerInfo &info : std::as_const(shown))
+            leaving.remove(info.id);
+
+    out.keyed = KeyedListModel::plan(from.rows, keys, changed);
+    out.shown = std::move(shown);
+    out.index = std::move(index);
+    out.leaving = std::move(leaving);
+    return out;
+}
+
+bool ConnectionListModel::apply(Plan plan)
+{
+    if (plan.keyed.revision != revision())
+        return false;
+    if (plan.clear) {
+        clear();
+        m_shown.clear();
+        m_index.clear();
+        m_leaving.clear();
+        m_ages.clear();
+        return true;
+    }
+    // Ages are looked at only for rows whose second line was read, against
+    // the connections they were read from.
+    for (auto at = m_ages.begin(); at != m_ages.end();) {
+        const TrackerInfo *info = find(at.key());
+        if (info && DateTimeExtension::lastUpdateTimeAgo(info->start) != at.value()) {
+            const auto now = plan.index.constFind(at.key());
+            if (now != plan.index.cend())
+                KeyedListModel::addChanges(plan.keyed, *now, bitOf(Subtitle));
+            at = m_ages.erase(at);
+        } else {
+            ++at;
+        }
+    }
+    m_leaving = std::move(plan.leaving);
+    releaseElsewhere(std::exchange(m_shown, std::move(plan.shown)), std::exchange(m_index, std::move(plan.index)));
+    return KeyedListModel::apply(plan.keyed);
 }
 
 QVariant ConnectionListModel::itemData(const QString &key, int role) const

@@ -156,6 +156,12 @@ void TrackerInfoListController::setTrackerInfos(QList<TrackerInfo> infos)
     publish(std::move(next));
 }
 
+void TrackerInfoListController::setChangedTrackerInfos(QList<TrackerInfo> infos)
+{
+    m_state.trackerInfos = std::move(infos);
+    emit stateChanged();
+}
+
 void TrackerInfoListController::search(const QString &query)
 {
     TrackerInfosState next = m_state;

@@ -49,6 +49,8 @@ public:
     using QObject::QObject;
     const TrackerInfosState &state() const { return m_state; }
     void setTrackerInfos(QList<TrackerInfo> infos);
+    // For a list already compared with the current one and found to differ.
+    void setChangedTrackerInfos(QList<TrackerInfo> infos);
     void search(const QString &query);
     void updateKeywords(const QStringList &keywords);
 

@@ -8,6 +8,10 @@
 #include "l10n/l10n.h"
 #include "widgets/active_polling.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 namespace {
 
 ConnectionsSeams &defaultConnectionsSeams()
@@ -16,13 +20,77 @@ ConnectionsSeams &defaultConnectionsSeams()
     return seams;
 }
 
+// What a plan is made from: copies, so the pool thread shares nothing that
+// the GUI thread changes.
+struct PlanInput {
+    int wanted = 0;
+    std::optional<QList<TrackerInfo>> read; // unsorted; none: the list is the current one
+    QList<TrackerInfo> current;             // the controller's (sorted) list
+    QString query;
+    QStringList keywords;
+    bool filterChanged = false;
+    ConnectionListModel::Snapshot rows;
+};
+
+struct ListPlan {
+    int wanted = 0;
+    int revision = 0;                         // of the rows it was made from
+    std::optional<QList<TrackerInfo>> sorted; // the read, sorted
+    bool listChanged = false;                 // sorted differs from the current list
+    bool rebuild = false;                     // the shown list and the rows change
+    QList<TrackerInfo> shown;
+    ConnectionListModel::Plan rows;
+    std::exception_ptr error;
+};
+
+// Frees what the GUI thread no longer needs on a pool thread: thousands of
+// connections cost a frame's worth of time to free.
+template <typename T>
+void releaseOnPool(T value)
+{
+    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value = T(); });
+}
+
+// Outside the coroutine body: GCC 12 mishandles throws inside it.
+[[noreturn]] void rethrow(const std::exception_ptr &error) { std::rethrow_exception(error); }
+
+// Runs on the pool thread.
+ListPlan planList(PlanInput in)
+{
+    ListPlan out;
+    out.wanted = in.wanted;
+    out.revision = in.rows.rows.revision;
+    if (in.read) {
+        out.sorted = connections::sortedByTraffic(std::move(*in.read));
+        out.listChanged = *out.sorted != in.current;
+    }
+    out.rebuild = out.listChanged || in.filterChanged;
+    if (!out.rebuild)
+        return out;
+    TrackerInfosState state;
+    state.trackerInfos = out.listChanged ? *out.sorted : in.current;
+    state.query = in.query;
+    state.keywords = in.keywords;
+    // Without a query or keywords every connection is shown: the same list.
+    out.shown = state.query.trimmed().isEmpty() && state.keywords.isEmpty() ? state.trackerInfos : state.list();
+    out.rows = ConnectionListModel::plan(in.rows, out.shown);
+    return out;
+}
+
 } // namespace
 
 ConnectionsPage::ConnectionsPage(QObject *parent) : ConnectionsPage(defaultConnectionsSeams(), parent) {}
 
 ConnectionsPage::ConnectionsPage(ConnectionsSeams seams, QObject *parent) : QObject(parent), m_seams(std::move(seams))
 {
-    connect(&m_controller, &TrackerInfoListController::stateChanged, this, &ConnectionsPage::rebuildShown);
+    // The query and keywords change the controller at once, the list when
+    // its plan lands.
+    connect(&m_controller, &TrackerInfoListController::stateChanged, this, [this] {
+        if (m_landing)
+            return;
+        m_filterChanged = true;
+        planShown();
+    });
     m_polling = std::make_unique<ActivePolling>(
         QStringLiteral("_ConnectionsViewState"), [this](ActivePolling::IsCurrent isCurrent) { return poll(std::move(isCurrent)); },
         true, this);
@@ -92,7 +160,77 @@ QCoro::Task<void> ConnectionsPage::poll(std::function<bool()> isCurrent)
 
 void ConnectionsPage::applyConnections(QList<TrackerInfo> infos)
 {
-    m_controller.setTrackerInfos(connections::sortedByTraffic(std::move(infos)));
+    m_read = std::move(infos);
+    planShown();
+}
+
+void ConnectionsPage::planShown()
+{
+    ++m_wanted;
+    if (m_planning)
+        return; // the plan in the works is made again on arrival
+    m_planning = true;
+    fireAndForget(planUntilLanded(), QStringLiteral("planConnections"));
+}
+
+QCoro::Task<> ConnectionsPage::planUntilLanded()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    for (;;) {
+        const TrackerInfosState &state = m_controller.state();
+        // The read goes with the plan (it is sorted there, moved when it is
+        // ours alone) and comes back sorted if the plan is dropped.
+        PlanInput input{m_wanted,    std::exchange(m_read, std::nullopt), state.trackerInfos, state.query, state.keywords,
+                        m_filterChanged, m_model.snapshot()};
+        auto result = std::make_shared<ListPlan>();
+        // Inputs are moved into the job and freed there, before it reports.
+        std::function<void()> job = [input = std::move(input), result]() mutable {
+            try {
+                *result = planList(std::move(input));
+            } catch (...) {
+                result->error = std::current_exception();
+            }
+        };
+        QFuture<void> done = m_seams.runPlanning ? m_seams.runPlanning(std::move(job)) : QtConcurrent::run(std::move(job));
+        co_await qCoro(done).waitForFinished();
+        if (!*alive)
+            co_return;
+        if (result->error) {
+            // Nothing lands; the next read plans again.
+            m_planning = false;
+            rethrow(result->error);
+        }
+        if (result->wanted != m_wanted || (result->rebuild && result->revision != m_model.revision())) {
+            // Superseded by a newer read or filter, or made from rows that
+            // have changed since: never applied; made again from now.
+            if (!m_read && result->sorted)
+                m_read = std::move(result->sorted);
+            releaseOnPool(std::move(result));
+            continue;
+        }
+        m_planning = false;
+        m_filterChanged = false;
+        ListPlan &plan = *result;
+        if (plan.listChanged) {
+            QList<TrackerInfo> before = m_controller.state().trackerInfos;
+            m_landing = true;
+            m_controller.setChangedTrackerInfos(std::move(*plan.sorted));
+            m_landing = false;
+            if (before.isDetached())
+                releaseOnPool(std::move(before));
+        }
+        if (plan.rebuild) {
+            // An empty list shows the empty state and drops the rows at
+            // once; a list that appears after it is a new one, its first
+            // rows at rest. (Thousands of rows growing in from zero height
+            // would all be laid out at once.)
+            m_shown = std::move(plan.shown);
+            m_model.apply(std::move(plan.rows));
+            emit shownChanged();
+        }
+        releaseOnPool(std::move(result));
+        co_return;
+    }
 }
 
 QCoro::Task<> ConnectionsPage::refresh()
@@ -153,16 +291,4 @@ void ConnectionsPage::copy(const QString &value)
         m_seams.copyText(value);
     if (m_seams.toast)
         m_seams.toast(appLocalizations().copySuccess());
-}
-
-void ConnectionsPage::rebuildShown()
-{
-    const TrackerInfosState &state = m_controller.state();
-    // Without a query or keywords every connection is shown: the same list.
-    m_shown = state.query.trimmed().isEmpty() && state.keywords.isEmpty() ? state.trackerInfos : state.list();
-    // An empty list shows the empty state and drops the rows at once; a list
-    // that appears after it is a new one, its first rows at rest. (Thousands
-    // of rows growing in from zero height would all be laid out at once.)
-    m_model.setConnections(m_shown);
-    emit shownChanged();
 }

@@ -4,11 +4,19 @@
 // TrackerInfoListController, and feeds the shown ones, filtered by the query
 // and keywords, to a keyed list model. Close-all and block ask the core and
 // then read again; a failed read keeps the list.
+//
+// A new read, query or keywords is worked out on a pool thread (sorting,
+// filtering, the comparison with the rows shown and the model's plan); only
+// the model's signals are sent on the GUI thread. One plan is worked on at a
+// time: one made from inputs that have changed since, or from rows that have
+// changed since (an exit ended), is dropped and made again from what is
+// current, so what lands is always the newest list.
 
 #include "views/connection/connection_list_model.h"
 #include "views/connection/connection_rules.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,6 +33,9 @@ struct ConnectionsSeams {
     std::function<bool()> developerMode;
     std::function<void(const QString &)> copyText;
     std::function<void(const QString &)> toast;
+    // Runs the list's planning off the GUI thread (QtConcurrent::run when
+    // unset); tests hold it to change the rows in the meantime.
+    std::function<QFuture<void>(std::function<void()>)> runPlanning;
 };
 
 class ConnectionsPage : public QObject {
@@ -61,6 +72,8 @@ public:
     const QList<TrackerInfo> &shown() const { return m_shown; }
     TrackerInfoListController &controller() { return m_controller; }
     ActivePolling &polling() { return *m_polling; }
+    // A new list is being worked out (shown() is still the last one).
+    bool planning() const { return m_planning; }
 
     Q_INVOKABLE void search(const QString &query);
     Q_INVOKABLE void updateKeywords(const QStringList &keywords);
@@ -84,12 +97,20 @@ private:
     QCoro::Task<std::optional<QList<TrackerInfo>>> readConnections();
     QCoro::Task<void> poll(std::function<bool()> isCurrent);
     void applyConnections(QList<TrackerInfo> infos);
-    void rebuildShown();
+    void planShown();
+    QCoro::Task<> planUntilLanded();
 
     ConnectionsSeams m_seams;
     TrackerInfoListController m_controller;
     ConnectionListModel m_model;
     QList<TrackerInfo> m_shown;
+    // The newest read not shown yet; whether the query or keywords changed
+    // since the shown list was made; a count of both.
+    std::optional<QList<TrackerInfo>> m_read;
+    bool m_filterChanged = false;
+    int m_wanted = 0;
+    bool m_planning = false;
+    bool m_landing = false;
     std::unique_ptr<ActivePolling> m_polling;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_pageActive = true;

@@ -11,6 +11,11 @@
 #include "widgets/active_polling.h"
 
 #include <QAbstractItemModelTester>
+#include <QPromise>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
@@ -178,19 +183,82 @@ TEST(ConnectionRules, ControllerPublishesOnlyChangedStates)
     EXPECT_EQ(published, 2);
 }
 
+namespace {
+
+// Planning held until the test lets it run: the rows can change meanwhile.
+struct HeldPlanning {
+    struct Job {
+        std::function<void()> work;
+        std::shared_ptr<QPromise<void>> done;
+    };
+    QList<Job> held;
+    int ran = 0;
+
+    std::function<QFuture<void>(std::function<void()>)> runner()
+    {
+        return [this](std::function<void()> work) {
+            auto done = std::make_shared<QPromise<void>>();
+            done->start();
+            held.append({std::move(work), done});
+            return done->future();
+        };
+    }
+    // Runs the oldest held job on a pool thread and reports it done.
+    void release()
+    {
+        ASSERT_FALSE(held.isEmpty());
+        Job job = held.takeFirst();
+        QtConcurrent::run(job.work).waitForFinished();
+        ++ran;
+        job.done->finish();
+    }
+};
+
+// The keys of the rows that are not leaving.
+QStringList stayingKeys(const KeyedListModel &model)
+{
+    QStringList out;
+    for (const KeyedEntry &e : model.entries())
+        if (!e.removing)
+            out << e.key;
+    return out;
+}
+
+} // namespace
+
 class ConnectionsPageTest : public ::testing::Test {
 protected:
     FakeClock clock;
     FakeCore core;
     std::unique_ptr<ConnectionsPage> page;
     std::unique_ptr<QAbstractItemModelTester> tester;
+    std::unique_ptr<KeyedListMirror> mirror;
 
     void SetUp() override
     {
         core.list = {conn(QStringLiteral("a"), 1, 0, 1000), conn(QStringLiteral("b"), 9, 0, 1000)};
-        page = std::make_unique<ConnectionsPage>(core.seams());
-        tester = std::make_unique<QAbstractItemModelTester>(page->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        makePage(core.seams());
     }
+    void makePage(ConnectionsSeams seams)
+    {
+        mirror.reset();
+        tester.reset();
+        page = std::make_unique<ConnectionsPage>(std::move(seams));
+        tester = std::make_unique<QAbstractItemModelTester>(page->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        mirror = std::make_unique<KeyedListMirror>(page->model());
+    }
+    // A page whose planning waits for the test, shown with its first list.
+    void attachHeld(HeldPlanning &planning)
+    {
+        ConnectionsSeams seams = core.seams();
+        seams.runPlanning = planning.runner();
+        makePage(seams);
+        page->setAttached(true);
+        planning.release();
+        settle();
+    }
+    // Waits for the list being worked out on the pool thread to land.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !page->planning(); }, 10000)); }
 };
 
 TEST_F(ConnectionsPageTest, PollsEverySecondWhileShownAndReadsAtOnceOnReturn)
@@ -198,6 +266,7 @@ TEST_F(ConnectionsPageTest, PollsEverySecondWhileShownAndReadsAtOnceOnReturn)
     EXPECT_EQ(core.reads, 0);
     page->setAttached(true);
     EXPECT_EQ(core.reads, 1);
+    settle();
     EXPECT_EQ(ids(page->shown()), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
     clock.advance(1000);
     EXPECT_EQ(core.reads, 2);
@@ -218,28 +287,35 @@ TEST_F(ConnectionsPageTest, PollsEverySecondWhileShownAndReadsAtOnceOnReturn)
 TEST_F(ConnectionsPageTest, FailedReadKeepsTheListAndPollingGoesOn)
 {
     page->setAttached(true);
+    settle();
     ASSERT_EQ(page->shown().size(), 2);
     core.fail = true;
     clock.advance(1000);
     clock.advance(1000);
     EXPECT_EQ(core.reads, 3);
+    settle();
     EXPECT_EQ(page->shown().size(), 2);
     core.fail = false;
     core.list.append(conn(QStringLiteral("c"), 50, 0, 0));
     clock.advance(1000);
+    settle();
     EXPECT_EQ(ids(page->shown()).first(), QStringLiteral("c"));
 }
 
 TEST_F(ConnectionsPageTest, SearchKeywordsBlockAndCloseAll)
 {
     page->setAttached(true);
+    settle();
     page->search(QStringLiteral("nothing matches"));
+    settle();
     EXPECT_TRUE(page->empty());
     page->search(QString());
+    settle();
     EXPECT_EQ(page->shownCount(), 2);
 
     page->block(QStringLiteral("b"));
     EXPECT_EQ(core.closed, QStringList{QStringLiteral("b")});
+    settle();
     EXPECT_EQ(ids(page->shown()), QStringList{QStringLiteral("a")});
     // The gone row leaves after its exit.
     EXPECT_EQ(page->keyedModel().rowCount(), 2);
@@ -248,6 +324,7 @@ TEST_F(ConnectionsPageTest, SearchKeywordsBlockAndCloseAll)
 
     page->closeAll();
     EXPECT_EQ(core.closeAlls, 1);
+    settle();
     EXPECT_TRUE(page->empty());
 }
 
@@ -272,23 +349,134 @@ TEST_F(ConnectionsPageTest, AListAfterTheEmptyStateStartsAtRest)
         return out;
     };
     page->setAttached(true);
+    settle();
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_TRUE(entering().isEmpty());
 
     core.list.append(conn(QStringLiteral("c"), 50, 0, 0));
     clock.advance(1000);
+    settle();
     EXPECT_EQ(entering(), QStringList{QStringLiteral("c")});
 
     // Nothing matches: the empty state, and no leaving rows kept.
     page->search(QStringLiteral("nothing matches"));
+    settle();
     EXPECT_TRUE(page->empty());
     EXPECT_EQ(model->rowCount(), 0);
     clock.advance(1000);
+    settle();
     page->search(QString());
+    settle();
     ASSERT_EQ(model->rowCount(), 3);
     EXPECT_TRUE(entering().isEmpty());
 }
 
+
+// A plan made from rows that change before it lands (an exit ends) is never
+// applied: it is made again from the rows as they are, and that one lands.
+TEST_F(ConnectionsPageTest, PlanMadeFromRowsThatChangedIsMadeAgain)
+{
+    HeldPlanning planning;
+    attachHeld(planning);
+    ASSERT_EQ(page->keyedModel().keys(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+
+    // a goes: it leaves over 300 ms.
+    core.list = {conn(QStringLiteral("b"), 9, 0, 1000)};
+    fireAndForget(page->refresh());
+    planning.release();
+    settle();
+    ASSERT_EQ(page->keyedModel().keys(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+
+    // The next list is planned while a is still leaving; a's exit ends
+    // before the plan arrives.
+    core.list = {conn(QStringLiteral("c"), 50, 0, 1000), conn(QStringLiteral("b"), 9, 0, 1000)};
+    fireAndForget(page->refresh());
+    ASSERT_EQ(planning.held.size(), 1);
+    clock.advance(300);
+    ASSERT_EQ(page->keyedModel().keys(), QStringList{QStringLiteral("b")});
+    const QStringList before = mirror->rows;
+    planning.release();
+    FakeClock::flush();
+    // Dropped, not applied: planned again from the rows without a.
+    EXPECT_EQ(mirror->rows, before);
+    EXPECT_TRUE(page->planning());
+    ASSERT_EQ(planning.held.size(), 1);
+    planning.release();
+    settle();
+    EXPECT_EQ(planning.ran, 4);
+    EXPECT_EQ(page->keyedModel().keys(), (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
+    EXPECT_EQ(mirror->rows, page->keyedModel().keys());
+    EXPECT_EQ(ids(page->shown()), (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
+}
+
+// One plan at a time: reads and searches that come while one is worked out
+// supersede it, and only the newest inputs land.
+TEST_F(ConnectionsPageTest, NewerInputsSupersedeThePlanInTheWorks)
+{
+    HeldPlanning planning;
+    attachHeld(planning);
+
+    QSignalSpy shown(page.get(), &ConnectionsPage::shownChanged);
+    for (int k = 0; k < 3; ++k) {
+        core.list.append(conn(QStringLiteral("n%1").arg(k), 100 + k, 0, 1000, QStringLiteral("new.example.org")));
+        fireAndForget(page->refresh());
+    }
+    page->search(QStringLiteral("new"));
+    EXPECT_EQ(planning.held.size(), 1);
+    planning.release(); // made from the first read only: dropped
+    FakeClock::flush();
+    EXPECT_EQ(shown.count(), 0);
+    ASSERT_EQ(planning.held.size(), 1);
+    planning.release();
+    settle();
+    EXPECT_EQ(shown.count(), 1);
+    const QStringList newest{QStringLiteral("n2"), QStringLiteral("n1"), QStringLiteral("n0")};
+    EXPECT_EQ(ids(page->shown()), newest);
+    EXPECT_EQ(stayingKeys(page->keyedModel()), newest);
+    EXPECT_EQ(mirror->rows, page->keyedModel().keys());
+}
+
+// Polls, searches and exits in any order on the real pool: once the page
+// settles, its rows are the sorted, filtered newest list, and a view that
+// followed the signals holds them.
+TEST_F(ConnectionsPageTest, RapidUpdatesEndInTheNewestSortedFilteredList)
+{
+    QRandomGenerator random(23);
+    QList<TrackerInfo> list;
+    int next = 0;
+    const QStringList queries{QString(), QString(), QStringLiteral("h1"), QStringLiteral("example")};
+    page->setAttached(true);
+    for (int round = 0; round < 60; ++round) {
+        for (int burst = int(random.bounded(1, 5)); burst > 0; --burst) {
+            QList<TrackerInfo> now;
+            for (const TrackerInfo &t : std::as_const(list))
+                if (random.bounded(6) != 0)
+                    now << t;
+            for (TrackerInfo &t : now)
+                if (random.bounded(4) == 0)
+                    t.download += random.bounded(1, 1000);
+            for (int k = int(random.bounded(8)); k > 0; --k) {
+                const int i = next++;
+                now << conn(QStringLiteral("k%1").arg(i), random.bounded(100), random.bounded(1000), 1000 + i,
+                            QStringLiteral("h%1.example.org").arg(i % 13));
+            }
+            list = now;
+            core.list = now;
+            fireAndForget(page->refresh());
+            if (random.bounded(5) == 0)
+                page->search(queries[int(random.bounded(int(queries.size())))]);
+            if (random.bounded(3) == 0)
+                clock.advance(int(random.bounded(400)));
+        }
+        settle();
+        TrackerInfosState want;
+        want.trackerInfos = connections::sortedByTraffic(list);
+        want.query = page->query();
+        ASSERT_EQ(ids(page->shown()), ids(want.list())) << round;
+        ASSERT_EQ(stayingKeys(page->keyedModel()), ids(page->shown())) << round;
+        ASSERT_EQ(mirror->rows, page->keyedModel().keys()) << round;
+    }
+}
 
 class ConnectionListModelTest : public ::testing::Test {
 protected:
