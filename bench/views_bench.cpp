@@ -333,6 +333,13 @@ struct Run {
         component.setData(qml, QUrl(QStringLiteral("qrc:/bench/Case.qml")));
         return finish(component);
     }
+    // A page of a module filling the window, as the app lays it out.
+    bool loadPage(const char *module, const char *view)
+    {
+        return load(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport Dravik.Widgets\nimport ") + module
+                    + QByteArrayLiteral("\nWindow {\n    width: 1000; height: 720; color: Theme.colors.surface\n    ") + view
+                    + QByteArrayLiteral(" { anchors.fill: parent }\n}\n"));
+    }
     bool loadUrl(const QUrl &url, const QVariantMap &props)
     {
         QQmlComponent component(&engine, url);
@@ -454,15 +461,7 @@ bool setUpProxies(Run &run, bool page, bool empty)
     run.cleanups.push_back([cells]() mutable { cells.reset(); });
 
     run.scrollName = QStringLiteral("groupGrid_Proxy");
-    if (!run.load(R"(
-import QtQuick
-import QtQuick.Controls
-import Dravik.Widgets
-import Dravik.Proxies
-Window {
-    width: 1000; height: 720; color: Theme.colors.surface
-    ProxiesTabView { anchors.fill: parent }
-})"))
+    if (!run.loadPage("Dravik.Proxies", "ProxiesTabView"))
         return false;
     if (count > 0) {
         const QString url = d.effectiveTestUrl->value();
@@ -551,15 +550,7 @@ bool setUpConnections(Run &run, bool page, bool empty)
     seams.developerMode = []() { return false; };
     ConnectionsPage::setDefaultSeams(seams);
     run.scrollName = QStringLiteral("connectionList");
-    return run.load(R"(
-import QtQuick
-import QtQuick.Controls
-import Dravik.Widgets
-import Dravik.Connection
-Window {
-    width: 1000; height: 720; color: Theme.colors.surface
-    ConnectionsView { anchors.fill: parent }
-})");
+    return run.loadPage("Dravik.Connection", "ConnectionsView");
 }
 
 Log logLine(qint64 i)
@@ -633,15 +624,7 @@ bool setUpLogs(Run &run, bool page, bool empty)
     LogsPageModel::setSource(logs);
     run.cleanups.push_back([]() { LogsPageModel::setSource(nullptr); });
     run.scrollName.clear();
-    if (!run.load(R"(
-import QtQuick
-import QtQuick.Controls
-import Dravik.Widgets
-import Dravik.Logs
-Window {
-    width: 1000; height: 720; color: Theme.colors.surface
-    LogsView { anchors.fill: parent }
-})"))
+    if (!run.loadPage("Dravik.Logs", "LogsView"))
         return false;
     if (empty)
         return true;
