@@ -10,6 +10,11 @@ Row {
 
     property bool desktop: true
     property LoginToolbarModel model: LoginToolbarModel {}
+    // The language entries are made the first time the menu opens: their
+    // labels are each language's own name, and laying those out pulls in
+    // the fallback fonts of their scripts (several megabytes for the CJK
+    // one), which a page nobody opens the menu on never needs.
+    property bool languageEntriesMade: false
 
     function openLanguageMenu() { languageMenu.open() }
     function openThemeMenu() { themeMenu.open() }
@@ -51,8 +56,10 @@ Row {
                 id: languageMenu
                 objectName: "languageMenu"
                 y: languageButton.height + 4
+                // Before the pop-up lays itself out, so it opens at its full size.
+                onAboutToShow: root.languageEntriesMade = true
                 Repeater {
-                    model: root.model.languages
+                    model: root.languageEntriesMade ? root.model.languages : []
                     ToolbarMenuEntry {
                         required property var modelData
                         objectName: "language_" + modelData.value

@@ -49,6 +49,39 @@ Item {
             verify(!toolbar.model.languages[0].checked)
         }
 
+        // The entries (each language in its own script) are made on the
+        // first opening only, by the button or by openLanguageMenu(); the
+        // menu still opens at the height of all eight and keeps them after.
+        function test_languageEntriesMadeOnFirstOpening_data() {
+            return [
+                { tag: "button", byButton: true },
+                { tag: "openLanguageMenu", byButton: false },
+            ]
+        }
+
+        function test_languageEntriesMadeOnFirstOpening(data) {
+            const toolbar = createTemporaryObject(toolbarComponent, root, { desktop: true })
+            const menu = findChild(toolbar, "languageMenu")
+            compare(menu.count, 0)
+            if (data.byButton) {
+                mouseClick(findChild(toolbar, "languageButton"))
+            } else {
+                toolbar.openLanguageMenu()
+            }
+            tryVerify(() => menu.opened)
+            compare(menu.count, 8)
+            tryVerify(() => menu.height >= 8 * 44)
+            compare(menu.itemAt(6).text, "中文简体")
+            menu.close()
+            tryVerify(() => !menu.visible)
+            compare(menu.count, 8)
+            toolbar.openLanguageMenu()
+            tryVerify(() => menu.opened)
+            compare(menu.count, 8)
+            mouseClick(menu.itemAt(6))
+            compare(testSupport.locale, "zh_CN")
+        }
+
         function test_themeDotsFollowTheMode() {
             const toolbar = createTemporaryObject(toolbarComponent, root, { desktop: false })
             const dot = findChild(toolbar, "themeDot")
