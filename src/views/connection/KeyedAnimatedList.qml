@@ -6,7 +6,9 @@ import Dravik.Widgets
 // slide to their new place, and grow or shrink through their own entering
 // and removing flags. A row at rest carries no animation. A long update is
 // carried out a slice a frame (stepsPerFrame moves and inserts each), so a
-// poll that reorders hundreds of rows never holds up one frame.
+// poll that reorders hundreds of rows never holds up one frame. Rows moved
+// out of sight are kept and reused for the rows moved in (each row resets
+// its own grow/shrink state when reused).
 ListView {
     id: root
 
@@ -14,7 +16,7 @@ ListView {
     property int stepsPerFrame: 32
 
     clip: true
-    reuseItems: false
+    reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: CommonScrollBar {}
 
