@@ -63,6 +63,17 @@ void KeyedListModel::setDuration(int ms)
     emit durationChanged();
 }
 
+void KeyedListModel::setStepsPerSlice(int steps)
+{
+    steps = std::max(steps, 0);
+    if (steps == m_stepsPerSlice)
+        return;
+    m_stepsPerSlice = steps;
+    if (steps == 0)
+        finishApplying();
+    emit stepsPerSliceChanged();
+}
+
 void KeyedListModel::setKeys(const QStringList &keys, const QList<quint32> &changedItems)
 {
     apply(plan(rows(), keys, changedItems));
@@ -129,6 +140,7 @@ bool KeyedListModel::apply(const KeyedPlan &plan)
 {
     if (plan.revision != m_revision)
         return false;
+    finishApplying();
     ++m_revision;
     if (plan.first) {
         m_started = true;
@@ -144,18 +156,52 @@ bool KeyedListModel::apply(const KeyedPlan &plan)
         return true;
     }
 
-    applySteps(plan.steps, plan.diff);
+    if (m_stepsPerSlice == 0 || plan.steps.size() <= m_stepsPerSlice) {
+        applySteps(plan, 0, plan.steps.size());
+        finishPlan(plan);
+        return true;
+    }
+    // The first slice comes with the next frame.
+    m_pending = Pending{plan, 0};
+    emit applyingChanged();
+    return true;
+}
+
+void KeyedListModel::applyMore() { carryOut(m_stepsPerSlice == 0 ? -1 : m_stepsPerSlice); }
+
+void KeyedListModel::finishApplying() { carryOut(-1); }
+
+void KeyedListModel::carryOut(qsizetype steps)
+{
+    if (!m_pending)
+        return;
+    const qsizetype total = m_pending->plan.steps.size();
+    const qsizetype from = m_pending->nextStep;
+    const qsizetype to = steps < 0 ? total : std::min(total, from + steps);
+    m_pending->nextStep = to;
+    applySteps(m_pending->plan, from, to);
+    if (to < total)
+        return;
+    const KeyedPlan plan = std::move(m_pending->plan);
+    m_pending.reset();
+    finishPlan(plan);
+    emit applyingChanged();
+}
+
+void KeyedListModel::finishPlan(const KeyedPlan &plan)
+{
     m_entries = plan.diff.entries;
     emitChanges(plan.masks);
     ++m_generation;
     emit generationChanged();
     startAnimations(plan.diff.exits + plan.diff.enters);
-    return true;
 }
 
-void KeyedListModel::applySteps(const QList<KeyedStep> &steps, const KeyedDiffResult &diff)
+void KeyedListModel::applySteps(const KeyedPlan &plan, qsizetype from, qsizetype to)
 {
-    for (const KeyedStep &step : steps) {
+    const KeyedDiffResult &diff = plan.diff;
+    for (qsizetype s = from; s < to; ++s) {
+        const KeyedStep &step = plan.steps[s];
         if (step.kind == KeyedStep::Insert) {
             beginInsertRows({}, step.first, step.first + step.count - 1);
             m_entries.insert(step.first, step.count, KeyedEntry{});
@@ -200,6 +246,9 @@ void KeyedListModel::emitChanges(const QList<quint64> &masks)
 
 void KeyedListModel::clear()
 {
+    // The rows drop as the view knows them; the rest of an update is moot.
+    if (std::exchange(m_pending, std::nullopt))
+        emit applyingChanged();
     ++m_revision;
     m_batches.clear();
     m_batchOf.clear();
@@ -238,6 +287,7 @@ void KeyedListModel::finishAnimations(int batch)
     const auto found = m_batches.find(batch);
     if (found == m_batches.end())
         return;
+    finishApplying();
     // Deleted after this event: it is the timer calling us.
     found->second.release()->deleteLater();
     m_batches.erase(found);

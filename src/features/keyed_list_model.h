@@ -16,6 +16,14 @@
 // (plan) and carried out later on the model's thread (apply); it is carried
 // out only on the very rows it was worked out from, so a plan made before an
 // exit ended or another update landed is refused.
+//
+// A view that draws frames can have a long update carried out a slice at a
+// time (stepsPerSlice moves and inserts now, the next ones at each
+// applyMore(), the data changes and the animations with the last slice), so
+// that no single frame pays for thousands of rows. In between, the signals
+// sent so far describe the rows exactly; rows() is already the update's
+// outcome, so the next plan is made against it, and anything that changes
+// the rows (the next apply, an exit ending, clear) first carries out the rest.
 
 #include "features/keyed_diff.h"
 
@@ -24,6 +32,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class Timer;
 
@@ -49,6 +58,8 @@ class KeyedListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int duration READ duration WRITE setDuration NOTIFY durationChanged)
     Q_PROPERTY(int generation READ generation NOTIFY generationChanged)
+    Q_PROPERTY(int stepsPerSlice READ stepsPerSlice WRITE setStepsPerSlice NOTIFY stepsPerSliceChanged)
+    Q_PROPERTY(bool applying READ applying NOTIFY applyingChanged)
 public:
     static constexpr int kDefaultDurationMs = 300;
     // The roles of a subclass's items are FirstItemRole, FirstItemRole + 1, …
@@ -70,7 +81,8 @@ public:
     // setKeys in two halves. plan touches nothing but its arguments (any
     // thread); apply carries the plan out when the rows are still those of
     // `rows` and returns false, changing nothing, when they are not.
-    KeyedRows rows() const { return {m_entries, m_started, m_revision}; }
+    // The rows once the update being carried out is done.
+    KeyedRows rows() const { return {m_pending ? m_pending->plan.diff.entries : m_entries, m_started, m_revision}; }
     static KeyedPlan plan(const KeyedRows &rows, const QStringList &keys, const QList<quint32> &changedItems = {});
     // Adds item changes (bits as in setKeys) to the new key at keyIndex.
     static void addChanges(KeyedPlan &plan, int keyIndex, quint32 items);
@@ -84,10 +96,22 @@ public:
     int duration() const { return m_duration; }
     void setDuration(int ms);
     int generation() const { return m_generation; }
+    // At most this many moves and inserts per slice; 0 (the default): every
+    // update at once.
+    int stepsPerSlice() const { return m_stepsPerSlice; }
+    void setStepsPerSlice(int steps);
+    // An update is partly carried out: applyMore() goes on with it.
+    bool applying() const { return m_pending.has_value(); }
+    // The next slice of the update being carried out (the view calls it once
+    // a frame); finishApplying carries out all that is left.
+    Q_INVOKABLE void applyMore();
+    void finishApplying();
 
 signals:
     void durationChanged();
     void generationChanged();
+    void stepsPerSliceChanged();
+    void applyingChanged();
 
 protected:
     virtual QVariant itemData(const QString &key, int role) const = 0;
@@ -96,7 +120,14 @@ protected:
     virtual void rowDropped(const QString &key) { Q_UNUSED(key) }
 
 private:
-    void applySteps(const QList<KeyedStep> &steps, const KeyedDiffResult &diff);
+    struct Pending {
+        KeyedPlan plan;
+        qsizetype nextStep = 0;
+    };
+    void applySteps(const KeyedPlan &plan, qsizetype from, qsizetype to);
+    void finishPlan(const KeyedPlan &plan);
+    // The next `steps` moves and inserts of the pending update (-1: all).
+    void carryOut(qsizetype steps);
     void emitChanges(const QList<quint64> &masks);
     void startAnimations(const QStringList &keys);
     void finishAnimations(int batch);
@@ -111,4 +142,6 @@ private:
     int m_duration = kDefaultDurationMs;
     int m_generation = 0;
     int m_revision = 0;
+    int m_stepsPerSlice = 0;
+    std::optional<Pending> m_pending;
 };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -390,4 +391,105 @@ TEST_F(KeyedListModelTest, PlanIsRefusedOnceTheRowsHaveChanged)
     EXPECT_FALSE(model.apply(other));
     EXPECT_EQ(shown(), split("C,A,D+"));
     EXPECT_EQ(mirror.rows, split("C,A,D"));
+}
+
+// A long update carried out a slice at a time: each slice's signals keep a
+// following view on the model's rows, rows() is already the outcome, and
+// whatever changes the rows in between (the next update, an exit ending,
+// clear) first carries out the rest.
+TEST_F(KeyedListModelTest, SlicedUpdateKeepsTheViewOnTheRows)
+{
+    model.setStepsPerSlice(1);
+    set("A,B,C,D,E,F");
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    set("F,E,D,C,B,A", QStringLiteral("w"));
+    // Nothing is carried out before the first slice, but the next plan is
+    // made against the outcome.
+    EXPECT_TRUE(model.applying());
+    EXPECT_EQ(mirror.rows, split("A,B,C,D,E,F"));
+    EXPECT_EQ(plainKeys(model.rows().entries), split("F,E,D,C,B,A"));
+    int slices = 0;
+    while (model.applying()) {
+        model.applyMore();
+        ++slices;
+        ASSERT_EQ(mirror.rows, model.keys()) << slices;
+        // The data changes come with the last slice.
+        ASSERT_EQ(changed.count() > 0, !model.applying()) << slices;
+    }
+    EXPECT_EQ(slices, 5);
+    EXPECT_EQ(shown(), split("F,E,D,C,B,A"));
+    EXPECT_EQ(role(0, LabelModel::Label).toString(), QStringLiteral("Fw"));
+
+    // A is leaving when the next long update starts.
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile;
+        const char *staying;
+        bool aLeft;
+    };
+    const Case cases[] = {
+        {"next update", [this] { set("B,C,D"); }, "B,C,D", false},
+        {"exit ends", [this] { clock.advance(300); }, "B,C,D,E,F", true},
+        {"clear", [this] { model.clear(); }, "", true},
+        {"slicing off", [this] { model.setStepsPerSlice(0); }, "B,C,D,E,F", false},
+    };
+    for (const Case &c : cases) {
+        model.setStepsPerSlice(0);
+        model.clear();
+        set("F,E,D,C,B,A");
+        set("F,E,D,C,B");
+        model.setStepsPerSlice(1);
+        set("B,C,D,E,F");
+        model.applyMore();
+        ASSERT_TRUE(model.applying()) << c.name;
+        ASSERT_EQ(mirror.rows, model.keys()) << c.name;
+        c.meanwhile();
+        EXPECT_FALSE(model.applying()) << c.name;
+        EXPECT_EQ(mirror.rows, model.keys()) << c.name;
+        QStringList staying;
+        for (const KeyedEntry &e : model.entries())
+            if (!e.removing)
+                staying.append(e.key);
+        EXPECT_EQ(staying, split(c.staying)) << c.name;
+        EXPECT_EQ(model.keys().contains(QStringLiteral("A")), !c.aLeft) << c.name;
+        clock.advance(300);
+    }
+}
+
+// Random updates carried out in slices, with time passing and new updates
+// landing between them: the view always follows, and once carried out the
+// rows are the newest keys.
+TEST_F(KeyedListModelTest, RandomSlicedUpdatesEndInTheNewestKeys)
+{
+    QRandomGenerator random(31);
+    model.setStepsPerSlice(2);
+    QStringList keys;
+    int next = 0;
+    for (int round = 0; round < 300; ++round) {
+        QStringList now;
+        for (const QString &k : std::as_const(keys))
+            if (random.bounded(8) != 0)
+                now.append(k);
+        for (int k = int(random.bounded(6)); k > 0; --k)
+            now.insert(int(random.bounded(int(now.size()) + 1)), QStringLiteral("k%1").arg(next++));
+        for (int k = int(random.bounded(6)); k > 0 && now.size() > 1; --k)
+            now.move(int(random.bounded(int(now.size()))), int(random.bounded(int(now.size()))));
+        keys = now;
+        model.setKeys(keys);
+        ASSERT_EQ(mirror.rows, model.keys()) << round;
+        for (int k = int(random.bounded(4)); k > 0; --k) {
+            model.applyMore();
+            ASSERT_EQ(mirror.rows, model.keys()) << round;
+        }
+        if (random.bounded(3) == 0)
+            clock.advance(int(random.bounded(400)));
+        ASSERT_EQ(mirror.rows, model.keys()) << round;
+        QStringList staying;
+        for (const KeyedEntry &e : model.rows().entries)
+            if (!e.removing)
+                staying.append(e.key);
+        ASSERT_EQ(staying, keys) << round;
+    }
+    model.finishApplying();
+    EXPECT_EQ(mirror.rows, model.keys());
 }

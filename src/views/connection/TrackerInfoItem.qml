@@ -24,12 +24,34 @@ Item {
     readonly property int duration: Theme.reducedMotion ? 0 : 300
     // 1 at rest; grows from 0 when new, shrinks to 0 while leaving.
     property real presence: entering ? 0 : 1
-    Component.onCompleted: if (entering) presence = 1
-    onRemovingChanged: presence = removing ? 0 : 1
-    onEnteringChanged: if (entering && !removing) presence = 1
-    Behavior on presence {
-        enabled: root.removing || root.entering
-        NumberAnimation { duration: root.duration; easing.type: root.removing ? Easing.InCubic : Easing.OutCubic }
+    Component.onCompleted: if (entering) presenceTo(1)
+    onRemovingChanged: presenceTo(removing ? 0 : 1)
+    onEnteringChanged: if (entering && !removing) presenceTo(1)
+    // The list reuses rows scrolled out of sight: a row taken up again for
+    // another connection starts as a new one would.
+    ListView.onReused: {
+        presenceAnimation.stop()
+        presence = entering ? 0 : 1
+        if (entering)
+            presenceTo(1)
+    }
+    ListView.onPooled: presenceAnimation.stop()
+
+    function presenceTo(value) {
+        presenceAnimation.stop()
+        if (!root.removing && !root.entering) {
+            presence = value
+            return
+        }
+        presenceAnimation.to = value
+        presenceAnimation.start()
+    }
+    NumberAnimation {
+        id: presenceAnimation
+        target: root
+        property: "presence"
+        duration: root.duration
+        easing.type: root.removing ? Easing.InCubic : Easing.OutCubic
     }
 
     objectName: "connection_" + rowKey

@@ -94,6 +94,9 @@ bool ConnectionListModel::apply(Plan plan)
 {
     if (plan.keyed.revision != revision())
         return false;
+    // The rest of the last update goes out over the connections it was
+    // made from.
+    finishApplying();
     if (plan.clear) {
         clear();
         m_shown.clear();

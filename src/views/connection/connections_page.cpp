@@ -224,7 +224,9 @@ QCoro::Task<> ConnectionsPage::planUntilLanded()
             // once; a list that appears after it is a new one, its first
             // rows at rest. (Thousands of rows growing in from zero height
             // would all be laid out at once.)
-            m_shown = std::move(plan.shown);
+            // The last list is freed off the GUI thread when it was the
+            // only holder (thousands of connections).
+            releaseOnPool(std::exchange(m_shown, std::move(plan.shown)));
             m_model.apply(std::move(plan.rows));
             emit shownChanged();
         }

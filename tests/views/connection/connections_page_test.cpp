@@ -597,3 +597,51 @@ TEST(ConnectionRules, SortingLeavesASharedListAlone)
     own.detach();
     EXPECT_EQ(ids(connections::sortedByTraffic(std::move(own))), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
 }
+
+// Polls carried out a few moves and inserts at a time, with more polls and
+// time passing in between: a following view holds the rows after every
+// slice, every row it holds can be read, and once carried out each row shows
+// what a model made from scratch from the same list shows.
+TEST_F(ConnectionListModelTest, SlicedPollsShowWhatAFreshModelShows)
+{
+    QRandomGenerator random(41);
+    model.setStepsPerSlice(3);
+    QList<TrackerInfo> list;
+    int next = 0;
+    for (int round = 0; round < 80; ++round) {
+        QList<TrackerInfo> now;
+        for (const TrackerInfo &t : std::as_const(list))
+            if (random.bounded(10) != 0)
+                now << t;
+        for (TrackerInfo &t : now)
+            if (random.bounded(3) == 0)
+                t.download += random.bounded(1, 5000);
+        for (int k = int(random.bounded(12)); k > 0; --k) {
+            const int i = next++;
+            now << young(QStringLiteral("c%1").arg(i), random.bounded(5000), QStringLiteral("h%1.example.org").arg(i % 7));
+        }
+        list = connections::sortedByTraffic(now);
+        model.setConnections(list);
+        for (int k = int(random.bounded(5)); k > 0; --k) {
+            model.applyMore();
+            ASSERT_EQ(probe.rows, model.keys()) << round;
+            for (int row = 0; row < model.rowCount(); ++row)
+                ASSERT_FALSE(model.data(model.index(row), ConnectionListModel::Title).toString().isEmpty()) << round;
+        }
+        if (random.bounded(4) == 0)
+            clock.advance(int(random.bounded(400)));
+        if (random.bounded(3) != 0)
+            continue;
+        model.finishApplying();
+        ConnectionListModel fresh;
+        fresh.setConnections(list);
+        ASSERT_EQ(stayingKeys(model), fresh.keys()) << round;
+        for (int row = 0, at = 0; row < model.rowCount(); ++row) {
+            if (model.entries()[row].removing)
+                continue;
+            for (int r : {ConnectionListModel::Title, ConnectionListModel::Subtitle, ConnectionListModel::Chains})
+                ASSERT_EQ(model.data(model.index(row), r), fresh.data(fresh.index(at), r)) << round << " row " << row;
+            ++at;
+        }
+    }
+}

@@ -1,5 +1,6 @@
 // Qt Quick tests of the connections page: pages made from QML read a fake
-// core with three connections; copies and toasts are recorded.
+// core with three connections; copies and toasts are recorded. A bare
+// connection list model (Probe.rows) lets a test drive the row list itself.
 #include "views/connection/connections_page.h"
 #include "widgets/theme.h"
 
@@ -41,10 +42,22 @@ class ConnectionsProbe : public QObject {
     Q_PROPERTY(QStringList copied MEMBER copied NOTIFY changed)
     Q_PROPERTY(QStringList toasts MEMBER toasts NOTIFY changed)
     Q_PROPERTY(int reads MEMBER reads NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel *rows READ rowModel CONSTANT)
 public:
     QStringList copied, toasts;
     int reads = 0;
     QList<TrackerInfo> list;
+    ConnectionListModel rows;
+
+    QAbstractItemModel *rowModel() { return &rows; }
+    // Shows connections of those ids, in that order.
+    Q_INVOKABLE void showRows(const QStringList &ids)
+    {
+        QList<TrackerInfo> shown;
+        for (const QString &id : ids)
+            shown << sampleConnection(id, 1000, id + QStringLiteral(".example.org"), {QStringLiteral("Proxy")});
+        rows.setConnections(shown);
+    }
 signals:
     void changed();
 };

@@ -80,5 +80,65 @@ Item {
             const image = grabImage(root)
             image.save("/tmp/connections-quicktest.png")
         }
+
+        function ids(from, to) {
+            const out = []
+            for (let i = from; i < to; ++i)
+                out.push("r" + i)
+            return out
+        }
+        function shownRows(list) {
+            const out = []
+            for (let i = 0; i < list.count; ++i) {
+                const item = list.itemAtIndex(i)
+                if (item && item.visible && item.y + item.height > list.contentY && item.y < list.contentY + list.height)
+                    out.push(item)
+            }
+            return out
+        }
+
+        // Rows scrolled out of sight are reused for others: one pooled while
+        // shrinking away comes back at full height for a row at rest, one
+        // reused for a new row grows in as a new row does.
+        function test_reused_rows_start_afresh() {
+            Theme.reducedMotion = false
+            const list = createTemporaryObject(reuseList, root)
+            Probe.showRows(ids(0, 40))
+            tryVerify(function() { return list.count === 40 })
+            // The top rows start leaving; the list jumps to the end at once.
+            Probe.showRows(ids(5, 40))
+            wait(30)
+            list.positionViewAtEnd()
+            wait(500)
+            let rows = shownRows(list)
+            verify(rows.length > 0)
+            for (const row of rows) {
+                compare(row.presence, 1, row.rowKey)
+                verify(row.height > 0, row.rowKey)
+            }
+            // New rows at the end grow in, reused or not: laid out at once,
+            // they start from nothing.
+            Probe.showRows(ids(5, 44))
+            list.positionViewAtEnd()
+            compare(list.count, 39)
+            for (let i = 35; i < 39; ++i) {
+                const row = list.itemAtIndex(i)
+                verify(row, "row " + i)
+                compare(row.rowKey, "r" + (i + 5))
+                verify(row.presence < 1, row.rowKey)
+            }
+            tryVerify(function() { return shownRows(list).every(function(row) { return row.presence === 1 }) }, 2000)
+            Theme.reducedMotion = true
+        }
+    }
+
+    Component {
+        id: reuseList
+        KeyedAnimatedList {
+            width: 400
+            height: 200
+            model: Probe.rows
+            delegate: TrackerInfoItem { width: 400 }
+        }
     }
 }
