@@ -36,7 +36,7 @@ Item {
     Item {
         id: box
         anchors.fill: parent
-        opacity: root.isDisabled && GraphicsInfo.api === GraphicsInfo.Software ? 0.5 : 1
+        opacity: root.isDisabled && !root.shaderEffects ? 0.5 : 1
         layer.enabled: root.greyed && root.greyEffect !== null
         layer.effect: root.greyEffect
     }
