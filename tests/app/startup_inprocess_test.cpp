@@ -624,6 +624,23 @@ TEST(StartupInProcess, WithoutASessionTheFirstRouteIsTheSignInPage)
     }
 }
 
+// The app's engine resolves URLs without file selectors (none of its
+// folders has "+selector" variants, and the selector's look-ups cost most
+// of the QML loading), keeps no object of its set-up, and still finds the
+// app's modules.
+TEST(StartupInProcess, TheAppEngineHasNoFileSelectorAndLoadsTheAppsModules)
+{
+    QQmlApplicationEngine engine;
+    prepareAppEngine(engine);
+    EXPECT_TRUE(engine.urlInterceptors().isEmpty());
+    EXPECT_TRUE(engine.rootObjects().isEmpty());
+    engine.loadData("import QtQuick\nimport Dravik.Widgets\nItem { property real gap: Theme.duration(100) }");
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    EXPECT_TRUE(engine.urlInterceptors().isEmpty()) << "a later load makes no selector";
+    delete engine.rootObjects().first();
+    EXPECT_TRUE(engine.rootObjects().isEmpty());
+}
+
 // The window is made at its stored size (not first at another one and
 // resized), and the platform's network events load only once its first
 // frame is out: at that frame nothing has loaded them yet; then the system
