@@ -649,8 +649,9 @@ TEST(StartupInProcess, TheWindowStartsAtItsStoredSizeAndTheNetworkEventsLoadAfte
 {
     InProcessRun run;
     run.writeSettings({{"windowProps", {{"width", 820}, {"height", 640}}}, {"appSettingProps", {{"autoCheckUpdate", false}}}});
+    // The engine as the app sets it up.
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    prepareAppEngine(engine);
     Theme::instance()->setReducedMotion(true);
     Bootstrap bootstrap;
     ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
