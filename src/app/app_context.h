@@ -106,6 +106,15 @@ public:
     CampusNetworkService *campus() const { return m_campus.get(); }
     // The root window the interim shell hides, shows and closes.
     void setRootWindow(QQuickWindow *window);
+    // The platform's network events (QNetworkInformation: its plugins and
+    // D-Bus set-up) are loaded here, once, after the first frame (at once
+    // with a hidden window): the system DNS resyncs on a reachability change,
+    // then the starts added below run in their order.
+    void startNetworkWatch();
+    bool networkWatchStarted() const { return m_networkWatchStarted; }
+    // A part that follows the network events from startNetworkWatch on (the
+    // shell's connectivity source); runs at once once started.
+    void addNetworkWatch(std::function<void()> start);
 
     // ---- the attach phase (after the root view exists) ----
     // The first call runs the attach steps and then sets the attached flag;
@@ -213,4 +222,6 @@ private:
     std::unique_ptr<CampusNetworkService> m_campus;
     // Writes each new local proxy password to its secure key.
     cells::Subscription m_passwordWatch;
+    std::vector<std::function<void()>> m_networkWatches;
+    bool m_networkWatchStarted = false;
 };

@@ -83,10 +83,6 @@ void AppContext::installSystemPieces()
     proxies->setProxyState(derived.proxyState->value());
     proxies->setGuardParams(derived.proxyGuardParams->value());
     dns->sync(derived.shouldPatchSystemDns->value());
-    if (QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
-        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-                [dns]() { dns->resync(); });
-    }
 
     SystemActionDeps deps;
     deps.container = m_container.get();
@@ -116,6 +112,30 @@ void AppContext::installSystemPieces()
     // The host's "back" hides the window through the shell.
     std::shared_ptr<app_detail::ShellSlot> shell = m_shell;
     hostSystem().setBackHandler([shell]() { fireAndForget(shell->back(), QStringLiteral("back")); });
+}
+
+void AppContext::startNetworkWatch()
+{
+    if (m_networkWatchStarted)
+        return;
+    m_networkWatchStarted = true;
+    if (SystemDnsCoordinator *dns = m_dns; dns && QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
+        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                [dns]() { dns->resync(); });
+    }
+    // A copy: a start may add another.
+    const std::vector<std::function<void()>> starts = m_networkWatches;
+    for (const std::function<void()> &start : starts)
+        start();
+}
+
+void AppContext::addNetworkWatch(std::function<void()> start)
+{
+    if (!start)
+        return;
+    m_networkWatches.push_back(start);
+    if (m_networkWatchStarted)
+        start();
 }
 
 void AppContext::setDesktopShell(std::shared_ptr<DesktopShell> shell) { m_shell->install(std::move(shell)); }
@@ -318,6 +338,13 @@ QCoro::Task<> AppContext::runAttach()
             window->show();
         }
     }
+    // The network events load once the first frame is out (at once when the
+    // window stays hidden): nothing on that frame needs them.
+    QPointer<AppContext> self(this);
+    ThemeAction::afterNextFrameRun([self]() {
+        if (self)
+            self->startNetworkWatch();
+    });
 
     if (!preferencesReadable()) {
         commonPrint().log(QStringLiteral("preference store unreadable; asking to clear it"), LogLevel::warning);

@@ -42,6 +42,18 @@ QQuickWindow *bootstrapLastWindow(QQmlApplicationEngine &engine)
 
 } // namespace
 
+void prepareAppEngine(QQmlApplicationEngine &engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The engine makes its selector with its first load: an empty object,
+    // loaded and deleted at once, has it made so it can go.
+    engine.loadData(QByteArrayLiteral("import QtQml\nQtObject {}"), QUrl(QStringLiteral("qrc:/app/engine-set-up.qml")));
+    const QList<QObject *> made = engine.rootObjects();
+    qDeleteAll(made);
+    for (QQmlAbstractUrlInterceptor *interceptor : engine.urlInterceptors())
+        engine.removeUrlInterceptor(interceptor);
+}
+
 bool RequestFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == m_type) {

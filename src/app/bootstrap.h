@@ -48,6 +48,13 @@ private:
     std::function<void()> m_onRequest;
 };
 
+// The app's engine set-up: its QML modules' import path, and no file
+// selectors. The app has no "+selector" folders, and the selector that
+// QQmlApplicationEngine installs looks for them at every URL the engine
+// resolves (each look-up a search of every resource tree): most of the QML
+// loader's time at start-up.
+void prepareAppEngine(QQmlApplicationEngine &engine);
+
 class Bootstrap {
 public:
     Bootstrap();

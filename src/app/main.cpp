@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
         [](const std::optional<qint64> &seed) { AuthKit::instance()->setSeed(seed); });
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    prepareAppEngine(engine);
     Bootstrap bootstrap;
     if (!bootstrap.init(engine))
         return app.exec();

@@ -64,8 +64,19 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     installScriptsPages(context);
     installSupportPages(context);
     view.m_shell = std::make_unique<ShellRoot>(context, theme, options, shellSourcesFrom(context));
-    engine.setInitialProperties({{QStringLiteral("width"), options.width},
-                                 {QStringLiteral("height"), options.height},
+    // The hidden window takes the stored size and place (a picture run keeps
+    // the size it was asked for). This platform has no macOS version. The
+    // window is made at that size, so the first page is laid out (and its
+    // pictures drawn) once, not first at another size.
+    WindowProps stored = context.container().settings.windowSetting->value();
+    if (!options.screenshot.isEmpty()) {
+        stored = WindowProps{};
+        stored.width = options.width;
+        stored.height = options.height;
+    }
+    const QSize launchSize = stored.size().toSize();
+    engine.setInitialProperties({{QStringLiteral("width"), launchSize.width()},
+                                 {QStringLiteral("height"), launchSize.height()},
                                  {QStringLiteral("pageLabel"), options.page},
                                  {QStringLiteral("toastModel"), QVariant::fromValue(static_cast<QObject *>(view.m_shell->toasts()))},
                                  {QStringLiteral("snackBarModel"), QVariant::fromValue(static_cast<QObject *>(context.snackBar()))},
@@ -76,14 +87,6 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
         view.m_shell.reset();
         view.m_dashboard.reset();
         return view;
-    }
-    // The hidden window takes the stored size and place (a picture run keeps
-    // the size it was asked for). This platform has no macOS version.
-    WindowProps stored = context.container().settings.windowSetting->value();
-    if (!options.screenshot.isEmpty()) {
-        stored = WindowProps{};
-        stored.width = options.width;
-        stored.height = options.height;
     }
     fireAndForget(view.m_shell->appWindow()->init(0, stored), QStringLiteral("window init"));
     if (stored.left && stored.top)

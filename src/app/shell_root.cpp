@@ -286,6 +286,10 @@ ShellRoot::ShellRoot(AppContext &context, Theme *theme, const ViewOptions &optio
     p.connectivitySource = std::make_unique<SystemConnectivitySource>();
     RootState *rootState = p.rootState.get();
     SystemConnectivitySource *source = p.connectivitySource.get();
+    context.addNetworkWatch([guarded = QPointer<SystemConnectivitySource>(source)]() {
+        if (guarded)
+            guarded->start();
+    });
     m_chain.install(QStringLiteral("ConnectivityManager"), [source, &settings, &runtime, rootState]() {
         ConnectivityManagerDeps deps;
         deps.source = source;

@@ -32,14 +32,27 @@ QString connectivityResultsText(const QList<ConnectivityResult> &results)
 
 // ---- the system source ----
 
-SystemConnectivitySource::SystemConnectivitySource(QObject *parent) : ConnectivitySource(parent)
+SystemConnectivitySource::SystemConnectivitySource(QObject *parent, std::function<QList<ConnectivityResult>()> scan)
+    : ConnectivitySource(parent), m_scan(scan ? std::move(scan) : std::function<QList<ConnectivityResult>()>(&scanInterfaces)),
+      m_atConstruction(m_scan())
 {
+}
+
+void SystemConnectivitySource::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
     if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
         connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
                 [this]() { emit changed(current()); });
         connect(QNetworkInformation::instance(), &QNetworkInformation::transportMediumChanged, this,
                 [this]() { emit changed(current()); });
     }
+    // What changed while nothing was listening.
+    const QList<ConnectivityResult> now = current();
+    if (now != m_atConstruction)
+        emit changed(now);
 }
 
 QList<ConnectivityResult> SystemConnectivitySource::classify(const QList<std::pair<QString, bool>> &interfaces)
@@ -63,7 +76,7 @@ QList<ConnectivityResult> SystemConnectivitySource::classify(const QList<std::pa
     return out;
 }
 
-QList<ConnectivityResult> SystemConnectivitySource::current() const
+QList<ConnectivityResult> SystemConnectivitySource::scanInterfaces()
 {
     QList<std::pair<QString, bool>> links;
     for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
@@ -75,6 +88,8 @@ QList<ConnectivityResult> SystemConnectivitySource::current() const
     }
     return classify(links);
 }
+
+QList<ConnectivityResult> SystemConnectivitySource::current() const { return m_scan(); }
 
 // ---- the root's handler ----
 

@@ -36,13 +36,29 @@ signals:
 // This platform's source: reachability changes from QNetworkInformation,
 // each answered with a scan of the interfaces (wireless → wifi; tun, wg,
 // ppp → vpn; other running interfaces → ethernet; nothing → none).
+// QNetworkInformation's backends (plugins, D-Bus) load only at start(),
+// which the app calls after its first frame; the links seen when the source
+// was made are kept, so a change before start() still comes as one event.
 class SystemConnectivitySource : public ConnectivitySource {
     Q_OBJECT
 public:
-    explicit SystemConnectivitySource(QObject *parent = nullptr);
+    // scan: the interfaces' kinds now (tests give their own).
+    explicit SystemConnectivitySource(QObject *parent = nullptr,
+                                      std::function<QList<ConnectivityResult>()> scan = {});
     QList<ConnectivityResult> current() const override;
+    // Loads the default backend and follows its changes; once. Emits changed
+    // when the links differ from those at construction.
+    void start();
+    bool started() const { return m_started; }
     // The kinds of the named, running, non-loopback interfaces.
     static QList<ConnectivityResult> classify(const QList<std::pair<QString, bool>> &interfaces);
+    // The kinds of this machine's interfaces now.
+    static QList<ConnectivityResult> scanInterfaces();
+
+private:
+    std::function<QList<ConnectivityResult>()> m_scan;
+    QList<ConnectivityResult> m_atConstruction;
+    bool m_started = false;
 };
 
 // The root's connectivity handler and its state machine.

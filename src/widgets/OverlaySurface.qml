@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Dravik.Widgets
 
 // One open entry of a navigator: its barrier, its motion and its content.
@@ -30,6 +29,10 @@ Item {
     property bool interrupted: false
     property Item content: null
     readonly property Item frame: frame
+    // Whether shader effects draw the blur: not with the software renderer,
+    // nor before the window's renderer is known.
+    property bool shaderEffects: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+    readonly property Item backdropBlur: blur.item
 
     anchors.fill: parent
     z: index
@@ -91,16 +94,15 @@ Item {
         }
     }
 
-    // What lies behind, blurred (not with the software renderer).
+    // What lies behind, blurred (shader effects only). The blur's file
+    // loads with the first blurred surface.
     Loader {
+        id: blur
         anchors.fill: parent
-        active: root.blurred && root.host && root.host.backdrop !== null
-                && GraphicsInfo.api !== GraphicsInfo.Software
+        active: root.blurred && root.shaderEffects && root.host !== null && root.host.backdrop !== null
         opacity: root.progress
-        sourceComponent: FastBlur {
-            source: ShaderEffectSource { sourceItem: root.host.backdrop; live: false }
-            radius: 5 * 2
-        }
+        source: "BlurredBackdrop.qml"
+        onLoaded: item.backdrop = Qt.binding(function() { return root.host ? root.host.backdrop : null })
     }
     Rectangle {
         id: barrier

@@ -624,6 +624,73 @@ TEST(StartupInProcess, WithoutASessionTheFirstRouteIsTheSignInPage)
     }
 }
 
+// The app's engine resolves URLs without file selectors (none of its
+// folders has "+selector" variants, and the selector's look-ups cost most
+// of the QML loading), keeps no object of its set-up, and still finds the
+// app's modules.
+TEST(StartupInProcess, TheAppEngineHasNoFileSelectorAndLoadsTheAppsModules)
+{
+    QQmlApplicationEngine engine;
+    prepareAppEngine(engine);
+    EXPECT_TRUE(engine.urlInterceptors().isEmpty());
+    EXPECT_TRUE(engine.rootObjects().isEmpty());
+    engine.loadData("import QtQuick\nimport Dravik.Widgets\nItem { property real gap: Theme.duration(100) }");
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    EXPECT_TRUE(engine.urlInterceptors().isEmpty()) << "a later load makes no selector";
+    delete engine.rootObjects().first();
+    EXPECT_TRUE(engine.rootObjects().isEmpty());
+}
+
+// The window is made at its stored size (not first at another one and
+// resized), and the platform's network events load only once its first
+// frame is out: at that frame nothing has loaded them yet; then the system
+// DNS follows reachability and the shell's connectivity source is started.
+TEST(StartupInProcess, TheWindowStartsAtItsStoredSizeAndTheNetworkEventsLoadAfterTheFirstFrame)
+{
+    InProcessRun run;
+    run.writeSettings({{"windowProps", {{"width", 820}, {"height", 640}}}, {"appSettingProps", {{"autoCheckUpdate", false}}}});
+    // The engine as the app sets it up.
+    QQmlApplicationEngine engine;
+    prepareAppEngine(engine);
+    Theme::instance()->setReducedMotion(true);
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    AppContext &context = bootstrap.context();
+    run.countExits(context);
+    ApiService::instance().setTokenInMemory(std::nullopt);
+    QStringList order;
+    context.addNetworkWatch([&order]() { order << "first"; });
+    context.addNetworkWatch([&order]() { order << "second"; });
+    ViewOptions options;
+    {
+        RootView root = loadRootView(engine, bootstrap, Theme::instance(), options);
+        ASSERT_TRUE(root.loaded());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->size(), QSize(820, 640));
+        QList<QSize> sizes;
+        QObject::connect(window, &QWindow::widthChanged, [&]() { sizes << window->size(); });
+        QObject::connect(window, &QWindow::heightChanged, [&]() { sizes << window->size(); });
+        std::optional<bool> loadedAtFirstFrame;
+        QObject::connect(window, &QQuickWindow::frameSwapped, [&]() {
+            if (!loadedAtFirstFrame)
+                loadedAtFirstFrame = context.networkWatchStarted();
+        });
+        EXPECT_FALSE(context.networkWatchStarted());
+        ASSERT_TRUE(testutil::waitUntil([&]() { return loadedAtFirstFrame.has_value(); }, 20000));
+        EXPECT_FALSE(*loadedAtFirstFrame);
+        ASSERT_TRUE(testutil::waitUntil([&]() { return context.networkWatchStarted(); }, 5000));
+        EXPECT_EQ(order, (QStringList{"first", "second"}));
+        // Started once; a part added later starts at once.
+        context.startNetworkWatch();
+        context.addNetworkWatch([&order]() { order << "late"; });
+        EXPECT_EQ(order, (QStringList{"first", "second", "late"}));
+        EXPECT_TRUE(sizes.isEmpty()) << "resized from " << window->width() << "x" << window->height();
+        EXPECT_EQ(window->size(), QSize(820, 640));
+        delete window;
+    }
+}
+
 namespace {
 
 // The run's settings file with the panel simulator as the only source of
@@ -809,6 +876,8 @@ void runSilentLaunchIdle(bool signedIn)
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(testutil::waitUntil([&]() { return inProcessCount(logs, "silent launch") > 0; }, 20000));
+        // No frame comes while hidden: the network events load anyway.
+        EXPECT_TRUE(testutil::waitUntil([&]() { return bootstrap.context().networkWatchStarted(); }, 5000));
         const char *page = signedIn ? "DashboardPage" : "LoginPage";
         ASSERT_TRUE(testutil::waitUntil([&]() { return shellFindByClass(window->contentItem(), page) != nullptr; }, 10000));
         EXPECT_FALSE(window->isVisible());

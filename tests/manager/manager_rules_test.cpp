@@ -453,6 +453,70 @@ TEST(ConnectivitySourceTest, InterfacesAreClassified)
     EXPECT_EQ(connectivityResultsText({CR::wifi, CR::vpn}), "[ConnectivityResult.wifi, ConnectivityResult.vpn]");
 }
 
+// The system source loads the platform's network events only at start();
+// a change of links between its construction and start() (the start-up
+// window before the first frame) comes as one event then, with the links
+// of that moment; no change, no event. A second start() does nothing.
+TEST(ConnectivitySourceTest, AChangeBeforeTheStartComesAsOneEventAtTheStart)
+{
+    struct Case {
+        const char *name;
+        QList<CR> atConstruction;
+        QList<CR> atStart;
+        QList<QList<CR>> events;
+    };
+    const Case cases[] = {
+        {"unchanged", {CR::ethernet}, {CR::ethernet}, {}},
+        {"went offline", {CR::wifi}, {CR::none}, {{CR::none}}},
+        {"came online", {CR::none}, {CR::wifi}, {{CR::wifi}}},
+        {"a VPN came up", {CR::ethernet}, {CR::ethernet, CR::vpn}, {{CR::ethernet, CR::vpn}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<CR> links = c.atConstruction;
+        SystemConnectivitySource source(nullptr, [&links]() { return links; });
+        QList<QList<CR>> events;
+        QObject::connect(&source, &ConnectivitySource::changed, [&events](const QList<CR> &r) { events.append(r); });
+        links = c.atStart;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(events.isEmpty()) << "nothing before the start";
+        EXPECT_FALSE(source.started());
+        source.start();
+        EXPECT_TRUE(source.started());
+        EXPECT_EQ(events, c.events);
+        links = {CR::none, CR::vpn};
+        source.start();
+        EXPECT_EQ(events, c.events) << "started once";
+        EXPECT_EQ(source.current(), links);
+    }
+}
+
+// Wired to the manager as the shell wires it: the start's event reaches the
+// root's handler (here: the Wi-Fi name is read for the new Wi-Fi link).
+TEST(ConnectivitySourceTest, TheStartsEventReachesTheManager)
+{
+    FakeClock clock;
+    QList<CR> links{CR::ethernet};
+    SystemConnectivitySource source(nullptr, [&links]() { return links; });
+    auto excluded = std::make_shared<cells::Cell<cells::Shared<QStringList>>>(QStringLiteral("excludeSSIDsProvider"),
+                                                                               cells::share(QStringList{"Office"}));
+    auto ssid = std::make_shared<cells::Cell<std::optional<QString>>>(QStringLiteral("currentSSIDProvider"));
+    QList<QList<CR>> handled;
+    ConnectivityManagerDeps deps;
+    deps.source = &source;
+    deps.excludeSSIDs = excluded;
+    deps.currentSSID = ssid;
+    deps.getSsid = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("Home"); };
+    deps.onConnectivityChanged = [&handled](const QList<CR> &r) { handled.append(r); };
+    ConnectivityManager manager(deps);
+    links = {CR::wifi};
+    source.start();
+    EXPECT_EQ(handled, QList<QList<CR>>{{CR::wifi}});
+    EXPECT_TRUE(manager.hasWifi());
+    FakeClock::flush();
+    EXPECT_EQ(ssid->value(), std::optional<QString>("Home"));
+}
+
 TEST(AppStateManagerTest, ResumedWakesRenderingAndRefreshesAfterTheNextFrame)
 {
     StateManagerFixture f;

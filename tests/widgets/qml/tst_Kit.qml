@@ -14,6 +14,12 @@ Item {
     Component { id: blue; Rectangle { objectName: "blue"; implicitWidth: 20; implicitHeight: 20 } }
     Component { id: switcher; FadeScaleBox {} }
     Component { id: chevron; CommonExpandIcon {} }
+    Component {
+        id: mask
+        DisabledMask {
+            Rectangle { objectName: "masked"; width: 40; height: 20; color: "red" }
+        }
+    }
 
     TestCase {
         name: "Kit"
@@ -28,6 +34,43 @@ Item {
                     return found
             }
             return null
+        }
+
+        // The grey effect's file is made with the first grey drawn: never
+        // with the software renderer (which dims instead), and with shader
+        // effects only once the mask is disabled. It greys the content
+        // through the content's layer.
+        function test_disabled_grey_made_on_first_use() {
+            const soft = createTemporaryObject(mask, root, { isDisabled: true })
+            waitForRendering(soft)
+            verify(!soft.shaderEffects) // these tests draw with the software renderer
+            compare(soft.greyEffect, null)
+            const softBox = findNamed(soft, "masked").parent
+            compare(softBox.opacity, 0.5)
+            verify(!softBox.layer.enabled)
+
+            const shaded = createTemporaryObject(mask, root, { shaderEffects: true })
+            const box = findNamed(shaded, "masked").parent
+            compare(shaded.greyEffect, null)
+            verify(!box.layer.enabled)
+            shaded.isDisabled = true
+            verify(shaded.greyEffect !== null)
+            compare(shaded.greyEffect.status, Component.Ready)
+            verify(box.layer.enabled)
+            compare(box.layer.effect, shaded.greyEffect)
+            compare(box.opacity, 1)
+            // The effect: lifted brightness over a full desaturation.
+            const effect = shaded.greyEffect.createObject(null)
+            verify(effect !== null)
+            fuzzyCompare(effect.brightness, 30 / 255, 1e-6)
+            verify(effect.layer.enabled)
+            effect.destroy()
+            // Enabled again: plain content, the component kept for next time.
+            const made = shaded.greyEffect
+            shaded.isDisabled = false
+            verify(!box.layer.enabled)
+            shaded.isDisabled = true
+            compare(shaded.greyEffect, made)
         }
 
         function test_chip_insets() {

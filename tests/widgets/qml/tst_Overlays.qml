@@ -193,6 +193,34 @@ Item {
             compare(again.result, true)
         }
 
+        // The blur behind a dialog is made with the first blurred surface
+        // drawn with shader effects, from its own file: a still picture of
+        // the navigator's backdrop. The software renderer makes none.
+        function test_blur_made_on_first_use() {
+            const entry = Overlays.showMessage(root, "Blur?")
+            const surface = entry.surface
+            verify(surface.blurred)
+            verify(!surface.shaderEffects)
+            compare(surface.backdropBlur, null)
+            surface.shaderEffects = true
+            verify(surface.backdropBlur !== null)
+            compare(surface.backdropBlur.backdrop, backdrop)
+            compare(surface.backdropBlur.source.sourceItem, backdrop)
+            verify(!surface.backdropBlur.source.live)
+            compare(surface.backdropBlur.radius, 10)
+            compare(surface.backdropBlur.width, surface.width)
+            entry.dismiss()
+            tryCompare(nav, "count", 0)
+
+            // Not blurred: nothing made even with shader effects.
+            const plain = nav.openExtend(sheetBody, {}, 400, false)
+            verify(!plain.surface.blurred)
+            plain.surface.shaderEffects = true
+            compare(plain.surface.backdropBlur, null)
+            plain.dismiss()
+            tryCompare(nav, "count", 0)
+        }
+
         function test_dialog_content_box() {
             nav.viewWidth = 1000
             const entry = nav.openDialog("qrc:/qt/qml/Dravik/Widgets/InputDialog.qml", { title: "T", value: "a" })
