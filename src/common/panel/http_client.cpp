@@ -3,10 +3,14 @@
 #include "foundation/async.h"
 #include "foundation/clock.h"
 
+#include <QCoreApplication>
 #include <QFuture>
+#include <QMutex>
+#include <QPointer>
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -649,20 +653,76 @@ QCoro::Task<HttpResponse> settleWebAnswer(HttpResponse response, ResponseType ty
 // ---------------------------------------------------------------------------
 // HttpClient
 
+namespace {
+
+// The clients of the application's thread that hold a manager. Never freed:
+// a client kept by a function-local static may go after any other static.
+struct LiveClients {
+    QMutex mutex;
+    QSet<HttpClient *> clients;
+    QPointer<QCoreApplication> routineFor;
+};
+LiveClients &liveClients()
+{
+    static auto *live = new LiveClients;
+    return *live;
+}
+
+// Before QCoreApplication clears itself: afterwards an event reaching a
+// manager's network thread would be delivered through a null application.
+void releaseLiveClients()
+{
+    QSet<HttpClient *> clients;
+    {
+        QMutexLocker lock(&liveClients().mutex);
+        clients = std::exchange(liveClients().clients, {});
+    }
+    for (HttpClient *client : clients)
+        client->releaseManager();
+}
+
+void forget(HttpClient *client)
+{
+    QMutexLocker lock(&liveClients().mutex);
+    liveClients().clients.remove(client);
+}
+
+// Clients of the application's thread only: the routine runs there.
+void remember(HttpClient *client)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || client->thread() != app->thread())
+        return;
+    QMutexLocker lock(&liveClients().mutex);
+    if (liveClients().routineFor != app) {
+        liveClients().routineFor = app;
+        qAddPostRoutine(&releaseLiveClients);
+    }
+    liveClients().clients.insert(client);
+}
+
+} // namespace
+
 HttpClient::HttpClient(QObject *parent) : QObject(parent) {}
 HttpClient::~HttpClient()
 {
     // Requests still running are dropped without settling: whoever awaits
     // them belongs to the object that is going away with this client.
-    if (m_manager) {
-        for (QNetworkReply *reply : m_manager->findChildren<QNetworkReply *>()) {
-            reply->disconnect();
-            for (QObject *watcher : reply->children())
-                watcher->disconnect();
-            reply->abort();
-        }
-        delete m_manager;
+    releaseManager();
+}
+
+void HttpClient::releaseManager()
+{
+    forget(this);
+    if (!m_manager)
+        return;
+    for (QNetworkReply *reply : m_manager->findChildren<QNetworkReply *>()) {
+        reply->disconnect();
+        for (QObject *watcher : reply->children())
+            watcher->disconnect();
+        reply->abort();
     }
+    delete m_manager;
 }
 
 QNetworkAccessManager *HttpClient::manager()
@@ -672,6 +732,7 @@ QNetworkAccessManager *HttpClient::manager()
         if (!rule)
             rule = [](const QUrl &url) { return TervaneHttpOverrides::findProxyFor(url); };
         m_manager = TervaneHttpOverrides::createHttpClient(this, std::move(rule), m_options.certificatePolicy);
+        remember(this);
     }
     return m_manager;
 }

@@ -201,6 +201,12 @@ public:
     static bool isBelow(const QUrl &url, const QString &base);
 
     QNetworkAccessManager *manager();
+    // Drops the running requests without settling them and deletes the
+    // manager (with its network thread); the next request makes a new one.
+    // Runs for every client still holding one just before the application
+    // object goes: a client kept by a process-wide service would otherwise
+    // keep that thread delivering events into an application already gone.
+    void releaseManager();
 
     // Answers at least this long are decoded off the GUI thread.
     static constexpr qint64 kBackgroundDecodeBytes = 256 * 1024;

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -220,6 +221,29 @@ TEST_F(PanelHttp, RedirectsFollowedAtMostThreeTimes)
     auto four = send(client, RequestOptions::get(QStringLiteral("/sim/redirect?n=4")));
     ASSERT_TRUE(finish(four));
     EXPECT_EQ(kindOf(four), Kind::unknown);
+}
+
+// What runs for every client still holding a manager just before the
+// application object goes: its requests are dropped unsettled, the manager
+// (and its network thread) goes, and a later request makes a new one.
+TEST_F(PanelHttp, ReleasingTheManagerDropsItsRequestsAndTheNextRequestMakesANewOne)
+{
+    auto stalled = send(client, RequestOptions::get(QStringLiteral("/sim/stall")));
+    ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(QStringLiteral("/sim/stall")) == 1; }));
+    const QPointer<QNetworkAccessManager> first = client.manager();
+    ASSERT_TRUE(first);
+
+    client.releaseManager();
+    EXPECT_TRUE(first.isNull());
+    testutil::waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(stalled->done);
+    client.releaseManager(); // nothing left: no effect
+
+    auto next = send(client, RequestOptions::get(QStringLiteral("/sim/redirect?n=1")));
+    ASSERT_TRUE(finish(next));
+    ASSERT_TRUE(next->response) << (next->failure() ? next->failure()->message().toStdString() : std::string());
+    EXPECT_EQ(next->response->data["redirected"], true);
+    EXPECT_TRUE(client.manager() != nullptr);
 }
 
 TEST(PanelHttpPaths, JoiningAndFormEncoding)
