@@ -13,7 +13,12 @@
 #include <QPainterPath>
 #include <QUrl>
 
-RichImageCache::RichImageCache() = default;
+RichImageCache::RichImageCache()
+{
+    // Pictures come from anywhere: a bad certificate is accepted as the
+    // user's setting says.
+    m_ownNetwork.options().certificatePolicy = TervaneHttpOverrides::CertificatePolicy::userSetting;
+}
 
 RichImageCache &RichImageCache::instance()
 {
@@ -62,9 +67,7 @@ QNetworkAccessManager *RichImageCache::network()
 {
     if (m_network)
         return m_network;
-    if (!m_ownNetwork)
-        m_ownNetwork.reset(TervaneHttpOverrides::createHttpClient());
-    return m_ownNetwork.get();
+    return m_ownNetwork.manager();
 }
 
 QImage decodeRichImage(const QByteArray &bytes, int decodeWidth)

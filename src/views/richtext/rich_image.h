@@ -4,6 +4,8 @@
 // item that loads one address with browser-like headers, reports progress
 // and failure, and paints the image fitted or cropped.
 
+#include "common/panel/http_client.h"
+
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -50,7 +52,9 @@ private:
     QHash<QString, Entry> m_entries;
     qint64 m_bytes = 0;
     QPointer<QNetworkAccessManager> m_network;
-    std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
+    // Its manager is released before the application object goes, like
+    // every client's; this cache outlives it.
+    HttpClient m_ownNetwork;
 };
 
 // Decodes bytes, scaled down to decodeWidth (the widest decode width when 0
