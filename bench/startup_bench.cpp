@@ -19,6 +19,9 @@
 // that still holds the automatic delay test after connecting, and over the
 // window after it.
 //
+// Beside each start-up figure stands the floor, a bare Qt Quick window of
+// the same size, style and fonts (bare_window), and the app's ratio to it.
+//
 //   startup_bench [runs] [--idle-seconds=N]   (default 5 launches for the
 //                                              first-frame time; 60 s of
 //                                              connected idling)
@@ -42,7 +45,9 @@
 
 namespace {
 
-QString binary() { return QCoreApplication::applicationDirPath() + "/Dravik"; }
+QString appBinary() { return QCoreApplication::applicationDirPath() + "/Dravik"; }
+// The floor: a bare Qt Quick window of the same size, style and fonts.
+QString bareBinary() { return QCoreApplication::applicationDirPath() + "/bare_window"; }
 
 // A copy of the shipped settings whose outside addresses all point at a
 // closed local port, so the measured app never leaves this machine.
@@ -61,6 +66,7 @@ bool writeLocalSecrets(const QString &path)
 struct Launch {
     QTemporaryDir dir;
     QProcess process;
+    QString binary = appBinary();
     qint64 guiCpuMs = -1;
 
     // from: a run folder to start from (a copy of it); connect: the proxy
@@ -158,7 +164,7 @@ struct Launch {
     {
         QElapsedTimer t;
         t.start();
-        process.start(binary(), {});
+        process.start(binary, {});
         QByteArray out;
         while (t.elapsed() < limitMs) {
             process.waitForReadyRead(5);
@@ -245,6 +251,17 @@ void printSpread(const char *label, QList<qint64> values)
                 static_cast<long long>(values.last()), static_cast<long long>(values.size()));
 }
 
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+void printRatio(const char *label, double app, double floor)
+{
+    std::printf("%s: app/bare %.2fx\n", label, floor > 0 ? app / floor : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -274,12 +291,38 @@ int main(int argc, char **argv)
     printSpread("launch to first frame", frames);
     printSpread("GUI-thread CPU time to first frame", frameCpu);
 
+    // The floor, launched as often and the same way: a bare Qt
+    // Quick window of the same size, style and fonts.
+    QList<qint64> bareFrames;
+    for (int i = 0; i < runs; ++i) {
+        Launch launch(false);
+        launch.binary = bareBinary();
+        const qint64 ms = launch.startAndWait("first frame");
+        if (ms < 0)
+            return 1;
+        bareFrames << ms;
+    }
+    printSpread("launch to first frame, bare Qt Quick window", bareFrames);
+    printRatio("first frame, signed out", median(frames), median(bareFrames));
+
+    double bareMiB = 0;
+    {
+        Launch bare(false);
+        bare.binary = bareBinary();
+        if (bare.startAndWait("first frame") < 0)
+            return 1;
+        QThread::sleep(10);
+        bareMiB = bare.rssKiB() / 1024.0;
+        std::printf("resident memory after 10 s idle, bare Qt Quick window: %.1f MiB\n", bareMiB);
+    }
     {
         Launch shown(false);
         if (shown.startAndWait("first frame") < 0)
             return 1;
         QThread::sleep(10);
-        std::printf("resident memory after 10 s idle, window shown: %.1f MiB\n", shown.rssKiB() / 1024.0);
+        const double shownMiB = shown.rssKiB() / 1024.0;
+        std::printf("resident memory after 10 s idle, window shown: %.1f MiB\n", shownMiB);
+        printRatio("resident memory after 10 s, signed out", shownMiB, bareMiB);
         shown.idle(10, "window shown");
     }
     {
@@ -307,6 +350,16 @@ int main(int argc, char **argv)
     }
     printSpread("launch to first frame, signed in with the large profile", signedFrames);
     printSpread("GUI-thread CPU time to first frame, signed in with the large profile", signedCpu);
+    printRatio("first frame, signed in", median(signedFrames), median(bareFrames));
+    {
+        Launch shown(false, signedIn);
+        if (shown.startAndWait("first frame") < 0)
+            return 1;
+        QThread::sleep(10);
+        const double shownMiB = shown.rssKiB() / 1024.0;
+        std::printf("resident memory after 10 s idle, signed in with the large profile, window shown: %.1f MiB\n", shownMiB);
+        printRatio("resident memory after 10 s, signed in", shownMiB, bareMiB);
+    }
     {
         Launch connected(true, signedIn, true);
         if (connected.startAndWait("silent launch") < 0)

@@ -8,7 +8,8 @@
 #   - database insert and list against plain sqlite3,
 #   - the busy pages' frame times and memory against bare Qt Quick
 #     (views_bench, both render loops),
-#   - start-up: first frame, memory and idle CPU (startup_bench), also for a
+#   - start-up: first frame, memory and idle CPU (startup_bench) against a
+#     bare Qt Quick window of the same size and style (bare_window), also for a
 #     signed-in user with a 10,000-proxy profile and connected with the
 #     window hidden (panel-sim and the stand-in core on this machine).
 # Usage: scripts/perf-figures.sh [BUILD_DIR]   (default: build)
@@ -32,7 +33,7 @@ section profile && needed+=(profile_build_bench)
 section database && needed+=(database_bench)
 section core && needed+=(transport_bench)
 section views && needed+=(views_bench)
-section startup && needed+=(startup_bench Dravik panel-sim panel-sign-in)
+section startup && needed+=(startup_bench bare_window Dravik panel-sim panel-sign-in)
 for b in "${needed[@]}"; do
   [ -x "$BIN/$b" ] || { echo "missing $BIN/$b: build it first (cmake -S . -B $BUILD_DIR -DDRAVIK_BUILD_BENCH=ON && cmake --build $BUILD_DIR --target $b)" >&2; exit 1; }
 done

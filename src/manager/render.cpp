@@ -61,6 +61,21 @@ void settleBehavior(QObject *behavior)
 
 } // namespace
 
+QuickWindowFrames::~QuickWindowFrames()
+{
+    *m_alive = false;
+    unwatchAll();
+}
+
+void QuickWindowFrames::unwatchAll()
+{
+    for (const auto &[children, destroyed] : std::as_const(m_watched)) {
+        QObject::disconnect(children);
+        QObject::disconnect(destroyed);
+    }
+    m_watched.clear();
+}
+
 void QuickWindowFrames::stopFrames()
 {
     if (!m_window)
@@ -71,8 +86,18 @@ void QuickWindowFrames::stopFrames()
     if (m_hadFocus)
         m_window->contentItem()->setFocus(false);
     m_disabled.clear();
+    m_stopped = true;
+    settleTree(m_window->contentItem());
+}
+
+void QuickWindowFrames::settleTree(QObject *root)
+{
     QSet<QObject *> seen;
-    eachObject(m_window->contentItem(), seen, [this](QObject *object) {
+    eachObject(root, seen, [this](QObject *object) {
+        if (auto *item = qobject_cast<QQuickItem *>(object)) {
+            watchChildren(item);
+            return;
+        }
         if (!inherits(object, "QQuickBehavior") || !object->property("enabled").toBool())
             return;
         settleBehavior(object);
@@ -80,8 +105,53 @@ void QuickWindowFrames::stopFrames()
     });
 }
 
+// A child item joins while its own children and Behaviors may still be in
+// the making: the look through its parent waits for the event loop's turn.
+void QuickWindowFrames::watchChildren(QQuickItem *item)
+{
+    if (m_watched.contains(item))
+        return;
+    QPointer<QQuickItem> guarded(item);
+    std::weak_ptr<bool> alive = m_alive;
+    const auto children = QObject::connect(item, &QQuickItem::childrenChanged, item, [this, alive, guarded] {
+        if (!alive.lock() || !m_stopped || !guarded || !m_window)
+            return;
+        m_pending << guarded;
+        if (m_sweepQueued)
+            return;
+        m_sweepQueued = true;
+        QMetaObject::invokeMethod(
+            m_window.data(),
+            [this, alive] {
+                if (alive.lock())
+                    settlePending();
+            },
+            Qt::QueuedConnection);
+    });
+    // The key goes with the item: a later item at the same address is new.
+    const auto destroyed = QObject::connect(item, &QObject::destroyed, item, [this, alive, item] {
+        if (alive.lock())
+            m_watched.remove(item);
+    });
+    m_watched.insert(item, {children, destroyed});
+}
+
+void QuickWindowFrames::settlePending()
+{
+    m_sweepQueued = false;
+    const QList<QPointer<QQuickItem>> pending = std::exchange(m_pending, {});
+    if (!m_stopped)
+        return;
+    for (const QPointer<QQuickItem> &item : pending)
+        if (item)
+            settleTree(item);
+}
+
 void QuickWindowFrames::startFrames()
 {
+    m_stopped = false;
+    m_pending.clear();
+    unwatchAll();
     for (const QPointer<QObject> &behavior : std::as_const(m_disabled))
         if (behavior)
             behavior->setProperty("enabled", true);

@@ -8,7 +8,11 @@
 // nothing for an unexposed window by itself.
 
 #include <QObject>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
+
+#include <memory>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -32,22 +36,36 @@ public:
 // focus as on deactivation (a focused field's cursor blinks on a timer). An
 // Animator started on a window that draws nothing never ends by itself: it
 // waits for the next frame and ticks the animation timer at the frame rate
-// until then. Starting switches the same Behaviors on again and gives the
-// focus back.
+// until then. While stopped, items that join the window (a delegate, a
+// loaded page) are looked through as they come, so their Behaviors are off
+// from the start too. Starting switches the same Behaviors on again and
+// gives the focus back.
 class QuickWindowFrames : public FrameControl {
 public:
     explicit QuickWindowFrames(QQuickWindow *window) : m_window(window) {}
+    ~QuickWindowFrames() override;
     void stopFrames() override;
     void startFrames() override;
     void requestFrame() override;
 
-    // The Behaviors switched off by the last stop (for tests).
+    // The Behaviors switched off since the last stop (for tests).
     qsizetype settledBehaviors() const { return m_disabled.size(); }
 
 private:
+    // Settles the Behaviors under root and watches its items for new children.
+    void settleTree(QObject *root);
+    void watchChildren(QQuickItem *item);
+    void settlePending();
+    void unwatchAll();
+
     QPointer<QQuickWindow> m_window;
     QList<QPointer<QObject>> m_disabled;
+    QHash<QQuickItem *, std::pair<QMetaObject::Connection, QMetaObject::Connection>> m_watched;
+    QList<QPointer<QQuickItem>> m_pending;
+    bool m_stopped = false;
+    bool m_sweepQueued = false;
     bool m_hadFocus = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class Render : public QObject {

@@ -16,6 +16,11 @@
 #include "support/task_result.h"
 
 #include <gtest/gtest.h>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
 
 #include <QCoreApplication>
 
@@ -218,6 +223,82 @@ TEST(RenderTest, ResumeCancelsAPendingPauseAndForceResumeAsksForAFrame)
     render.forceResume();
     EXPECT_FALSE(render.paused());
     EXPECT_EQ(frames.starts, 1);
+}
+
+namespace {
+// Every Behavior under root, with whether it is on.
+QList<bool> behaviorStates(QObject *root)
+{
+    QList<bool> states;
+    QList<QObject *> todo{root};
+    QSet<QObject *> seen;
+    while (!todo.isEmpty()) {
+        QObject *o = todo.takeLast();
+        if (!o || seen.contains(o))
+            continue;
+        seen.insert(o);
+        if (o->inherits("QQuickBehavior"))
+            states << o->property("enabled").toBool();
+        todo << o->children();
+        if (auto *item = qobject_cast<QQuickItem *>(o))
+            for (QQuickItem *child : item->childItems())
+                todo << child;
+    }
+    return states;
+}
+} // namespace
+
+TEST(RenderTest, BehaviorsMadeWhileStoppedAreOffFromTheStart)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+Item {
+    property alias loader: loader
+    property alias repeater: repeater
+    Rectangle { Behavior on x { NumberAnimation { duration: 1000 } } }
+    Loader {
+        id: loader
+        active: false
+        sourceComponent: Rectangle {
+            objectName: "late"
+            Behavior on x { NumberAnimation { duration: 1000 } }
+            Item { Behavior on y { NumberAnimation { duration: 1000 } } }
+        }
+    }
+    Repeater { id: repeater; model: 0; Item { Behavior on y { NumberAnimation { duration: 1000 } } } }
+}
+)",
+                      QUrl());
+    QQuickWindow window;
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_TRUE(made) << component.errorString().toStdString();
+    auto *root = qobject_cast<QQuickItem *>(made.get());
+    root->setParentItem(window.contentItem());
+    QuickWindowFrames frames(&window);
+
+    frames.stopFrames();
+    EXPECT_EQ(frames.settledBehaviors(), 1);
+    // a page loaded and delegates made while the window draws nothing
+    root->property("loader").value<QObject *>()->setProperty("active", true);
+    root->property("repeater").value<QObject *>()->setProperty("model", 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames.settledBehaviors(), 1 + 2 + 3);
+    EXPECT_EQ(behaviorStates(root), QList<bool>(6, false));
+    // a change jumps to its value instead of animating for nobody
+    QObject *late = root->findChild<QObject *>(QStringLiteral("late"));
+    ASSERT_TRUE(late);
+    late->setProperty("x", 50);
+    EXPECT_EQ(late->property("x").toReal(), 50);
+
+    frames.startFrames();
+    EXPECT_EQ(behaviorStates(root), QList<bool>(6, true));
+    // once drawing again, new items are left as they are made
+    root->property("repeater").value<QObject *>()->setProperty("model", 4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(behaviorStates(root), QList<bool>(7, true));
+    EXPECT_EQ(frames.settledBehaviors(), 0);
 }
 
 // ---- the application state manager ----
