@@ -54,6 +54,8 @@ std::shared_ptr<const AppLocalizations> AppLocalizations::current()
 
 std::optional<QString> AppLocalizations::currentLanguageName() { return intl::currentLanguage(); }
 
+std::optional<QString> AppLocalizations::shownLanguageName() { return intl::currentCatalogueCode(); }
+
 const AppLocalizations &appLocalizations()
 {
     static const AppLocalizations accessor;

@@ -24,6 +24,10 @@ public:
     // The current language name ("en", "zh_CN", "zh_Hans_CN", "fr_FR", ...),
     // none before the first load.
     static std::optional<QString> currentLanguageName();
+    // The language the interface shows: the code of the catalogue its texts
+    // come from ("en", "ja", "zh_CN", "zh_TW", ...), "en" when the current
+    // language has none; none before the first load.
+    static std::optional<QString> shownLanguageName();
 
 #include "app_localizations_members.inc"
 

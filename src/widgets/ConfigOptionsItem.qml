@@ -10,5 +10,7 @@ ListItem {
     kind: "options"
     value: binding.value
     subtitle: subtitleOf ? subtitleOf(binding.value) : textOf(binding.value)
+    // A value: cut after two lines.
+    subtitleMaxLines: 2
     onChosen: function(value) { if (value !== undefined) root.binding.write(value) }
 }

@@ -9,6 +9,8 @@ ListItem {
     kind: "input"
     value: binding.value === undefined ? "" : String(binding.value)
     subtitle: value
+    // A value: cut after two lines.
+    subtitleMaxLines: 2
     validator: function(text) { return root.binding.emptyError(text, root.text) }
     onSubmitted: function(text) { if (text !== undefined) root.binding.write(text) }
 }

@@ -16,6 +16,9 @@ ItemDelegate {
 
     property string kind: "plain"
     property string subtitle: ""
+    // Lines the subtitle may take before it is cut; 0: all it needs (a
+    // description wraps whole in every language).
+    property int subtitleMaxLines: 0
     property string leadingIcon: ""
     property Component trailingItem: null
     property real minTileHeight: 56
@@ -142,7 +145,7 @@ ItemDelegate {
                 font: Theme.bodyMedium
                 color: Theme.colors.onSurfaceVariant
                 elide: Text.ElideRight
-                maximumLineCount: 2
+                maximumLineCount: root.subtitleMaxLines > 0 ? root.subtitleMaxLines : 1000
                 wrapMode: Text.Wrap
             }
         }

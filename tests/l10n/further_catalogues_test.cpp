@@ -158,6 +158,7 @@ TEST_F(L10nTest, RussianTimesAndCountsChooseTheirForm)
         {"daysAgo", "{n} день назад", "{n} дня назад", "{n} дней назад"},
         {"monthsAgo", "{n} месяц назад", "{n} месяца назад", "{n} месяцев назад"},
         {"yearsAgo", "{n} год назад", "{n} года назад", "{n} лет назад"},
+        {"secondsCount", "{n} секунда", "{n} секунды", "{n} секунд"},
         {"pleaseWaitSeconds", "Пожалуйста, подождите {n} секунду перед обновлением",
          "Пожалуйста, подождите {n} секунды перед обновлением", "Пожалуйста, подождите {n} секунд перед обновлением"},
         {"requestFailedRetries", "Запрос не выполнен, повторено {n} раз", "Запрос не выполнен, повторено {n} раза",
@@ -174,6 +175,7 @@ TEST_F(L10nTest, RussianTimesAndCountsChooseTheirForm)
         };
         expect(1, row.one);
         expect(21, row.one);
+        expect(2, row.few);
         expect(3, row.few);
         expect(22, row.few);
         expect(5, row.many);

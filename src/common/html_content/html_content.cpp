@@ -216,7 +216,229 @@ QString addHeadingIds(const QString &html)
     return out;
 }
 
+// ---- the sanitiser ----
+
+QRegularExpression sanitizerPattern(const char *pattern)
+{
+    return QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption |
+                                                                QRegularExpression::DotMatchesEverythingOption);
+}
+
+// A tag: "/" for a closing one, its name, its attribute text (quoted values
+// may hold ">").
+const QRegularExpression &tagPattern()
+{
+    static const QRegularExpression re = sanitizerPattern(R"re(<(/?)([a-z][a-z0-9:-]*)((?:[^>"']|"[^"]*"|'[^']*')*)>)re");
+    return re;
+}
+
+struct TagAttribute {
+    QString name; // lower case
+    QString value; // entities decoded
+    QString raw;
+};
+
+QList<TagAttribute> tagAttributes(const QString &text)
+{
+    static const QRegularExpression re = sanitizerPattern(R"re(([^\s"'>/=]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>]+)))?)re");
+    QList<TagAttribute> out;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString value;
+        for (int i = 2; i <= 4; ++i)
+            if (m.capturedStart(i) >= 0)
+                value = m.captured(i);
+        out.append({m.captured(1).toLower(), notices::decodeEntities(value), m.captured(0)});
+    }
+    return out;
+}
+
+bool isVoidElement(const QString &name)
+{
+    static const QSet<QString> names{QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),    QStringLiteral("col"),
+                                     QStringLiteral("embed"), QStringLiteral("hr"),    QStringLiteral("img"),   QStringLiteral("input"),
+                                     QStringLiteral("link"),  QStringLiteral("meta"),  QStringLiteral("param"), QStringLiteral("source"),
+                                     QStringLiteral("track"), QStringLiteral("wbr")};
+    return names.contains(name);
+}
+
+// Tags dropped wherever they stand: those that load something, and stray
+// tags of the elements the document never shows (a lone opening one would
+// hide the rest of the text).
+bool isDroppedTag(const QString &name)
+{
+    static const QSet<QString> names{QStringLiteral("link"),     QStringLiteral("meta"),   QStringLiteral("base"),
+                                     QStringLiteral("head"),     QStringLiteral("title"),  QStringLiteral("script"),
+                                     QStringLiteral("style"),    QStringLiteral("iframe"), QStringLiteral("object"),
+                                     QStringLiteral("noscript"), QStringLiteral("template")};
+    return names.contains(name);
+}
+
+QString compactCss(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text)
+        if (!ch.isSpace())
+            out += ch.toLower();
+    return out;
+}
+
+// A style declaration that could make the document load something: a
+// resource function, an import, or anything the check cannot read plainly
+// (escapes, comments, entities left undecoded).
+bool namesResource(const QString &compactDeclaration)
+{
+    static const char *const words[] = {"url(", "image(", "image-set(", "@import", "expression(", "\\", "/*", "&"};
+    for (const char *word : words)
+        if (compactDeclaration.contains(QLatin1String(word)))
+            return true;
+    return false;
+}
+
+struct FilteredStyle {
+    QString style;
+    bool hides = false;
+};
+
+FilteredStyle filterStyle(const QString &style)
+{
+    FilteredStyle out;
+    QStringList kept;
+    for (const QString &declaration : style.split(QLatin1Char(';'))) {
+        const QString compact = compactCss(declaration);
+        if (compact.isEmpty())
+            continue;
+        if (compact.startsWith(QLatin1String("display:none")))
+            out.hides = true;
+        if (namesResource(compact))
+            continue;
+        kept.append(declaration.trimmed());
+    }
+    out.style = kept.join(QStringLiteral("; "));
+    return out;
+}
+
+QString escapeAttribute(const QString &value)
+{
+    QString out = value;
+    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    out.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    return out;
+}
+
+// Where the element whose opening tag ends at `from` ends: after its
+// closing tag, before the closing tag of an element around it, or at the
+// end of the text.
+qsizetype elementEnd(const QString &text, const QString &name, qsizetype from)
+{
+    int same = 0;
+    int open = 0;
+    qsizetype pos = from;
+    while (true) {
+        const QRegularExpressionMatch m = tagPattern().match(text, pos);
+        if (!m.hasMatch())
+            return text.size();
+        pos = m.capturedEnd();
+        const QString tag = m.captured(2).toLower();
+        if (isVoidElement(tag) || m.captured(3).trimmed().endsWith(QLatin1Char('/')))
+            continue;
+        if (m.captured(1).isEmpty()) {
+            ++open;
+            if (tag == name)
+                ++same;
+            continue;
+        }
+        if (tag == name) {
+            if (same == 0)
+                return m.capturedEnd();
+            --same;
+            open = std::max(0, open - 1);
+            continue;
+        }
+        if (open == 0)
+            return m.capturedStart();
+        --open;
+    }
+}
+
 } // namespace
+
+QString sanitizeRichHtml(const QString &html, bool keepImages)
+{
+    static const QRegularExpression comments = sanitizerPattern(R"(<!--.*?(?:-->|$))");
+    static const QRegularExpression blocks =
+        sanitizerPattern(R"re(<(script|style|head|title|iframe|object|noscript|template)\b(?:[^>"']|"[^"]*"|'[^']*')*>.*?</\1\s*>)re");
+    static const QRegularExpression unclosed = sanitizerPattern(R"(<(?:script|style)\b.*$)");
+    QString text = html;
+    text.remove(comments);
+    text.remove(blocks);
+    text.remove(unclosed);
+
+    QString out;
+    out.reserve(text.size());
+    qsizetype pos = 0;
+    while (true) {
+        const QRegularExpressionMatch m = tagPattern().match(text, pos);
+        if (!m.hasMatch())
+            break;
+        out += QStringView(text).mid(pos, m.capturedStart() - pos);
+        pos = m.capturedEnd();
+        const QString name = m.captured(2).toLower();
+        if (isDroppedTag(name))
+            continue;
+        if (!m.captured(1).isEmpty()) {
+            out += m.captured(0);
+            continue;
+        }
+        const QString attributeText = m.captured(3);
+        const bool selfClosed = attributeText.trimmed().endsWith(QLatin1Char('/'));
+        const QList<TagAttribute> attributes = tagAttributes(attributeText);
+        bool hidden = false;
+        bool changed = false;
+        QString rebuilt = QLatin1Char('<') + m.captured(2);
+        QString alt;
+        for (const TagAttribute &a : attributes) {
+            if (a.name == QLatin1String("hidden"))
+                hidden = true;
+            if (a.name == QLatin1String("alt"))
+                alt = a.value;
+            if (a.name == QLatin1String("background")) {
+                changed = true;
+                continue;
+            }
+            if (a.name == QLatin1String("style")) {
+                const FilteredStyle style = filterStyle(a.value);
+                hidden = hidden || style.hides;
+                if (style.style != a.value.trimmed()) {
+                    changed = true;
+                    if (!style.style.isEmpty())
+                        rebuilt += QStringLiteral(" style=\"") + escapeAttribute(style.style) + QLatin1Char('"');
+                    continue;
+                }
+            }
+            rebuilt += QLatin1Char(' ') + a.raw;
+        }
+        if (hidden) {
+            if (!isVoidElement(name) && !selfClosed)
+                pos = elementEnd(text, name, pos);
+            continue;
+        }
+        if (name == QLatin1String("img") && !keepImages) {
+            out += escapePlainText(alt);
+            continue;
+        }
+        if (!changed) {
+            out += m.captured(0);
+            continue;
+        }
+        out += rebuilt + (selfClosed ? QStringLiteral(" />") : QStringLiteral(">"));
+    }
+    out += QStringView(text).mid(pos);
+    return out;
+}
 
 QString escapePlainText(const QString &text)
 {

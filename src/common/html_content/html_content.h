@@ -37,6 +37,22 @@ QString preprocessHybridMarkdownHeaders(const QString &text);
 // "&", "<" and ">" as entities, in that order.
 QString escapePlainText(const QString &text);
 
+// Outside HTML made fit for a text document, which would otherwise fetch
+// resources on its own, swallow text or show what the author hid. Every
+// outside HTML goes through here before it is drawn:
+// - comments, and script, style, head, title, iframe, object, noscript and
+//   template elements with their contents, are dropped (an unclosed script
+//   or style takes the rest of the text with it);
+// - link, meta and base tags are dropped (a link would hide everything up
+//   to the next picture);
+// - elements with a "hidden" attribute or "display: none" go with their
+//   contents;
+// - "background" attributes go, and so do style declarations that name a
+//   resource (url(), image(), @import) or hide one (CSS escapes, comments).
+// keepImages false: img elements become their alt text (for views that have
+// no image loader of their own).
+QString sanitizeRichHtml(const QString &html, bool keepImages = true);
+
 // Markdown with the web extensions: tables, task lists, footnotes,
 // strikethrough, autolinks, raw HTML passed through, and after the
 // converter: heading ids, alert blocks ("> [!NOTE]" ... as a quote of class

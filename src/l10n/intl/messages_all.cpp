@@ -493,6 +493,18 @@ std::optional<QString> currentLanguage()
     return s.currentLanguage;
 }
 
+std::optional<QString> currentCatalogueCode()
+{
+    auto &s = state();
+    QMutexLocker lock(&s.mutex);
+    if (!s.currentLanguage)
+        return std::nullopt;
+    const auto fit = fitLocaleName(*s.currentLanguage, [&](const QString &name) { return s.registered.count(name) > 0; });
+    if (!s.initialized || !fit)
+        return QStringLiteral("en");
+    return *fit;
+}
+
 void setCurrentLanguage(const QString &localeName)
 {
     auto &s = state();

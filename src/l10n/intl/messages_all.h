@@ -134,6 +134,10 @@ bool initializeMessages(const QString &localeName);
 
 // The current language of the lookup (a locale name), none before the first load.
 std::optional<QString> currentLanguage();
+// The code of the catalogue the current language's texts come from ("en",
+// "zh_TW", ...); "en" when none fits it (the English texts show); none
+// before a language is set.
+std::optional<QString> currentCatalogueCode();
 void setCurrentLanguage(const QString &localeName);
 
 // The one lookup every accessor member makes: the current language's entry

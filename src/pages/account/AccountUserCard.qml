@@ -103,6 +103,7 @@ Rectangle {
                             width: Math.min(implicitWidth, parent.width - 16)
                             anchors.verticalCenter: parent.verticalCenter
                             text: root.card.planName || ""
+                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font: Theme.labelSmall
                             color: "white"

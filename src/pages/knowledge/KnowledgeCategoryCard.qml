@@ -52,6 +52,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - folder.width - badge.width - 2 * parent.spacing
                 text: card.name
+                textFormat: Text.PlainText
                 font.family: Theme.titleMedium.family
                 font.pixelSize: Theme.titleMedium.pixelSize > 0 ? Theme.titleMedium.pixelSize : 16
                 font.weight: Font.DemiBold
@@ -131,6 +132,7 @@ Rectangle {
                         objectName: "articleTitle"
                         width: parent.width
                         text: row.title
+                        textFormat: Text.PlainText
                         font.family: Theme.bodyLarge.family
                         font.pixelSize: Theme.bodyLarge.pixelSize > 0 ? Theme.bodyLarge.pixelSize : 16
                         font.weight: Font.Medium

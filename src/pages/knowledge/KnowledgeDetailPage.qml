@@ -91,6 +91,7 @@ Item {
                         objectName: "articleTitle"
                         width: parent.width
                         text: root.model.title
+                        textFormat: Text.PlainText
                         font.family: Theme.titleLarge.family
                         font.pixelSize: 24 * Theme.textScale
                         font.bold: true
@@ -112,6 +113,7 @@ Item {
                                 id: categoryText
                                 anchors.centerIn: parent
                                 text: root.model.category
+                                textFormat: Text.PlainText
                                 font.family: Theme.bodySmall.family
                                 font.pixelSize: Theme.bodySmall.pixelSize > 0 ? Theme.bodySmall.pixelSize : 12
                                 font.weight: Font.Medium

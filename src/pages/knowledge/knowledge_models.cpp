@@ -146,7 +146,7 @@ QCoro::Task<> KnowledgePageModel::fetch()
     const Life life = this->life();
     std::exception_ptr failure;
     try {
-        const QString language = knowledge::languageCode(knowledge::currentLocaleSetting());
+        const QString language = knowledge::languageCode(knowledge::interfaceLanguage());
         co_await request(language);
     } catch (...) {
         failure = std::current_exception();

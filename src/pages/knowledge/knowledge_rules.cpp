@@ -73,6 +73,13 @@ std::optional<QString> currentLocaleSetting()
     return container->settings.appSetting->value().locale;
 }
 
+std::optional<QString> interfaceLanguage()
+{
+    if (std::optional<QString> chosen = currentLocaleSetting(); chosen && !chosen->isEmpty())
+        return chosen;
+    return AppLocalizations::shownLanguageName();
+}
+
 Age articleAge(qint64 nowMs, qint64 updatedAt)
 {
     const qint64 thenUs = dateTimeFromUnixEpoch(updatedAt).microsecondsSinceEpoch();

@@ -21,6 +21,10 @@ QString languageCode(const std::optional<QString> &localeSetting);
 using LocaleReader = std::function<std::optional<QString>()>;
 void setLocaleReader(LocaleReader reader);
 std::optional<QString> currentLocaleSetting();
+// The language the knowledge pages ask in: the chosen interface language,
+// or with none chosen ("Default") the language the interface shows
+// (AppLocalizations::shownLanguageName); none before any language is loaded.
+std::optional<QString> interfaceLanguage();
 
 // How long ago an article was updated, in whole units; an update time later
 // than now counts as now.

@@ -25,12 +25,14 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: root.controller.text
+            textFormat: Text.PlainText
             font: root.controller.font
             color: Theme.colors.onSurfaceVariant
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: root.controller.text
+            textFormat: Text.PlainText
             font: root.controller.font
             color: Theme.colors.onSurfaceVariant
         }

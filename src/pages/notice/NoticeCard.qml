@@ -52,6 +52,7 @@ Rectangle {
                     width: parent.width - megaphone.width - dateRow.width - chevron.width - 3 * parent.spacing
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.title
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.family: Theme.titleSmall.family

@@ -47,6 +47,7 @@ Rectangle {
             objectName: "dialogTitle"
             width: header.width - bell.width - header.spacing
             text: root.title
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.titleLarge.family
             font.pixelSize: Theme.titleLarge.pixelSize

@@ -68,6 +68,7 @@ Rectangle {
                     objectName: "orderTitle"
                     Layout.fillWidth: true
                     text: root.title
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.pixelSize: 15

@@ -40,7 +40,7 @@ ColumnLayout {
                 PaymentMethodIcon { size: 32; source: card.modelData.iconUrl }
                 Column {
                     Layout.fillWidth: true
-                    Label { text: card.modelData.name; font.bold: true; color: Theme.colors.onSurface }
+                    Label { text: card.modelData.name; textFormat: Text.PlainText; font.bold: true; color: Theme.colors.onSurface }
                     Label {
                         visible: card.modelData.feeLabel.length > 0
                         text: card.modelData.feeLabel

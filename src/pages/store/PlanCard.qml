@@ -50,6 +50,7 @@ Rectangle {
                 objectName: "planName"
                 width: parent.width - badge.width - 8
                 text: root.card.name
+                textFormat: Text.PlainText
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight

@@ -14,6 +14,7 @@ Column {
         width: root.width
         visible: root.card.contentKind === "features" && root.card.lead.length > 0
         text: root.card.lead
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: Theme.bodySmall.pixelSize
         font.weight: Font.DemiBold
@@ -39,6 +40,7 @@ Column {
                 objectName: "featureLine"
                 width: line.width - 21
                 text: line.modelData.text
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.bodySmall.pixelSize
                 font.strikeout: !line.modelData.supported

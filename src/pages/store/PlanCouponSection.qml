@@ -59,7 +59,7 @@ ColumnLayout {
                 id: couponColumn
                 Layout.fillWidth: true
                 spacing: 2
-                Label { width: parent.width; text: root.vm.couponName; font.bold: true; elide: Text.ElideRight; color: Theme.colors.onTertiaryContainer }
+                Label { width: parent.width; text: root.vm.couponName; textFormat: Text.PlainText; font.bold: true; elide: Text.ElideRight; color: Theme.colors.onTertiaryContainer }
                 Label { objectName: "couponSale"; width: parent.width; text: root.vm.couponSale; font: Theme.bodySmall; color: Theme.colors.onTertiaryContainer }
             }
         }

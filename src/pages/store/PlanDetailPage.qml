@@ -38,7 +38,7 @@ Item {
                     x: 16; y: 16
                     width: parent.width - 32
                     spacing: 6
-                    Label { text: root.vm.planName; font.pixelSize: Theme.titleLarge.pixelSize; font.bold: true; color: Theme.colors.onPrimaryContainer; width: parent.width; wrapMode: Text.Wrap }
+                    Label { text: root.vm.planName; textFormat: Text.PlainText; font.pixelSize: Theme.titleLarge.pixelSize; font.bold: true; color: Theme.colors.onPrimaryContainer; width: parent.width; wrapMode: Text.Wrap }
                     Label { text: root.vm.headerLine; font: Theme.bodyMedium; color: Theme.colors.onPrimaryContainer; width: parent.width; wrapMode: Text.Wrap }
                 }
             }

@@ -11,3 +11,4 @@
 
 // Rich text from the panel as HTML to render (plan descriptions).
 using htmlcontent::resolveRichHtmlData;
+using htmlcontent::sanitizeRichHtml;

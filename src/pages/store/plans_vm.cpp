@@ -65,7 +65,9 @@ QVariantMap PlansVM::cardOf(const Plan &plan) const
     QVariantList features;
     if (content && content->kind == ParsedContent::Kind::html) {
         contentKind = QStringLiteral("html");
-        html = resolveRichHtmlData(content->html);
+        // Drawn by a text item without the image loader: sanitised, and
+        // pictures as their alt text.
+        html = sanitizeRichHtml(resolveRichHtmlData(content->html), false);
     } else if (content) {
         contentKind = QStringLiteral("features");
         lead = content->description.value_or(QString());

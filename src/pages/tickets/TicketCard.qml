@@ -92,6 +92,7 @@ Rectangle {
                 Layout.minimumWidth: 0
                 Layout.maximumWidth: implicitWidth
                 text: root.subject
+                textFormat: Text.PlainText
                 font.family: Theme.titleMedium.family
                 font.pixelSize: Theme.titleMedium.pixelSize
                 font.bold: true
@@ -192,6 +193,7 @@ Rectangle {
             Layout.rightMargin: 12
             Layout.topMargin: 4
             text: root.lastMessage
+            textFormat: Text.PlainText
             font: Theme.bodyMedium
             color: Theme.colors.onSurfaceVariant
             wrapMode: Text.Wrap

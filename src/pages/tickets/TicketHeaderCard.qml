@@ -30,6 +30,7 @@ Rectangle {
                 objectName: "headerSubject"
                 Layout.fillWidth: true
                 text: root.model.subject
+                textFormat: Text.PlainText
                 font.family: Theme.titleLarge.family
                 font.pixelSize: Theme.titleLarge.pixelSize
                 font.bold: true

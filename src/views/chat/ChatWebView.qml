@@ -69,7 +69,8 @@ WebEngineView {
         else
             request.dialogReject()
     }
-    onNewWindowRequested: function(request) { }
+    // Links for a new window (target "_blank") go to the system browser.
+    onNewWindowRequested: function(request) { view.controller.openNewWindow(request.requestedUrl) }
     onZoomFactorChanged: if (zoomFactor !== 1.0) zoomFactor = 1.0
 
     Connections {

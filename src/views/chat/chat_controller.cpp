@@ -4,6 +4,7 @@
 #include "foundation/clock.h"
 #include "l10n/l10n.h"
 #include "views/chat/utils/chat_scripts.h"
+#include "views/panelkit/app_seams.h"
 #include "views/panelkit/error_funnel.h"
 #include "views/webgate/web_gate.h"
 
@@ -128,6 +129,14 @@ void ChatController::consoleMessage(int level, const QString &message)
         debugLine(m_consolePrefix + QString::number(level) + QStringLiteral("]: ") + message);
     else
         debugLine(m_consolePrefix + message);
+}
+
+bool ChatController::openNewWindow(const QUrl &url)
+{
+    UrlOpener *opener = appSeams().urlOpener;
+    if (m_disposed || !opener || !chat::isBrowserLink(url))
+        return false;
+    return opener->open(url);
 }
 
 void ChatController::permissionRequested(const QUrl &origin, int feature, bool media)

@@ -90,6 +90,9 @@ public:
     Q_INVOKABLE virtual void loadFinished(bool ok, const QString &errorKind, const QString &description) = 0;
     Q_INVOKABLE void consoleMessage(int level, const QString &message);
     Q_INVOKABLE void permissionRequested(const QUrl &origin, int feature, bool media);
+    // A link the page opens in a new window: to the system browser when
+    // isBrowserLink allows it. True when it was handed on.
+    Q_INVOKABLE bool openNewWindow(const QUrl &url);
     // The web view's own file chooser: a local path or "" when cancelled.
     Q_INVOKABLE QString pickForDialog();
     Q_INVOKABLE virtual void retry() = 0;

@@ -35,7 +35,7 @@ Column {
         width: root.width
         kind: "input"
         text: L10n.keepAliveIntervalDesc
-        subtitle: String(root.keepAlive.value) + " " + L10n.seconds
+        subtitle: L10n.fmt.secondsCount(Number(root.keepAlive.value))
         value: String(root.keepAlive.value)
         suffixText: L10n.seconds
         resetValue: "30"
@@ -50,6 +50,7 @@ Column {
         kind: readOnly ? "plain" : "input"
         text: L10n.testUrl
         subtitle: readOnly ? String(root.effectiveTestUrl.value) : String(root.testUrl.value)
+        subtitleMaxLines: 2
         value: String(root.testUrl.value)
         resetValue: ConfigSettings.defaultTestUrl
         maxLength: 2048

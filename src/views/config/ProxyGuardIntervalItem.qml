@@ -11,7 +11,7 @@ ListItem {
     visible: ConfigSettings.binding("proxyGuard").value === true
     kind: "input"
     text: L10n.proxyGuardInterval
-    subtitle: String(duration.value) + " " + L10n.seconds
+    subtitle: L10n.fmt.secondsCount(Number(duration.value))
     value: String(duration.value)
     suffixText: L10n.seconds
     resetValue: "30"

@@ -11,7 +11,10 @@
 
 #include <QQuickTextDocument>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QUrl>
 
 namespace richtext {
@@ -21,6 +24,13 @@ namespace {
 QString css(const QColor &color) { return color.name(QColor::HexRgb); }
 
 QString px(double value) { return QString::number(value, 'g', 6) + QStringLiteral("px"); }
+
+// Body text is 14 px. A line height in per cent would apply to the font's
+// own line spacing (about 1.4 times its size), not to its size: 160 % would
+// put wrapped lines 32 px apart. As pixels it gives the intended distance;
+// a line with larger characters still grows to hold them.
+constexpr double kBodyPixels = 14;
+QString lineHeight(double factor) { return px(factor * kBodyPixels); }
 
 QRegularExpression ci(const QString &pattern)
 {
@@ -60,10 +70,10 @@ QString noticeStyleSheet(const StyleColors &c, bool dialog)
 {
     const QString tableHead = css(over(c.surfaceContainerHighest, 0.5, c.base));
     QString s;
-    s += QStringLiteral("body { margin: 0; padding: 0; font-size: 14px; color: %1; line-height: 160%; }\n").arg(css(c.onSurface));
+    s += QStringLiteral("body { margin: 0; padding: 0; font-size: 14px; color: %1; line-height: %2; }\n").arg(css(c.onSurface), lineHeight(1.6));
     s += QStringLiteral("div { margin: 0; padding: 0; }\n");
     s += QStringLiteral("a { color: %1; text-decoration: underline; font-weight: 500; }\n").arg(css(c.primary));
-    s += QStringLiteral("p { margin-top: 0; margin-bottom: 8px; line-height: 160%; }\n");
+    s += QStringLiteral("p { margin-top: 0; margin-bottom: 8px; line-height: %1; }\n").arg(lineHeight(1.6));
     s += QStringLiteral("strong { font-weight: 700; color: %1; }\n").arg(css(c.primary));
     s += QStringLiteral("b { font-weight: 700; }\n");
     s += QStringLiteral("h1 { font-size: %1; font-weight: 700; margin-top: 16px; margin-bottom: 8px; color: %2; }\n").arg(px(c.headlineSmall), css(c.onSurface));
@@ -71,7 +81,7 @@ QString noticeStyleSheet(const StyleColors &c, bool dialog)
     s += QStringLiteral("h3 { font-size: %1; font-weight: 700; margin-top: 8px; margin-bottom: 4px; color: %2; }\n").arg(px(c.titleMedium), css(c.onSurface));
     s += QStringLiteral("h4 { font-size: %1; font-weight: 700; margin-top: 8px; margin-bottom: 4px; color: %2; }\n").arg(px(c.titleSmall), css(c.onSurface));
     s += QStringLiteral("ul, ol { margin-top: 4px; margin-bottom: 4px; }\n");
-    s += QStringLiteral("li { margin-bottom: 2px; line-height: 160%; }\n");
+    s += QStringLiteral("li { margin-bottom: 2px; line-height: %1; }\n").arg(lineHeight(1.6));
     s += QStringLiteral("table { margin-top: 8px; margin-bottom: 8px; }\n");
     s += QStringLiteral("th { padding-top: 4px; padding-bottom: 4px; padding-left: 6px; padding-right: 6px; font-weight: 700; }\n");
     s += QStringLiteral("td { padding-top: 4px; padding-bottom: 4px; padding-left: 6px; padding-right: 6px; }\n");
@@ -80,6 +90,7 @@ QString noticeStyleSheet(const StyleColors &c, bool dialog)
     s += QStringLiteral("table.rt-box { margin-top: 8px; margin-bottom: 8px; }\n");
     s += QStringLiteral("td.rt-quote { padding-left: 8px; color: %1; font-style: italic; }\n").arg(css(c.onSurfaceVariant));
     s += QStringLiteral("td.rt-pre { padding: 8px; }\n");
+    s += QStringLiteral("td.rt-head { padding-top: 4px; padding-bottom: 4px; padding-left: 6px; padding-right: 6px; font-weight: 700; }\n");
     s += QStringLiteral("hr { margin-top: 12px; margin-bottom: 12px; }\n");
     if (dialog)
         s += QStringLiteral("img { margin-top: 8px; margin-bottom: 8px; }\n");
@@ -99,7 +110,7 @@ QString articleStyleSheet(const StyleColors &c)
     const QString tint = css(articleTint(c));
     auto rule = [](const char *selector, const QString &body) { return QString::fromLatin1(selector) + QStringLiteral(" { ") + body + QStringLiteral(" }\n"); };
     QString s;
-    s += rule("body", QStringLiteral("margin: 0; padding: 0; font-size: 14px; color: %1; line-height: 165%;").arg(text));
+    s += rule("body", QStringLiteral("margin: 0; padding: 0; font-size: 14px; color: %1; line-height: %2;").arg(text, lineHeight(1.65)));
     s += rule("div", QStringLiteral("margin: 0; padding: 0; color: %1;").arg(text));
     s += rule("span", QStringLiteral("color: %1;").arg(text));
     s += rule("a", QStringLiteral("color: %1; text-decoration: underline; font-weight: 500;").arg(primary));
@@ -115,11 +126,11 @@ QString articleStyleSheet(const StyleColors &c)
                                      .arg(tint, css(over(c.primary, 0.5, c.base))));
     s += rule(".faq-item", QStringLiteral("padding: 14px; margin-top: 10px; margin-bottom: 10px; background-color: %1; border-left: 4px solid %2;").arg(code, primary));
     s += rule(".faq-question", QStringLiteral("font-weight: 700; font-size: 16px; margin-bottom: 8px; color: %1;").arg(text));
-    s += rule(".faq-answer", QStringLiteral("color: %1; line-height: 165%;").arg(muted));
+    s += rule(".faq-answer", QStringLiteral("color: %1; line-height: %2;").arg(muted, lineHeight(1.65)));
     s += rule(".tutorial-image", QStringLiteral("margin-top: 12px; margin-bottom: 12px; text-align: center;"));
     s += rule(".step-text", QStringLiteral("margin-bottom: 12px;"));
     s += rule(".step-image", QStringLiteral("margin-top: 12px; margin-bottom: 12px;"));
-    s += rule("p", QStringLiteral("margin-top: 0; margin-bottom: 12px; line-height: 165%; color: %1;").arg(text));
+    s += rule("p", QStringLiteral("margin-top: 0; margin-bottom: 12px; line-height: %1; color: %2;").arg(lineHeight(1.65), text));
     s += rule("strong", QStringLiteral("font-weight: 700; color: %1;").arg(primary));
     s += rule("b", QStringLiteral("font-weight: 700; color: %1;").arg(text));
     s += rule("h1", QStringLiteral("font-size: %1; font-weight: 700; margin-top: 20px; margin-bottom: 12px; color: %2;").arg(px(c.headlineSmall), text));
@@ -128,7 +139,7 @@ QString articleStyleSheet(const StyleColors &c)
     s += rule("h4", QStringLiteral("font-size: %1; font-weight: 700; margin-top: 12px; margin-bottom: 6px; color: %2;").arg(px(c.titleSmall), text));
     s += rule("ul", QStringLiteral("margin-top: 6px; margin-bottom: 6px;"));
     s += rule("ol", QStringLiteral("margin-top: 6px; margin-bottom: 6px;"));
-    s += rule("li", QStringLiteral("margin-bottom: 8px; line-height: 165%;"));
+    s += rule("li", QStringLiteral("margin-bottom: 8px; line-height: %1;").arg(lineHeight(1.65)));
     s += rule("hr", QStringLiteral("margin-top: 16px; margin-bottom: 16px; border-top: 1px solid %1;").arg(css(over(c.outline, 0.45, c.base))));
     // Borders of the text's tables are table and cell attributes (boxesAsTables):
     // as styles they would frame every box drawn as a table too.
@@ -147,6 +158,7 @@ QString articleStyleSheet(const StyleColors &c)
     s += rule("td.rt-bar", QStringLiteral("padding-top: 0; padding-right: 0; padding-bottom: 0;"));
     s += rule("td.rt-line", QStringLiteral("padding: 0;"));
     s += rule("td.rt-pre", QStringLiteral("padding: 10px;"));
+    s += rule("td.rt-head", QStringLiteral("padding-left: 8px; padding-right: 8px; padding-top: 6px; padding-bottom: 6px; font-weight: 700;"));
     s += rule("td.rt-box", QStringLiteral("padding: 14px;"));
     s += rule("td.rt-oneclick", QStringLiteral("padding: 16px;"));
     s += rule("td.rt-button", QStringLiteral("padding-left: 20px; padding-right: 20px; padding-top: 12px; padding-bottom: 12px;"));
@@ -252,17 +264,83 @@ QString articleBoxesAsTables(const QString &html, const StyleColors &c)
     return articleClassDivs(out, c);
 }
 
-QString dropHiddenContent(const QString &html)
+double bodyLineHeight(bool article) { return (article ? 1.65 : 1.6) * kBodyPixels; }
+
+void spaceLooseLines(QTextDocument *document, double lineHeight)
 {
-    static const QRegularExpression blocks = ci(QStringLiteral(R"(<(script|style|head|iframe|object|noscript|template)\b[^>]*>.*?</\1\s*>)"));
-    static const QRegularExpression unclosed = ci(QStringLiteral(R"(<(script|style)\b[^>]*>.*$)"));
-    static const QRegularExpression comments = ci(QStringLiteral(R"(<!--.*?-->)"));
-    QString out = html;
-    out.replace(comments, QString());
-    out.replace(blocks, QString());
-    out.replace(unclosed, QString());
+    QTextCursor cursor(document);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.lineHeightType() != QTextBlockFormat::SingleHeight)
+            continue;
+        cursor.setPosition(block.position());
+        if (cursor.currentTable())
+            continue;
+        format.setLineHeight(lineHeight, QTextBlockFormat::MinimumHeight);
+        cursor.setBlockFormat(format);
+    }
+}
+
+void refuseResources(QTextDocument *document)
+{
+    if (!document || qobject_cast<ResourceGate *>(document->parent()))
+        return;
+    // The gate takes the document's place under its owner, so both still go
+    // with the owner.
+    auto *gate = new ResourceGate(document->parent());
+    document->setParent(gate);
+}
+
+QVariant ResourceGate::loadResource(int, const QUrl &)
+{
+    // Not null: a null answer lets the document read the address from disk
+    // and a Qt Quick text item's document fetch it. Bytes that are neither
+    // a picture nor a rule draw nothing.
+    return QVariant(QByteArray(" "));
+}
+
+QString dropHiddenContent(const QString &html) { return htmlcontent::sanitizeRichHtml(html); }
+
+namespace {
+
+// Head cells in the tint. The text item paints a cell's colour only behind
+// its characters, but a table's colour over the whole table: each head cell
+// holds a one-cell table in the tint, without padding of its own, so the tint
+// fills the cell. A head cell without its closing tag keeps the colour as
+// an attribute.
+QString tintedHeadCells(const QString &html, const QColor &tint)
+{
+    static const QRegularExpression headOpen = ci(QStringLiteral(R"(<th\b([^>]*)>)"));
+    static const QRegularExpression cellEnd = ci(QStringLiteral(R"(</th\s*>|<t[hd]\b|</tr\s*>|</table\s*>)"));
+    static const QRegularExpression colourAttributes = ci(QStringLiteral(R"re(\s(?:style|bgcolor)\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]+))re"));
+    QString out;
+    qsizetype pos = 0;
+    while (true) {
+        const QRegularExpressionMatch open = headOpen.match(html, pos);
+        if (!open.hasMatch())
+            break;
+        out += QStringView(html).mid(pos, open.capturedStart() - pos);
+        pos = open.capturedEnd();
+        const QRegularExpressionMatch end = cellEnd.match(html, pos);
+        QString attributes = open.captured(1);
+        if (!end.hasMatch() || !end.captured(0).startsWith(QLatin1String("</th"), Qt::CaseInsensitive)) {
+            out += QStringLiteral("<th bgcolor=\"%1\"").arg(css(tint)) + attributes + QLatin1Char('>');
+            continue;
+        }
+        attributes.remove(colourAttributes);
+        out += QStringLiteral("<th%1 style=\"padding-left: 0; padding-right: 0; padding-top: 0; padding-bottom: 0\">"
+                              "<table class=\"rt-head\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%2\" "
+                              "style=\"margin-top: 0; margin-bottom: 0\"><tr><td class=\"rt-head\">")
+                   .arg(attributes, css(tint));
+        out += QStringView(html).mid(pos, end.capturedStart() - pos);
+        out += QStringLiteral("</td></tr></table></th>");
+        pos = end.capturedEnd();
+    }
+    out += QStringView(html).mid(pos);
     return out;
 }
+
+} // namespace
 
 QString boxesAsTables(const QString &html, const StyleColors &c, bool article)
 {
@@ -271,7 +349,6 @@ QString boxesAsTables(const QString &html, const StyleColors &c, bool article)
     static const QRegularExpression preOpen = ci(QStringLiteral(R"(<pre\b[^>]*>)"));
     static const QRegularExpression preClose = ci(QStringLiteral(R"(</pre\s*>)"));
     static const QRegularExpression tableOpen = ci(QStringLiteral(R"(<table\b([^>]*)>)"));
-    static const QRegularExpression headCell = ci(QStringLiteral(R"(<th\b)"));
     const QColor quoteBar = over(c.primary, article ? 0.6 : 0.5, c.base);
     const QColor preBackground = article ? articleCodeBackground(c) : over(c.surfaceContainerHighest, 0.3, c.base);
     const QColor headBackground = article ? articleTint(c) : over(c.primaryContainer, 0.3, c.base);
@@ -281,7 +358,7 @@ QString boxesAsTables(const QString &html, const StyleColors &c, bool article)
     out.replace(tableOpen, QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"0\" "
                                           "style=\"border-collapse: collapse; border-style: solid; border-color: %1\"\\1>")
                                .arg(css(over(c.outline, 0.3, c.base))));
-    out.replace(headCell, QStringLiteral("<th bgcolor=\"%1\"").arg(css(headBackground)));
+    out = tintedHeadCells(out, headBackground);
     out.replace(quoteOpen, barBoxOpen(quoteBar, 3, c.base,
                                       article ? QStringLiteral("margin-top: 10px; margin-bottom: 10px") : QStringLiteral("margin-top: 0; margin-bottom: 0")) +
                                QStringLiteral("<tr><td class=\"rt-quote\" style=\"color: %1\">").arg(css(c.onSurfaceVariant)));
@@ -433,8 +510,10 @@ void RichHtml::render(QQuickTextDocument *document, const QString &html) const
     if (!document || !document->textDocument())
         return;
     QTextDocument *doc = document->textDocument();
+    richtext::refuseResources(doc);
     doc->setDefaultStyleSheet(m_styleSheet);
     doc->setHtml(html);
+    richtext::spaceLooseLines(doc, richtext::bodyLineHeight(m_article));
 }
 
 bool RichHtml::openLink(const QString &address) const

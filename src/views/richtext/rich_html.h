@@ -10,10 +10,14 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+#include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QQuickTextDocument>
+
+class QTextDocument;
 
 namespace richtext {
 
@@ -68,8 +72,28 @@ struct Segment {
     bool operator==(const Segment &) const = default;
 };
 
-// Drops script, style, head, iframe and object contents, and comments.
+// Outside HTML through the one sanitiser (htmlcontent::sanitizeRichHtml):
+// nothing hidden, swallowing or loading is left.
 QString dropHiddenContent(const QString &html);
+// The distance of wrapped body lines: 1.6 (notices) or 1.65 (articles) times
+// the 14-px body text.
+double bodyLineHeight(bool article);
+// Blocks outside tables without a line height of their own (text straight
+// in the body or in a div, which the style sheet's body rule does not reach)
+// get lineHeight as their least line height.
+void spaceLooseLines(QTextDocument *document, double lineHeight);
+// The document answers every resource it would load by itself (backgrounds,
+// style sheets, files) with nothing: pictures come only from the image
+// loader. A document asks its parent first, so it is put under a
+// ResourceGate (itself under the document's owner). Once per document.
+void refuseResources(QTextDocument *document);
+class ResourceGate : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Every resource: refused.
+    Q_INVOKABLE QVariant loadResource(int type, const QUrl &name);
+};
 // Tables get drawn, collapsed borders and tinted header cells; blockquotes
 // become a table with a 3-wide bar cell in the accent colour and the quote
 // beside it; pre blocks a one-cell table on a tinted background.

@@ -185,3 +185,50 @@ TEST(RichHtmlImageTest, AddressesHeadersAndDecodeWidths)
         EXPECT_EQ(richHtmlDecodeWidth(c.maxWidth, c.ratio), c.width) << c.maxWidth << " x " << c.ratio;
     EXPECT_EQ(richHtmlImageIdentity(u8("https://x.test/a.png"), 2), u8("https://x.test/a.png#2"));
 }
+
+// The one sanitiser every outside HTML passes before a text document draws
+// it: nothing that loads, swallows or was hidden is left; the rest stays as
+// written.
+TEST(RichHtmlSanitizeTest, NothingLoadsSwallowsOrShowsHidden)
+{
+    struct Case {
+        const char *name;
+        const char *html;
+        const char *clean;
+    };
+    const Case cases[] = {
+        {"plain markup stays as written", "<p class=\"a\">Hi <b>there</b><br/><img src=\"x.png\" alt=\"X\"></p>",
+         "<p class=\"a\">Hi <b>there</b><br/><img src=\"x.png\" alt=\"X\"></p>"},
+        {"background attributes", "<table background=\"http://t/a.png\" width=\"100%\"><tr><td BACKGROUND='file:///etc/x'>c</td></tr></table>",
+         "<table width=\"100%\"><tr><td>c</td></tr></table>"},
+        {"body background", "<body background=http://t/b.png bgcolor=\"#fff\">x</body>", "<body bgcolor=\"#fff\">x</body>"},
+        {"css url dropped, colour kept", "<p style=\"color: red; background-image: url(http://t/c.png)\">x</p>", "<p style=\"color: red\">x</p>"},
+        {"css shorthand with url", "<div style=\"background: #fff url('http://t/d.png') no-repeat\">x</div>", "<div>x</div>"},
+        {"css url behind entities", "<span style=\"background-image: url&#40;http://t/e.png&#41;\">x</span>", "<span>x</span>"},
+        {"css escapes and comments", "<span style=\"background: u\\72l(http://t/f.png); color: blue\">x</span><i style=\"b/**/ackground: x\">y</i>",
+         "<span style=\"color: blue\">x</span><i>y</i>"},
+        {"css import and image-set", "<p style=\"@import 'http://t/g.css'; background-image: image-set('h.png' 1x)\">x</p>", "<p>x</p>"},
+        {"link, meta and base go", "a<link rel=\"stylesheet\" href=\"http://t/s.css\">b<meta charset=utf-8><base href=\"http://t/\">c<LINK href=x />d",
+         "abcd"},
+        {"swallowing elements", "a<title>T</title>b<head><style>p{}</style></head>c<script>x()</script>d<template><p>t</p></template>e", "abcde"},
+        {"a lone head or title", "a<head>b<title>c", "abc"},
+        {"unclosed script", "a<script>never closed<p>b</p>", "a"},
+        {"comments", "a<!-- hidden -->b<!-- unclosed", "ab"},
+        {"hidden attribute", "a<div hidden><p>NOT FOR USERS</p><div>x</div></div>b<span hidden=\"hidden\">c</span>d", "abd"},
+        {"display none", "a<p style=\"color: red; DISPLAY : None\">NOT FOR USERS</p>b<div style='display:none'><div>x</div>y</div>c", "abc"},
+        {"hidden void elements", "a<img hidden src=\"http://t/pixel.gif\">b<br hidden>c", "abc"},
+        {"hidden without its end tag", "<div><p>a</p><p hidden>NOT FOR USERS</div><p>b</p>", "<div><p>a</p></div><p>b</p>"},
+        {"hidden nested same names", "<div hidden><div>x</div><div>y</div></div><div>z</div>", "<div>z</div>"},
+        {"quoted > in attributes", "<a title=\"a > b\" href=\"https://x.test\">l</a><p hidden title=\">\">h</p>",
+         "<a title=\"a > b\" href=\"https://x.test\">l</a>"},
+        {"the word hidden in a value", "<p title=\"hidden\" class=\"display:none\">shown</p>", "<p title=\"hidden\" class=\"display:none\">shown</p>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sanitizeRichHtml(u8(c.html)), u8(c.clean)) << c.name;
+}
+
+TEST(RichHtmlSanitizeTest, WithoutImagesPicturesBecomeTheirAltText)
+{
+    EXPECT_EQ(sanitizeRichHtml(u8("<p>a<img src=\"http://t/x.png\" alt=\"Fast &amp; <safe>\">b<IMG SRC=y.png>c</p>"), false),
+              u8("<p>aFast &amp; &lt;safe&gt;bc</p>"));
+}

@@ -4,6 +4,7 @@
 // which state, overlapping fetches, the sheet's refresh flag, a page that
 // went away, and which links open.
 #include "pages/knowledge/knowledge_models.h"
+#include "l10n/l10n.h"
 #include "pages/knowledge/knowledge_rules.h"
 #include "support/fake_clock.h"
 #include "support/panel/fake_panel_api.h"
@@ -49,6 +50,25 @@ TEST(KnowledgeRules, LanguageCodes)
     };
     for (const auto &c : cases)
         EXPECT_EQ(knowledge::languageCode(c.locale), QString::fromLatin1(c.code)) << c.locale.value_or(QStringLiteral("<none>")).toStdString();
+}
+
+TEST(KnowledgeRules, DefaultAsksInTheLanguageTheInterfaceShows)
+{
+    {
+        KnowledgeLocale none{std::nullopt};
+        const struct {
+            const char *loaded;
+            const char *shown;
+        } cases[] = {{"en_US", "en"}, {"ja_JP", "ja"}, {"ru", "ru"}, {"zh_TW", "zh_TW"}, {"fr_FR", "en"}};
+        for (const auto &c : cases) {
+            AppLocalizations::load(LocaleId::fromName(QString::fromLatin1(c.loaded)));
+            EXPECT_EQ(knowledge::interfaceLanguage(), QString::fromLatin1(c.shown)) << c.loaded;
+        }
+    }
+    // A chosen language is asked for as chosen.
+    KnowledgeLocale chosen{QStringLiteral("zh_TW")};
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en_US")));
+    EXPECT_EQ(knowledge::interfaceLanguage(), QStringLiteral("zh_TW"));
 }
 
 TEST(KnowledgeRules, RelativeTimes)
@@ -102,13 +122,15 @@ protected:
 
 TEST_F(KnowledgeCentre, CategoriesAndArticlesInAnswerOrderWithCounts)
 {
+    // No language chosen, an English system: the interface shows English,
+    // and the articles are asked for in English.
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en_US")));
     EXPECT_TRUE(model->loading());
     model->start();
     model->start();
     settleKnowledge();
     ASSERT_EQ(api.callCount(QStringLiteral("fetchKnowledgeList")), 1);
-    // No language chosen: Simplified Chinese.
-    EXPECT_EQ(api.args(QStringLiteral("fetchKnowledgeList")), QVariantList{QStringLiteral("zh-CN")});
+    EXPECT_EQ(api.args(QStringLiteral("fetchKnowledgeList")), QVariantList{QStringLiteral("en")});
     ASSERT_TRUE(complete(kKnowledgeList));
 
     EXPECT_FALSE(model->loading());

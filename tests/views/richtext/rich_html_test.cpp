@@ -1,17 +1,27 @@
 // Panel rich text in QTextDocument: tables, anchors, images split out with
 // their alt texts, boxes as tables, hidden script and style contents; the
 // image cache's limits; images loaded from a real local server.
+#include "common/html_content/html_content.h"
 #include "common/notice/notice_content.h"
 #include "common/user_agent.h"
 #include "panel_sim.h"
 #include "views/richtext/rich_html.h"
 #include "views/richtext/rich_image.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextCursor>
 #include <QTextTable>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -129,7 +139,9 @@ TEST(RichHtml, StyleSheetFollowsTheColours)
     const QString table = richtext::boxesAsTables(QStringLiteral("<table><tr><th>a</th></tr></table>"), c);
     EXPECT_TRUE(table.contains(QStringLiteral("border=\"1\"")));
     EXPECT_TRUE(table.contains(QStringLiteral("border-color: #b3b3b3")));
-    EXPECT_TRUE(table.contains(QStringLiteral("<th bgcolor=")));
+    // Head cells hold a table in the tint, so the tint fills the cell.
+    EXPECT_TRUE(table.contains(QStringLiteral("<table class=\"rt-head\"")));
+    EXPECT_FALSE(table.contains(QStringLiteral("<th bgcolor=")));
     EXPECT_FALSE(css.contains(QStringLiteral("img {")));
     EXPECT_TRUE(richtext::noticeStyleSheet(c, true).contains(QStringLiteral("img { margin-top: 8px; margin-bottom: 8px; }")));
 }
@@ -299,4 +311,281 @@ TEST(RichArticleImages, BrowserHeadersDecodeWidthAndReloadIdentities)
     blank.setMaxWidth(200);
     blank.setUrl(QStringLiteral("   "));
     EXPECT_EQ(blank.status(), RichImage::Null);
+}
+
+namespace {
+
+// Panel text drawn as the view draws it: RichHtml's segments, each text run
+// in its own QML TextEdit document through RichHtml::render, each image
+// through the image loader.
+struct DrawnAsTheApp {
+    QQmlEngine engine;
+    RichHtml rich;
+    std::vector<std::unique_ptr<QQuickItem>> runs;
+    std::vector<std::unique_ptr<RichImage>> images;
+
+    // raw: the whole text straight into one document, past the sanitiser.
+    DrawnAsTheApp(const QString &text, bool article, qreal width = 320, bool raw = false)
+    {
+        rich.setArticle(article);
+        rich.setHtml(text);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nTextEdit { textFormat: TextEdit.RichText; wrapMode: TextEdit.Wrap; readOnly: true }", QUrl());
+        const QVariantList segments = raw ? QVariantList{QVariantMap{{QStringLiteral("kind"), QStringLiteral("html")}, {QStringLiteral("html"), text}}}
+                                          : rich.segments();
+        for (const QVariant &row : segments) {
+            const QVariantMap segment = row.toMap();
+            if (segment.value(QStringLiteral("kind")) == QLatin1String("image")) {
+                auto image = std::make_unique<RichImage>();
+                image->setWidth(width);
+                image->setUrl(segment.value(QStringLiteral("src")).toString());
+                images.push_back(std::move(image));
+                continue;
+            }
+            std::unique_ptr<QQuickItem> run(qobject_cast<QQuickItem *>(component.create()));
+            EXPECT_TRUE(run) << component.errorString().toStdString();
+            if (!run)
+                continue;
+            run->setWidth(width);
+            rich.render(document(run.get()), segment.value(QStringLiteral("html")).toString());
+            runs.push_back(std::move(run));
+        }
+    }
+
+    static QQuickTextDocument *document(QQuickItem *run) { return run->property("textDocument").value<QQuickTextDocument *>(); }
+
+    QString text() const
+    {
+        QString out;
+        for (const auto &run : runs)
+            out += document(run.get())->textDocument()->toPlainText() + QLatin1Char('\n');
+        return out;
+    }
+
+    // A background picture anywhere in the documents (a loaded one is a
+    // texture brush).
+    bool anyPictureBrush() const
+    {
+        for (const auto &run : runs) {
+            QTextDocument *doc = document(run.get())->textDocument();
+            for (const QTextFormat &format : doc->allFormats())
+                if (format.background().style() == Qt::TexturePattern || !format.background().textureImage().isNull())
+                    return true;
+        }
+        return false;
+    }
+};
+
+// The lines of the first block that wraps, as distances between line tops.
+QList<qreal> lineDistances(QTextDocument *doc)
+{
+    doc->documentLayout()->documentSize();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        QTextLayout *layout = block.layout();
+        if (!layout || layout->lineCount() < 3)
+            continue;
+        QList<qreal> out;
+        for (int i = 1; i < layout->lineCount(); ++i)
+            out.append(layout->lineAt(i).y() - layout->lineAt(i - 1).y());
+        return out;
+    }
+    return {};
+}
+
+} // namespace
+
+// Hostile panel text in notices and articles: nothing in it makes a request
+// by itself; only the image loader fetches (the control row's picture).
+TEST(RichHtmlRequests, OnlyTheImageLoaderFetches)
+{
+    panelsim::PanelSim sim;
+    ASSERT_TRUE(sim.start());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString localPicture = dir.filePath(QStringLiteral("local.png"));
+    {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(localPicture));
+    }
+    const QString fileUrl = QUrl::fromLocalFile(localPicture).toString();
+    const QString base = sim.httpBase();
+    const QString banner = QStringLiteral("/assets/notice-banner.png");
+
+    const struct {
+        const char *name;
+        QString html;
+        QStringList shown;
+    } rows[] = {
+        {"table background", QStringLiteral("<p>Prices</p><table background=\"%1/t/table.png\"><tr><td>Pro</td></tr></table>").arg(base),
+         {QStringLiteral("Pro")}},
+        {"cell background", QStringLiteral("<table><tr><td background='%1/t/cell.png'>Cell</td><th BACKGROUND=%1/t/head.png>Head</th></tr></table>").arg(base),
+         {QStringLiteral("Cell"), QStringLiteral("Head")}},
+        {"body background", QStringLiteral("<html><body background=\"%1/t/body.png\"><p>Body text</p><div>and more</div></body></html>").arg(base),
+         {QStringLiteral("Body text")}},
+        {"css backgrounds", QStringLiteral("<p style=\"color: red; background-image: url(%1/t/css1.png)\">One</p>"
+                                           "<div style=\"background: #fff url('%1/t/css2.png') no-repeat\">Two</div>"
+                                           "<span style=\"background-image: url&#40;%1/t/css3.png&#41;\">Three</span>"
+                                           "<table style=\"background-image:URL(%1/t/css4.png)\"><tr><td style=\"background-image: u\\72l(%1/t/css5.png)\">Four</td></tr></table>")
+                                .arg(base),
+         {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four")}},
+        {"style sheet link", QStringLiteral("<p>Before</p><link rel=\"stylesheet\" href=\"%1/t/style.css\"><p>After the link</p>"
+                                            "<link rel=stylesheet href=\"%2\"><p>After the file</p>")
+                                 .arg(base, fileUrl),
+         {QStringLiteral("Before"), QStringLiteral("After the link"), QStringLiteral("After the file")}},
+        {"file backgrounds", QStringLiteral("<table background=\"%1\"><tr><td background=\"%1\">Local</td></tr></table>"
+                                            "<p style=\"background-image: url(%1)\">Also local</p>")
+                                 .arg(fileUrl),
+         {QStringLiteral("Local"), QStringLiteral("Also local")}},
+        {"control", QStringLiteral("<p>Plain <b>text</b> and <a href=\"https://x.test\">a link</a></p><img src=\"%1%2\" alt=\"Banner\"><p>Below</p>").arg(base, banner),
+         {QStringLiteral("Plain text and a link"), QStringLiteral("Below")}},
+    };
+    for (const bool article : {false, true}) {
+        for (const auto &row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (article ? " (article)" : " (notice)"));
+            RichImageCache::instance().clear();
+            sim.clearLog();
+            DrawnAsTheApp drawn(row.html, article);
+            // Long enough for a fetch started by the documents to arrive.
+            QTest::qWait(300);
+            for (const auto &image : drawn.images)
+                ASSERT_TRUE(QTest::qWaitFor([&] { return image->status() != RichImage::Loading; }, 10000));
+            QStringList requested;
+            for (const auto &logged : sim.log())
+                requested.append(logged.request.path);
+            const QStringList expected = drawn.images.empty() ? QStringList() : QStringList{banner};
+            EXPECT_EQ(requested, expected);
+            EXPECT_FALSE(drawn.anyPictureBrush());
+            const QString text = drawn.text();
+            for (const QString &shown : row.shown)
+                EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << " in " << text.toStdString();
+        }
+    }
+    // Past the sanitiser, the document itself refuses to load anything (the
+    // control row's picture aside, which never reaches a document).
+    for (const auto &row : rows) {
+        if (row.html.contains(QStringLiteral("<img")))
+            continue;
+        SCOPED_TRACE(std::string(row.name) + " (raw)");
+        sim.clearLog();
+        DrawnAsTheApp drawn(row.html, false, 320, true);
+        QTest::qWait(300);
+        QStringList requested;
+        for (const auto &logged : sim.log())
+            requested.append(logged.request.path);
+        EXPECT_EQ(requested, QStringList());
+        EXPECT_FALSE(drawn.anyPictureBrush());
+    }
+}
+
+TEST(RichHtmlRequests, HiddenContentAndSwallowingTagsAsDrawn)
+{
+    const QString html = QStringLiteral(
+        "<p>Start</p><div hidden><p>NOT FOR USERS 1</p></div>"
+        "<p style=\"display:none\">NOT FOR USERS 2</p>"
+        "<div style=\"color: red; DISPLAY : None\"><div>NOT FOR USERS 3</div><p>still hidden</p></div>"
+        "<span hidden=\"hidden\">NOT FOR USERS 4</span><img hidden src=\"http://127.0.0.1:9/pixel.gif\">"
+        "<p>Middle</p><link href=\"https://fonts.example/css\" rel=\"stylesheet\"><p>After link</p>"
+        "<meta charset=\"utf-8\"><title>Page title</title><p>After title</p><head><p>After a lone head</p>"
+        "<ul><li>one</li><li hidden>NOT FOR USERS 5</li><li>two</li></ul><p>End</p>");
+    for (const bool article : {false, true}) {
+        SCOPED_TRACE(article ? "article" : "notice");
+        DrawnAsTheApp drawn(html, article);
+        const QString text = drawn.text();
+        for (const char *shown : {"Start", "Middle", "After link", "After title", "After a lone head", "one", "two", "End"})
+            EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown << " in " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("NOT FOR USERS"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("still hidden")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Page title")));
+        EXPECT_TRUE(drawn.images.empty());
+    }
+}
+
+// Wrapped body lines are 1.6 (notices) and 1.65 (articles) times the 14-px
+// text apart, not that much of the font's own line spacing.
+TEST(RichHtmlRequests, WrappedLinesAreSpacedByTheTextSize)
+{
+    QString words;
+    for (int i = 0; i < 60; ++i)
+        words += QStringLiteral("word ");
+    const struct {
+        bool article;
+        QString html;
+        qreal intended;
+    } rows[] = {
+        {false, QStringLiteral("<p>%1</p>").arg(words), 1.6 * 14},
+        {false, QStringLiteral("<ul><li>%1</li></ul>").arg(words), 1.6 * 14},
+        {false, words, 1.6 * 14},
+        {true, QStringLiteral("<p>%1</p>").arg(words), 1.65 * 14},
+        {true, QStringLiteral("<ol><li>%1</li></ol>").arg(words), 1.65 * 14},
+    };
+    for (const auto &row : rows) {
+        DrawnAsTheApp drawn(row.html, row.article, 240);
+        ASSERT_EQ(drawn.runs.size(), 1u);
+        const QList<qreal> distances = lineDistances(DrawnAsTheApp::document(drawn.runs.front().get())->textDocument());
+        ASSERT_FALSE(distances.isEmpty()) << row.html.left(12).toStdString();
+        for (qreal d : distances)
+            EXPECT_NEAR(d, row.intended, row.intended * 0.1) << row.html.left(12).toStdString() << (row.article ? " article" : " notice");
+    }
+}
+
+// Head cells: the tint is a table's colour (which the text item paints over
+// the whole table), not the cell's (painted behind the characters only).
+TEST(RichHtmlRequests, HeadCellsAreTintedWhole)
+{
+    for (const bool article : {false, true}) {
+        DrawnAsTheApp drawn(QStringLiteral("<table><tr><th>Plan</th><th colspan=\"2\" style=\"color: red\">Price</th></tr><tr><td>Pro</td><td>9</td><td>x</td></tr></table>"),
+                            article);
+        ASSERT_EQ(drawn.runs.size(), 1u);
+        QTextDocument *doc = DrawnAsTheApp::document(drawn.runs.front().get())->textDocument();
+        int tinted = 0;
+        QStringList tintedText;
+        std::function<void(QTextFrame *)> walk = [&](QTextFrame *frame) {
+            for (QTextFrame *child : frame->childFrames()) {
+                auto *table = qobject_cast<QTextTable *>(child);
+                if (table && table->format().hasProperty(QTextFormat::BackgroundBrush) && table->rows() == 1 && table->columns() == 1) {
+                    ++tinted;
+                    QTextCursor cursor(table->cellAt(0, 0).firstCursorPosition());
+                    cursor.setPosition(table->cellAt(0, 0).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                    tintedText.append(cursor.selectedText());
+                }
+                walk(child);
+            }
+        };
+        walk(doc->rootFrame());
+        EXPECT_EQ(tinted, 2) << (article ? "article" : "notice");
+        EXPECT_EQ(tintedText, (QStringList{QStringLiteral("Plan"), QStringLiteral("Price")}));
+        // The body cells keep their own text, untinted.
+        EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("Pro")));
+    }
+}
+
+// A rich label outside RichHtml (the plan description is one) shows panel
+// text only after the sanitiser, pictures as their alt text: nothing in it
+// is fetched.
+TEST(RichHtmlRequests, SanitisedRichLabelsFetchNothing)
+{
+    panelsim::PanelSim sim;
+    ASSERT_TRUE(sim.start());
+    const QString hostile = QStringLiteral(
+        "<html><head><link rel=\"stylesheet\" href=\"%1/t/label.css\"></head>"
+        "<body background=\"%1/t/label-body.png\"><table background=\"%1/t/label-table.png\"><tr><td>Fast</td></tr></table>"
+        "<p style=\"background-image: url(%1/t/label-css.png)\">lines</p><img src=\"%1/t/label-img.png\" alt=\"Map\">"
+        "<p hidden>NOT FOR USERS</p></body></html>")
+                                .arg(sim.httpBase());
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nText { width: 300; textFormat: Text.RichText; wrapMode: Text.Wrap }", QUrl());
+    std::unique_ptr<QQuickItem> label(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_TRUE(label) << component.errorString().toStdString();
+    const QString shown = htmlcontent::sanitizeRichHtml(htmlcontent::resolveRichHtmlData(hostile), false);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Map")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("NOT FOR USERS")));
+    label->setProperty("text", shown);
+    EXPECT_GT(label->property("implicitHeight").toReal(), 0);
+    QTest::qWait(300);
+    QStringList requested;
+    for (const auto &logged : sim.log())
+        requested.append(logged.request.path);
+    EXPECT_EQ(requested, QStringList());
 }

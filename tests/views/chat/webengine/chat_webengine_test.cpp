@@ -6,6 +6,7 @@
 // the clock before it settles on the last error panel.
 #include "panel_sim.h"
 #include "support/fake_clock.h"
+#include "support/panel/recording_seams.h"
 #include "views/chat/chat_controller.h"
 #include "views/chat/chat_services.h"
 #include "views/chat/customer_service.h"
@@ -205,6 +206,33 @@ TEST_F(ChatWebViewTest, CrispHandlersAnswerAndTheConversationSurvivesReopening)
     ASSERT_TRUE(loaded(again));
     EXPECT_EQ(eval(again, QStringLiteral("return localStorage.getItem('crisp-client/session/site-42');")).toString(), session);
     close(again);
+}
+
+// A link the chat opens in a new window goes to the system browser when the
+// link rules allow it; another scheme goes nowhere.
+TEST_F(ChatWebViewTest, NewWindowLinksOpenInTheSystemBrowserUnderTheLinkRules)
+{
+    RecordingSeams seams;
+    config->crisp = QStringLiteral("site-7");
+    QPointer<CrispChatController> crisp = new CrispChatController(userNamed(QStringLiteral("a@example.com")), demoSubscription());
+    open(crisp, QStringLiteral("CrispChatPage"));
+    ASSERT_TRUE(loaded(crisp)) << crisp->errorText().toStdString();
+    const auto clickLink = [&](const QString &href) {
+        eval(crisp, QStringLiteral("var a = document.getElementById('h83-link') || document.createElement('a');"
+                                   "a.id = 'h83-link'; a.target = '_blank'; a.textContent = 'help'; a.href = '%1';"
+                                   "a.style = 'position: fixed; left: 0; top: 0; width: 100%; height: 100%; z-index: 2147483647; display: block; background: #fff';"
+                                   "document.body.appendChild(a); return true;")
+                        .arg(href));
+        QTest::qWait(300);
+        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 300));
+    };
+    clickLink(QStringLiteral("https://help.example/article?id=1"));
+    ASSERT_TRUE(QTest::qWaitFor([&seams]() { return !seams.urlOpener.opened.isEmpty(); }, 10000));
+    EXPECT_EQ(seams.urlOpener.opened, QList<QUrl>{QUrl(QStringLiteral("https://help.example/article?id=1"))});
+    clickLink(QStringLiteral("ftp://files.example/a"));
+    QTest::qWait(1000);
+    EXPECT_EQ(seams.urlOpener.opened.size(), 1);
+    close(crisp);
 }
 
 TEST_F(ChatWebViewTest, ChatwootTokenSurvivesReopeningAndAForeignFrameIsIgnored)

@@ -1,6 +1,7 @@
 // Qt Quick tests of the proxy settings pages: the rows and dialogs over
 // fresh cells of their own, which the tests read and set through "cells".
 #include "common/secure_preferences.h"
+#include "l10n/l10n.h"
 #include "views/config/config_settings.h"
 #include "views/config/landing_proxy_page.h"
 #include "views/config/scripts_page.h"
@@ -50,6 +51,8 @@ public:
             return p;
         });
     }
+    // Shows the interface in a language ("ru", "vi", "en", ...).
+    Q_INVOKABLE void setLanguage(const QString &name) { AppLocalizations::load(LocaleId::fromName(name)); }
     Q_INVOKABLE QStringList hostNames() const { return m_sources->patchClashConfig->value().hosts.keys(); }
 
 private:
