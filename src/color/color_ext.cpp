@@ -1,5 +1,7 @@
 #include "color/color_ext.h"
 
+#include "color/material_color.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -89,6 +91,49 @@ QString hex(QRgb color)
 double lightness(QRgb color)
 {
     return toHsl(color).l;
+}
+
+double luminance(QRgb color)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(color)) + 0.7152 * linear(qGreen(color)) + 0.0722 * linear(qBlue(color));
+}
+
+double contrastRatio(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QRgb over(QRgb color, QRgb background)
+{
+    const double a = qAlpha(color) / 255.0;
+    const auto mix = [a](int top, int bottom) { return int(std::lround(top * a + bottom * (1 - a))); };
+    return qRgb(mix(qRed(color), qRed(background)), mix(qGreen(color), qGreen(background)), mix(qBlue(color), qBlue(background)));
+}
+
+QRgb readableOn(QRgb ink, QRgb background, double ratio)
+{
+    const QRgb paper = qRgb(qRed(background), qGreen(background), qBlue(background));
+    const QRgb drawn = over(ink, paper);
+    if (contrastRatio(drawn, paper) >= ratio)
+        return ink;
+    // Darker ink on a light background, lighter on a dark one.
+    const bool darker = contrastRatio(qRgb(0, 0, 0), paper) >= contrastRatio(qRgb(255, 255, 255), paper);
+    const MaterialColor::Hct hct = MaterialColor::argbToHct(drawn);
+    for (int step = 1; step <= 100; ++step) {
+        const double tone = darker ? hct.tone - step : hct.tone + step;
+        if (tone < 0 || tone > 100)
+            break;
+        const QRgb candidate = MaterialColor::hctToArgb(hct.hue, hct.chroma, tone);
+        if (contrastRatio(candidate, paper) >= ratio)
+            return candidate;
+    }
+    return darker ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
 }
 
 } // namespace ColorExt

@@ -31,4 +31,15 @@ QString hex(QRgb color);
 // HSL lightness (0 … 1) of a colour, for tests and layout choices.
 double lightness(QRgb color);
 
+// Relative luminance (0 … 1) of the colour's sRGB channels, alpha ignored.
+double luminance(QRgb color);
+// The contrast ratio (1 … 21) of two opaque colours: (L1 + 0.05) / (L2 + 0.05).
+double contrastRatio(QRgb a, QRgb b);
+// The colour drawn over background: its channels blended by its alpha.
+QRgb over(QRgb color, QRgb background);
+// ink when it reaches ratio against background (both made opaque over it);
+// else ink's hue and chroma at the nearest tone, away from the background's,
+// that reaches it; black or white when no tone does.
+QRgb readableOn(QRgb ink, QRgb background, double ratio = 4.5);
+
 } // namespace ColorExt

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include <qrencode.h>
@@ -81,11 +82,27 @@ void QrCodeItem::setBackground(const QColor &color)
     update();
 }
 
+void QrCodeItem::setQuietZone(int modules)
+{
+    modules = std::max(0, modules);
+    if (modules == m_quietZone)
+        return;
+    m_quietZone = modules;
+    emit quietZoneChanged();
+    update();
+}
+
 void QrCodeItem::paint(QPainter *painter)
 {
     const double side = std::min(width(), height());
     const QRectF area((width() - side) / 2, (height() - side) / 2, side, side);
     painter->fillRect(area, m_background);
-    if (m_matrix)
-        paintQrModules(*painter, *m_matrix, area, m_foreground);
+    if (!m_matrix || m_matrix->size <= 0)
+        return;
+    // Whole modules where they fit, the quiet zone counted in modules.
+    const int span = m_matrix->size + 2 * m_quietZone;
+    const double module = std::floor(side / span) > 0 ? std::floor(side / span) : side / span;
+    const double codeSide = module * m_matrix->size;
+    const QRectF code(area.x() + (side - codeSide) / 2, area.y() + (side - codeSide) / 2, codeSide, codeSide);
+    paintQrModules(*painter, *m_matrix, code, m_foreground);
 }

@@ -27,13 +27,16 @@ std::optional<QrMatrix> encodeQr(const QString &text);
 QImage renderQr(const QrMatrix &matrix, int side, const QColor &foreground, const QColor &background, int margin = 0);
 
 // The QML item: draws content's code in the item's square, or nothing and
-// failed when it cannot be generated.
+// failed when it cannot be generated. The code keeps a quiet zone of
+// quietZone modules of background round it; scanners want it light, so the
+// colours stay dark on light whatever the theme.
 class QrCodeItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(QrCode)
     Q_PROPERTY(QString content READ content WRITE setContent NOTIFY contentChanged)
     Q_PROPERTY(QColor foreground READ foreground WRITE setForeground NOTIFY colorsChanged)
     Q_PROPERTY(QColor background READ background WRITE setBackground NOTIFY colorsChanged)
+    Q_PROPERTY(int quietZone READ quietZone WRITE setQuietZone NOTIFY quietZoneChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY contentChanged)
 public:
     explicit QrCodeItem(QQuickItem *parent = nullptr);
@@ -44,6 +47,8 @@ public:
     void setForeground(const QColor &color);
     QColor background() const { return m_background; }
     void setBackground(const QColor &color);
+    int quietZone() const { return m_quietZone; }
+    void setQuietZone(int modules);
     bool failed() const { return !m_matrix; }
 
     void paint(QPainter *painter) override;
@@ -51,10 +56,12 @@ public:
 signals:
     void contentChanged();
     void colorsChanged();
+    void quietZoneChanged();
 
 private:
     QString m_content;
     std::optional<QrMatrix> m_matrix;
     QColor m_foreground = Qt::black;
     QColor m_background = Qt::white;
+    int m_quietZone = 4;
 };

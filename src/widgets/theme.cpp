@@ -82,6 +82,11 @@ QColor Theme::alpha(const QColor &color, double opacity) const
     return QColor::fromRgba(ColorExt::withOpacity(color.rgba(), opacity));
 }
 
+QColor Theme::readableOn(const QColor &ink, const QColor &background) const
+{
+    return QColor::fromRgba(ColorExt::readableOn(ink.rgba(), background.rgba()));
+}
+
 QString Theme::hex(const QColor &color) const
 {
     return ColorExt::hex(color.rgba());

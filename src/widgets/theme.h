@@ -96,6 +96,8 @@ public:
     Q_INVOKABLE QColor alpha(const QColor &color, double opacity) const;
     // "#RRGGBB".
     Q_INVOKABLE QString hex(const QColor &color) const;
+    // ink, or ink's hue at the nearest tone that reads at 4.5:1 over background.
+    Q_INVOKABLE QColor readableOn(const QColor &ink, const QColor &background) const;
     // The colours of a card: background, foreground, icon, border (transparent
     // when none) and borderWidth. type is a CardType value; colors may be
     // another scheme (a re-themed subtree), else the theme's; revision is the

@@ -168,6 +168,36 @@ TEST(ColorExt, HelpersFollowTheirRules)
     EXPECT_EQ(ColorExt::blendDarken(0xFF1976D2u, false, 0), 0xFF1976D2u);
 }
 
+// Contrast as the accessibility guidelines compute it, and inks made to read
+// at 4.5:1: the usage orange on a light card, pale accents on a dark one.
+TEST(ColorExt, ContrastAndReadableInks)
+{
+    EXPECT_NEAR(ColorExt::contrastRatio(qRgb(0, 0, 0), qRgb(255, 255, 255)), 21.0, 1e-9);
+    EXPECT_NEAR(ColorExt::contrastRatio(qRgb(255, 255, 255), qRgb(255, 255, 255)), 1.0, 1e-9);
+    EXPECT_NEAR(ColorExt::contrastRatio(qRgb(0x77, 0x77, 0x77), qRgb(255, 255, 255)), 4.48, 0.01);
+    EXPECT_EQ(ColorExt::over(qRgba(0, 0, 0, 0), qRgb(10, 20, 30)), qRgb(10, 20, 30));
+    EXPECT_EQ(ColorExt::over(qRgba(255, 255, 255, 255), qRgb(10, 20, 30)), qRgb(255, 255, 255));
+
+    const QRgb orange = 0xFFE65100;
+    const QRgb lightCard = 0xFFF7F2FA;
+    const QRgb darkCard = 0xFF1D1B20;
+    ASSERT_LT(ColorExt::contrastRatio(orange, lightCard), 4.5);
+    const struct {
+        QRgb ink;
+        QRgb background;
+    } cases[] = {{orange, lightCard}, {orange, darkCard}, {0xFFFFB4AB, 0xFFFFDAD6}, {0xFF6750A4, darkCard},
+                 {qRgba(255, 255, 255, 200), 0xFFBA1A1A}, {0xFF777777, qRgb(0x80, 0x80, 0x80)}};
+    for (const auto &c : cases) {
+        const QRgb ink = ColorExt::readableOn(c.ink, c.background);
+        EXPECT_GE(ColorExt::contrastRatio(ColorExt::over(ink, c.background), c.background), 4.5) << std::hex << c.ink << " on " << c.background;
+    }
+    // A readable ink is kept as it is; a changed one keeps its hue.
+    EXPECT_EQ(ColorExt::readableOn(0xFF000000, lightCard), 0xFF000000u);
+    const QRgb darker = ColorExt::readableOn(orange, lightCard);
+    EXPECT_NEAR(MaterialColor::argbToHct(darker).hue, MaterialColor::argbToHct(orange).hue, 3.0);
+    EXPECT_LT(MaterialColor::argbToHct(darker).tone, MaterialColor::argbToHct(orange).tone);
+}
+
 TEST(ColorScheme, PureBlackAndChangeSignals)
 {
     const SchemeColors dark = MaterialColor::seededScheme(0xFF1976D2u, Brightness::dark, DynamicSchemeVariant::content);

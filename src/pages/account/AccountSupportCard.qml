@@ -49,9 +49,9 @@ Rectangle {
                     width: parent.width
                     icon: entry.modelData.icon
                     label: entry.modelData.label
-                    pill: entry.modelData.key === "orders" ? root.vm.ordersPill
-                          : entry.modelData.key === "tickets" ? root.vm.ticketsPill : ""
-                    dot: entry.modelData.key === "tickets" && root.vm.ticketsDot
+                    readonly property var badge: root.vm.entryBadges[entry.modelData.key] || ({})
+                    pill: badge.pill || ""
+                    dot: badge.dot || false
                     trailing: entry.modelData.key === "invite" ? root.vm.commissionText : ""
                     onActivated: root.vm.openEntry(entry.modelData.key, root)
                 }

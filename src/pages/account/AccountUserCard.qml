@@ -207,30 +207,39 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.card.trafficText || ""
                     font: Theme.labelLarge
-                    color: root.levelColor
+                    color: Theme.readableOn(root.levelColor, root.color)
                 }
             }
-            Rectangle {
+            // The bar, and its percentage beside it on the card's own colour:
+            // over the bar the label would cross the fill's edge and lose
+            // its contrast on one side.
+            Item {
                 width: parent.width
-                height: 13
-                radius: 6.5
-                color: Theme.alpha(root.levelColor, 0.15)
+                height: Math.max(13, percent.implicitHeight)
                 Rectangle {
-                    width: parent.width * Math.max(0, Math.min(1, root.card.usageRatio || 0))
-                    height: parent.height
-                    radius: parent.radius
-                    color: root.levelColor
+                    objectName: "accountUsageTrack"
+                    anchors.left: parent.left
+                    anchors.right: percent.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: 13
+                    radius: 6.5
+                    color: Theme.alpha(root.levelColor, 0.15)
+                    Rectangle {
+                        width: parent.width * Math.max(0, Math.min(1, root.card.usageRatio || 0))
+                        height: parent.height
+                        radius: parent.radius
+                        color: root.levelColor
+                    }
                 }
                 Text {
+                    id: percent
                     objectName: "accountPercent"
                     anchors.right: parent.right
-                    anchors.rightMargin: 6
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.card.percentText || ""
-                    font.pixelSize: 9
-                    font.bold: true
-                    color: !root.card.percentOnFill ? root.levelColor
-                           : root.card.level === "error" ? Theme.colors.onError : Theme.colors.onPrimary
+                    font: Theme.labelMedium
+                    color: Theme.readableOn(root.levelColor, root.color)
                 }
             }
             Rectangle { width: parent.width; height: 1; visible: root.card.showDevices || false; color: Theme.alpha(Theme.colors.outlineVariant, 0.5) }

@@ -282,26 +282,21 @@ Item {
                 width: parent.width - 32
                 spacing: 4
                 Repeater {
-                    model: root.vm && root.vm.summaryShown
-                           ? (root.vm.feeShown ? [[L10n.rechargeAmount, root.vm.amountValueText, 0],
-                                                  [L10n.handlingAmount, root.vm.feeText, 1],
-                                                  [L10n.amountToPay, root.vm.payText, 2]]
-                                               : [[L10n.rechargeAmount, root.vm.amountValueText, 0]])
-                           : []
+                    model: root.vm ? root.vm.summaryRows : []
                     delegate: Item {
                         required property var modelData
                         width: barColumn.width
                         height: 22
-                        Text { anchors.verticalCenter: parent.verticalCenter; text: modelData[0]; font: Theme.bodyMedium; color: Theme.colors.onSurfaceVariant }
+                        Text { anchors.verticalCenter: parent.verticalCenter; text: modelData.label; font: Theme.bodyMedium; color: Theme.colors.onSurfaceVariant }
                         Text {
-                            objectName: "summaryValue" + modelData[2]
+                            objectName: "summaryValue" + modelData.tier
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                            text: modelData[1]
+                            text: modelData.value
                             font.bold: true
-                            font.weight: modelData[2] === 2 ? Font.ExtraBold : Font.Bold
+                            font.weight: modelData.tier === 2 ? Font.ExtraBold : Font.Bold
                             font.pixelSize: 15
-                            color: modelData[2] === 2 ? Theme.colors.primary : modelData[2] === 1 ? Theme.colors.onSurfaceVariant : Theme.colors.onSurface
+                            color: modelData.tier === 2 ? Theme.colors.primary : modelData.tier === 1 ? Theme.colors.onSurfaceVariant : Theme.colors.onSurface
                         }
                     }
                 }

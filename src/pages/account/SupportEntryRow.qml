@@ -48,6 +48,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         Rectangle {
+            id: pill
             objectName: "countPill"
             visible: root.pill.length > 0
             anchors.verticalCenter: parent.verticalCenter
@@ -62,7 +63,7 @@ Item {
                 text: root.pill
                 font.pixelSize: 11
                 font.bold: true
-                color: "white"
+                color: Theme.readableOn(Theme.colors.onError, pill.color)
             }
         }
         Text {

@@ -145,6 +145,20 @@ bool TopUpVM::feeShown() const
     return s.fee > 0 && s.pay.has_value();
 }
 
+QVariantList TopUpVM::summaryRows() const
+{
+    if (!summaryShown())
+        return {};
+    const auto &l = appLocalizations();
+    const auto row = [](const QString &label, const QString &value, int tier) {
+        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}, {QStringLiteral("tier"), tier}};
+    };
+    QVariantList rows{row(l.rechargeAmount(), amountValueText(), 0)};
+    if (feeShown())
+        rows << row(l.handlingAmount(), feeText(), 1) << row(l.amountToPay(), payText(), 2);
+    return rows;
+}
+
 QString TopUpVM::feeText() const { return formatPrice(topUpSummary(m_amountCents, m_selected).fee); }
 
 QString TopUpVM::payText() const

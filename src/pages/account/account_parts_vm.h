@@ -64,6 +64,10 @@ class TopUpVM : public PanelViewModel {
     Q_PROPERTY(bool feeShown READ feeShown NOTIFY amountChanged)
     Q_PROPERTY(QString feeText READ feeText NOTIFY amountChanged)
     Q_PROPERTY(QString payText READ payText NOTIFY amountChanged)
+    // The submit bar's rows: none without a valid amount; the amount alone,
+    // or with the fee and the amount to pay when a fee applies.
+    // {label, value, tier}: tier 0 the amount, 1 the fee, 2 the amount to pay.
+    Q_PROPERTY(QVariantList summaryRows READ summaryRows NOTIFY amountChanged)
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY amountChanged)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY amountChanged)
 public:
@@ -94,6 +98,7 @@ public:
     bool feeShown() const;
     QString feeText() const;
     QString payText() const;
+    QVariantList summaryRows() const;
     QString buttonText() const;
     bool canSubmit() const;
     QString formatPrice(qint64 cents) const;

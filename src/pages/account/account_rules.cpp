@@ -3,6 +3,7 @@
 #include "common/panel/payment_handling_fee.h"
 #include "l10n/l10n.h"
 #include "views/panelkit/panel_formats.h"
+#include "views/panelkit/reset_offer.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -90,7 +91,6 @@ UserCardValues userCardValues(const UserInfo &user, const SubscribeInfo &info, q
     const UsageShare share = usageShare(used, info.transferEnable);
     v.usageRatio = share.ratio;
     v.percentText = QString::number(share.percent) + QLatin1Char('%');
-    v.percentOnFill = share.ratio > 0.85;
     v.level = share.aboveNinety ? UserCardValues::Level::error
               : share.aboveSeventy ? UserCardValues::Level::orange
                                    : UserCardValues::Level::primary;
@@ -106,9 +106,8 @@ UserCardValues userCardValues(const UserInfo &user, const SubscribeInfo &info, q
         v.resetRowText = l.trafficResetDate(QString::number(*info.resetDay));
     }
 
-    // An expiry of 0 counts as none, as the record reads it.
-    const bool pastExpiry = info.expiredAt && *info.expiredAt != 0 && expiryEpochToMs(*info.expiredAt) < nowMs;
-    v.resetOffered = info.plan.id != 0 && !pastExpiry && info.isLowOrExhaustedTraffic();
+    // The dashboard's subscription card asks the same question.
+    v.resetOffered = shouldShowResetTrafficButton(info, nowMs);
     if (canShowStore) {
         if (info.plan.id == 0) {
             v.action = UserCardValues::Action::buy;
@@ -160,6 +159,15 @@ int supportEntryGroup(const QString &key)
     if (third.contains(key))
         return 2;
     return 0;
+}
+
+SupportEntryBadge supportEntryBadge(const QString &key, int pendingOrders, int openTickets, bool hasUnread)
+{
+    if (key == QLatin1String("orders"))
+        return {countPillText(pendingOrders), false};
+    if (key == QLatin1String("tickets"))
+        return {countPillText(openTickets), showUnreadDot(openTickets, hasUnread)};
+    return {};
 }
 
 QString countPillText(int count)

@@ -51,7 +51,6 @@ struct UserCardValues {
     QString trafficText; // "1.50 GB / 100.00 GB"
     double usageRatio = 0;
     QString percentText;         // "12%"
-    bool percentOnFill = false;  // ratio above 0.85: white on the bar
     Level level = Level::primary;
 
     bool showDevices = false;
@@ -80,6 +79,15 @@ int supportEntryGroup(const QString &key);
 QString countPillText(int count);
 // The unread dot of the tickets entry shows only without a count.
 bool showUnreadDot(int count, bool hasUnread);
+
+// What an entry of the help card carries beside its label: the count pill
+// (the orders entry the unpaid orders, the tickets entry the open tickets;
+// "" for none) and the unread dot (the tickets entry only).
+struct SupportEntryBadge {
+    QString pill;
+    bool dot = false;
+};
+SupportEntryBadge supportEntryBadge(const QString &key, int pendingOrders, int openTickets, bool hasUnread);
 
 // Website, group and more-link addresses open only as absolute http or https
 // addresses with a host.

@@ -147,7 +147,6 @@ QVariantMap AccountVM::card() const
         {QStringLiteral("trafficText"), v->trafficText},
         {QStringLiteral("usageRatio"), v->usageRatio},
         {QStringLiteral("percentText"), v->percentText},
-        {QStringLiteral("percentOnFill"), v->percentOnFill},
         {QStringLiteral("level"), QString::fromLatin1(level)},
         {QStringLiteral("showDevices"), v->showDevices},
         {QStringLiteral("devicesText"), v->devicesText},
@@ -245,6 +244,20 @@ bool AccountVM::ticketsDot() const
 {
     auto &unread = TicketUnreadState::instance();
     return showUnreadDot(unread.openTicketCount->value(), unread.hasUnread->value());
+}
+
+QVariantMap AccountVM::entryBadges() const
+{
+    auto &unread = TicketUnreadState::instance();
+    const int orders = unread.pendingOrderCount->value();
+    const int tickets = unread.openTicketCount->value();
+    const bool hasUnread = unread.hasUnread->value();
+    QVariantMap badges;
+    for (const QString &key : entries()) {
+        const SupportEntryBadge badge = supportEntryBadge(key, orders, tickets, hasUnread);
+        badges.insert(key, QVariantMap{{QStringLiteral("pill"), badge.pill}, {QStringLiteral("dot"), badge.dot}});
+    }
+    return badges;
 }
 
 void AccountVM::updateSubscriptionStatus()

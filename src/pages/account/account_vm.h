@@ -60,6 +60,8 @@ class AccountVM : public PanelViewModel {
     Q_PROPERTY(QString ordersPill READ ordersPill NOTIFY badgesChanged)
     Q_PROPERTY(QString ticketsPill READ ticketsPill NOTIFY badgesChanged)
     Q_PROPERTY(bool ticketsDot READ ticketsDot NOTIFY badgesChanged)
+    // Per entry key: {pill, dot} (supportEntryBadge), for every shown entry.
+    Q_PROPERTY(QVariantMap entryBadges READ entryBadges NOTIFY badgesChanged)
     Q_PROPERTY(QColor warningOrange READ warningOrange CONSTANT)
 public:
     static constexpr QRgb kWarningOrange = 0xFFE65100;
@@ -91,6 +93,7 @@ public:
     QString ordersPill() const;
     QString ticketsPill() const;
     bool ticketsDot() const;
+    QVariantMap entryBadges() const;
 
     // Never fail.
     QCoro::Task<> loadDataIfNeeded();

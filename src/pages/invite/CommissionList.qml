@@ -10,12 +10,12 @@ Item {
     id: root
     objectName: "commissionTab"
     required property InviteVM vm
-    readonly property bool showList: !root.vm.loadingCommissions && root.vm.commissionError.length === 0 && root.vm.commissionCount > 0
+    readonly property bool showList: root.vm.commissionView === InviteVM.Content
 
     BusyIndicator {
         objectName: "commissionLoading"
         anchors.centerIn: parent
-        visible: root.vm.loadingCommissions
+        visible: root.vm.commissionView === InviteVM.Loading
         running: visible
     }
     Column {
@@ -23,7 +23,7 @@ Item {
         anchors.centerIn: parent
         width: parent.width - 32
         spacing: 12
-        visible: !root.vm.loadingCommissions && root.vm.commissionError.length > 0
+        visible: root.vm.commissionView === InviteVM.Error
         Label {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -44,7 +44,7 @@ Item {
         objectName: "noCommissionView"
         anchors.centerIn: parent
         spacing: 12
-        visible: !root.vm.loadingCommissions && root.vm.commissionError.length === 0 && root.vm.commissionCount === 0
+        visible: root.vm.commissionView === InviteVM.Empty
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 64; height: 64; radius: 32

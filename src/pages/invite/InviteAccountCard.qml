@@ -14,7 +14,6 @@ Rectangle {
     color: Theme.colors.surfaceContainerLow
     border.width: 1
     border.color: Theme.colors.outlineVariant
-    layer.enabled: true
 
     ColumnLayout {
         id: body

@@ -51,7 +51,7 @@ Page {
     BusyIndicator {
         objectName: "inviteLoading"
         anchors.centerIn: parent
-        visible: root.vm.loading
+        visible: root.vm.view === InviteVM.Loading
         running: visible
     }
     Column {
@@ -59,7 +59,7 @@ Page {
         anchors.centerIn: parent
         width: parent.width - 48
         spacing: 8
-        visible: !root.vm.loading && root.vm.errorMessage.length > 0
+        visible: root.vm.view === InviteVM.Error
         Label {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -78,7 +78,7 @@ Page {
     Label {
         objectName: "inviteNoData"
         anchors.centerIn: parent
-        visible: !root.vm.loading && root.vm.errorMessage.length === 0 && !root.vm.hasData
+        visible: root.vm.view === InviteVM.Empty
         text: L10n.noMessage
         color: Theme.colors.onSurfaceVariant
     }
@@ -86,7 +86,7 @@ Page {
         id: content
         objectName: "inviteContent"
         anchors.fill: parent
-        visible: !root.vm.loading && root.vm.errorMessage.length === 0 && root.vm.hasData
+        visible: root.vm.view === InviteVM.Content
         contentHeight: cards.implicitHeight + 24
         clip: true
         boundsBehavior: Flickable.DragOverBounds

@@ -43,14 +43,23 @@ Item {
         color: Theme.colors.surfaceContainerLow
         border.width: 1
         border.color: Theme.colors.outlineVariant
-        clip: true
-        layer.enabled: true
 
-        Rectangle {
+        // The band inside the border, rounded at the top only: a rounded
+        // rectangle whose lower corners fall outside the band's own clip.
+        Item {
             id: band
-            width: parent.width
-            height: 44
-            color: Theme.alpha(Theme.colors.primaryContainer, Theme.dark ? 0.3 : 0.5)
+            x: 1
+            y: 1
+            width: parent.width - 2
+            height: 43
+            clip: true
+            Rectangle {
+                objectName: "bandFill"
+                width: parent.width
+                height: parent.height + radius
+                radius: card.radius - 1
+                color: Theme.alpha(Theme.colors.primaryContainer, Theme.dark ? 0.3 : 0.5)
+            }
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 16

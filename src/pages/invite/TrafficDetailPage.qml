@@ -64,7 +64,7 @@ Page {
     BusyIndicator {
         objectName: "trafficLoading"
         anchors.centerIn: parent
-        visible: root.vm.loading
+        visible: root.vm.view === TrafficDetailVM.Loading
         running: visible
     }
     Column {
@@ -72,7 +72,7 @@ Page {
         anchors.centerIn: parent
         width: parent.width - 48
         spacing: 16
-        visible: !root.vm.loading && root.vm.errorText.length > 0
+        visible: root.vm.view === TrafficDetailVM.Error
         SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 64; height: 64; source: "qrc:/qt/qml/Dravik/Invite/icons/error.svg"; color: Theme.colors.error }
         Label {
             width: parent.width
@@ -93,7 +93,7 @@ Page {
         objectName: "trafficEmpty"
         anchors.centerIn: parent
         spacing: 16
-        visible: !root.vm.loading && root.vm.errorText.length === 0 && root.vm.empty
+        visible: root.vm.view === TrafficDetailVM.Empty
         SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 64; height: 64; source: "qrc:/qt/qml/Dravik/Invite/icons/data_usage.svg"; color: Theme.alpha(Theme.colors.onSurfaceVariant, 0.5) }
         Label { anchors.horizontalCenter: parent.horizontalCenter; text: L10n.noTrafficRecord; color: Theme.colors.onSurfaceVariant }
     }
@@ -101,7 +101,7 @@ Page {
         id: list
         objectName: "trafficList"
         anchors.fill: parent
-        visible: !root.vm.loading && root.vm.errorText.length === 0 && !root.vm.empty
+        visible: root.vm.view === TrafficDetailVM.Content
         model: root.vm.records
         topMargin: 16
         bottomMargin: 16

@@ -1,4 +1,5 @@
 #include "pages/invite/invite_vm.h"
+#include "views/panelkit/list_view_state.h"
 
 #include "foundation/clock.h"
 #include "foundation/errors.h"
@@ -18,6 +19,16 @@ bool guardedRecently(const std::optional<qint64> &last, qint64 guardMs)
 }
 
 } // namespace
+
+int InviteVM::view() const
+{
+    return listview::shown(m_isLoading, m_errorMessage.has_value(), !hasData());
+}
+
+int InviteVM::commissionView() const
+{
+    return listview::shown(m_isLoadingCommissions, m_commissionError.has_value(), commissionCount() == 0);
+}
 
 InviteVM::InviteVM(PanelApi *api, QObject *parent)
     : PanelViewModel(api, parent),

@@ -26,6 +26,8 @@ class InviteVM : public PanelViewModel {
     Q_PROPERTY(bool loading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY stateChanged)
     Q_PROPERTY(bool hasData READ hasData NOTIFY stateChanged)
+    // The page: loading, then the failure, then no data, then the cards and tabs.
+    Q_PROPERTY(int view READ view NOTIFY stateChanged)
     Q_PROPERTY(bool refreshEnabled READ refreshEnabled NOTIFY stateChanged)
     Q_PROPERTY(bool pullRefreshing READ pullRefreshing NOTIFY stateChanged)
     Q_PROPERTY(int currentTab READ currentTab NOTIFY stateChanged)
@@ -43,6 +45,8 @@ class InviteVM : public PanelViewModel {
     Q_PROPERTY(bool loadingCommissions READ isLoadingCommissions NOTIFY stateChanged)
     Q_PROPERTY(QString commissionError READ commissionErrorText NOTIFY stateChanged)
     Q_PROPERTY(int commissionCount READ commissionCount NOTIFY stateChanged)
+    // The records tab: loading, then the failure, then none, then the list.
+    Q_PROPERTY(int commissionView READ commissionView NOTIFY stateChanged)
     // ---- Withdraw and Transfer ----
     Q_PROPERTY(bool withdrawing READ isWithdrawing NOTIFY busyChanged)
     Q_PROPERTY(bool transferring READ isTransferring NOTIFY busyChanged)
@@ -66,6 +70,8 @@ public:
     static constexpr qint64 kActionGuardMs = 2000;
     static constexpr qint64 kTooFrequentMessageMs = 1000;
     static constexpr int kMaxCodes = 10;
+    enum View { Loading = 0, Error = 1, Empty = 2, Content = 3 };
+    Q_ENUM(View)
 
     // QML: over the run's panel.
     InviteVM() : InviteVM(static_cast<PanelApi *>(nullptr)) {}
@@ -76,6 +82,8 @@ public:
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     bool hasData() const { return m_response.has_value(); }
+    int view() const;
+    int commissionView() const;
     bool refreshEnabled() const { return !m_isLoading && !m_isLoadingCommissions; }
     bool pullRefreshing() const { return m_pullRefreshing; }
     int currentTab() const { return m_currentTab; }

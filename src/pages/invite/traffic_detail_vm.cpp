@@ -3,9 +3,15 @@
 #include "foundation/async.h"
 #include "l10n/l10n.h"
 #include "views/panelkit/error_funnel.h"
+#include "views/panelkit/list_view_state.h"
 #include "views/panelkit/panel_formats.h"
 
 #include <QHash>
+
+int TrafficDetailVM::view() const
+{
+    return listview::shown(m_isLoading, m_errorText.has_value(), empty());
+}
 
 TrafficDetailVM::TrafficDetailVM(PanelApi *api, QObject *parent)
     : PanelViewModel(api, parent), m_records({"dateText", "rateText", "uploadText", "downloadText", "totalText"})

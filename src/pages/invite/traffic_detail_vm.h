@@ -19,9 +19,13 @@ class TrafficDetailVM : public PanelViewModel {
     Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorTextValue NOTIFY stateChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY stateChanged)
+    // Loading, then the failure, then the empty view, then the records.
+    Q_PROPERTY(int view READ view NOTIFY stateChanged)
     Q_PROPERTY(KeyedRowModel *records READ records CONSTANT)
 public:
     static constexpr qint64 kRefreshTailMs = 500;
+    enum View { Loading = 0, Error = 1, Empty = 2, Content = 3 };
+    Q_ENUM(View)
 
     TrafficDetailVM() : TrafficDetailVM(static_cast<PanelApi *>(nullptr)) {}
     explicit TrafficDetailVM(PanelApi *api, QObject *parent = nullptr);
@@ -31,6 +35,7 @@ public:
     const std::optional<QString> &errorText() const { return m_errorText; }
     QString errorTextValue() const { return m_errorText.value_or(QString()); }
     bool empty() const { return m_records.rowCount() == 0; }
+    int view() const;
     KeyedRowModel *records() { return &m_records; }
 
     // The badge text: "Magnification:1.5x".

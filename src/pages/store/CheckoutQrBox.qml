@@ -2,15 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
 
-// The 220 x 220 box of the checkout's QR code: black on white in a light
-// theme, on-surface on surface in a dark one; the failure box when the code
+// The 220 x 220 box of the checkout's QR code: the code's own dark modules
+// on its light paper with a quiet zone, in both themes (many payment
+// scanners do not read an inverted code); the failure box when the code
 // cannot be generated.
 Rectangle {
     id: root
     property string content: ""
 
-    readonly property color moduleColor: Theme.dark ? Theme.colors.onSurface : "black"
-    readonly property color paperColor: Theme.dark ? Theme.colors.surface : "white"
+    readonly property color paperColor: code.background
 
     width: 220
     height: 220
@@ -34,8 +34,6 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 8
         content: root.content
-        foreground: root.moduleColor
-        background: root.paperColor
         visible: !code.failed
     }
     Column {

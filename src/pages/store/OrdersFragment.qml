@@ -22,7 +22,7 @@ Item {
     BusyIndicator {
         objectName: "ordersLoading"
         anchors.centerIn: parent
-        visible: root.vm.loading
+        visible: root.vm.view === OrdersVM.Loading
         running: visible
     }
     Column {
@@ -30,7 +30,7 @@ Item {
         anchors.centerIn: parent
         width: parent.width - 48
         spacing: 16
-        visible: !root.vm.loading && root.vm.errorMessage.length > 0
+        visible: root.vm.view === OrdersVM.Error
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -49,7 +49,7 @@ Item {
     Text {
         objectName: "ordersEmpty"
         anchors.centerIn: parent
-        visible: !root.vm.loading && root.vm.errorMessage.length === 0 && root.vm.empty
+        visible: root.vm.view === OrdersVM.Empty
         text: L10n.noOrderRecord
         font: Theme.bodyLarge
         color: Theme.colors.onSurfaceVariant
@@ -58,7 +58,7 @@ Item {
         id: list
         objectName: "orderList"
         anchors.fill: parent
-        visible: !root.vm.loading && root.vm.errorMessage.length === 0 && !root.vm.empty
+        visible: root.vm.view === OrdersVM.Content
         model: root.vm.model
         spacing: 12
         topMargin: 16

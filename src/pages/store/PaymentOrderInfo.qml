@@ -37,14 +37,7 @@ Rectangle {
                     font.bold: modelData.kind !== "struck"
                     font.strikeout: modelData.kind === "struck"
                     opacity: modelData.kind === "struck" ? 0.6 : 1
-                    color: modelData.kind === "deduction" ? Theme.colors.tertiary
-                         : modelData.kind === "fee" ? Theme.colors.error
-                         : modelData.kind === "amount" ? Theme.colors.primary
-                         : modelData.kind === "status" ? (modelData.status === 0 ? Theme.colors.primary
-                                                        : modelData.status === 2 ? Theme.colors.error
-                                                        : modelData.status === 3 ? Theme.colors.tertiary
-                                                        : Theme.colors.onSurface)
-                         : Theme.colors.onSurface
+                    color: Theme.colors[modelData.valueRole]
                 }
             }
         }

@@ -18,8 +18,8 @@ Page {
     }
     CommonPopScope {
         // Back in the ready view asks the model; it leaves through leaveRequested.
-        blocking: root.vm.view === PaymentVM.Ready
-        onBlockedPop: function() { root.vm.back(); return false }
+        blocking: root.vm.interceptsBack
+        onBlockedPop: function() { root.vm.goBack(); return false }
     }
 
     background: Rectangle { color: Theme.colors.surface }
@@ -35,8 +35,8 @@ Page {
                 icon.color: Theme.colors.onSurface
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.back
-                // The ready view asks the model (the cancel confirmation).
-                onClicked: root.vm.view === PaymentVM.Ready ? root.vm.back() : Overlays.safeNestedPop(root, undefined)
+                // The model decides: the cancel confirmation, or leave.
+                onClicked: root.vm.goBack()
             }
             Label { Layout.fillWidth: true; text: L10n.orderPayment; font: Theme.titleLarge; color: Theme.colors.onSurface }
             ToolButton {

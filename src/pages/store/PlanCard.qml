@@ -16,17 +16,19 @@ Rectangle {
     signal buy(string periodType, int periodMonths)
 
     readonly property var options: card.options
-    property int selectedIndex: vm.selectedIndex(card.planId)
-    readonly property var selected: selectedIndex >= 0 && selectedIndex < options.length ? options[selectedIndex] : null
+    // {index, option, buyEnabled} from the model, refreshed when it changes.
+    property var choice: vm.choice(card.planId)
+    readonly property int selectedIndex: choice.index
+    readonly property var selected: choice.option === undefined ? null : choice.option
     readonly property color cardColor: Theme.dark ? Theme.colors.surfaceContainerLow : Theme.colors.surface
 
     Connections {
         target: root.vm
         function onSelectionChanged(planId) {
             if (planId === root.card.planId)
-                root.selectedIndex = root.vm.selectedIndex(root.card.planId)
+                root.choice = root.vm.choice(root.card.planId)
         }
-        function onPagesChanged() { root.selectedIndex = root.vm.selectedIndex(root.card.planId) }
+        function onPagesChanged() { root.choice = root.vm.choice(root.card.planId) }
     }
 
     radius: 14
@@ -119,7 +121,7 @@ Rectangle {
             width: parent.width
             vm: root.vm
             planId: root.card.planId
-            available: !root.card.soldOut && root.selected !== null
+            available: root.choice.buyEnabled
             onClicked: root.buy(root.selected.periodKey, root.selected.months)
         }
     }

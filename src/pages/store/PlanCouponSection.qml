@@ -21,14 +21,15 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
             placeholderText: L10n.couponCodeInput
-            onAccepted: if (check.enabled) root.vm.checkCoupon(input.text)
+            onTextChanged: root.vm.setCouponInput(input.text)
+            onAccepted: if (root.vm.checkEnabled) root.vm.checkCoupon(input.text)
         }
         Button {
             id: check
             objectName: "couponCheckButton"
             Layout.preferredHeight: 48
             Layout.alignment: Qt.AlignTop
-            enabled: !root.vm.checkingCoupon && input.text.trim().length > 0
+            enabled: root.vm.checkEnabled
             text: root.vm.checkingCoupon ? "" : L10n.check
             onClicked: root.vm.checkCoupon(input.text)
             BusyIndicator { objectName: "couponSpinner"; anchors.centerIn: parent; width: 20; height: 20; visible: root.vm.checkingCoupon; running: visible }

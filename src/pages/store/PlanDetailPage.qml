@@ -16,12 +16,15 @@ Item {
     Component.onCompleted: root.vm.start()
 
     Flickable {
+        objectName: "planDetailScroll"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: bottomBar.top
         contentHeight: column.implicitHeight + 32
         clip: true
+        // Pulling down past the top refreshes, as the frame's button does.
+        onDragEnded: if (contentY - originY < -64) root.vm.refresh()
         ColumnLayout {
             id: column
             x: 16; y: 16

@@ -56,7 +56,7 @@ Item {
             width: list.width - 32
             vm: root.vm
             card: modelData
-            bounded: modelData.estimate > root.maxCardHeight
+            bounded: root.vm.cardBounded(root.columns, modelData.estimate, root.maxCardHeight)
             height: bounded ? root.maxCardHeight : implicitHeight
             onBuy: function(periodType, periodMonths) { root.buy(modelData.planId, periodType, periodMonths, root) }
         }
@@ -87,7 +87,7 @@ Item {
                 height: root.rowHeight
                 vm: root.vm
                 card: cell.modelData
-                bounded: true
+                bounded: root.vm.cardBounded(root.columns, cell.modelData.estimate, root.maxCardHeight)
                 onBuy: function(periodType, periodMonths) { root.buy(cell.modelData.planId, periodType, periodMonths, root) }
             }
         }

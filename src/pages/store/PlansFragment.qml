@@ -22,12 +22,9 @@ Item {
     Component.onDestruction: if (root.vm === ownVm) ownVm.detach()
 
     function switchFilter(index) {
-        if (pager.width <= 0)
-            return
-        const p = root.pagePosition
-        if (Math.round(p) === index && Math.abs(p - index) < 0.01)
-            return
-        pager.currentIndex = index
+        const target = root.vm.filterSwitchTarget(root.pagePosition, index, pager.width)
+        if (target >= 0)
+            pager.currentIndex = target
     }
 
     CommonScaffold {
@@ -62,7 +59,7 @@ Item {
             BusyIndicator {
                 objectName: "plansLoading"
                 anchors.centerIn: parent
-                visible: root.vm.loading
+                visible: root.vm.view === PlansVM.Loading
                 running: visible
             }
 
@@ -71,7 +68,7 @@ Item {
                 anchors.centerIn: parent
                 width: parent.width - 48
                 spacing: 16
-                visible: !root.vm.loading && root.vm.errorText.length > 0
+                visible: root.vm.view === PlansVM.Error
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -92,14 +89,14 @@ Item {
                 objectName: "plansEmpty"
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 420)
-                visible: !root.vm.loading && root.vm.errorText.length === 0 && root.vm.empty
+                visible: root.vm.view === PlansVM.Empty
             }
 
             Item {
                 id: planView
                 objectName: "planView"
                 anchors.fill: parent
-                visible: !root.vm.loading && root.vm.errorText.length === 0 && !root.vm.empty
+                visible: root.vm.view === PlansVM.Content
 
                 Item {
                     id: filterStrip

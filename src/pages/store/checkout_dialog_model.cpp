@@ -128,6 +128,11 @@ QCoro::Task<> CheckoutDialogModel::handleConfirmPayment()
         message(t.checkOrderStatusFailed() + QStringLiteral(": ") + exceptionText(failure));
         co_return;
     }
+    if (status == checkout::kNoStatus) {
+        // No status was read (the page was busy or had no order): nothing was updated.
+        message(t.checkOrderStatusFailed());
+        co_return;
+    }
     if (checkout::isPaidStatus(status)) {
         auto paid = m_setup.onPaid;
         close();

@@ -1,4 +1,5 @@
 #include "pages/store/orders_vm.h"
+#include "views/panelkit/list_view_state.h"
 
 #include "foundation/async.h"
 #include "l10n/l10n.h"
@@ -147,6 +148,11 @@ void OrderListModel::clearCancelling()
 }
 
 // ---- the view model ----
+
+int OrdersVM::view() const
+{
+    return listview::shown(m_isLoading, m_errorMessage.has_value(), empty());
+}
 
 OrdersVM::OrdersVM(PanelApi *api, QObject *parent) : PanelViewModel(api, parent)
 {

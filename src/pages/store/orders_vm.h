@@ -68,7 +68,11 @@ class OrdersVM : public PanelViewModel {
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY stateChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY stateChanged)
     Q_PROPERTY(OrderListModel *model READ model CONSTANT)
+    // Loading, then the failure, then the empty view, then the list.
+    Q_PROPERTY(int view READ view NOTIFY stateChanged)
 public:
+    enum View { Loading = 0, Error = 1, Empty = 2, Content = 3 };
+    Q_ENUM(View)
     static constexpr qint64 kRefreshTailMs = 300;
     static constexpr qint64 kCopyMessageMs = 1000;
 
@@ -82,6 +86,7 @@ public:
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     bool empty() const { return m_model.rowCount() == 0; }
+    int view() const;
     OrderListModel *model() { return &m_model; }
 
     // Never fail.

@@ -233,7 +233,10 @@ QCoro::Task<qint64> PaymentVM::checkOrderStatus(QString orderNo, bool fromDialog
         }
         co_return status;
     } catch (...) {
-        if (!fromDialog && alive)
+        // The dialog reports the failure itself, with its text.
+        if (fromDialog)
+            throw;
+        if (alive)
             showMessage(t.checkOrderStatusFailed() + QStringLiteral(": ") + userErrorText(std::current_exception()));
     }
     co_return checkout::kNoStatus;

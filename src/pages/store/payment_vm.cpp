@@ -31,6 +31,23 @@ QString kindName(PaymentInfoRow::Kind kind)
     return {};
 }
 
+QString valueRole(const PaymentInfoRow &row)
+{
+    switch (row.kind) {
+    case PaymentInfoRow::Kind::deduction: return QStringLiteral("tertiary");
+    case PaymentInfoRow::Kind::fee: return QStringLiteral("error");
+    case PaymentInfoRow::Kind::amount: return QStringLiteral("primary");
+    case PaymentInfoRow::Kind::status:
+        switch (row.status) {
+        case 0: return QStringLiteral("primary");
+        case 2: return QStringLiteral("error");
+        case 3: return QStringLiteral("tertiary");
+        default: return QStringLiteral("onSurface");
+        }
+    default: return QStringLiteral("onSurface");
+    }
+}
+
 } // namespace paymentpage
 
 PaymentVM::PaymentVM(PaymentPageParams params, PanelApi *api, QObject *parent)
@@ -157,7 +174,8 @@ QVariantList PaymentVM::orderRowsVariant() const
         list << QVariantMap{{QStringLiteral("kind"), paymentpage::kindName(row.kind)},
                             {QStringLiteral("label"), row.label},
                             {QStringLiteral("value"), row.value},
-                            {QStringLiteral("status"), row.status}};
+                            {QStringLiteral("status"), row.status},
+                            {QStringLiteral("valueRole"), paymentpage::valueRole(row)}};
     }
     return list;
 }
@@ -328,6 +346,14 @@ void PaymentVM::pay()
         return;
     emit payRequested(m_selectedMethod->id, finalPayAmount());
     fireAndForget(submitPayment(), QStringLiteral("payment submission"));
+}
+
+void PaymentVM::goBack()
+{
+    if (interceptsBack())
+        back();
+    else
+        emit leaveRequested();
 }
 
 void PaymentVM::back()

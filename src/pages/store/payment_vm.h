@@ -40,6 +40,14 @@ struct PaymentInfoRow {
     bool operator==(const PaymentInfoRow &) const = default;
 };
 
+namespace paymentpage {
+// The colour role of a row's value (a name of the colour scheme): deduction
+// tertiary, fee error, amount primary; the status by its number (0 waiting
+// primary, 2 cancelled error, 3 completed tertiary, others on-surface);
+// every other row on-surface.
+QString valueRole(const PaymentInfoRow &row);
+} // namespace paymentpage
+
 class PaymentVM : public PanelViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -47,6 +55,8 @@ class PaymentVM : public PanelViewModel {
     // 0 loading, 1 error, 2 ready.
     Q_PROPERTY(int view READ view NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY stateChanged)
+    // Back (the window's and the header's) goes through goBack() in the ready view.
+    Q_PROPERTY(bool interceptsBack READ interceptsBack NOTIFY stateChanged)
     Q_PROPERTY(QVariantList orderRows READ orderRowsVariant NOTIFY stateChanged)
     Q_PROPERTY(QVariantList methods READ methodsVariant NOTIFY stateChanged)
     Q_PROPERTY(bool hasMethods READ hasMethods NOTIFY stateChanged)
@@ -94,6 +104,7 @@ public:
 
     // ---- properties ----
     int view() const;
+    bool interceptsBack() const { return view() == Ready; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     QVariantList orderRowsVariant() const;
     QVariantList methodsVariant() const;
@@ -138,6 +149,9 @@ public:
     Q_INVOKABLE void pay();
     // Back in the ready view: leaves, stays, or asks (confirmingCancel).
     Q_INVOKABLE void back();
+    // Either back: asks the model in the ready view (back()), else leaves
+    // at once (leaveRequested).
+    Q_INVOKABLE void goBack();
     // The confirmation's answer: 1 "Continue cancel", 0 "Return", -1 dismissed.
     Q_INVOKABLE void answerCancelConfirm(int answer);
     // The change-plan confirmation's answer: 1 confirm, 0 cancel, -1 dismissed.

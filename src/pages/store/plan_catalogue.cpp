@@ -46,6 +46,25 @@ int clampOptionIndex(int index, int optionCount)
     return std::clamp(index, 0, optionCount - 1);
 }
 
+bool planCardBuyEnabled(bool soldOut, int chosenIndex)
+{
+    return !soldOut && chosenIndex >= 0;
+}
+
+int planFilterSwitchTarget(double pagePosition, int tapped, double pagerWidth)
+{
+    if (!(pagerWidth > 0) || tapped < 0 || tapped > 2)
+        return -1;
+    if (std::lround(pagePosition) == tapped && std::abs(pagePosition - tapped) < 0.01)
+        return -1;
+    return tapped;
+}
+
+bool planCardBounded(int columns, double estimate, double maxCardHeight)
+{
+    return columns >= 2 || estimate > maxCardHeight;
+}
+
 StockState stockStateOf(std::optional<qint64> capacityLimit)
 {
     if (capacityLimit && *capacityLimit == 0)

@@ -37,6 +37,18 @@ bool hasOnetimePrice(const PlanPrices &plan);
 // for a card without options.
 int clampOptionIndex(int index, int optionCount);
 
+// Buy on a card: the plan is not sold out and an option is chosen.
+bool planCardBuyEnabled(bool soldOut, int chosenIndex);
+
+// The page a filter tab's tap turns to: -1 while the pager has no width or
+// when the pager already rests on that page, else the tab (0..2).
+int planFilterSwitchTarget(double pagePosition, int tapped, double pagerWidth);
+
+// A card drawn bounded (its height fixed, the description scrolling inside):
+// every card of the two-column grid, and in one column a card whose
+// estimate is taller than the largest a card may be.
+bool planCardBounded(int columns, double estimate, double maxCardHeight);
+
 // The stock badge from "capacity_limit".
 enum class StockState { soldOut, remaining, available };
 StockState stockStateOf(std::optional<qint64> capacityLimit);

@@ -239,3 +239,12 @@ void PlanDetailVM::selectOption(int index)
 }
 
 void PlanDetailVM::refresh() { fireAndForget(refreshPage(), QStringLiteral("plan detail refresh")); }
+
+void PlanDetailVM::setCouponInput(const QString &input)
+{
+    const bool typed = !input.trimmed().isEmpty();
+    if (typed == m_couponInputTyped)
+        return;
+    m_couponInputTyped = typed;
+    changed();
+}

@@ -30,6 +30,8 @@ class PlanDetailVM : public PanelViewModel {
     Q_PROPERTY(bool renewBlocked READ renewBlocked NOTIFY stateChanged)
     // The coupon row and card.
     Q_PROPERTY(bool checkingCoupon READ checkingCoupon NOTIFY stateChanged)
+    // "Check": some code typed (the view hands it in) and no check running.
+    Q_PROPERTY(bool checkEnabled READ checkEnabled NOTIFY stateChanged)
     Q_PROPERTY(QString couponError READ couponError NOTIFY stateChanged)
     Q_PROPERTY(bool couponApplied READ couponApplied NOTIFY stateChanged)
     Q_PROPERTY(QString couponName READ couponName NOTIFY stateChanged)
@@ -70,6 +72,7 @@ public:
     // What the payment page gets for the chosen option (orderNo as given).
     std::optional<PaymentPageParams> handOver(const QString &orderNo) const;
     bool checkingCoupon() const { return m_isCheckingCoupon; }
+    bool checkEnabled() const { return !m_isCheckingCoupon && m_couponInputTyped; }
     QString couponError() const { return m_couponError.value_or(QString()); }
     bool couponApplied() const { return m_appliedCoupon.has_value(); }
     QString couponName() const { return m_appliedCoupon ? m_appliedCoupon->name : QString(); }
@@ -102,12 +105,15 @@ public:
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void buyNow(QObject *context = nullptr);
     Q_INVOKABLE void checkCoupon(const QString &input);
+    // The coupon field's text as it is typed.
+    Q_INVOKABLE void setCouponInput(const QString &input);
 
     // Where "Buy now" hands over (default: the payment page pushed over context).
     using PaymentOpener = std::function<void(QObject *context, PaymentPageParams params)>;
     void setPaymentOpener(PaymentOpener opener) { m_paymentOpener = std::move(opener); }
 
 private:
+    bool m_couponInputTyped = false;
 
     PlanDetail m_plan;
     DefaultOptionHints m_hints;

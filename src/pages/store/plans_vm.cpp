@@ -1,5 +1,7 @@
 #include "pages/store/plans_vm.h"
 
+#include "views/panelkit/list_view_state.h"
+
 #include "foundation/async.h"
 #include "l10n/l10n.h"
 #include "pages/store/content_services.h"
@@ -48,16 +50,42 @@ std::optional<ParsedContent> PlansVM::contentOf(qint64 planId) const
     return *it;
 }
 
+namespace {
+
+QVariantMap optionValues(const PlanPriceOption &o, const QString &symbol)
+{
+    return QVariantMap{{QStringLiteral("label"), o.label},
+                       {QStringLiteral("suffix"), o.suffix},
+                       {QStringLiteral("priceText"), fmtPlanPrice(o.price, symbol)},
+                       {QStringLiteral("months"), o.months},
+                       {QStringLiteral("periodKey"), o.periodKey}};
+}
+
+} // namespace
+
+int PlansVM::view() const
+{
+    return listview::shown(m_loading, m_error.has_value(), empty());
+}
+
+QVariantMap PlansVM::choice(qint64 planId) const
+{
+    const QList<PlanPriceOption> options = m_optionsByPlan.value(planId);
+    const int index = selectedIndex(planId);
+    bool soldOut = false;
+    for (const auto &plan : m_allPlans)
+        if (plan->id == planId)
+            soldOut = stockStateOf(plan->capacityLimit) == StockState::soldOut;
+    return QVariantMap{{QStringLiteral("index"), index},
+                       {QStringLiteral("option"), index >= 0 ? QVariant(optionValues(options.at(index), m_symbol)) : QVariant()},
+                       {QStringLiteral("buyEnabled"), planCardBuyEnabled(soldOut, index)}};
+}
+
 QVariantMap PlansVM::cardOf(const Plan &plan) const
 {
     QVariantList options;
-    for (const auto &o : m_optionsByPlan.value(plan.id)) {
-        options << QVariantMap{{QStringLiteral("label"), o.label},
-                               {QStringLiteral("suffix"), o.suffix},
-                               {QStringLiteral("priceText"), fmtPlanPrice(o.price, m_symbol)},
-                               {QStringLiteral("months"), o.months},
-                               {QStringLiteral("periodKey"), o.periodKey}};
-    }
+    for (const auto &o : m_optionsByPlan.value(plan.id))
+        options << optionValues(o, m_symbol);
     const auto content = contentOf(plan.id);
     QString contentKind = QStringLiteral("none");
     QString html;

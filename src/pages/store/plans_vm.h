@@ -27,6 +27,8 @@ class PlansVM : public PanelViewModel {
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY stateChanged)
     Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY stateChanged)
+    // Loading, then the failure, then the empty view, then the catalogue.
+    Q_PROPERTY(int view READ view NOTIFY stateChanged)
     // Three lists of card values (all, periodic, one-time); replaced only by
     // a load or a new currency symbol.
     Q_PROPERTY(QVariantList pages READ pages NOTIFY pagesChanged)
@@ -36,12 +38,16 @@ public:
     explicit PlansVM(PanelApi *api, QObject *parent = nullptr);
     ~PlansVM() override;
 
+    enum View { Loading = 0, Error = 1, Empty = 2, Content = 3 };
+    Q_ENUM(View)
+
     // ---- state ----
     bool isLoading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
     bool empty() const { return m_allPlans.isEmpty(); }
     bool isRefreshing() const { return m_refreshing; }
+    int view() const;
     const QList<PlanPtr> &plans(PlanFilter filter) const;
     QList<PlanPriceOption> optionsOf(qint64 planId) const { return m_optionsByPlan.value(planId); }
     std::optional<ParsedContent> contentOf(qint64 planId) const;
@@ -73,6 +79,18 @@ public:
     // The card's chosen option: kept per plan id, clamped to its options.
     Q_INVOKABLE int selectedIndex(qint64 planId) const;
     Q_INVOKABLE void selectOption(qint64 planId, int index);
+    // The card's choice: {index, option (the option's values, null for
+    // none), buyEnabled}.
+    Q_INVOKABLE QVariantMap choice(qint64 planId) const;
+    // The page a filter tab's tap turns to, -1 for none.
+    Q_INVOKABLE int filterSwitchTarget(double pagePosition, int tapped, double pagerWidth) const
+    {
+        return planFilterSwitchTarget(pagePosition, tapped, pagerWidth);
+    }
+    Q_INVOKABLE bool cardBounded(int columns, double estimate, double maxCardHeight) const
+    {
+        return planCardBounded(columns, estimate, maxCardHeight);
+    }
     Q_INVOKABLE void openOrders(QObject *context) { showOrders(context); }
     // Layout of a filter's page: {columns, maxCardHeight, rowHeight}.
     Q_INVOKABLE QVariantMap layoutFor(int filter, double width, double height) const;

@@ -7,8 +7,8 @@ import Dravik.Dashboard
 // The subscription summary at the top of the dashboard's bottom card: a
 // loading row, the failure view with "Retry", or the expiry and traffic
 // tiles with the usage bar and the traffic reset line. Every value and the
-// choice of colours come from UserSubscriptionCardState. Drawn in its own
-// layer, so its redraws leave the rest of the dashboard alone.
+// choice of colours come from UserSubscriptionCardState. Drawn without a
+// layer of its own, so it redraws with every scene-graph back end.
 Item {
     id: root
 
@@ -24,7 +24,6 @@ Item {
                                       : cardState.usageTone === 1 ? cardState.warningOrange : statusColor
 
     implicitHeight: cardState.loading ? loadingRow.height : cardState.errorShown ? errorView.implicitHeight : content.implicitHeight
-    layer.enabled: true
 
     Component {
         id: defaultActions

@@ -54,7 +54,7 @@ SubscriptionActionsView subscriptionActionsView(const std::optional<SubscribeInf
     const auto &l = appLocalizations();
     const SubscriptionCardValues card = subscriptionCardValues(info, nowMs);
     const qint64 planId = info ? info->plan.id : 0;
-    const bool resetOffered = shouldShowResetTrafficButton(info);
+    const bool resetOffered = shouldShowResetTrafficButton(info, nowMs);
     // An expiry of 0 means none, as the record reads it.
     const bool hasExpiry = info && info->expiredAt && *info->expiredAt != 0;
     SubscriptionActionsView v;

@@ -5,6 +5,10 @@
 
 #include "models/subscribe_info.h"
 
+#include <QtGlobal>
+
 #include <optional>
 
+bool shouldShowResetTrafficButton(const std::optional<SubscribeInfo> &info, qint64 nowMs);
+// As above at the clock's current time.
 bool shouldShowResetTrafficButton(const std::optional<SubscribeInfo> &info);

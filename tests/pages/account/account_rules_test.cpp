@@ -4,6 +4,7 @@
 // and submit values, the more page's tiles and the address rule.
 #include "l10n/l10n.h"
 #include "pages/account/account_rules.h"
+#include "views/panelkit/reset_offer.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,41 @@ TEST(AccountRules, PurchaseActionsFollowThePlanAndTheStoreSwitch)
     EXPECT_FALSE(userCardValues(rulesUser(), expiredLow, kRulesNowMs, true).showReset);
 }
 
+// The user card and the dashboard's subscription card share one offer rule:
+// a subscription without an expiry (none or 0) is never offered the reset.
+TEST(AccountRules, ResetOfferIsTheSharedRule)
+{
+    const qint64 low = 99LL << 30;
+    const struct {
+        const char *name;
+        SubscribeInfo info;
+        bool offered;
+    } cases[] = {
+        {"running, low", rulesSubscription(30 * 24 * kHourSec, low), true},
+        {"running, plenty left", rulesSubscription(30 * 24 * kHourSec, 10LL << 30), false},
+        {"no expiry, low", rulesSubscription(std::nullopt, low), false},
+        {"expiry 0, low", [] {
+             SubscribeInfo s = rulesSubscription(std::nullopt, 99LL << 30);
+             s.expiredAt = 0;
+             return s;
+         }(),
+         false},
+        {"just expired, low", rulesSubscription(-1, low), false},
+        {"no plan, low", [] {
+             SubscribeInfo s = rulesSubscription(30 * 24 * kHourSec, 99LL << 30);
+             s.plan = SubscriptionPlan{};
+             return s;
+         }(),
+         false},
+    };
+    for (const auto &c : cases) {
+        const UserCardValues v = userCardValues(rulesUser(), c.info, kRulesNowMs, true);
+        EXPECT_EQ(v.resetOffered, c.offered) << c.name;
+        EXPECT_EQ(v.showReset, c.offered) << c.name;
+        EXPECT_EQ(shouldShowResetTrafficButton(c.info, kRulesNowMs), c.offered) << c.name;
+    }
+}
+
 TEST(AccountRules, UsageLevelsAndPercent)
 {
     const qint64 gb = 1LL << 30;
@@ -199,6 +235,29 @@ TEST(AccountRules, Badges)
     EXPECT_TRUE(showUnreadDot(-1, true));
     EXPECT_FALSE(showUnreadDot(-1, false));
     EXPECT_FALSE(showUnreadDot(3, true));
+
+    // Which entry carries which pill: orders the unpaid orders, tickets the
+    // open tickets (and the dot without a count), nothing else either.
+    const struct {
+        const char *key;
+        int orders, tickets;
+        bool unread;
+        const char *pill;
+        bool dot;
+    } entries[] = {
+        {"orders", 100, 3, true, "99+", false},
+        {"orders", 0, 3, true, "", false},
+        {"tickets", 100, 3, true, "3", false},
+        {"tickets", 5, -1, true, "", true},
+        {"tickets", 5, 0, false, "", false},
+        {"invite", 5, 3, true, "", false},
+        {"traffic_detail", 5, 3, true, "", false},
+    };
+    for (const auto &e : entries) {
+        const SupportEntryBadge badge = supportEntryBadge(QString::fromLatin1(e.key), e.orders, e.tickets, e.unread);
+        EXPECT_EQ(badge.pill, QString::fromUtf8(e.pill)) << e.key << " " << e.orders << " " << e.tickets;
+        EXPECT_EQ(badge.dot, e.dot) << e.key << " " << e.tickets;
+    }
 }
 
 TEST(AccountRules, OpenableAddresses)

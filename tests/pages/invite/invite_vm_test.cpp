@@ -96,6 +96,7 @@ TEST_F(InvitePage, LoadsCodesThenAccountAndShowsTheCards)
     vm.start();
     inviteSettle();
     EXPECT_TRUE(vm.isLoading());
+    EXPECT_EQ(vm.view(), InviteVM::Loading);
     EXPECT_EQ(api.calls(), QStringList{QStringLiteral("fetchInviteCodes")});
     api.completeJson(QStringLiteral("fetchInviteCodes"), codesJson(2));
     inviteSettle();
@@ -106,6 +107,7 @@ TEST_F(InvitePage, LoadsCodesThenAccountAndShowsTheCards)
 
     EXPECT_FALSE(vm.isLoading());
     EXPECT_TRUE(vm.hasData());
+    EXPECT_EQ(vm.view(), InviteVM::Content);
     EXPECT_TRUE(vm.hasAccount());
     EXPECT_EQ(vm.balanceText(), QStringLiteral("¥50.00"));
     EXPECT_EQ(vm.commissionBalanceText(), QStringLiteral("¥12.34"));
@@ -127,6 +129,8 @@ TEST_F(InvitePage, AFailedAccountRequestAfterTheCodesEndsInTheErrorView)
     inviteSettle();
     EXPECT_FALSE(vm.isLoading());
     EXPECT_EQ(vm.errorMessageText(), QStringLiteral("Failed to get user info"));
+    // The codes arrived, but the failure is what shows.
+    EXPECT_EQ(vm.view(), InviteVM::Error);
 
     // Retry loads again from the codes.
     vm.reload();
@@ -234,11 +238,13 @@ TEST_F(InvitePage, CommissionRecordsLoadTheFirstTimeTheirTabIsChosen)
     inviteSettle();
     EXPECT_EQ(api.callCount(op), 1);
     EXPECT_TRUE(vm->isLoadingCommissions());
+    EXPECT_EQ(vm->commissionView(), InviteVM::Loading);
     EXPECT_FALSE(vm->refreshEnabled());
     api.completeJson(op, Json{{"data", Json::array({Json{{"id", 7}, {"order_amount", 10000}, {"get_amount", 1000}, {"created_at", 1700000000}}})},
                               {"total", 1}});
     inviteSettle();
     ASSERT_EQ(vm->commissionCount(), 1);
+    EXPECT_EQ(vm->commissionView(), InviteVM::Content);
     const QVariantMap row = vm->commissions()->rows().at(0);
     EXPECT_EQ(row.value(QStringLiteral("orderAmountText")).toString(), QStringLiteral("¥100.00"));
     EXPECT_EQ(row.value(QStringLiteral("commissionText")).toString(), QStringLiteral("¥10.00"));
@@ -266,6 +272,8 @@ TEST_F(InvitePage, AFailedFirstCommissionLoadIsTriedAgainOnEveryChoice)
     api.fail(op, QStringLiteral("Failed to get commission records: HTTP 500"));
     inviteSettle();
     EXPECT_EQ(vm->commissionErrorText(), QStringLiteral("Failed to get commission records: HTTP 500"));
+    EXPECT_EQ(vm->commissionView(), InviteVM::Error);
+    EXPECT_EQ(vm->view(), InviteVM::Content);
     EXPECT_FALSE(vm->isLoading());
     EXPECT_EQ(vm->errorMessageText(), QString());
 
@@ -284,6 +292,9 @@ TEST_F(InvitePage, AFailedFirstCommissionLoadIsTriedAgainOnEveryChoice)
     inviteSettle();
     EXPECT_EQ(api.callCount(op), 2);
     EXPECT_EQ(vm->commissionErrorText(), QString());
+    api.completeJson(op, Json{{"data", Json::array()}, {"total", 0}});
+    inviteSettle();
+    EXPECT_EQ(vm->commissionView(), InviteVM::Empty);
 }
 
 TEST_F(InvitePage, WithdrawPressesWithinTwoSecondsAreRefused)

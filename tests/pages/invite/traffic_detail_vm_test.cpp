@@ -37,6 +37,7 @@ TEST_F(TrafficDetail, RecordsShowInThePanelsOrderWithTheirTexts)
     trafficSettle();
     EXPECT_FALSE(vm.isLoading());
     EXPECT_FALSE(vm.empty());
+    EXPECT_EQ(vm.view(), TrafficDetailVM::Content);
     ASSERT_EQ(vm.records()->rowCount(), 2);
     const QVariantMap first = vm.records()->rows().at(0);
     EXPECT_EQ(first.value(QStringLiteral("dateText")).toString(), QDateTime::fromSecsSinceEpoch(1700172800).toString(QStringLiteral("yyyy-MM-dd")));
@@ -59,13 +60,17 @@ TEST_F(TrafficDetail, EmptyAnswerAndFailuresPickTheirViews)
     trafficSettle();
     EXPECT_TRUE(vm.empty());
     EXPECT_FALSE(vm.errorText());
+    EXPECT_EQ(vm.view(), TrafficDetailVM::Empty);
 
     vm.reload();
     trafficSettle();
     EXPECT_TRUE(vm.isLoading());
+    EXPECT_EQ(vm.view(), TrafficDetailVM::Loading);
     api.fail(QStringLiteral("fetchTrafficLogs"), QStringLiteral("Exception: "));
     trafficSettle();
     EXPECT_EQ(vm.errorTextValue(), QStringLiteral("Failed to get traffic log"));
+    // The failure over an empty list: the failure shows.
+    EXPECT_EQ(vm.view(), TrafficDetailVM::Error);
 
     vm.reload();
     trafficSettle();

@@ -178,7 +178,8 @@ TEST_F(CheckoutDialog, IHavePaidFollowsTheStatusTable)
         {2, true, 0, t.orderCanceled(), {}},
         {3, true, 1, {}, {}},
         {4, false, 0, t.orderDeduction(), {}},
-        {-1, false, 0, t.orderStatusUpdated(), {}},
+        // No status read (-1) is a failure, never "Order status updated".
+        {-1, false, 0, t.checkOrderStatusFailed(), {}},
         {7, false, 0, t.orderStatusUpdated(), {}},
         {-2, false, 0, t.checkOrderStatusFailed() + QStringLiteral(": Exception: boom"), {}},
     };

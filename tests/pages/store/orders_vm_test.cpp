@@ -94,9 +94,11 @@ TEST_F(OrderList, VisibleLoadsShowTheListOrTheFailureAndCountUnpaidOrders)
 {
     auto vm = make();
     EXPECT_TRUE(vm->isLoading());
+    EXPECT_EQ(vm->view(), OrdersVM::Loading);
     api.complete("fetchOrders", orderList({listOrder("T1", 0), listOrder("T2", 3), listOrder("T3", 0)}));
     ordersSettle();
     EXPECT_FALSE(vm->isLoading());
+    EXPECT_EQ(vm->view(), OrdersVM::Content);
     EXPECT_EQ(tradeNos(*vm->model()), (QStringList{"T1", "T2", "T3"}));
     EXPECT_EQ(pendingCount(), 2);
     const QModelIndex first = vm->model()->index(0);
@@ -113,6 +115,7 @@ TEST_F(OrderList, VisibleLoadsShowTheListOrTheFailureAndCountUnpaidOrders)
     api.fail(QStringLiteral("fetchOrders"), QStringLiteral("Exception: Network down"));
     ordersSettle();
     EXPECT_EQ(vm->errorMessageText(), QStringLiteral("Failed to get order info: Network down"));
+    EXPECT_EQ(vm->view(), OrdersVM::Error);
     EXPECT_EQ(pendingCount(), 2);
 
     // Retry: a list without unpaid orders sets the count to 0.
@@ -122,6 +125,12 @@ TEST_F(OrderList, VisibleLoadsShowTheListOrTheFailureAndCountUnpaidOrders)
     api.complete("fetchOrders", orderList({listOrder("T2", 3)}));
     ordersSettle();
     EXPECT_EQ(pendingCount(), 0);
+    EXPECT_EQ(vm->view(), OrdersVM::Content);
+    vm->reload();
+    ordersSettle();
+    api.complete("fetchOrders", orderList({}));
+    ordersSettle();
+    EXPECT_EQ(vm->view(), OrdersVM::Empty);
     EXPECT_TRUE(seams.messenger.shown.isEmpty());
 }
 

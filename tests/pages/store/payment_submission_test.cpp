@@ -158,6 +158,31 @@ TEST_F(PaymentSubmission, ABrowserOpenedLeadsToTheConfirmationDialog)
     EXPECT_EQ(lastText(), appLocalizations().buySuccess());
 }
 
+// A failed status read on "I have paid" shows its failure and leaves both
+// the dialog and the order as they were: no "Order status updated".
+TEST_F(PaymentSubmission, AFailedIHavePaidReadShowsTheFailure)
+{
+    auto vm = ready();
+    const QVariantList rowsBefore = vm->orderRowsVariant();
+    pay(*vm);
+    answerCheckout(R"({"type": "url", "data": "https://pay.example/T7"})");
+    ASSERT_TRUE(surfaces.lastDialogOpen());
+    auto *dialog = surfaces.lastDialog();
+    dialog->confirmPayment();
+    settleSubmission();
+    ASSERT_TRUE(api.fail(QStringLiteral("checkOrderStatus"), QStringLiteral("gateway down")));
+    settleSubmission();
+    EXPECT_EQ(lastText(), QStringLiteral("Failed to check order status: gateway down"));
+    EXPECT_FALSE(seams.messenger.texts().contains(appLocalizations().orderStatusUpdated()));
+    EXPECT_TRUE(surfaces.lastDialogOpen());
+    EXPECT_FALSE(dialog->checking());
+    EXPECT_TRUE(dialog->statusMessage().isEmpty());
+    EXPECT_EQ(api.pendingCount(QStringLiteral("fetchOrderDetail")), 0);
+    EXPECT_EQ(vm->orderRowsVariant(), rowsBefore);
+    EXPECT_EQ(paymentSignals(), 0);
+    EXPECT_TRUE(seams.navigator.pages.isEmpty());
+}
+
 TEST_F(PaymentSubmission, ARefusedOpenerUsesTheWebViewThenAsksThePanel)
 {
     seams.urlOpener.accept = false;

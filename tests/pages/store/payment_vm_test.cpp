@@ -283,6 +283,54 @@ TEST_F(PaymentPage, BackAsksOnlyForAWaitingPanelOrder)
     }
 }
 
+// Both backs (the window's and the header's) take the one rule: the ready
+// view asks the model, the loading and error views leave at once.
+TEST_F(PaymentPage, BackIsInterceptedOnlyInTheReadyView)
+{
+    auto vm = open(fromOrderList());
+    QSignalSpy left(vm.get(), &PaymentVM::leaveRequested);
+    ASSERT_EQ(vm->view(), PaymentVM::Loading);
+    EXPECT_FALSE(vm->interceptsBack());
+    vm->goBack();
+    EXPECT_EQ(left.count(), 1);
+
+    api.fail("fetchOrderDetail", QStringLiteral("x"));
+    api.complete("fetchPaymentMethods", methods);
+    settle();
+    ASSERT_EQ(vm->view(), PaymentVM::Error);
+    EXPECT_FALSE(vm->interceptsBack());
+    vm->goBack();
+    EXPECT_EQ(left.count(), 2);
+
+    auto waiting = ready(0);
+    QSignalSpy stayed(waiting.get(), &PaymentVM::leaveRequested);
+    EXPECT_TRUE(waiting->interceptsBack());
+    waiting->goBack();
+    EXPECT_TRUE(waiting->confirmingCancel());
+    EXPECT_EQ(stayed.count(), 0);
+}
+
+TEST(PaymentRows, ValueColoursFollowTheKindAndTheStatus)
+{
+    using Kind = PaymentInfoRow::Kind;
+    const struct {
+        Kind kind;
+        qint64 status;
+        const char *role;
+    } cases[] = {
+        {Kind::deduction, 0, "tertiary"}, {Kind::fee, 0, "error"},      {Kind::amount, 0, "primary"},
+        {Kind::status, 0, "primary"},     {Kind::status, 1, "onSurface"}, {Kind::status, 2, "error"},
+        {Kind::status, 3, "tertiary"},    {Kind::status, 4, "onSurface"}, {Kind::price, 2, "onSurface"},
+        {Kind::text, 0, "onSurface"},     {Kind::struckPrice, 0, "onSurface"},
+    };
+    for (const auto &c : cases) {
+        PaymentInfoRow row;
+        row.kind = c.kind;
+        row.status = c.status;
+        EXPECT_EQ(paymentpage::valueRole(row), QString::fromLatin1(c.role)) << int(c.kind) << " " << c.status;
+    }
+}
+
 TEST_F(PaymentPage, NothingChangesOnceThePageIsGone)
 {
     auto vm = open(fromOrderList());

@@ -230,3 +230,33 @@ TEST(PlanListRules, FiltersAndLayout)
     EXPECT_EQ(planGridRowHeight({small, small}, 600), 280);
     EXPECT_EQ(planGridRowHeight({}, 600), 280);
 }
+
+// The rules the cards and the filter bar take from the model: which tab tap
+// turns the pager, which card is drawn bounded, when Buy is enabled.
+TEST(PlanListRules, FilterTapsBoundedCardsAndBuy)
+{
+    const struct {
+        double position;
+        int tapped;
+        double width;
+        int target;
+    } taps[] = {
+        {0, 1, 400, 1},     // another page
+        {1, 1, 400, -1},    // already there
+        {1.005, 1, 400, -1}, // at rest within a hundredth
+        {1.2, 1, 400, 1},   // moving: settle on the tapped page
+        {0.6, 1, 400, 1},
+        {0, 2, 0, -1},      // no width yet
+        {0, 3, 400, -1},    // no such tab
+    };
+    for (const auto &t : taps)
+        EXPECT_EQ(planFilterSwitchTarget(t.position, t.tapped, t.width), t.target) << t.position << " " << t.tapped;
+
+    EXPECT_TRUE(planCardBounded(2, 100, 400));   // the grid: always
+    EXPECT_FALSE(planCardBounded(1, 400, 400));  // one column: only taller than the cap
+    EXPECT_TRUE(planCardBounded(1, 401, 400));
+
+    EXPECT_TRUE(planCardBuyEnabled(false, 0));
+    EXPECT_FALSE(planCardBuyEnabled(true, 0));
+    EXPECT_FALSE(planCardBuyEnabled(false, -1));
+}

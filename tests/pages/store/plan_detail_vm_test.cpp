@@ -125,3 +125,30 @@ TEST_F(PlanDetailModel, WaitsForTheSubscriptionAndTheCheckingCardDoesNotReact)
     EXPECT_EQ(vm.columnsFor(600), 2);
     EXPECT_EQ(vm.rowHeightFor(601), 75);
 }
+
+// "Check" follows the typed code and the running check, from the model.
+TEST_F(PlanDetailModel, CheckIsEnabledForATypedCodeWhileNoCheckRuns)
+{
+    api.setSessionToken(false);
+    PlanDetail plan;
+    plan.id = 3;
+    plan.show = 1;
+    plan.monthPrice = 999;
+    PlanDetailVM vm(plan, DefaultOptionHints{QStringLiteral("month_price"), std::nullopt}, &api);
+    vm.start();
+    settleDetail();
+    EXPECT_FALSE(vm.checkEnabled());
+    vm.setCouponInput(QStringLiteral("   "));
+    EXPECT_FALSE(vm.checkEnabled());
+    vm.setCouponInput(QStringLiteral(" C1 "));
+    EXPECT_TRUE(vm.checkEnabled());
+    vm.checkCoupon(QStringLiteral(" C1 "));
+    settleDetail();
+    ASSERT_TRUE(vm.checkingCoupon());
+    EXPECT_FALSE(vm.checkEnabled());
+    ASSERT_TRUE(api.fail(QStringLiteral("checkCoupon"), QStringLiteral("Exception: expired")));
+    settleDetail();
+    EXPECT_TRUE(vm.checkEnabled());
+    vm.setCouponInput(QString());
+    EXPECT_FALSE(vm.checkEnabled());
+}

@@ -80,6 +80,7 @@ TEST_F(PlanList, LoadsTheCatalogueIntoThreeFilters)
 {
     auto vm = make();
     EXPECT_TRUE(vm->isLoading());
+    EXPECT_EQ(vm->view(), PlansVM::Loading);
     ASSERT_EQ(api.pendingCount(QStringLiteral("fetchPlans")), 1);
     api.complete("fetchPlans", catalogOf({catalogPlan(1, {{"month", 0}}, QStringLiteral(R"([{"feature": "A"}, {"feature": "B"}])")),
                                           catalogPlan(2, {{"onetime", 500}, {"year", 9000}}),
@@ -87,6 +88,7 @@ TEST_F(PlanList, LoadsTheCatalogueIntoThreeFilters)
     plansSettle();
     EXPECT_FALSE(vm->isLoading());
     EXPECT_FALSE(vm->error());
+    EXPECT_EQ(vm->view(), PlansVM::Content);
     EXPECT_EQ(idsOf(vm->plans(PlanFilter::all)), (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(idsOf(vm->plans(PlanFilter::periodic)), (QList<qint64>{1, 2}));
     EXPECT_EQ(idsOf(vm->plans(PlanFilter::onetime)), (QList<qint64>{2}));
@@ -126,6 +128,8 @@ TEST_F(PlanList, AFailedLoadShowsTheFixedTextAndKeepsEarlierPlans)
     plansSettle();
     EXPECT_FALSE(vm->isLoading());
     EXPECT_EQ(vm->errorText(), QStringLiteral("Failed to get plan info"));
+    // The failure shows over the plans kept from before.
+    EXPECT_EQ(vm->view(), PlansVM::Error);
     EXPECT_EQ(idsOf(vm->plans(PlanFilter::all)), (QList<qint64>{1}));
     EXPECT_TRUE(seams.messenger.shown.isEmpty());
 
@@ -145,6 +149,7 @@ TEST_F(PlanList, AppBarRefreshRunsOnceAtATime)
     api.complete("fetchPlans", catalogOf({}));
     plansSettle();
     EXPECT_TRUE(vm->empty());
+    EXPECT_EQ(vm->view(), PlansVM::Empty);
     vm->refresh();
     vm->refresh();
     plansSettle();
@@ -154,6 +159,7 @@ TEST_F(PlanList, AppBarRefreshRunsOnceAtATime)
     plansSettle();
     EXPECT_FALSE(vm->isRefreshing());
     EXPECT_EQ(vm->errorText(), QStringLiteral("Failed to get plan info"));
+    EXPECT_EQ(vm->view(), PlansVM::Error);
 }
 
 TEST_F(PlanList, ChosenOptionIsKeptPerPlanAndClampedAfterAReload)
@@ -169,9 +175,25 @@ TEST_F(PlanList, ChosenOptionIsKeptPerPlanAndClampedAfterAReload)
     EXPECT_EQ(selections.count(), 1);
     vm->reload();
     plansSettle();
-    api.complete("fetchPlans", catalogOf({catalogPlan(1, {{"month", 100}, {"year", 1000}}), catalogPlan(2, {{"month", 1}, {"year", 2}})}));
+    PlanPtr soldOut = catalogPlan(4, {{"month", 9}});
+    std::const_pointer_cast<Plan>(soldOut)->capacityLimit = 0;
+    api.complete("fetchPlans", catalogOf({catalogPlan(1, {{"month", 100}, {"year", 1000}}), catalogPlan(2, {{"month", 1}, {"year", 2}}),
+                                          catalogPlan(3, {{"reset", 100}}), soldOut}));
     plansSettle();
     EXPECT_EQ(vm->selectedIndex(1), 1);
+
+    // The card's choice is the same clamped option, with Buy's rule.
+    const QVariantMap one = vm->choice(1);
+    EXPECT_EQ(one.value(QStringLiteral("index")).toInt(), 1);
+    EXPECT_EQ(one.value(QStringLiteral("option")).toMap().value(QStringLiteral("periodKey")).toString(), QStringLiteral("year_price"));
+    EXPECT_TRUE(one.value(QStringLiteral("buyEnabled")).toBool());
+    const QVariantMap none = vm->choice(3); // no options: no choice, no Buy
+    EXPECT_EQ(none.value(QStringLiteral("index")).toInt(), -1);
+    EXPECT_FALSE(none.value(QStringLiteral("option")).isValid());
+    EXPECT_FALSE(none.value(QStringLiteral("buyEnabled")).toBool());
+    const QVariantMap gone = vm->choice(4); // sold out: chosen, but no Buy
+    EXPECT_EQ(gone.value(QStringLiteral("index")).toInt(), 0);
+    EXPECT_FALSE(gone.value(QStringLiteral("buyEnabled")).toBool());
 }
 
 TEST_F(PlanList, BuyFetchesTheDetailAndOpensIt)

@@ -2,6 +2,8 @@
 // the help entries and the more page's tiles over view models on the
 // hand-settled fake panel ("panelFake"), offscreen, reduced motion.
 // "accountModels" makes the view models.
+#include "color/color_scheme.h"
+#include "color/material_color.h"
 #include "pages/account/account_parts_vm.h"
 #include "pages/account/account_vm.h"
 #include "pages/store/content_services.h"
@@ -44,6 +46,13 @@ public:
         state.pendingOrderCount->set(pendingOrders);
         state.openTicketCount->set(openTickets);
         state.hasUnread->set(unread);
+    }
+
+    // The default seed's scheme, light or dark.
+    Q_INVOKABLE void setDark(bool dark)
+    {
+        Theme::instance()->colors()->setColors(
+            MaterialColor::seededScheme(0xFF1976D2, dark ? Brightness::dark : Brightness::light, Theme::instance()->schemeVariant()));
     }
 
 private:

@@ -15,6 +15,7 @@ Item {
     Component { id: topUpPage; BalanceRechargePage { anchors.fill: parent } }
     Component { id: supportCard; AccountSupportCard { width: 500 } }
     Component { id: morePage; MorePage { anchors.fill: parent } }
+    Component { id: userCard; AccountUserCard { width: 500 } }
 
     TestCase {
         name: "AccountViews"
@@ -96,6 +97,65 @@ Item {
             compare(part(tickets(), "countPillText").text, "3")
             verify(!part(tickets(), "unreadDot").visible)
             verify(part(card, "gift_card_manager"))
+        }
+
+        // WCAG contrast of a text colour drawn over an opaque background.
+        function contrast(ink, background) {
+            const channel = c => c <= 0.04045 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
+            const over = (top, bottom) => top * ink.a + bottom * (1 - ink.a)
+            const lum = (r, g, b) => 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+            const li = lum(over(ink.r, background.r), over(ink.g, background.g), over(ink.b, background.b))
+            const lb = lum(background.r, background.g, background.b)
+            return (Math.max(li, lb) + 0.05) / (Math.min(li, lb) + 0.05)
+        }
+
+        // The count pill's number and the usage percentage read at 4.5:1
+        // against what is behind them, in both themes and at every level.
+        function test_countersAndPercentagesAreReadable_data() {
+            const rows = []
+            for (const theme of ["light", "dark"])
+                for (const used of [10, 80, 93, 100])
+                    rows.push({ tag: theme + " " + used + "%", dark: theme === "dark", used: used })
+            return rows
+        }
+        function test_countersAndPercentagesAreReadable(data) {
+            accountModels.setDark(data.dark)
+            try {
+                const gb = 1073741824
+                panelFake.setUserInfoJsonText(JSON.stringify({ email: "jane@example.com", balance: 0 }))
+                panelFake.setSubscribeInfoJsonText(JSON.stringify({
+                    plan: { id: 3, name: "Pro" }, expired_at: Math.floor(Date.now() / 1000) + 30 * 86400,
+                    u: data.used * gb, d: 0, transfer_enable: 100 * gb }))
+                const vm = accountModels.account()
+                vm.start()
+                const card = createTemporaryObject(userCard, root, { vm: vm })
+                const percent = part(card, "accountPercent")
+                tryCompare(percent, "text", data.used + "%")
+                // Beside the bar, on the card's own colour.
+                const track = part(card, "accountUsageTrack")
+                const trackEnd = track.mapToItem(card, track.width, 0).x
+                verify(percent.mapToItem(card, 0, 0).x >= trackEnd, "the label clears the bar")
+                verify(contrast(percent.color, card.color) >= 4.5, "percent " + contrast(percent.color, card.color))
+                const traffic = part(card, "accountTraffic")
+                verify(contrast(traffic.color, card.color) >= 4.5, "traffic " + contrast(traffic.color, card.color))
+
+                panelFake.setRemoteConfigJsonText('{"OnlineTicket": 1}')
+                const support = createTemporaryObject(supportCard, root, { vm: vm })
+                accountModels.setCounters(1, 0, false)
+                const orders = part(support, "entry_orders")
+                tryVerify(() => part(orders, "countPill").visible)
+                const pillText = part(orders, "countPillText")
+                compare(pillText.text, "1")
+                verify(contrast(pillText.color, part(orders, "countPill").color) >= 4.5,
+                       "pill " + contrast(pillText.color, part(orders, "countPill").color))
+                if (shotDir.length > 0) {
+                    support.y = card.height + 8
+                    waitForRendering(support)
+                    grabImage(root).save(shotDir + "/usage-" + (data.dark ? "dark" : "light") + "-" + data.used + ".png")
+                }
+            } finally {
+                accountModels.setDark(false)
+            }
         }
 
         function test_tileGridFollowsTheWidth() {

@@ -145,6 +145,32 @@ Item {
             tryVerify(() => findChild(page, "transferButton").enabled)
         }
 
+        // The cards redraw with the software back end: after Transfer and
+        // Cancel the window shows the button as it was before, enabled
+        // (a cached layer kept it drawn busy).
+        function test_transferButtonRedrawsAfterCancel() {
+            const page = loadedPage()
+            const button = findChild(page, "transferButton")
+            const area = button.mapToItem(root, 0, 0)
+            const before = grabImage(root)
+            mouseClick(button)
+            tryVerify(() => page.transferDialog.opened)
+            waitForRendering(page)
+            mouseClick(page.transferDialog.cancelButton)
+            tryVerify(() => !page.transferDialog.visible)
+            tryVerify(() => button.enabled)
+            waitForRendering(page)
+            const after = grabImage(root)
+            if (shotDir.length > 0)
+                after.save(shotDir + "/invite-after-cancel.png")
+            let differing = 0
+            for (let y = Math.floor(area.y); y < Math.floor(area.y + button.height); ++y)
+                for (let x = Math.floor(area.x); x < Math.floor(area.x + button.width); ++x)
+                    if (String(before.pixel(x, y)) !== String(after.pixel(x, y)))
+                        ++differing
+            compare(differing, 0)
+        }
+
         function test_qrDialogSavesThroughThePicker() {
             const page = loadedPage()
             tryVerify(() => findChild(page, "codeRow_AB12") !== null)
@@ -176,6 +202,19 @@ Item {
             tryVerify(() => findChild(page, "trafficList").visible)
             tryVerify(() => findChild(page, "rateText") !== null)
             compare(findChild(page, "rateText").text, "Magnification:1.5x")
+            // The card's rounded corners show the page behind them, never black.
+            const dateText = findChild(page, "dateText")
+            let card = dateText
+            while (card && card.radius !== 12)
+                card = card.parent
+            verify(card, "the traffic card")
+            waitForRendering(page)
+            const corner = card.mapToItem(root, 1, 1)
+            const shot = grabImage(root)
+            const pixel = shot.pixel(Math.round(corner.x), Math.round(corner.y))
+            verify(pixel.r + pixel.g + pixel.b > 1.5, "corner " + pixel)
+            if (shotDir.length > 0)
+                shot.save(shotDir + "/traffic-cards.png")
         }
     }
 }

@@ -1,6 +1,8 @@
 // Qt Quick tests of the store's pages: the plan detail grid and the payment
 // page over view models on the hand-settled fake panel ("panelFake"),
 // offscreen, reduced motion. "storeModels" makes the view models.
+#include "color/color_scheme.h"
+#include "color/material_color.h"
 #include "pages/store/checkout_dialog_model.h"
 #include "pages/store/payment_vm.h"
 #include "pages/store/payment_web_view_model.h"
@@ -58,6 +60,12 @@ public:
         return new CheckoutDialogModel(std::move(setup), this);
     }
     Q_INVOKABLE int paidCalls() const { return m_paidCalls; }
+    // The default seed's scheme, light or dark.
+    Q_INVOKABLE void setDark(bool dark)
+    {
+        Theme::instance()->colors()->setColors(
+            MaterialColor::seededScheme(0xFF1976D2, dark ? Brightness::dark : Brightness::light, Theme::instance()->schemeVariant()));
+    }
     Q_INVOKABLE QObject *webView(const QString &url) { return new PaymentWebViewModel(QUrl(url), this); }
 
 private:

@@ -47,6 +47,48 @@ Item {
         function cleanupTestCase() { fakeClock.uninstall() }
         function init() { panelFake.reset() }
 
+        // Dark modules on a light quiet zone whatever the theme: scanners
+        // often cannot read an inverted code.
+        function test_qrCodeIsDarkOnLightInBothThemes_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+        function test_qrCodeIsDarkOnLightInBothThemes(data) {
+            storeModels.setDark(data.dark)
+            try {
+                compare(Theme.dark, data.dark)
+                const model = storeModels.checkoutDialog(true, "qr://pay/T1")
+                const dialog = createTemporaryObject(dialogView, root, { model: model })
+                const code = part(dialog, "qrCode")
+                verify(code.visible)
+                waitForRendering(dialog)
+                // The window's picture, read at the code's place in it.
+                const shot = grabImage(root)
+                const at = code.mapToItem(root, 0, 0)
+                const px = (x, y) => shot.pixel(Math.round(at.x) + x, Math.round(at.y) + y)
+                const light = (x, y) => { const c = px(x, y); return c.r > 0.9 && c.g > 0.9 && c.b > 0.9 }
+                const dark = (x, y) => { const c = px(x, y); return c.r < 0.16 && c.g < 0.16 && c.b < 0.16 }
+                if (shotDir.length > 0)
+                    shot.save(shotDir + "/qr-" + data.tag + ".png")
+                // The finder pattern's corner module is the code's first
+                // dark pixel on the diagonal; a light quiet zone of at least
+                // four modules (7 px each for this 21-module code) lies
+                // above and left of it.
+                let corner = -1
+                for (let i = 0; i < code.width && corner < 0; ++i)
+                    if (dark(i, i)) corner = i
+                verify(corner >= 28, "quiet zone " + corner)
+                for (let i = 0; i < corner; ++i) {
+                    verify(light(i, corner + 2), "light at column " + i)
+                    verify(light(corner + 2, i), "light at row " + i)
+                }
+                verify(dark(corner + 2, corner + 20))
+                // The box round the code is the code's own paper.
+                compare(part(dialog, "qrBox").color, code.background)
+            } finally {
+                storeModels.setDark(false)
+            }
+        }
+
         function test_qrDialogButtonsAndCountdown() {
             const model = storeModels.checkoutDialog(true, "qr://pay/T1")
             const dialog = createTemporaryObject(dialogView, root, { model: model })

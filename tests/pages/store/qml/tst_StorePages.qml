@@ -53,6 +53,22 @@ Item {
             tryVerify(() => !part(card(), "priceSpinner").visible)
         }
 
+        // A pull past the top refreshes the page, as the frame's button does.
+        function test_pullRefreshesThePlanDetail() {
+            panelFake.setSessionToken(false)
+            const vm = storeModels.planDetail(JSON.stringify({ id: 3, name: "Basic", show: 1, month_price: 999 }), "month_price")
+            const page = createTemporaryObject(planPage, root, { vm: vm })
+            const scroll = part(page, "planDetailScroll")
+            waitForRendering(page)
+            verify(!vm.refreshing)
+            // A short pull does nothing.
+            mouseDrag(scroll, scroll.width / 2, 40, 0, 30, Qt.LeftButton, Qt.NoModifier, 20)
+            wait(50)
+            verify(!vm.refreshing)
+            mouseDrag(scroll, scroll.width / 2, 40, 0, 300, Qt.LeftButton, Qt.NoModifier, 20)
+            tryVerify(() => vm.refreshing)
+        }
+
         function test_paymentViewsAndPayGate() {
             const vm = storeModels.payment("T1", 1000, 800)
             const page = createTemporaryObject(paymentPage, root, { vm: vm })
