@@ -54,7 +54,9 @@ Row {
         id: chip
         objectName: "countdownChip"
         visible: root.vm.configFailed && root.vm.countdownText !== ""
-        width: Math.min(countdownText.implicitWidth + 50, Math.max(120, root.maxWidth - 48))
+        // Sized from the text's own width, never from its laid-out (maybe
+        // wrapped) width, so the order of updates cannot leave it on two lines.
+        width: Math.min(Math.ceil(countdownMetrics.advanceWidth) + 50, Math.max(120, root.maxWidth - 48))
         height: Math.max(40, countdownText.height + 16)
         radius: 12
         color: Theme.alpha(Theme.colors.surface, 0.92)
@@ -64,6 +66,11 @@ Row {
             width: 18
             height: 18
             anchors.verticalCenter: parent.verticalCenter
+        }
+        TextMetrics {
+            id: countdownMetrics
+            font: countdownText.font
+            text: countdownText.text
         }
         Text {
             id: countdownText

@@ -39,6 +39,24 @@ Item {
             return page
         }
 
+        // The back arrow is there in the narrow layout too, in its mobile style.
+        function test_backArrowInBothLayouts() {
+            root.width = 500
+            const page = createTemporaryObject(pageComponent, root)
+            tryVerify(() => fakePanel.pendingCount("fetchEmailWhitelistConfig") === 1)
+            verify(fakePanel.completeJsonText("fetchEmailWhitelistConfig", '{}'))
+            tryVerify(() => !page.vm.configLoading)
+            tryVerify(() => page.mobile)
+            const back = findChild(page, "registerBackButton")
+            verify(back.visible)
+            verify(!back.desktop)
+            const arrow = findChild(back, "authBackButton")
+            verify(arrow.visible && arrow.width > 0)
+            root.width = 1000
+            tryVerify(() => !page.mobile)
+            verify(back.visible && back.desktop)
+        }
+
         function test_formFollowsTheConfiguration() {
             const page = openWith('{"is_email_verify": 1, "is_invite_force": 1, "enable_register_captcha": 1,'
                                   + ' "email_whitelist_suffix": ["@x.com", "@y.org"]}')
