@@ -60,7 +60,16 @@ Item {
             Component.onCompleted: {
                 contentItem.highlightMoveDuration = Theme.duration(300)
                 setCurrentIndex(root.model.currentIndex)
+                revealCurrent()
             }
+            // The bar scrolls the current tab into its room when that room
+            // changes (it is laid out before it has its width, and a
+            // position taken then would leave the first tab cut).
+            function revealCurrent() {
+                if (contentItem && width > 0 && currentIndex >= 0)
+                    contentItem.positionViewAtIndex(currentIndex, ListView.Contain)
+            }
+            onWidthChanged: revealCurrent()
             Repeater {
                 model: root.model.groupNames
                 delegate: TabButton {
@@ -68,6 +77,8 @@ Item {
                     required property int index
                     width: implicitWidth
                     text: modelData
+                    // The group's name as written, not in capitals.
+                    font.capitalization: Font.MixedCase
                     onClicked: root.model.setCurrentIndex(index)
                 }
             }
