@@ -8,6 +8,7 @@ import Dravik.Config
 Column {
     id: root
 
+    readonly property string iconBase: "qrc:/qt/qml/Dravik/Config/icons/"
     readonly property ConfigCellBinding ua: ConfigSettings.binding("globalUa")
     readonly property ConfigCellBinding keepAlive: ConfigSettings.binding("keepAliveInterval")
     readonly property ConfigCellBinding testUrl: ConfigSettings.binding("testUrl")
@@ -24,6 +25,7 @@ Column {
 
     ConfigOptionsItem {
         objectName: "uaItem"
+        leadingIcon: root.iconBase + "computer.svg"
         width: root.width
         binding: root.ua
         text: L10n.userAgent
@@ -32,6 +34,7 @@ Column {
     }
     ListItem {
         objectName: "keepAliveItem"
+        leadingIcon: root.iconBase + "timer.svg"
         width: root.width
         kind: "input"
         text: L10n.keepAliveIntervalDesc
@@ -45,6 +48,7 @@ Column {
     }
     ListItem {
         objectName: "testUrlItem"
+        leadingIcon: root.iconBase + "timeline.svg"
         readonly property bool readOnly: root.remoteTestUrlSet.value === true
         width: root.width
         kind: readOnly ? "plain" : "input"
@@ -58,6 +62,7 @@ Column {
     }
     ListItem {
         objectName: "portItem"
+        leadingIcon: root.iconBase + "adjust.svg"
         width: root.width
         text: L10n.port
         subtitle: String(root.mixedPort.value)
@@ -68,6 +73,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "ipv6Item"
+        leadingIcon: root.iconBase + "water.svg"
         width: root.width
         binding: ConfigSettings.binding("ipv6")
         text: "IPv6"
@@ -75,6 +81,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "allowLanItem"
+        leadingIcon: root.iconBase + "device_hub.svg"
         width: root.width
         binding: ConfigSettings.binding("allowLan")
         text: L10n.allowLan
@@ -82,6 +89,7 @@ Column {
     }
     ListItem {
         objectName: "authenticationItem"
+        leadingIcon: root.iconBase + "key.svg"
         width: root.width
         kind: "toggle"
         isOn: root.authentication.value === true
@@ -91,6 +99,7 @@ Column {
     }
     ConfigTextItem {
         objectName: "accountItem"
+        leadingIcon: root.iconBase + "person.svg"
         width: root.width
         visible: root.authentication.value === true
         height: visible ? implicitHeight : 0
@@ -100,6 +109,7 @@ Column {
     }
     ConfigTextItem {
         objectName: "passwordItem"
+        leadingIcon: root.iconBase + "password.svg"
         width: root.width
         visible: root.authentication.value === true
         height: visible ? implicitHeight : 0
@@ -111,6 +121,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "unifiedDelayItem"
+        leadingIcon: root.iconBase + "compress.svg"
         width: root.width
         binding: ConfigSettings.binding("unifiedDelay")
         text: L10n.unifiedDelay
@@ -118,6 +129,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "appendSystemDnsItem"
+        leadingIcon: root.iconBase + "dns.svg"
         width: root.width
         binding: ConfigSettings.binding("appendSystemDns")
         text: L10n.appendSystemDns
@@ -125,6 +137,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "findProcessItem"
+        leadingIcon: root.iconBase + "polymer.svg"
         width: root.width
         binding: ConfigSettings.binding("findProcess")
         text: L10n.findProcessMode
@@ -132,6 +145,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "tcpConcurrentItem"
+        leadingIcon: root.iconBase + "double_arrow.svg"
         width: root.width
         binding: ConfigSettings.binding("tcpConcurrent")
         text: L10n.tcpConcurrent
@@ -139,6 +153,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "geodataLoaderItem"
+        leadingIcon: root.iconBase + "memory.svg"
         width: root.width
         binding: ConfigSettings.binding("geodataLowMemory")
         text: L10n.geodataLoader

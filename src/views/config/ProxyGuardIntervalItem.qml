@@ -10,6 +10,7 @@ ListItem {
     readonly property ConfigCellBinding duration: ConfigSettings.binding("proxyGuardDuration")
     visible: ConfigSettings.binding("proxyGuard").value === true
     kind: "input"
+    leadingIcon: "qrc:/qt/qml/Dravik/Config/icons/shield.svg"
     text: L10n.proxyGuardInterval
     subtitle: String(duration.value) + " " + L10n.seconds
     value: String(duration.value)
