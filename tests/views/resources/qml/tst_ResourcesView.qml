@@ -70,11 +70,30 @@ Item {
             verify(more && more.visible, name + " has its menu button")
             mouseClick(more)
             tryVerify(function() { return row.menu.opened }, 3000, "the menu opens")
-            const item = row.menu.itemAt(1)
-            compare(item.objectName, "syncItem")
-            compare(row.menu.itemAt(0).text, L10n.edit)
+            const edit = findNamed(row.menu.contentItem, "popupRow_edit")
+            const item = findNamed(row.menu.contentItem, "popupRow_sync")
+            verify(edit && item, "Edit, then Sync")
+            compare(edit.entry.label, L10n.edit)
+            verify(edit.y < item.y)
             tryVerify(function() { return item.visible && item.width > 0 })
             return item
+        }
+
+        // The row's menu is the common popup menu: 160 to 280 wide, its right
+        // edge at the button's and its top 8 above the button's.
+        function test_theRowMenuIsTheCommonPopupMenu() {
+            const row = findNamed(view, "geoRow_GEOIP")
+            const more = findNamed(row, "moreButton")
+            openMenuOf("GEOIP")
+            const menu = row.menu
+            compare(menu.objectName, "commonPopupMenu")
+            tryVerify(function() { return menu.opacity === 1 && menu.width > 0 })
+            verify(menu.width >= 160 && menu.width <= 280, "width " + menu.width)
+            const anchor = more.mapToItem(menu.parent, 0, 0)
+            fuzzyCompare(menu.x + menu.width, anchor.x + more.width, 0.5)
+            fuzzyCompare(menu.y, anchor.y - 8, 0.5)
+            menu.close()
+            tryVerify(function() { return !menu.visible })
         }
 
         function test_chipsAndAddresses() {
