@@ -27,6 +27,7 @@ Item {
         when: windowShown
 
         function init() { fakePanel.reset() }
+        function cleanup() { root.width = 1000 }
 
         function openWith(configJson) {
             const page = createTemporaryObject(pageComponent, root)

@@ -67,6 +67,8 @@ Item {
             const del = findByName(view, "deleteSsidsButton")
             tryVerify(function() { return del.visible && del.width > 0 })
             verify(findByName(view, "selectAllSsidsButton").visible)
+            // Hover as on a desktop, whatever the test platform says.
+            del.hoverEnabled = true
             mouseMove(del, del.width / 2, del.height / 2)
             tryVerify(function() { return del.hovered }, 2000)
             // The shared tooltip in the window's overlay shows the text.
