@@ -57,19 +57,23 @@ Item {
             id: tabs
             objectName: "groupTabs"
             width: parent.width - (bar.overflow ? more.width + 16 : 0)
+            // The style's bar keeps the current tab 48 from its edges, which
+            // it works out before the bar has its width and then scrolls the
+            // first tab partly out. Here the bar only scrolls as far as needed
+            // to show the current tab whole, again when its room changes.
             Component.onCompleted: {
                 contentItem.highlightMoveDuration = Theme.duration(300)
+                contentItem.highlightRangeMode = ListView.NoHighlightRange
                 setCurrentIndex(root.model.currentIndex)
                 revealCurrent()
             }
-            // The bar scrolls the current tab into its room when that room
-            // changes (it is laid out before it has its width, and a
-            // position taken then would leave the first tab cut).
             function revealCurrent() {
-                if (contentItem && width > 0 && currentIndex >= 0)
+                if (contentItem && width > 0 && currentIndex >= 0 && currentIndex < count)
                     contentItem.positionViewAtIndex(currentIndex, ListView.Contain)
             }
             onWidthChanged: revealCurrent()
+            onCurrentIndexChanged: revealCurrent()
+            onCountChanged: revealCurrent()
             Repeater {
                 model: root.model.groupNames
                 delegate: TabButton {
