@@ -203,7 +203,7 @@ TEST(SignInInProcess, TheToolbarsThemeEntryOpensTheThemePageBeside)
     const QRectF box = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
     EXPECT_LE(box.width(), 350.5);
     EXPECT_GT(box.width(), 200);
-    EXPECT_GT(box.left(), 500);
+    EXPECT_GT(box.left(), window->width() / 2.0);
     // Its mode cards write the same setting as the toolbar.
     QObject *model = page->property("page").value<QObject *>();
     ASSERT_NE(model, nullptr);
@@ -254,13 +254,14 @@ TEST(SignInInProcess, TheBannerOffersTheDetailAfterAFailedRetry)
     ASSERT_TRUE(run.ok());
     QQuickWindow *window = run.open(1000);
     ASSERT_NE(window, nullptr);
-    QQuickItem *banner = waitShown(window, QStringLiteral("errorBanner"), 30000);
-    ASSERT_NE(banner, nullptr) << "no error banner";
+    // The start-up load fails quietly and offers the retry button.
     QQuickItem *retry = waitShown(window, QStringLiteral("retryButton"), 30000);
     ASSERT_NE(retry, nullptr);
     ASSERT_TRUE(testutil::waitUntil([&]() { return retry->isEnabled(); }, 30000));
     clickItem(window, retry);
-    // The retry fails again: the banner offers the detail.
+    // The retry fails again: the banner shows the message and offers the detail.
+    QQuickItem *banner = waitShown(window, QStringLiteral("errorBanner"), 30000);
+    ASSERT_NE(banner, nullptr) << "no error banner";
     QQuickItem *info = waitShown(window, QStringLiteral("errorDetailButton"), 30000);
     ASSERT_NE(info, nullptr) << "the banner has no info button";
     QObject *detail = banner->property("detail").value<QObject *>();
