@@ -64,16 +64,36 @@ Item {
             Component.onCompleted: {
                 contentItem.highlightMoveDuration = Theme.duration(300)
                 contentItem.highlightRangeMode = ListView.NoHighlightRange
+                contentItem.snapMode = ListView.NoSnap
                 setCurrentIndex(root.model.currentIndex)
                 revealCurrent()
+                Qt.callLater(revealCurrent)
             }
             function revealCurrent() {
-                if (contentItem && width > 0 && currentIndex >= 0 && currentIndex < count)
-                    contentItem.positionViewAtIndex(currentIndex, ListView.Contain)
+                const list = contentItem
+                const tab = currentIndex >= 0 && currentIndex < count ? itemAt(currentIndex) : null
+                if (!list || !tab || width <= 0)
+                    return
+                let x = list.contentX
+                if (tab.x < x)
+                    x = tab.x
+                else if (tab.x + tab.width > x + list.width)
+                    x = tab.x + tab.width - list.width
+                list.contentX = Math.max(0, Math.min(Math.max(0, list.contentWidth - list.width), x))
             }
             onWidthChanged: revealCurrent()
             onCurrentIndexChanged: revealCurrent()
             onCountChanged: revealCurrent()
+            Connections {
+                target: tabs.contentItem
+                function onContentWidthChanged() { tabs.revealCurrent() }
+                // A move the bar makes itself (not the user's) that cuts the
+                // current tab is undone.
+                function onContentXChanged() {
+                    if (!tabs.contentItem.moving)
+                        tabs.revealCurrent()
+                }
+            }
             Repeater {
                 model: root.model.groupNames
                 delegate: TabButton {
