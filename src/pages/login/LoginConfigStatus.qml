@@ -40,9 +40,8 @@ Row {
                     source: AuthKit.icon("refresh")
                     color: Theme.colors.primary
                 }
-                BusyIndicator {
+                CommonCircleLoading {
                     visible: root.vm.configLoading
-                    running: visible
                     anchors.centerIn: parent
                     width: 24
                     height: 24
@@ -60,9 +59,11 @@ Row {
         height: Math.max(40, countdownText.height + 16)
         radius: 12
         color: Theme.alpha(Theme.colors.surface, 0.92)
-        BusyIndicator {
+        // The kit's loader: drawn by every renderer (the style's busy
+        // indicator is not drawn in some of them).
+        CommonCircleLoading {
+            objectName: "countdownSpinner"
             x: 10
-            running: chip.visible
             width: 18
             height: 18
             anchors.verticalCenter: parent.verticalCenter
@@ -91,8 +92,7 @@ Row {
         height: 40
         radius: 12
         color: Theme.alpha(Theme.colors.surface, 0.92)
-        BusyIndicator {
-            running: parent.visible
+        CommonCircleLoading {
             anchors.centerIn: parent
             width: 22
             height: 22
