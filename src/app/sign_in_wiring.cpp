@@ -19,6 +19,7 @@
 #include "pages/login/reset_password_view_model.h"
 #include "views/chat/customer_service.h"
 #include "views/panelkit/snack_bar.h"
+#include "views/tools/tools_pages.h"
 #include "pages/login/login_toolbar.h"
 #include "pages/login/login_view_model.h"
 #include "pages/login/panel_login_success.h"
@@ -234,7 +235,17 @@ void installSignIn(AppContext &context)
     toolbar.onRemoteConfigChanged = [signIn](QObject *owner, std::function<void()> fn) {
         return signIn->onRemoteConfigChanged(owner, std::move(fn));
     };
-    toolbar.openThemeView = [](QObject *owner) { openPendingPage(owner, QStringLiteral("theme"), LoginToolbar::kThemeViewMaxWidth); };
+    toolbar.openThemeView = [](QObject *owner) {
+        // The settings' own theme page, beside the sign-in page.
+        const QUrl url = ToolsRoutes::loadable(ToolsRoutes::url(QStringLiteral("theme")));
+        if (url.isEmpty()) {
+            openPendingPage(owner, QStringLiteral("theme"), LoginToolbar::kThemeViewMaxWidth);
+            return;
+        }
+        ExtendProps props;
+        props.maxWidth = LoginToolbar::kThemeViewMaxWidth;
+        fireAndForget(showExtend(owner, QmlView(url), props), QStringLiteral("open theme"));
+    };
     // The chat without user data: nobody is signed in here.
     toolbar.openCustomerService = [](QObject *owner) { openCustomerService(owner); };
     LoginToolbarModel::setDefaultSources(toolbar);

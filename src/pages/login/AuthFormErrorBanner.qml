@@ -12,9 +12,12 @@ Rectangle {
     property string message: ""
     property string icon: "error_outline"
     property bool configDetails: false
-    // Read when the message changes: the configuration service's detail.
-    readonly property var detail: (message, configDetails ? AuthKit.configErrorDetail() : null)
-    readonly property bool hasDetail: detail !== null && detail.detail !== ""
+    // The configuration service's detail, read again with every message.
+    readonly property AuthBannerDetail detail: AuthBannerDetail {
+        message: root.message
+        configDetails: root.configDetails
+    }
+    readonly property bool hasDetail: detail.hasDetail
 
     function openDetail() {
         const host = Overlays.nearest(root) || Overlays.root()
@@ -68,9 +71,9 @@ Rectangle {
     Component {
         id: detailDialog
         AuthErrorDetailDialog {
-            detailTitle: root.detail ? root.detail.title : ""
-            detailIcon: root.detail ? root.detail.icon : "error_outline"
-            detailText: root.detail ? root.detail.detail : ""
+            detailTitle: root.detail.title
+            detailIcon: root.detail.icon !== "" ? root.detail.icon : "error_outline"
+            detailText: root.detail.detail
         }
     }
 }

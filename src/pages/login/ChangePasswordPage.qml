@@ -90,7 +90,7 @@ Rectangle {
                 width: parent.width
                 label: L10n.currentPassword
                 hint: L10n.pleaseInputCurrentPassword
-                prefixIcon: "lock"
+                prefixIcon: "lock_clock"
                 text: root.vm.currentPassword
                 error: root.vm.currentError
                 onEdited: (value) => root.vm.currentPassword = value
@@ -114,7 +114,7 @@ Rectangle {
                 width: parent.width
                 label: L10n.confirmNewPassword
                 hint: L10n.inputNewPasswordAgain
-                prefixIcon: "lock"
+                prefixIcon: "lock_person"
                 text: root.vm.confirmPassword
                 error: root.vm.confirmError
                 onEdited: (value) => root.vm.confirmPassword = value

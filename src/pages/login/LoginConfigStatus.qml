@@ -40,9 +40,8 @@ Row {
                     source: AuthKit.icon("refresh")
                     color: Theme.colors.primary
                 }
-                BusyIndicator {
+                CommonCircleLoading {
                     visible: root.vm.configLoading
-                    running: visible
                     anchors.centerIn: parent
                     width: 24
                     height: 24
@@ -54,16 +53,25 @@ Row {
         id: chip
         objectName: "countdownChip"
         visible: root.vm.configFailed && root.vm.countdownText !== ""
-        width: Math.min(countdownText.implicitWidth + 50, Math.max(120, root.maxWidth - 48))
+        // Sized from the text's own width, never from its laid-out (maybe
+        // wrapped) width, so the order of updates cannot leave it on two lines.
+        width: Math.min(Math.ceil(countdownMetrics.advanceWidth) + 50, Math.max(120, root.maxWidth - 48))
         height: Math.max(40, countdownText.height + 16)
         radius: 12
         color: Theme.alpha(Theme.colors.surface, 0.92)
-        BusyIndicator {
+        // The kit's loader: drawn by every renderer (the style's busy
+        // indicator is not drawn in some of them).
+        CommonCircleLoading {
+            objectName: "countdownSpinner"
             x: 10
-            running: chip.visible
             width: 18
             height: 18
             anchors.verticalCenter: parent.verticalCenter
+        }
+        TextMetrics {
+            id: countdownMetrics
+            font: countdownText.font
+            text: countdownText.text
         }
         Text {
             id: countdownText
@@ -84,8 +92,7 @@ Row {
         height: 40
         radius: 12
         color: Theme.alpha(Theme.colors.surface, 0.92)
-        BusyIndicator {
-            running: parent.visible
+        CommonCircleLoading {
             anchors.centerIn: parent
             width: 22
             height: 22

@@ -58,14 +58,22 @@ Row {
                 y: languageButton.height + 4
                 // Before the pop-up lays itself out, so it opens at its full size.
                 onAboutToShow: root.languageEntriesMade = true
+                // Made once over the fixed values: a choice changes the
+                // labels and marks in place, never the entries themselves
+                // (an entry destroyed while it is triggered leaves the menu open).
                 Repeater {
-                    model: root.languageEntriesMade ? root.model.languages : []
+                    model: root.languageEntriesMade ? root.model.languageValues : []
                     ToolbarMenuEntry {
-                        required property var modelData
-                        objectName: "language_" + modelData.value
-                        text: modelData.label
-                        current: modelData.checked
-                        onTriggered: root.model.chooseLanguage(modelData.value)
+                        required property string modelData
+                        required property int index
+                        readonly property var entry: root.model.languages[index]
+                        objectName: "language_" + modelData
+                        text: entry ? entry.label : ""
+                        current: entry ? entry.checked : false
+                        onTriggered: {
+                            languageMenu.close()
+                            root.model.chooseLanguage(modelData)
+                        }
                     }
                 }
             }
@@ -154,12 +162,14 @@ Row {
                             font.pixelSize: 14 * Theme.textScale
                             color: Theme.colors.onSurface
                         }
-                        Switch {
+                        // The kit's switch: its thumb is drawn by every
+                        // renderer, the software one included.
+                        CommonSwitch {
                             objectName: "pureBlackSwitch"
                             anchors.verticalCenter: parent.verticalCenter
                             checked: root.model.pureBlack
-                            onToggled: {
-                                root.model.setPureBlack(checked)
+                            onToggled: function(value) {
+                                root.model.setPureBlack(value)
                                 themeMenu.close()
                             }
                         }

@@ -5,8 +5,7 @@ import Dravik.Login
 
 // The route "/register", pushed over the sign-in page: a spinner while the
 // panel's configuration loads, then two panes on the desktop or the card
-// body on mobile, switched live; the back button at the top left on the
-// desktop.
+// body on mobile, switched live; the back button at the top left in both.
 Item {
     id: root
     objectName: "registerPage"
@@ -157,8 +156,8 @@ Item {
 
         AuthBackButton {
             objectName: "registerBackButton"
-            visible: !root.mobile
-            desktop: true
+            // In both layouts, drawn in the mobile style on mobile.
+            desktop: !root.mobile
             onBack: root.close()
         }
     }

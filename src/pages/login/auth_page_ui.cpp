@@ -254,4 +254,49 @@ QVariantMap AuthKit::configErrorDetail() const
 
 QString AuthKit::icon(const QString &name) const { return QStringLiteral("qrc:/qt/qml/Dravik/Login/icons/%1.svg").arg(name); }
 
-void AuthKit::setPendingErrorSource(std::function<PendingError()> source) { pendingErrorSource() = std::move(source); }
+void AuthKit::setPendingErrorSource(std::function<PendingError()> source)
+{
+    pendingErrorSource() = std::move(source);
+    notifyPendingErrorChanged();
+}
+
+void AuthKit::notifyPendingErrorChanged() { emit instance()->pendingErrorChanged(); }
+
+AuthBannerDetail::AuthBannerDetail(QObject *parent) : QObject(parent)
+{
+    connect(AuthKit::instance(), &AuthKit::pendingErrorChanged, this, &AuthBannerDetail::refresh);
+}
+
+void AuthBannerDetail::setMessage(const QString &message)
+{
+    const bool same = message == m_message;
+    m_message = message;
+    // The same text after another failure may come with another detail.
+    refresh();
+    if (!same)
+        emit messageChanged();
+}
+
+void AuthBannerDetail::setConfigDetails(bool on)
+{
+    if (on == m_configDetails)
+        return;
+    m_configDetails = on;
+    refresh();
+    emit configDetailsChanged();
+}
+
+void AuthBannerDetail::refresh()
+{
+    AuthErrors::ErrorDetail next;
+    if (m_configDetails && !m_message.isEmpty()) {
+        AuthKit::PendingError pending;
+        if (pendingErrorSource())
+            pending = pendingErrorSource()();
+        next = AuthErrors::detailFor(pending.code, pending.configDetail, pending.hostDetail);
+    }
+    if (next.title == m_detail.title && next.icon == m_detail.icon && next.detail == m_detail.detail)
+        return;
+    m_detail = next;
+    emit detailChanged();
+}

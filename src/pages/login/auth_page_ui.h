@@ -136,11 +136,53 @@ public:
     };
     static void setPendingErrorSource(std::function<PendingError()> source);
 
+    // Tells the banners that the pending error may have changed.
+    static void notifyPendingErrorChanged();
+
 signals:
     void seedChanged();
+    void pendingErrorChanged();
 
 private:
     // The one instance (see AppRoutes).
     AuthKit() = default;
     std::optional<qint64> m_seed;
+};
+
+// The detail behind an error banner: read again from the configuration
+// service's pending error whenever the banner's message or flag changes (a
+// failed retry gives a new message), and whenever that error is replaced.
+class AuthBannerDetail : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY messageChanged)
+    Q_PROPERTY(bool configDetails READ configDetails WRITE setConfigDetails NOTIFY configDetailsChanged)
+    Q_PROPERTY(QString title READ title NOTIFY detailChanged)
+    Q_PROPERTY(QString icon READ icon NOTIFY detailChanged)
+    // Trimmed; "" without the flag or without a detail.
+    Q_PROPERTY(QString detail READ detail NOTIFY detailChanged)
+    Q_PROPERTY(bool hasDetail READ hasDetail NOTIFY detailChanged)
+public:
+    explicit AuthBannerDetail(QObject *parent = nullptr);
+
+    QString message() const { return m_message; }
+    void setMessage(const QString &message);
+    bool configDetails() const { return m_configDetails; }
+    void setConfigDetails(bool on);
+    QString title() const { return m_detail.title; }
+    QString icon() const { return m_detail.icon; }
+    QString detail() const { return m_detail.detail; }
+    bool hasDetail() const { return !m_detail.detail.isEmpty(); }
+
+signals:
+    void messageChanged();
+    void configDetailsChanged();
+    void detailChanged();
+
+private:
+    void refresh();
+
+    QString m_message;
+    bool m_configDetails = false;
+    AuthErrors::ErrorDetail m_detail;
 };

@@ -53,6 +53,9 @@ class LoginToolbarModel : public QObject {
     Q_PROPERTY(QString languageLabel READ languageLabel NOTIFY changed)
     // [{value, label, checked}] in menu order.
     Q_PROPERTY(QVariantList languages READ languages NOTIFY changed)
+    // The menu's values in order: fixed, so the menu's entries outlive a
+    // change of language made through one of them.
+    Q_PROPERTY(QStringList languageValues READ languageValues CONSTANT)
     Q_PROPERTY(QString themeMode READ themeMode NOTIFY changed)
     Q_PROPERTY(bool pureBlack READ pureBlack NOTIFY changed)
     Q_PROPERTY(bool customerServiceVisible READ customerServiceVisible NOTIFY changed)
@@ -64,6 +67,7 @@ public:
 
     QString languageLabel() const;
     QVariantList languages() const;
+    QStringList languageValues() const { return LoginToolbar::languageValues(); }
     QString themeMode() const;
     bool pureBlack() const;
     bool customerServiceVisible() const;

@@ -8,6 +8,7 @@ import Dravik.Config
 Column {
     id: root
 
+    readonly property string iconBase: "qrc:/qt/qml/Dravik/Config/icons/"
     readonly property ConfigCellBinding ua: ConfigSettings.binding("globalUa")
     readonly property ConfigCellBinding keepAlive: ConfigSettings.binding("keepAliveInterval")
     readonly property ConfigCellBinding testUrl: ConfigSettings.binding("testUrl")
@@ -24,6 +25,7 @@ Column {
 
     ConfigOptionsItem {
         objectName: "uaItem"
+        leadingIcon: root.iconBase + "computer.svg"
         width: root.width
         binding: root.ua
         text: L10n.userAgent
@@ -32,6 +34,7 @@ Column {
     }
     ListItem {
         objectName: "keepAliveItem"
+        leadingIcon: root.iconBase + "timer.svg"
         width: root.width
         kind: "input"
         text: L10n.keepAliveIntervalDesc
@@ -45,6 +48,7 @@ Column {
     }
     ListItem {
         objectName: "testUrlItem"
+        leadingIcon: root.iconBase + "timeline.svg"
         readonly property bool readOnly: root.remoteTestUrlSet.value === true
         width: root.width
         kind: readOnly ? "plain" : "input"
@@ -59,6 +63,7 @@ Column {
     }
     ListItem {
         objectName: "portItem"
+        leadingIcon: root.iconBase + "adjust.svg"
         width: root.width
         text: L10n.port
         subtitle: String(root.mixedPort.value)
@@ -69,6 +74,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "ipv6Item"
+        leadingIcon: root.iconBase + "water.svg"
         width: root.width
         binding: ConfigSettings.binding("ipv6")
         text: "IPv6"
@@ -76,6 +82,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "allowLanItem"
+        leadingIcon: root.iconBase + "device_hub.svg"
         width: root.width
         binding: ConfigSettings.binding("allowLan")
         text: L10n.allowLan
@@ -83,6 +90,7 @@ Column {
     }
     ListItem {
         objectName: "authenticationItem"
+        leadingIcon: root.iconBase + "key.svg"
         width: root.width
         kind: "toggle"
         isOn: root.authentication.value === true
@@ -92,6 +100,7 @@ Column {
     }
     ConfigTextItem {
         objectName: "accountItem"
+        leadingIcon: root.iconBase + "person.svg"
         width: root.width
         visible: root.authentication.value === true
         height: visible ? implicitHeight : 0
@@ -101,6 +110,7 @@ Column {
     }
     ConfigTextItem {
         objectName: "passwordItem"
+        leadingIcon: root.iconBase + "password.svg"
         width: root.width
         visible: root.authentication.value === true
         height: visible ? implicitHeight : 0
@@ -112,6 +122,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "unifiedDelayItem"
+        leadingIcon: root.iconBase + "compress.svg"
         width: root.width
         binding: ConfigSettings.binding("unifiedDelay")
         text: L10n.unifiedDelay
@@ -119,6 +130,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "appendSystemDnsItem"
+        leadingIcon: root.iconBase + "dns.svg"
         width: root.width
         binding: ConfigSettings.binding("appendSystemDns")
         text: L10n.appendSystemDns
@@ -126,6 +138,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "findProcessItem"
+        leadingIcon: root.iconBase + "polymer.svg"
         width: root.width
         binding: ConfigSettings.binding("findProcess")
         text: L10n.findProcessMode
@@ -133,6 +146,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "tcpConcurrentItem"
+        leadingIcon: root.iconBase + "double_arrow.svg"
         width: root.width
         binding: ConfigSettings.binding("tcpConcurrent")
         text: L10n.tcpConcurrent
@@ -140,6 +154,7 @@ Column {
     }
     ConfigToggleItem {
         objectName: "geodataLoaderItem"
+        leadingIcon: root.iconBase + "memory.svg"
         width: root.width
         binding: ConfigSettings.binding("geodataLowMemory")
         text: L10n.geodataLoader

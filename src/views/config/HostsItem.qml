@@ -12,6 +12,7 @@ ListItem {
     readonly property bool campus: ConfigSettings.binding("campus").value === true
 
     kind: "open"
+    leadingIcon: "qrc:/qt/qml/Dravik/Config/icons/view_list.svg"
     text: "Hosts"
     subtitle: L10n.hostsDesc
     maxWidth: 400

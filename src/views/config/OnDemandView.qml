@@ -102,6 +102,11 @@ BaseScaffold {
                         objectName: "addSsidButton"
                         visible: !ssids.selecting
                         text: L10n.add
+                        // Tonal.
+                        flat: false
+                        Material.elevation: 0
+                        Material.background: Theme.colors.secondaryContainer
+                        Material.foreground: Theme.colors.onSecondaryContainer
                         onClicked: root.openEditor(undefined)
                     },
                     ToolButton {
@@ -109,14 +114,17 @@ BaseScaffold {
                         visible: ssids.selecting
                         icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/delete.svg"
                         ToolTip.visible: hovered
-                        ToolTip.text: L10n.delete
+                        ToolTip.text: L10n.delete_
                         onClicked: ssids.deleteSelected()
                     },
                     Button {
                         objectName: "selectAllSsidsButton"
                         visible: ssids.selecting
-                        flat: true
-                        Material.foreground: Theme.colors.primary
+                        // Filled.
+                        flat: false
+                        Material.elevation: 0
+                        Material.background: Theme.colors.primary
+                        Material.foreground: Theme.colors.onPrimary
                         text: L10n.selectAll
                         onClicked: ssids.selectAll()
                     }

@@ -10,6 +10,7 @@ ListItem {
     readonly property ConfigCellBinding duration: ConfigSettings.binding("proxyGuardDuration")
     visible: ConfigSettings.binding("proxyGuard").value === true
     kind: "input"
+    leadingIcon: "qrc:/qt/qml/Dravik/Config/icons/shield.svg"
     text: L10n.proxyGuardInterval
     subtitle: L10n.fmt.secondsCount(Number(duration.value))
     value: String(duration.value)

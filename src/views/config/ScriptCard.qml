@@ -18,9 +18,8 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 24
     radius: 12
-    color: root.selected ? Theme.colors.secondaryContainer : Theme.colors.surfaceContainer
-    border.width: root.selected ? 2 : 0
-    border.color: Theme.colors.primary
+    // The selection shows in the page's actions only: the card stays as it is.
+    color: Theme.colors.surfaceContainer
 
     Column {
         id: column

@@ -50,32 +50,67 @@ ItemDelegate {
         horizontalAlignment: Text.AlignRight
         wrapMode: Text.WrapAnywhere
     }
-    // The chips in chain order, aligned to the end, wrapping when too wide.
-    Row {
-        id: chipsMeasure
-        visible: false
-        spacing: 6
-        Repeater {
-            model: root.chains
-            delegate: MetaChip {
-                required property string modelData
-                label: modelData
-            }
-        }
-    }
-    Flow {
+    // The chips in chain order, wrapping inside the row's room (6 apart, runs
+    // 4 apart), each run aligned to the end; a chip wider than the room is
+    // cut to it with an ellipsis.
+    Item {
         id: chips
+        objectName: "chainChips"
         visible: root.showsChains
-        readonly property real room: root.width - labelText.x - labelText.width - 32
-        width: Math.min(room, chipsMeasure.implicitWidth)
+        readonly property real room: Math.max(0, root.width - labelText.x - labelText.width - 32)
+        // [{x, y}] by chip, and the height of all runs.
+        property var places: []
+        property real runsHeight: 0
+        function relayout() {
+            const out = []
+            let top = 0
+            let first = 0
+            while (first < chipRepeater.count) {
+                // One run: as many chips as fit, at least one.
+                let used = 0
+                let last = first
+                let height = 0
+                for (; last < chipRepeater.count; ++last) {
+                    const chip = chipRepeater.itemAt(last)
+                    const w = chip ? chip.width : 0
+                    const next = last === first ? w : used + 6 + w
+                    if (last > first && next > room)
+                        break
+                    used = next
+                    height = Math.max(height, chip ? chip.height : 0)
+                }
+                let left = room - used
+                for (let i = first; i < last; ++i) {
+                    const chip = chipRepeater.itemAt(i)
+                    out.push({ x: left, y: top })
+                    left += (chip ? chip.width : 0) + 6
+                }
+                top += height + 4
+                first = last
+            }
+            places = out
+            runsHeight = Math.max(0, top - 4)
+        }
+        implicitHeight: runsHeight
+        width: room
+        height: runsHeight
         x: root.width - 16 - width
         y: 12
-        spacing: 6
+        onRoomChanged: relayout()
         Repeater {
+            id: chipRepeater
             model: root.chains
+            onCountChanged: Qt.callLater(chips.relayout)
             delegate: MetaChip {
                 required property string modelData
+                required property int index
+                objectName: "chainChip_" + index
                 label: modelData
+                width: Math.min(implicitWidth, chips.room)
+                x: chips.places[index] ? chips.places[index].x : 0
+                y: chips.places[index] ? chips.places[index].y : 0
+                onWidthChanged: Qt.callLater(chips.relayout)
+                onHeightChanged: Qt.callLater(chips.relayout)
             }
         }
     }

@@ -41,6 +41,13 @@ Item {
             wrapMode: TextEdit.Wrap
             font: Theme.bodyLarge
             color: root.colorRole !== "" ? Theme.colors[root.colorRole] : Theme.colors.onSurface
+            // The text takes presses for its selection: a tap (no drag) on
+            // it still opens the details, as on the rest of the row.
+            TapHandler {
+                objectName: "logPayloadTap"
+                gesturePolicy: TapHandler.DragThreshold
+                onTapped: root.opened(root.index)
+            }
         }
         Item {
             width: parent.width

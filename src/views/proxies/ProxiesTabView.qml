@@ -57,9 +57,42 @@ Item {
             id: tabs
             objectName: "groupTabs"
             width: parent.width - (bar.overflow ? more.width + 16 : 0)
+            // The style's bar keeps the current tab 48 from its edges, which
+            // it works out before the bar has its width and then scrolls the
+            // first tab partly out. Here the bar only scrolls as far as needed
+            // to show the current tab whole, again when its room changes.
             Component.onCompleted: {
                 contentItem.highlightMoveDuration = Theme.duration(300)
+                contentItem.highlightRangeMode = ListView.NoHighlightRange
+                contentItem.snapMode = ListView.NoSnap
                 setCurrentIndex(root.model.currentIndex)
+                revealCurrent()
+                Qt.callLater(revealCurrent)
+            }
+            function revealCurrent() {
+                const list = contentItem
+                const tab = currentIndex >= 0 && currentIndex < count ? itemAt(currentIndex) : null
+                if (!list || !tab || width <= 0)
+                    return
+                let x = list.contentX
+                if (tab.x < x)
+                    x = tab.x
+                else if (tab.x + tab.width > x + list.width)
+                    x = tab.x + tab.width - list.width
+                list.contentX = Math.max(0, Math.min(Math.max(0, list.contentWidth - list.width), x))
+            }
+            onWidthChanged: revealCurrent()
+            onCurrentIndexChanged: revealCurrent()
+            onCountChanged: revealCurrent()
+            Connections {
+                target: tabs.contentItem
+                function onContentWidthChanged() { tabs.revealCurrent() }
+                // A move the bar makes itself (not the user's) that cuts the
+                // current tab is undone.
+                function onContentXChanged() {
+                    if (!tabs.contentItem.moving)
+                        tabs.revealCurrent()
+                }
             }
             Repeater {
                 model: root.model.groupNames
@@ -68,6 +101,8 @@ Item {
                     required property int index
                     width: implicitWidth
                     text: modelData
+                    // The group's name as written, not in capitals.
+                    font.capitalization: Font.MixedCase
                     onClicked: root.model.setCurrentIndex(index)
                 }
             }

@@ -45,7 +45,8 @@ CommonCard {
             font.weight: 600
             lineHeight: 1.25
             maximumLineCount: 2
-            wrapMode: Text.WrapAnywhere
+            // At word breaks (inside a word only when it alone is too long).
+            wrapMode: Text.Wrap
             elide: Text.ElideRight
             color: Theme.colors.onSurface
         }

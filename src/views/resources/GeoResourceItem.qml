@@ -17,7 +17,7 @@ Item {
     required property bool hasUrl
     required property bool updating
     property int itemPosition: -1
-    readonly property Menu menu: geoMenu
+    readonly property CommonPopupMenu menu: menuBox.menu
 
     signal editRequested(int row)
     signal syncRequested(int row)
@@ -73,46 +73,31 @@ Item {
                 width: 24; height: 24
             }
         }
-        ToolButton {
-            id: moreButtonItem
-            objectName: "moreButton"
+        // The common popup menu: its right edge at the button's, 8 above it.
+        CommonPopupBox {
+            id: menuBox
+            objectName: "geoMenuBox"
             anchors.fill: parent
             opacity: root.updating ? 0 : 1
             visible: opacity > 0
-            enabled: !root.updating
             Behavior on opacity { NumberAnimation { duration: Theme.duration(300) } }
-            icon.source: "qrc:/qt/qml/Dravik/Resources/icons/more_vert.svg"
-            icon.color: Theme.colors.onSurfaceVariant
-            ToolTip.visible: hovered
-            ToolTip.text: L10n.more
-            onClicked: geoMenu.popup(moreButtonItem, moreButtonItem.width - geoMenu.width, moreButtonItem.height)
-        }
-    }
-    Menu {
-        id: geoMenu
-        objectName: "geoMenu"
-        width: Math.min(280, Math.max(160, implicitContentWidth + 16))
-        topPadding: 6
-        bottomPadding: 6
-        background: Rectangle {
-            radius: 16
-            color: Theme.colors.surfaceContainer
-            border.width: 1
-            border.color: Theme.alpha(Theme.colors.outlineVariant, 0.4)
-        }
-        MenuItem {
-            objectName: "editItem"
-            text: L10n.edit
-            icon.source: "qrc:/qt/qml/Dravik/Resources/icons/edit.svg"
-            icon.color: Theme.colors.onSurface
-            onTriggered: root.editRequested(root.index)
-        }
-        MenuItem {
-            objectName: "syncItem"
-            text: L10n.sync
-            icon.source: "qrc:/qt/qml/Dravik/Resources/icons/sync.svg"
-            icon.color: Theme.colors.onSurface
-            onTriggered: root.syncRequested(root.index)
+            items: [
+                { name: "edit", label: L10n.edit, icon: "qrc:/qt/qml/Dravik/Resources/icons/edit.svg",
+                  action: function() { root.editRequested(root.index) } },
+                { name: "sync", label: L10n.sync, icon: "qrc:/qt/qml/Dravik/Resources/icons/sync.svg",
+                  action: function() { root.syncRequested(root.index) } }
+            ]
+            ToolButton {
+                id: moreButtonItem
+                objectName: "moreButton"
+                anchors.fill: parent
+                enabled: !root.updating
+                icon.source: "qrc:/qt/qml/Dravik/Resources/icons/more_vert.svg"
+                icon.color: Theme.colors.onSurfaceVariant
+                ToolTip.visible: hovered
+                ToolTip.text: L10n.more
+                onClicked: menuBox.open()
+            }
         }
     }
 }

@@ -61,6 +61,39 @@ BaseScaffold {
                 model: root.page.rows
                 interactive: dragged < 0
                 property int dragged: -1
+                // The lifted row while dragging, for the edge scroll below.
+                property Item draggedItem: null
+                readonly property real edgeScrollZone: 48
+
+                // While a lifted row reaches past the list's top or bottom
+                // edge, the list scrolls by that overreach every 20 ms (a
+                // velocity scalar of 50) and the row keeps its place on screen.
+                Timer {
+                    objectName: "edgeScroll"
+                    interval: 20
+                    repeat: true
+                    running: list.dragged >= 0 && list.draggedItem !== null
+                    onTriggered: {
+                        const lifted = list.draggedItem
+                        if (!lifted)
+                            return
+                        const top = lifted.mapToItem(list, 0, 0).y
+                        const bottom = top + lifted.height
+                        let delta = 0
+                        if (bottom > list.height - list.edgeScrollZone)
+                            delta = Math.min(bottom - (list.height - list.edgeScrollZone), list.edgeScrollZone)
+                        else if (top < list.edgeScrollZone)
+                            delta = -Math.min(list.edgeScrollZone - top, list.edgeScrollZone)
+                        const lowest = list.originY - list.topMargin
+                        const highest = Math.max(lowest, list.originY + list.contentHeight + list.bottomMargin - list.height)
+                        const next = Math.max(lowest, Math.min(highest, list.contentY + delta))
+                        const moved = next - list.contentY
+                        if (moved === 0)
+                            return
+                        list.contentY = next
+                        lifted.y += moved
+                    }
+                }
                 spacing: 0
                 bottomMargin: 20
                 header: Text {
@@ -112,7 +145,12 @@ BaseScaffold {
                         pressAndHoldInterval: 500
                         property real startY: 0
                         onPressed: function(mouse) { startY = mouse.y }
-                        onPressAndHold: list.dragged = row.index
+                        onPressAndHold: {
+                            list.draggedItem = item
+                            list.dragged = row.index
+                        }
+                        // The pointer's place in the row, which the row
+                        // scrolls under: the lifted row follows it either way.
                         onPositionChanged: function(mouse) {
                             if (list.dragged === row.index)
                                 item.y = mouse.y - startY
@@ -125,6 +163,7 @@ BaseScaffold {
                             const step = item.height + 4
                             const to = Math.max(0, Math.min(list.count - 1, row.index + Math.round(item.y / step)))
                             item.y = 0
+                            list.draggedItem = null
                             list.dragged = -1
                             root.page.move(row.index, to)
                         }

@@ -82,6 +82,43 @@ Item {
             compare(testSupport.locale, "zh_CN")
         }
 
+        // Each choice closes the menu, whatever the language it switches to;
+        // the entries stay (the same eight, their marks moved).
+        function test_languageMenuClosesOnEveryChoice() {
+            const toolbar = createTemporaryObject(toolbarComponent, root, { desktop: true })
+            const values = ["system", "en", "ja", "ko", "ru", "vi", "zh_CN", "zh_TW", "system"]
+            for (let i = 0; i < values.length; ++i) {
+                const menu = openMenu(toolbar, "languageButton", "languageMenu")
+                const entry = menu.itemAt(values.indexOf(values[i]))
+                compare(entry.objectName, "language_" + values[i])
+                mouseClick(entry)
+                tryVerify(() => !menu.visible, 2000, "closed after choosing " + values[i])
+                compare(menu.count, 8)
+                compare(testSupport.locale, values[i] === "system" ? "" : values[i])
+                verify(menu.itemAt(values.indexOf(values[i])).current, values[i] + " carries the mark")
+            }
+        }
+
+        // The theme menu's check mark and chevron sit at the end of their rows.
+        function test_themeMenuMarksSitAtTheRowsEnd() {
+            const toolbar = createTemporaryObject(toolbarComponent, root, { desktop: true })
+            const menu = openMenu(toolbar, "themeButton", "themeMenu")
+            tryVerify(() => menu.width > 0 && menu.itemAt(0).width > 0)
+            const names = ["theme_system", "theme_settings"]
+            for (let i = 0; i < names.length; ++i) {
+                let entry = null
+                for (let k = 0; k < menu.count; ++k)
+                    if (menu.itemAt(k).objectName === names[i])
+                        entry = menu.itemAt(k)
+                verify(entry, names[i])
+                const mark = findChild(entry, "entryTrailing")
+                verify(mark && mark.visible, names[i] + " shows its mark")
+                const right = mark.mapToItem(entry, mark.width, 0).x
+                fuzzyCompare(right, entry.width - entry.rightPadding, 1)
+            }
+            menu.close()
+        }
+
         function test_themeDotsFollowTheMode() {
             const toolbar = createTemporaryObject(toolbarComponent, root, { desktop: false })
             const dot = findChild(toolbar, "themeDot")

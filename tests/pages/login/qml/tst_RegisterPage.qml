@@ -27,6 +27,7 @@ Item {
         when: windowShown
 
         function init() { fakePanel.reset() }
+        function cleanup() { root.width = 1000 }
 
         function openWith(configJson) {
             const page = createTemporaryObject(pageComponent, root)
@@ -37,6 +38,24 @@ Item {
             verify(!findChild(page, "registerLoading").visible)
             verify(findChild(page, "registerDesktopLayout").visible)
             return page
+        }
+
+        // The back arrow is there in the narrow layout too, in its mobile style.
+        function test_backArrowInBothLayouts() {
+            root.width = 500
+            const page = createTemporaryObject(pageComponent, root)
+            tryVerify(() => fakePanel.pendingCount("fetchEmailWhitelistConfig") === 1)
+            verify(fakePanel.completeJsonText("fetchEmailWhitelistConfig", '{}'))
+            tryVerify(() => !page.vm.configLoading)
+            tryVerify(() => page.mobile)
+            const back = findChild(page, "registerBackButton")
+            verify(back.visible)
+            verify(!back.desktop)
+            const arrow = findChild(back, "authBackButton")
+            verify(arrow.visible && arrow.width > 0)
+            root.width = 1000
+            tryVerify(() => !page.mobile)
+            verify(back.visible && back.desktop)
         }
 
         function test_formFollowsTheConfiguration() {

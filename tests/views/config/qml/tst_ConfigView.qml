@@ -76,6 +76,34 @@ Item {
             compare(visibleRows(), 13)
         }
 
+        // Each general row leads with its own icon, drawn: the thirteen shown
+        // with authentication off and the account and password rows after.
+        function test_everyGeneralRowHasItsIcon() {
+            const rows = findByType(page, it => it.objectName === "uaItem").parent
+            mouseClick(findByName(page, "authenticationItem"))
+            tryCompare(findByName(page, "accountItem"), "visible", true)
+            const seen = {}
+            let count = 0
+            for (let i = 0; i < rows.children.length; ++i) {
+                const row = rows.children[i]
+                if (!row.visible || row.height <= 0)
+                    continue
+                ++count
+                verify(row.leadingIcon !== undefined && row.leadingIcon !== "", row.objectName + " has an icon")
+                verify(!seen[row.leadingIcon], row.objectName + " has an icon of its own")
+                seen[row.leadingIcon] = true
+                const icon = findByType(row, it => it.source !== undefined && String(it.source) === row.leadingIcon)
+                verify(icon && icon.visible && icon.width === 24, row.objectName + " draws its icon")
+                const title = findByName(row, "rowTitle")
+                const at = title.mapToItem(row, 0, 0)
+                verify(at.x >= icon.mapToItem(row, 0, 0).x + 24, row.objectName + ": the title follows the icon")
+            }
+            compare(count, 15)
+            grabImage(root).save("/tmp/config-icons-quicktest.png")
+            mouseClick(findByName(page, "authenticationItem"))
+            tryCompare(findByName(page, "accountItem"), "visible", false)
+        }
+
         function test_campusHostsPageRefusesEdits() {
             cells.setHost("api.example.com", "10.1.2.3")
             cells.setCampus(true)

@@ -81,8 +81,13 @@ Item {
             compare(stores.reapplies, 1)
 
             verify(named(page, "addButton") !== null)
+            const card = named(page, "cardTop").parent.parent
+            const look = [String(card.color), card.border.width]
             mouseClick(named(page, "cardTop"))
             tryVerify(function() { return named(page, "editButton") !== null })
+            // The selection shows in the actions only: the card looks the same.
+            verify(card.selected)
+            compare([String(card.color), card.border.width], look)
             verify(named(page, "deleteButton") !== null)
             compare(named(page, "addButton"), null)
         }

@@ -25,7 +25,9 @@ public slots:
         m_stored = std::make_shared<OptText>(QStringLiteral("stored"));
         m_effective = std::make_shared<OptText>(QStringLiteral("effective"), QStringLiteral("HK 01"));
         const std::map<QString, std::optional<int>> delays{{QStringLiteral("HK 01"), 88}, {QStringLiteral("JP 02"), 640},
-                                                            {QStringLiteral("US 03"), -1}, {QStringLiteral("SG 04"), std::nullopt}};
+                                                            {QStringLiteral("US 03"), -1}, {QStringLiteral("SG 04"), std::nullopt},
+                                                            {QStringLiteral("Los Angeles"), 120},
+                                                            {QStringLiteral("Los Angeles Premium Relay Node 01"), 130}};
         for (const auto &[name, value] : delays) {
             m_delays[name] = std::make_shared<cells::Cell<std::optional<int>>>(name, value);
             m_pending[name] = std::make_shared<cells::Cell<bool>>(name, false);

@@ -39,6 +39,31 @@ Item {
             return built
         }
 
+        // On opening, the selected first tab lies wholly inside the bar, and
+        // every tab shows its group's name as written.
+        function test_first_tab_whole_and_names_as_written() {
+            const entry = nav.push(viewPage, {})
+            let view = null
+            tryVerify(function() { view = findChild(nav, "proxiesTabView"); return view !== null && view.width > 0 })
+            const tabs = findChild(view, "groupTabs")
+            tryCompare(tabs, "count", 9)
+            compare(tabs.currentIndex, 0)
+            wait(50)
+            const first = tabs.itemAt(0)
+            tryVerify(function() { return first.width > 0 })
+            const at = first.mapToItem(view, 0, 0)
+            verify(at.x >= 0, "the first tab starts at " + at.x)
+            for (let i = 0; i < tabs.count; ++i) {
+                const tab = tabs.itemAt(i)
+                compare(tab.text, "Group " + i)
+                compare(tab.font.capitalization, Font.MixedCase)
+                compare(tab.contentItem.font.capitalization, Font.MixedCase)
+            }
+            grabImage(root).save("/tmp/proxies-first-tab-quicktest.png")
+            nav.back()
+            tryVerify(function() { return findChild(nav, "proxiesTabView") === null })
+        }
+
         function test_picker_jump_builds_visited_and_neighbours() {
             const entry = nav.push(viewPage, {})
             let view = null

@@ -31,6 +31,17 @@ Item {
         }
     }
 
+    Component {
+        id: lonelyCard
+        ProxyCard {
+            width: 195
+            height: 76
+            groupName: "Pick"
+            groupType: 0
+        }
+    }
+    TextMetrics { id: metrics }
+
     TestCase {
         name: "ProxyCard"
         when: windowShown
@@ -40,6 +51,30 @@ Item {
                 if (grid.children[i].objectName === "proxyCard_" + name)
                     return grid.children[i]
             return null
+        }
+
+        // The name breaks between words: "Los Angeles" in a room that holds
+        // "Los Angel" takes two lines, "Los" and "Angeles", never "Los Angel"
+        // and "es"; a longer name stops at two lines with an ellipsis.
+        function test_names_wrap_at_word_breaks() {
+            const card = createTemporaryObject(lonelyCard, root, { x: 10, y: 180, proxyName: "Los Angeles" })
+            const name = findChild(card, "proxyName")
+            verify(name)
+            metrics.font = name.font
+            metrics.text = "Los Angel"
+            const room = metrics.advanceWidth + 2
+            card.width += room - name.width
+            fuzzyCompare(name.width, room, 0.5)
+            metrics.text = "Angeles"
+            const angeles = metrics.advanceWidth
+            tryCompare(name, "lineCount", 2)
+            verify(name.contentWidth <= angeles + 1, "widest line " + name.contentWidth + ", \"Angeles\" " + angeles)
+            verify(!name.truncated)
+
+            card.proxyName = "Los Angeles Premium Relay Node 01"
+            tryCompare(name, "lineCount", 2)
+            verify(name.truncated, "the rest is cut with an ellipsis")
+            grabImage(root).save("/tmp/proxy-card-wrap-quicktest.png")
         }
 
         function test_chips_selection_and_test() {

@@ -70,11 +70,44 @@ Item {
             verify(more && more.visible, name + " has its menu button")
             mouseClick(more)
             tryVerify(function() { return row.menu.opened }, 3000, "the menu opens")
-            const item = row.menu.itemAt(1)
-            compare(item.objectName, "syncItem")
-            compare(row.menu.itemAt(0).text, L10n.edit)
+            const edit = findChild(row.menu.contentItem, "popupRow_edit")
+            const item = findChild(row.menu.contentItem, "popupRow_sync")
+            verify(edit && item, "Edit, then Sync")
+            compare(edit.entry.label, L10n.edit)
             tryVerify(function() { return item.visible && item.width > 0 })
+            tryVerify(function() { return edit.mapToItem(null, 0, 0).y < item.mapToItem(null, 0, 0).y }, 2000, "Edit above Sync")
             return item
+        }
+
+        // The row's menu is the common popup menu: 160 to 280 wide, its right
+        // edge at the button's and its top 8 above the button's.
+        function test_theRowMenuIsTheCommonPopupMenu() {
+            const row = findNamed(view, "geoRow_GEOSITE")
+            const more = findNamed(row, "moreButton")
+            // The page has settled (the menu keeps the place it opened at).
+            let last = NaN
+            tryVerify(function() {
+                wait(100)
+                const y = more.mapToItem(null, 0, 0).y
+                const settled = y === last
+                last = y
+                return settled
+            }, 5000)
+            openMenuOf("GEOSITE")
+            const menu = row.menu
+            compare(menu.objectName, "commonPopupMenu")
+            tryVerify(function() { return menu.opacity === 1 && menu.width > 0 })
+            verify(menu.width >= 160 && menu.width <= 280, "width " + menu.width)
+            const anchor = more.mapToItem(menu.parent, 0, 0)
+            fuzzyCompare(menu.x + menu.width, anchor.x + more.width, 0.5)
+            // 8 above the button's top, unless that would run past the
+            // window's bottom (kept 16 inside it).
+            if (anchor.y - 8 + menu.height <= menu.parent.height - 16)
+                fuzzyCompare(menu.y, anchor.y - 8, 0.5)
+            else
+                fuzzyCompare(menu.y + menu.height, menu.parent.height - 16, 0.5)
+            menu.close()
+            tryVerify(function() { return !menu.visible })
         }
 
         function test_chipsAndAddresses() {

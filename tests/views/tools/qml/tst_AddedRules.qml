@@ -27,6 +27,43 @@ Item {
         name: "AddedRules"
         when: windowShown
 
+        // A lifted row held at the list's bottom edge scrolls the list on its
+        // own; dropped there it lands below the rows first on screen.
+        function test_zDragAtTheEdgeScrollsTheList() {
+            const before = Probe.ruleCount()
+            for (let i = 0; i < 30; ++i)
+                Probe.addRule("edge" + i + ".com", "DIRECT")
+            tryVerify(function() { return Probe.ruleCount() === before + 30 && Probe.rulesStored() }, 5000)
+            nav.push(rulesPage, {})
+            let view = null
+            tryVerify(function() { view = findChild(nav, "addedRulesView"); return view !== null })
+            tryVerify(function() { return !view.page.empty }, 5000)
+            wait(400)
+            const list = findChild(view, "ruleList")
+            let row = null
+            tryVerify(function() { row = findChild(view, "rule1"); return row !== null && row.height > 0 }, 5000)
+            const area = findChild(row.parent, "dragArea")
+            verify(area)
+            verify(list.contentHeight > list.height * 2, "the list overflows")
+            const startY = list.contentY
+            const lifted = row.payload
+            mousePress(area, 20, area.height / 2)
+            wait(700)
+            compare(list.dragged, 1)
+            // Down to the list's last 20 pixels and held there.
+            const bottom = list.mapToItem(area, 0, list.height - 20).y
+            for (let y = area.height / 2; y < bottom; y += 40)
+                mouseMove(area, 20, y, -1, Qt.LeftButton)
+            mouseMove(area, 20, bottom, -1, Qt.LeftButton)
+            tryVerify(function() { return list.contentY > startY + 100 }, 3000, "the list scrolled by itself: " + list.contentY)
+            mouseRelease(area, 20, list.mapToItem(area, 0, list.height - 20).y, Qt.LeftButton)
+            tryCompare(list, "dragged", -1)
+            // The row now sits further down: another rule is second.
+            tryVerify(function() { const r = findChild(view, "rule1"); return r !== null && r.payload !== lifted }, 3000)
+            nav.back()
+            tryVerify(function() { return findChild(nav, "addedRulesView") === null })
+        }
+
         function test_selection_back_and_a_failed_write() {
             Probe.addRule("a.com", "DIRECT")
             Probe.addRule("b.com", "HK 01")
