@@ -630,13 +630,8 @@ void AppContext::installStoreSeams()
     };
     // Back to the page under every open page and dialog of the root
     // navigator (after a payment the plan detail and payment pages close).
-    hooks.popToFirst = []() {
-        if (OverlayHost *host = OverlayHost::rootHost()) {
-            const QList<OverlayEntry *> open = host->openEntries();
-            for (auto it = open.crbegin(); it != open.crend(); ++it)
-                (*it)->dismiss(true);
-        }
-    };
+    // Pages pushed from a page stay on that page's navigator: every navigator goes back.
+    hooks.popToFirst = []() { OverlayHost::closeAll(); };
     seams->navigator = std::make_unique<CallbackNavigator>(std::move(hooks));
     seams->appCore = std::make_unique<CallbackAppCore>([this]() {
         if (m_systemAction)

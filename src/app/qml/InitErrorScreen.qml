@@ -114,6 +114,7 @@ ApplicationWindow {
                 border.color: InitErrorDetails.stackBoxBorder()
                 TextEdit {
                     id: stackBody
+                    objectName: "initErrorStack"
                     anchors.fill: parent
                     anchors.margins: 12
                     readOnly: true
