@@ -162,7 +162,9 @@ AppContext::~AppContext()
         GlobalState::instance().setUi(nullptr);
     if (StateContainer::current() == m_container.get())
         StateContainer::setCurrent(nullptr);
-    if (GlobalState::instance().container() == m_container)
+    // A start-up that failed before the container was made never set it
+    // (and reading an unset one throws).
+    if (m_container && GlobalState::instance().container() == m_container)
         GlobalState::instance().setContainer(nullptr);
     if (m_preferences)
         Preferences::setInstance(nullptr);

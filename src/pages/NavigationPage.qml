@@ -18,7 +18,10 @@ FocusScope {
 
     visible: active
     enabled: active
-    activeFocusOnTab: active
+    // Not a stop of the focus chain itself: Tab enters the page at its first
+    // stop every time (a scope that were a stop would hand the focus back to
+    // the item it last held, so the stops before it could not be reached).
+    activeFocusOnTab: false
 
     StackView {
         id: stack

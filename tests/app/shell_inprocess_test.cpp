@@ -341,12 +341,15 @@ TEST_F(ShellInProcess, TheDashboardIsUsableFromTheKeyboard)
 
     // Tab on to the connect button: its ring shows, Space connects.
     QQuickItem *connect = nullptr;
+    QStringList seen;
     for (int i = 0; i < 40 && !connect; ++i) {
         shellKey(m_window, Qt::Key_Tab);
-        if (m_window->activeFocusItem() && m_window->activeFocusItem()->objectName() == QLatin1String("connectButton"))
-            connect = m_window->activeFocusItem();
+        QQuickItem *f = m_window->activeFocusItem();
+        seen << (f ? f->objectName() + QLatin1Char(':') + QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("-"));
+        if (f && f->objectName() == QLatin1String("connectButton"))
+            connect = f;
     }
-    ASSERT_NE(connect, nullptr);
+    ASSERT_NE(connect, nullptr) << seen.join(QLatin1Char(' ')).toStdString();
     QQuickItem *ring = nullptr;
     eachItem(connect, [&](QQuickItem *i) {
         if (i->objectName() == QLatin1String("focusRing"))
