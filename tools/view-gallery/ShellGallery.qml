@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
 import Dravik.Manager
+import Dravik.Gallery
 
 // Pictures of the shell's overlays: "toasts" shows the toast column with
 // cards of every level; "updates" the three update dialogs side by side.
