@@ -162,7 +162,9 @@ AppContext::~AppContext()
         GlobalState::instance().setUi(nullptr);
     if (StateContainer::current() == m_container.get())
         StateContainer::setCurrent(nullptr);
-    if (GlobalState::instance().container() == m_container)
+    // A start-up that failed before the container was made never set it
+    // (and reading an unset one throws).
+    if (m_container && GlobalState::instance().container() == m_container)
         GlobalState::instance().setContainer(nullptr);
     if (m_preferences)
         Preferences::setInstance(nullptr);
@@ -630,13 +632,8 @@ void AppContext::installStoreSeams()
     };
     // Back to the page under every open page and dialog of the root
     // navigator (after a payment the plan detail and payment pages close).
-    hooks.popToFirst = []() {
-        if (OverlayHost *host = OverlayHost::rootHost()) {
-            const QList<OverlayEntry *> open = host->openEntries();
-            for (auto it = open.crbegin(); it != open.crend(); ++it)
-                (*it)->dismiss(true);
-        }
-    };
+    // Pages pushed from a page stay on that page's navigator: every navigator goes back.
+    hooks.popToFirst = []() { OverlayHost::closeAll(); };
     seams->navigator = std::make_unique<CallbackNavigator>(std::move(hooks));
     seams->appCore = std::make_unique<CallbackAppCore>([this]() {
         if (m_systemAction)

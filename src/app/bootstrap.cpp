@@ -1,6 +1,7 @@
 #include "app/bootstrap.h"
 
 #include "foundation/async.h"
+#include "foundation/errors.h"
 #include "foundation/logging.h"
 #include "l10n/l10n.h"
 #include "providers/actions/system_action.h"
@@ -12,26 +13,34 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
+#include <cxxabi.h>
+#include <cstdlib>
 #include <exception>
+#include <typeinfo>
 
 namespace {
 
-// The data phase's failure as text; empty when it succeeded.
-QCoro::Task<QString> runGuarded(AppContext *context)
+// The data phase, step by step, so a failure can say where it happened.
+QCoro::Task<StartupFailure> runGuarded(AppContext *context)
 {
+    QStringList done;
+    QString step;
     try {
+        step = QStringLiteral("AppContext::init (platform, preferences, database, settings, profiles)");
         auto init = context->init();
         co_await std::move(init);
+        done.append(step);
+        step = QStringLiteral("AppContext::installSeams");
         context->installSeams();
+        done.append(step);
         // The campus mode needs the services (its core restart, the profiles).
+        step = QStringLiteral("AppContext::restoreCampusMode");
         auto campus = context->restoreCampusMode();
         co_await std::move(campus);
-    } catch (const std::exception &e) {
-        co_return QString::fromUtf8(e.what());
     } catch (...) {
-        co_return QStringLiteral("Unknown start-up failure");
+        co_return startupFailureOf(std::current_exception(), step, done);
     }
-    co_return QString();
+    co_return StartupFailure{};
 }
 
 QQuickWindow *bootstrapLastWindow(QQmlApplicationEngine &engine)
@@ -41,6 +50,33 @@ QQuickWindow *bootstrapLastWindow(QQmlApplicationEngine &engine)
 }
 
 } // namespace
+
+StartupFailure startupFailureOf(std::exception_ptr error, const QString &step, const QStringList &done)
+{
+    StartupFailure failure;
+    QString kind;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        failure.error = QString::fromUtf8(e.what());
+        kind = e.kindName();
+    } catch (const std::exception &e) {
+        failure.error = QString::fromUtf8(e.what());
+        int status = 0;
+        char *name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+        kind = status == 0 && name ? QString::fromUtf8(name) : QString::fromUtf8(typeid(e).name());
+        std::free(name);
+    } catch (...) {
+        failure.error = QStringLiteral("Unknown start-up failure");
+        kind = QStringLiteral("unknown exception");
+    }
+    QStringList lines{kind + QStringLiteral(": ") + failure.error};
+    lines.append(QStringLiteral("    at ") + (step.isEmpty() ? QStringLiteral("start-up") : step));
+    for (auto it = done.crbegin(); it != done.crend(); ++it)
+        lines.append(QStringLiteral("    after ") + *it + QStringLiteral(" (done)"));
+    failure.trace = lines.join(QLatin1Char('\n'));
+    return failure;
+}
 
 void prepareAppEngine(QQmlApplicationEngine &engine)
 {
@@ -75,17 +111,17 @@ Bootstrap::~Bootstrap()
 bool Bootstrap::init(QQmlApplicationEngine &engine)
 {
     auto task = runGuarded(m_context.get());
-    const QString error = QCoro::waitFor(std::move(task));
-    if (error.isEmpty())
+    const StartupFailure failure = QCoro::waitFor(std::move(task));
+    if (!failure.failed())
         return true;
-    showInitError(engine, error, QString());
+    showInitError(engine, failure.error, failure.trace);
     return false;
 }
 
 void Bootstrap::showInitError(QQmlApplicationEngine &engine, const QString &error, const QString &stack)
 {
     m_initError = error;
-    commonPrint().log(QStringLiteral("start-up failed: ") + error, LogLevel::error);
+    commonPrint().log(QStringLiteral("start-up failed: ") + error + QLatin1Char('\n') + stack, LogLevel::error);
     engine.setInitialProperties({{QStringLiteral("errorText"), error}, {QStringLiteral("stackText"), stack}});
     engine.load(QUrl(QStringLiteral("qrc:/app/qml/InitErrorScreen.qml")));
     engine.setInitialProperties({});

@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <QStringList>
+
+#include <exception>
 #include <functional>
 
 class QQmlApplicationEngine;
@@ -54,6 +57,16 @@ private:
 // resolves (each look-up a search of every resource tree): most of the QML
 // loader's time at start-up.
 void prepareAppEngine(QQmlApplicationEngine &engine);
+
+// A failed data phase: the error's text and its details for the error
+// screen's "Stack Trace" box (the error's kind and text, the start-up step
+// it came from and the steps done before it, innermost first).
+struct StartupFailure {
+    QString error;
+    QString trace;
+    bool failed() const { return !trace.isEmpty(); }
+};
+StartupFailure startupFailureOf(std::exception_ptr error, const QString &step, const QStringList &done);
 
 class Bootstrap {
 public:

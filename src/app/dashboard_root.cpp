@@ -27,6 +27,7 @@
 #include "views/dashboard/dashboard_wiring.h"
 #include "views/dashboard/proxy_selector.h"
 #include "views/dashboard/proxy_selector_models.h"
+#include "views/panelkit/app_seams.h"
 #include "widgets/dialogs.h"
 #include "widgets/overlay_host.h"
 #include "pages/login/app_routes.h"
@@ -38,11 +39,14 @@
 // dialog over the operators' labels.
 class KitDashboardDialogs final : public DashboardDialogs {
 public:
-    QCoro::Task<std::optional<bool>> showMessage(QString title, QString message) override
+    QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, QColor messageColor) override
     {
         MessageOptions options;
         options.title = title;
         options.cancelable = true;
+        // The message dialog's text is a rich text span: the note in its colour.
+        if (messageColor.isValid())
+            message = QStringLiteral("<font color=\"%1\">%2</font>").arg(messageColor.name(), message.toHtmlEscaped());
         std::optional<bool> answer = co_await Dialogs::showMessage(std::move(message), options);
         co_return answer;
     }
@@ -52,7 +56,7 @@ public:
         QVariantList options;
         for (const QString &label : labels)
             options.append(label);
-        QVariantMap props{{QStringLiteral("title"), title}, {QStringLiteral("options"), options}};
+        QVariantMap props{{QStringLiteral("title"), title}, {QStringLiteral("options"), options}, {QStringLiteral("hint"), hint}};
         if (current >= 0 && current < labels.size())
             props.insert(QStringLiteral("value"), labels.at(current));
         QmlView view(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Widgets/OptionsDialog.qml")), props);
@@ -185,6 +189,12 @@ DashboardRoot::DashboardRoot(AppContext &context, QObject *parent) : QObject(par
 {
     m_card = std::make_unique<ProxySelectorCardModel>();
     m_card->bind(dashboardSelectorCells(context));
+    // The subscription alert is the window's snack bar; its action shows the plans page.
+    m_card->setMessenger([]() { return appSeams().messenger; });
+    QObject::connect(m_card.get(), &ProxySelectorCardModel::plansPageRequested, m_card.get(), []() {
+        if (PanelNavigator *navigator = appSeams().navigator)
+            navigator->toPage(PageLabel::plans);
+    });
     m_model = std::make_unique<DashboardModel>(
         dashboardCellsFrom(context.container(), context.derived(), context.actions(), context.networkDetection(),
                            QStringLiteral(DRAVIK_APP_VERSION)),
@@ -198,9 +208,11 @@ DashboardRoot::DashboardRoot(AppContext &context, QObject *parent) : QObject(par
     hooks.noticeBar = NoticeHub::noticeBarUrl();
     hooks.openShortcut = [this](const QString &name) {
         if (name == QLatin1String("addedRules")) {
-            // The added rules page, as the advanced page opens it.
+            // The added rules page, as the advanced page opens it (no blur behind).
             QmlView view(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Tools/AddedRulesView.qml")));
-            auto showing = [](QmlView content) -> QCoro::Task<> { co_await showExtend(nullptr, std::move(content), ExtendProps(400)); };
+            auto showing = [](QmlView content) -> QCoro::Task<> {
+                co_await showExtend(nullptr, std::move(content), ExtendProps(400, false));
+            };
             fireAndForget(showing(std::move(view)), QStringLiteral("added rules"));
             return;
         }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -67,8 +68,23 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     prepareAppEngine(engine);
     Bootstrap bootstrap;
-    if (!bootstrap.init(engine))
-        return app.exec();
+    if (!bootstrap.init(engine)) {
+        // The start-up error screen can be pictured too.
+        if (!options.screenshot.isEmpty() && !engine.rootObjects().isEmpty()) {
+            QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+            bool delayGiven = false;
+            const int delay = qEnvironmentVariableIntValue("DRAVIK_SCREENSHOT_DELAY_MS", &delayGiven);
+            QTimer::singleShot(delayGiven && delay > 0 ? delay : 1500, &app, [window, path = options.screenshot]() {
+                if (!window || !window->grabWindow().save(path))
+                    qWarning("Could not save %s", qPrintable(path));
+                QCoreApplication::exit(0);
+            });
+        }
+        const int code = app.exec();
+        for (QObject *window : engine.rootObjects())
+            delete window;
+        return code;
+    }
     // From here on the colours follow the stored theme settings (a theme
     // given on the command line still wins) and the run's brightness.
     colors.follow(bootstrap.context().container());

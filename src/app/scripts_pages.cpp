@@ -22,14 +22,15 @@ std::function<std::shared_ptr<void>(std::function<void()>)> scriptsWatchOf(CellP
     };
 }
 
-void openScriptsBeside(const QString &page, QObject *context)
+// At most 400 wide; only the chain proxy's barrier is blurred.
+void openScriptsBeside(const QString &page, QObject *context, bool blur)
 {
-    auto showing = [](QString url, QObject *ctx) -> QCoro::Task<> {
+    auto showing = [](QString url, QObject *ctx, bool withBlur) -> QCoro::Task<> {
         QmlView view{QUrl(url)};
-        ExtendProps props(400);
+        ExtendProps props(400, withBlur);
         co_await showExtend(ctx, std::move(view), props);
     };
-    fireAndForget(showing(page, context), QStringLiteral("open ") + page);
+    fireAndForget(showing(page, context, blur), QStringLiteral("open ") + page);
 }
 
 } // namespace
@@ -73,9 +74,9 @@ void installScriptsPages(AppContext &context)
     });
 
     PageOpeners::registerOpener(QStringLiteral("override_scripts"), [](QObject *ctx) {
-        openScriptsBeside(QStringLiteral("qrc:/qt/qml/Dravik/Config/ScriptsView.qml"), ctx);
+        openScriptsBeside(QStringLiteral("qrc:/qt/qml/Dravik/Config/ScriptsView.qml"), ctx, false);
     });
     PageOpeners::registerOpener(QStringLiteral("landing_proxy"), [](QObject *ctx) {
-        openScriptsBeside(QStringLiteral("qrc:/qt/qml/Dravik/Config/LandingProxyView.qml"), ctx);
+        openScriptsBeside(QStringLiteral("qrc:/qt/qml/Dravik/Config/LandingProxyView.qml"), ctx, true);
     });
 }

@@ -13,10 +13,41 @@ Item {
     readonly property int count: model ? model.count : 0
     readonly property int selectedIndex: Math.max(0, Math.min(currentIndex, count - 1))
     property real bottomInset: 0
+    // What the bar floats over (blurred behind it when the renderer can).
+    property Item backdrop: null
+    // Shader effects draw the blur: not with the software renderer.
+    property bool shaderEffects: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
     signal tapped(int index, string label)
 
     implicitHeight: 56 + bottomInset + 10
 
+    // One shadow: black at 28 % (dark) or 10 % (light), blur 24, spread -4, 8 down.
+    SoftShadow {
+        x: pill.x
+        y: pill.y
+        width: pill.width
+        height: pill.height
+        radius: pill.radius
+        color: Theme.alpha(Theme.colors.shadow, Theme.dark ? 0.28 : 0.10)
+        blur: 24
+        spread: -4
+        offsetY: 8
+    }
+    // What lies behind, blurred with sigma 22 and clipped to the pill.
+    Loader {
+        objectName: "tabBarBlur"
+        x: pill.x
+        y: pill.y
+        width: pill.width
+        height: pill.height
+        active: root.shaderEffects && root.backdrop !== null && root.visible
+        source: "qrc:/qt/qml/Dravik/Widgets/BlurredRegion.qml"
+        onLoaded: {
+            item.backdrop = Qt.binding(function() { return root.backdrop })
+            item.radius = 28
+            item.sigma = 22
+        }
+    }
     Rectangle {
         id: pill
         objectName: "tabBarPill"
@@ -31,6 +62,19 @@ Item {
         border.color: Theme.alpha(Theme.colors.outlineVariant, Theme.dark ? 0.22 : 0.32)
         readonly property real cellWidth: root.count > 0 ? width / root.count : 0
 
+        // The indicator's glow: primary at 18 % (dark) or 12 % (light), blur 8, spread -2.
+        SoftShadow {
+            objectName: "tabIndicatorGlow"
+            visible: indicator.visible
+            x: indicator.x
+            y: indicator.y
+            width: indicator.width
+            height: indicator.height
+            radius: indicator.radius
+            color: Theme.alpha(Theme.colors.primary, Theme.dark ? 0.18 : 0.12)
+            blur: 8
+            spread: -2
+        }
         Rectangle {
             id: indicator
             objectName: "tabIndicator"

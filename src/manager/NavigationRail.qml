@@ -69,6 +69,17 @@ Rectangle {
                     height: 64
                     Accessible.role: Accessible.Button
                     Accessible.name: text
+                    // A stop of the keyboard's focus chain: Space or Enter
+                    // goes to the page; the focus is drawn around the indicator.
+                    activeFocusOnTab: true
+                    Keys.onPressed: event => {
+                        if (event.isAutoRepeat)
+                            return
+                        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            event.accepted = true
+                            Shell.toPage(destination.label)
+                        }
+                    }
 
                     Rectangle {
                         id: indicator
@@ -79,6 +90,17 @@ Rectangle {
                         radius: 20
                         visible: destination.selected
                         color: Theme.dark ? Theme.alpha(Theme.colors.primary, 0.2) : Theme.colors.primaryContainer
+                    }
+                    AppShape {
+                        objectName: "focusRing"
+                        anchors.centerIn: indicator
+                        width: 48
+                        height: 48
+                        radius: 24
+                        visible: destination.activeFocus
+                        color: Theme.alpha(Theme.colors.onSurface, 0.08)
+                        borderColor: Theme.colors.primary
+                        borderWidth: 2
                     }
                     SvgIcon {
                         anchors.centerIn: indicator

@@ -74,6 +74,17 @@ Item {
         onFinished: if (!root.shown) root.toasts.exitFinished(root.toastId)
     }
 
+    // Elevation 6.
+    SoftShadow {
+        x: card.x
+        y: card.y
+        width: card.width
+        height: card.height
+        radius: card.radius
+        color: Theme.alpha(Theme.colors.shadow, 0.22)
+        blur: 12
+        offsetY: 4
+    }
     Rectangle {
         id: card
 

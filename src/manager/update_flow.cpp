@@ -157,14 +157,6 @@ QString UpdateDialogModel::downloadedLabel() const
     return currentAppLocalizations().downloadedInstallerFile(QFileInfo(m_path).fileName());
 }
 
-UpdateDownload *UpdateDialogModel::preview()
-{
-    if (!m_preview)
-        m_preview = new UpdateDownload(QStringLiteral("https://127.0.0.1/preview.dmg"), m_version, {}, {}, {}, this);
-    m_preview->setPreview(m_previewProgress, m_previewError);
-    return m_preview;
-}
-
 // ---- AppUpdateUi ----
 
 void AppUpdateUi::showMessage(const QString &title, const QString &text)

@@ -111,16 +111,11 @@ class UpdateDialogModel : public QObject {
     Q_PROPERTY(QString badge READ badge NOTIFY changed)
     Q_PROPERTY(QString notes READ notes NOTIFY changed)
     Q_PROPERTY(QString downloadedLabel READ downloadedLabel NOTIFY changed)
-    // A downloading state for previews (progress or error fixed).
-    Q_PROPERTY(UpdateDownload *preview READ preview NOTIFY changed)
-    Q_PROPERTY(double previewProgress MEMBER m_previewProgress NOTIFY changed)
-    Q_PROPERTY(QString previewError MEMBER m_previewError NOTIFY changed)
 public:
     using QObject::QObject;
     QString badge() const { return UpdateTexts::versionBadge(m_version); }
     QString notes() const { return UpdateTexts::releaseNotes(m_body); }
     QString downloadedLabel() const;
-    UpdateDownload *preview();
 
 signals:
     void changed();
@@ -130,9 +125,6 @@ private:
     QString m_body;
     QString m_path;
     bool m_force = false;
-    double m_previewProgress = 0;
-    QString m_previewError;
-    UpdateDownload *m_preview = nullptr;
 };
 
 // The seam to the dialog facade: each returns when its dialog has closed.

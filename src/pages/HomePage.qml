@@ -39,6 +39,7 @@ FocusScope {
 
             IosLiquidTabBar {
                 objectName: "tabBar"
+                backdrop: pager
                 visible: Shell.mobile
                 anchors.left: parent.left
                 anchors.right: parent.right

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Dravik.Widgets
 import Dravik.Pages
 
 // One hosted page of the home pager: built once and kept; in the wide
@@ -17,7 +18,10 @@ FocusScope {
 
     visible: active
     enabled: active
-    activeFocusOnTab: active
+    // Not a stop of the focus chain itself: Tab enters the page at its first
+    // stop every time (a scope that were a stop would hand the focus back to
+    // the item it last held, so the stops before it could not be reached).
+    activeFocusOnTab: false
 
     StackView {
         id: stack
@@ -39,6 +43,19 @@ FocusScope {
                     item.bottomInset = Qt.binding(() => root.bottomInset)
             }
         }
+    }
+
+    // The page's own navigator in the wide layouts: sheets, dialogs and
+    // pages opened from the page stay inside the page area, so the rail
+    // beside it stays usable. In the mobile layout it is out of the tree and
+    // everything opens on the root navigator.
+    Navigator {
+        id: overlays
+        objectName: "pageOverlays"
+        parent: root.mobile ? null : root
+        width: root.width
+        height: root.height
+        backdrop: stack
     }
 
     PageNavigator {

@@ -37,12 +37,17 @@ Item {
         }
     }
 
-    Rectangle {
+    // In a bottom sheet the bar carries the sheet's rounded top corners.
+    AppShape {
         id: toolBar
+        objectName: "sheetToolBar"
         visible: !root.inPage
         width: parent.width
         height: root.inBottomSheet ? 16 + 48 : 56
         z: 1
+        radius: 0
+        topLeftRadius: root.inBottomSheet ? Theme.sheetRadius : 0
+        topRightRadius: root.inBottomSheet ? Theme.sheetRadius : 0
         color: root.inBottomSheet ? (root.sheetTransparentToolBar && root.isScrolled
                                     ? Theme.alpha(Theme.colors.surfaceContainerLow, 0.6) : Theme.colors.surfaceContainerLow)
                                   : Theme.colors.surface

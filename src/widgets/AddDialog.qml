@@ -105,6 +105,8 @@ CommonDialog {
     actions: Button {
         objectName: "confirmButton"
         flat: true
+        // Mixed case, as every dialog of the application writes its buttons.
+        font.capitalization: Font.MixedCase
         text: L10n.confirm
         onClicked: root.submit()
     }

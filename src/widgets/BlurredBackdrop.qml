@@ -1,15 +1,62 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 
-// A still, blurred picture of what lies behind an open dialog or sheet. Its
-// own file so the shader effects (and their libraries) load with the first
-// blurred surface, not with the kit.
-FastBlur {
+// What lies behind an open dialog or sheet, blurred: the navigator's
+// backdrop and the surfaces open below this one (a sheet under a dialog),
+// bottom first, as the user saw them when this surface opened. Its own file
+// so the shader effects (and their libraries) load with the first blurred
+// surface, not with the kit.
+Item {
     id: root
 
-    // The item pictured (taken once, not followed).
+    // The item under every surface of the navigator.
     property Item backdrop: null
+    // The surfaces under this one, bottom first.
+    property var below: []
+    // Pictures follow what they show (while this surface opens); otherwise
+    // they are taken once and kept.
+    property bool live: false
+    readonly property alias blurEffect: blurItem
+    readonly property alias scene: sceneItem
 
-    source: ShaderEffectSource { sourceItem: root.backdrop; live: false }
-    radius: 5 * 2
+    function refresh() {
+        base.scheduleUpdate()
+        for (let i = 0; i < layers.count; ++i) {
+            const layer = layers.itemAt(i)
+            if (layer)
+                layer.scheduleUpdate()
+        }
+    }
+    // A still taken at another size would be stretched.
+    onWidthChanged: refresh()
+    onHeightChanged: refresh()
+
+    Item {
+        id: sceneItem
+        anchors.fill: parent
+        visible: false
+        ShaderEffectSource {
+            id: base
+            anchors.fill: parent
+            sourceItem: root.backdrop
+            live: root.live
+        }
+        Repeater {
+            id: layers
+            model: root.below
+            ShaderEffectSource {
+                required property var modelData
+                anchors.fill: parent
+                sourceItem: modelData
+                live: root.live
+            }
+        }
+    }
+    FastBlur {
+        id: blurItem
+        anchors.fill: parent
+        source: sceneItem
+        // Sigma 5 of the kit's one blur filter.
+        radius: 5 * 2
+    }
 }

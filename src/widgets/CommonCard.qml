@@ -21,12 +21,21 @@ T.AbstractButton {
     property ColorScheme colors: Theme.colors
     // Without an action the card is disabled and takes no taps.
     property bool interactive: true
+    // A card reacts to hover, focus and press only when something handles its
+    // taps (an onClicked, onPressed or onPressAndHold handler); what it holds
+    // keeps its own controls either way.
+    property bool hasAction: false
+    readonly property bool reacts: interactive && hasAction
     default property alias content: body.data
-    readonly property var look: Theme.card(type, isSelected, isError, hovered || visualFocus || down, colors, colors.revision)
+    readonly property var look: Theme.card(type, isSelected, isError, reacts && (hovered || visualFocus || down), colors,
+                                           colors.revision)
+
+    Component.onCompleted: hasAction = Overlays.handles(root, "clicked") || Overlays.handles(root, "pressed")
+                                       || Overlays.handles(root, "pressAndHold") || Overlays.handles(root, "released")
 
     enabled: interactive
-    hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
+    hoverEnabled: reacts
+    focusPolicy: reacts ? Qt.StrongFocus : Qt.NoFocus
     padding: 0
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)

@@ -85,12 +85,16 @@ CommonDialog {
         Button {
             objectName: root.offersReset ? "resetButton" : "cancelButton"
             flat: true
+            // Mixed case, as every dialog of the application writes its buttons.
+            font.capitalization: Font.MixedCase
             text: root.offersReset ? L10n.reset : L10n.cancel
             onClicked: Overlays.safeNestedPop(root, root.offersReset ? String(root.resetValue) : undefined)
         },
         Button {
             objectName: "submitButton"
             flat: true
+            // Mixed case, as every dialog of the application writes its buttons.
+            font.capitalization: Font.MixedCase
             text: L10n.submit
             onClicked: root.submit()
         }

@@ -26,6 +26,8 @@ CommonDialog {
             required property int index
             objectName: "messageAction" + index
             flat: true
+            // Mixed case, as every dialog of the application writes its buttons.
+            font.capitalization: Font.MixedCase
             text: root.actionLabels[index]
             onClicked: Overlays.safeNestedPop(root, root.actionResults[index])
         }

@@ -29,7 +29,11 @@ OverlayHost {
         onActivated: root.back()
     }
 
+    // The drawn surface of the entry at a row, bottom first (null while none).
+    function surfaceAt(row) { return surfaces.itemAt(row) }
+
     Repeater {
+        id: surfaces
         model: root.entries
         OverlaySurface {
             host: root

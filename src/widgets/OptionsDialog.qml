@@ -11,6 +11,8 @@ CommonDialog {
     property var options: []
     property var value
     property var textOf: function(v) { return String(v) }
+    // A line under the title, in the small body style (none when empty).
+    property string hint: ""
     readonly property int currentIndex: {
         for (let i = 0; i < options.length; ++i) {
             if (options[i] === value)
@@ -25,11 +27,24 @@ CommonDialog {
     contentTopPadding: 16
     contentBottomPadding: 16
 
+    Text {
+        id: hintText
+        objectName: "optionsHint"
+        visible: root.hint.length > 0
+        x: 16
+        width: parent.width - 32
+        height: visible ? implicitHeight + 8 : 0
+        text: root.hint
+        wrapMode: Text.Wrap
+        font: Theme.bodySmall
+        color: Theme.colors.onSurfaceVariant
+    }
     ListView {
         id: list
         objectName: "optionsList"
+        y: hintText.height
         width: parent.width
-        height: Math.min(contentHeight, root.contentMaxHeight)
+        height: Math.min(contentHeight, root.contentMaxHeight - hintText.height)
         implicitHeight: height
         clip: true
         model: root.options.length

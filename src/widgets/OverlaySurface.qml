@@ -15,7 +15,8 @@ Item {
     readonly property bool isPage: kind === OverlayKind.Page || kind === OverlayKind.ContainerPage
     readonly property bool mobilePage: kind === OverlayKind.Page && host && host.mobileView
     readonly property real barrierOpacity: isDialog ? 0.38 : isSheet ? 0.54 : 0
-    readonly property bool blurred: (isDialog || isSheet) && entry.blur
+    // Bottom sheets draw no blur; dialogs and side sheets unless asked not to.
+    readonly property bool blurred: (isDialog || kind === OverlayKind.SideSheet) && entry.blur
     readonly property int enterMs: Theme.duration(isDialog ? 150 : kind === OverlayKind.SideSheet ? 300
                                                   : kind === OverlayKind.ContainerPage ? 300 : isPage && !mobilePage ? 200 : 300)
     readonly property int exitMs: Theme.duration(isDialog ? 75 : kind === OverlayKind.SideSheet ? 200
@@ -94,15 +95,35 @@ Item {
         }
     }
 
-    // What lies behind, blurred (shader effects only). The blur's file
-    // loads with the first blurred surface.
+    // The surfaces of the navigator under this one, bottom first.
+    function surfacesBelow() {
+        const list = []
+        const nav = root.host
+        if (!nav || typeof nav.surfaceAt !== "function")
+            return list
+        for (let i = 0; i < root.index; ++i) {
+            const surface = nav.surfaceAt(i)
+            if (surface)
+                list.push(surface)
+        }
+        return list
+    }
+
+    // What lies behind, blurred (shader effects only): the navigator's
+    // backdrop with the sheets and pages open under this surface, so a
+    // dialog over a sheet still shows the sheet. The blur's file loads with
+    // the first blurred surface.
     Loader {
         id: blur
         anchors.fill: parent
         active: root.blurred && root.shaderEffects && root.host !== null && root.host.backdrop !== null
         opacity: root.progress
         source: "BlurredBackdrop.qml"
-        onLoaded: item.backdrop = Qt.binding(function() { return root.host ? root.host.backdrop : null })
+        onLoaded: {
+            item.backdrop = Qt.binding(function() { return root.host ? root.host.backdrop : null })
+            item.below = Qt.binding(function() { return root.index >= 0 ? root.surfacesBelow() : [] })
+            item.live = Qt.binding(function() { return root.progress < 1 })
+        }
     }
     Rectangle {
         id: barrier
@@ -164,10 +185,26 @@ Item {
                 frame.dragOffset = 0
             }
         }
+        // Side sheets and pages: a square surface. Bottom sheets: the
+        // sheet's background with its top corners rounded (28, or what the
+        // content asks for with sheetCornerRadius); content that paints its
+        // own panel (sheetDrawsSurface) gets nothing under it.
         Rectangle {
+            objectName: "surfaceBackground"
             anchors.fill: parent
-            visible: !root.isDialog
+            visible: !root.isDialog && root.kind !== OverlayKind.BottomSheet
             color: Theme.colors.surface
         }
+        AppShape {
+            objectName: "sheetBackground"
+            anchors.fill: parent
+            visible: root.kind === OverlayKind.BottomSheet && !(root.content && root.content.sheetDrawsSurface === true)
+            radius: 0
+            topLeftRadius: root.sheetCornerRadius
+            topRightRadius: root.sheetCornerRadius
+            color: Theme.colors.surfaceContainerLow
+        }
     }
+    readonly property real sheetCornerRadius: content && content.sheetCornerRadius !== undefined ? content.sheetCornerRadius
+                                                                                               : Theme.sheetRadius
 }

@@ -2,8 +2,9 @@ import QtQuick
 import Dravik.Widgets
 
 // A tap area with a highlight while hovered or pressed (rectangular, or
-// rounded by radius); tapped is its action. Used by the plan, order and
-// payment screens.
+// rounded by radius); tapped is its action. While tappable it is a stop of
+// the keyboard's focus chain: Space, Enter or Return activates it as a tap
+// does, and the focus is drawn as a ring around it.
 Item {
     id: root
 
@@ -16,6 +17,16 @@ Item {
 
     implicitWidth: box.childrenRect.width
     implicitHeight: box.childrenRect.height
+    activeFocusOnTab: tappable
+
+    Keys.onPressed: event => {
+        if (!root.tappable || event.isAutoRepeat)
+            return
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            root.tapped()
+        }
+    }
 
     Item {
         id: box
@@ -24,11 +35,22 @@ Item {
     AppShape {
         anchors.fill: parent
         radius: root.radius
-        color: tap.pressed ? root.splashColor : hover.hovered ? root.highlightColor : "transparent"
+        color: tap.pressed ? root.splashColor : hover.hovered || root.activeFocus ? root.highlightColor : "transparent"
+    }
+    AppShape {
+        objectName: "focusRing"
+        anchors.fill: parent
+        anchors.margins: -2
+        visible: root.activeFocus
+        radius: root.radius > 0 ? root.radius + 2 : 0
+        color: "transparent"
+        borderColor: Theme.colors.primary
+        borderWidth: 2
     }
     HoverHandler {
         id: hover
         enabled: root.tappable
+        cursorShape: Qt.PointingHandCursor
     }
     // The press is taken, not watched: a handler that only watched it would
     // let the tap targets of the page under a sheet see the same tap. A

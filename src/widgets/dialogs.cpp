@@ -42,7 +42,8 @@ QCoro::Task<std::optional<QVariant>> showSheet(QmlView content, QObject *context
     options.view = std::move(content);
     options.scrollControlled = props.isScrollControlled;
     options.maxWidth = OverlayMetrics::kDefaultSideSheetWidth;
-    options.blur = true;
+    // The side sheet's barrier is always blurred; a bottom sheet's never.
+    options.blur = options.kind == OverlayKind::SideSheet;
     return host->openAndWait(std::move(options));
 }
 

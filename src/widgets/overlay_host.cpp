@@ -2,6 +2,7 @@
 
 #include "l10n/l10n.h"
 
+#include <QMetaMethod>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -10,6 +11,11 @@
 namespace {
 
 OverlayHost *overlayRootHost = nullptr;
+QList<OverlayHost *> &overlayHosts()
+{
+    static QList<OverlayHost *> hosts;
+    return hosts;
+}
 QHash<const QQuickItem *, OverlayEntry *> &overlaySurfaces()
 {
     static QHash<const QQuickItem *, OverlayEntry *> surfaces;
@@ -297,6 +303,7 @@ void OverlayEntryModel::remove(OverlayEntry *entry)
 
 OverlayHost::OverlayHost(QQuickItem *parent) : QQuickItem(parent), m_model(this), m_baseRoute(this)
 {
+    overlayHosts().append(this);
     // The base content asks to go (its pop scope said yes): the owner of
     // the navigator decides (pop its page, hide or leave the window).
     connect(&m_baseRoute, &PageRoute::leaveRequested, this, [this]() { emit backUnhandled(); });
@@ -304,6 +311,7 @@ OverlayHost::OverlayHost(QQuickItem *parent) : QQuickItem(parent), m_model(this)
 
 OverlayHost::~OverlayHost()
 {
+    overlayHosts().removeAll(this);
     if (overlayRootHost == this) {
         overlayRootHost = nullptr;
         if (globalState().ui() == this)
@@ -320,6 +328,16 @@ OverlayHost::~OverlayHost()
 OverlayHost *OverlayHost::rootHost()
 {
     return overlayRootHost;
+}
+
+void OverlayHost::closeAll()
+{
+    const QList<OverlayHost *> hosts = overlayHosts();
+    for (OverlayHost *host : hosts) {
+        const QList<OverlayEntry *> open = host->openEntries();
+        for (auto it = open.crbegin(); it != open.crend(); ++it)
+            (*it)->dismiss(true);
+    }
 }
 
 OverlayHost *OverlayHost::nearest(QObject *context)
@@ -503,7 +521,8 @@ OverlayEntry *OverlayHost::openSheet(const QVariant &content, const QVariantMap 
     options.view = viewOf(content, properties);
     options.scrollControlled = scrollControlled;
     options.maxWidth = OverlayMetrics::kDefaultSideSheetWidth;
-    options.blur = true;
+    // The side sheet's barrier is always blurred; a bottom sheet's never.
+    options.blur = options.kind == OverlayKind::SideSheet;
     return open(std::move(options));
 }
 
@@ -514,7 +533,9 @@ OverlayEntry *OverlayHost::openExtend(const QVariant &content, const QVariantMap
     options.view = viewOf(content, properties);
     options.maxWidth = maxWidth > 0 ? maxWidth : OverlayMetrics::kDefaultSideSheetWidth;
     options.blur = blur;
-    return open(std::move(options));
+    // Pushed here on mobile; otherwise a side sheet over the whole window.
+    OverlayHost *host = options.kind == OverlayKind::SideSheet && rootHost() ? rootHost() : this;
+    return host->open(std::move(options));
 }
 
 OverlayEntry *OverlayHost::push(const QVariant &content, const QVariantMap &properties)
@@ -603,6 +624,30 @@ void Overlays::safeNestedPop(QObject *item, const QVariant &result) const
 {
     if (OverlayEntry *entry = OverlayHost::entryOf(item))
         entry->close(result);
+}
+
+namespace {
+
+// QObject::isSignalConnected (which also sees QML's on<Signal> handlers) is
+// protected: reached through a member pointer taken in a derived class.
+struct SignalPeek : QObject {
+    static constexpr auto connected = &SignalPeek::isSignalConnected;
+};
+
+} // namespace
+
+bool Overlays::handles(QObject *item, const QString &signal)
+{
+    if (!item)
+        return false;
+    const QMetaObject *meta = item->metaObject();
+    const QByteArray name = signal.toUtf8();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.name() == name && (item->*SignalPeek::connected)(method))
+            return true;
+    }
+    return false;
 }
 
 bool Overlays::isMobileView(QObject *item) const

@@ -298,6 +298,9 @@ public:
 
     // The root navigator (null before the root view exists).
     static OverlayHost *rootHost();
+    // Closes, without a value, everything open on every navigator (the
+    // root's and the pages' own): back to the first page.
+    static void closeAll();
     // The navigator nearest to a context item (its own area or an ancestor's),
     // else the root one. Null when there is no navigator at all.
     static OverlayHost *nearest(QObject *context);
@@ -334,6 +337,8 @@ public:
     // QML openers; the caller listens to the entry's finished().
     Q_INVOKABLE OverlayEntry *openDialog(const QVariant &content, const QVariantMap &properties = {}, bool dismissible = true);
     Q_INVOKABLE OverlayEntry *openSheet(const QVariant &content, const QVariantMap &properties = {}, bool scrollControlled = false);
+    // openExtend: a page pushed here in the mobile layout, otherwise a side
+    // sheet on the root navigator (over the whole window, side bar included).
     Q_INVOKABLE OverlayEntry *openExtend(const QVariant &content, const QVariantMap &properties = {}, double maxWidth = 0,
                                          bool blur = true);
     Q_INVOKABLE OverlayEntry *push(const QVariant &content, const QVariantMap &properties = {});
@@ -391,6 +396,10 @@ public:
     // Pops the nearest entry of the item with a value (none when result is undefined).
     Q_INVOKABLE void safeNestedPop(QObject *item, const QVariant &result = {}) const;
     Q_INVOKABLE bool isMobileView(QObject *item) const;
+    // Whether a handler listens to the item's signal (by name, e.g.
+    // "clicked"), a QML on<Signal> handler included: a card without an
+    // action shows no hover or press.
+    Q_INVOKABLE static bool handles(QObject *item, const QString &signal);
     // The message dialog on the root navigator (the nearest one without a
     // root): its entry finishes with true (confirmed), false (cancelled) or
     // no value (dismissed).

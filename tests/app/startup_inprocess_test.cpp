@@ -522,8 +522,12 @@ TEST(StartupInProcess, TheDashboardShowsItsPartsOverTheRunsCells)
         ASSERT_NE(page, nullptr);
         QMetaObject::invokeMethod(page, "openFeatures");
         const bool wide = options.width > 600;
-        ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().size() == 1; }, 5000));
-        EXPECT_EQ(OverlayHost::rootHost()->openEntries().first()->kind(), wide ? OverlayKind::SideSheet : OverlayKind::BottomSheet);
+        // Wide: on the page's own navigator, so the rail stays usable.
+        OverlayHost *sheetHost = OverlayHost::nearest(page);
+        ASSERT_NE(sheetHost, nullptr);
+        EXPECT_EQ(sheetHost == OverlayHost::rootHost(), !wide);
+        ASSERT_TRUE(testutil::waitUntil([&]() { return sheetHost->openEntries().size() == 1; }, 5000));
+        EXPECT_EQ(sheetHost->openEntries().first()->kind(), wide ? OverlayKind::SideSheet : OverlayKind::BottomSheet);
         QQuickItem *features = nullptr;
         ASSERT_TRUE(testutil::waitUntil([&]() { return (features = shellFindItem(window, QStringLiteral("featureSheet"))) != nullptr; }, 5000));
         if (wide)
@@ -544,8 +548,8 @@ TEST(StartupInProcess, TheDashboardShowsItsPartsOverTheRunsCells)
         context.container().runtime.checkIpNum->add();
         EXPECT_TRUE(testutil::waitUntil([&]() { return *sawLoading; }, 10000));
         EXPECT_TRUE(testutil::waitUntil([&]() { return !dashboard->ipLoading(); }, 20000));
-        OverlayHost::rootHost()->openEntries().first()->dismiss();
-        ASSERT_TRUE(testutil::waitUntil([&]() { return OverlayHost::rootHost()->openEntries().isEmpty(); }, 5000));
+        sheetHost->openEntries().first()->dismiss();
+        ASSERT_TRUE(testutil::waitUntil([&]() { return sheetHost->openEntries().isEmpty(); }, 5000));
 
         // The rail's settings button: the tools page beside, at most 350 wide
         // (the rail is there in the wide layouts only).

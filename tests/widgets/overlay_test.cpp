@@ -136,6 +136,7 @@ TEST_F(OverlayFixture, SheetSurfaceFollowsTheNavigatorWidth)
             EXPECT_EQ(entry->sheetType(), SheetType::SideSheet);
         } else {
             EXPECT_EQ(entry->sheetType(), SheetType::BottomSheet);
+            EXPECT_FALSE(entry->blur()) << "a bottom sheet dims without blur";
         }
         entry->dismiss(); // barrier or close button
         ASSERT_TRUE(testutil::finish(result));

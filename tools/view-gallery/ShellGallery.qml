@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Dravik.Widgets
 import Dravik.Manager
+import Dravik.Gallery
 
 // Pictures of the shell's overlays: "toasts" shows the toast column with
 // cards of every level; "updates" the three update dialogs side by side.
@@ -42,7 +43,11 @@ Item {
         version: "1.2.3"
         body: "- Faster start-up\n- Fixes for the tray menu\n- New languages"
         path: "/tmp/updates/Dravik_1.2.3.dmg"
-        previewProgress: 0.42
+    }
+    UpdateDownloadPreview {
+        id: downloadPreview
+        version: "1.2.3"
+        progress: 0.42
     }
     Row {
         visible: root.pageLabel === "updates"
@@ -57,7 +62,7 @@ Item {
         Item {
             id: downloadSlot
             width: (parent.width - 24) / 3; height: parent.height
-            UpdateDownloadingDialog { download: texts.preview; visible: root.pageLabel === "updates"; parent: downloadSlot; x: 0; y: 40; width: downloadSlot.width }
+            UpdateDownloadingDialog { download: downloadPreview.download; visible: root.pageLabel === "updates"; parent: downloadSlot; x: 0; y: 40; width: downloadSlot.width }
         }
         Item {
             id: completedSlot

@@ -133,13 +133,20 @@ ApplicationWindow {
             radius: Theme.snackBarRadius
             visible: shown
             color: !shown ? "transparent"
+                 : root.snackBarModel.tone === 4 ? root.snackBarModel.alertColor
                  : root.snackBarModel.tone === 2 ? Theme.colors.error
                  : root.snackBarModel.tone === 3 ? Theme.colors.primary
                  : root.snackBarModel.tone === 1 ? Theme.colors.tertiary : Theme.colors.inverseSurface
             readonly property color foreground: !shown ? "transparent"
+                 : root.snackBarModel.tone === 4 ? root.snackBarModel.alertTextColor
                  : root.snackBarModel.tone === 2 ? Theme.colors.onError
                  : root.snackBarModel.tone === 3 ? Theme.colors.onPrimary
                  : root.snackBarModel.tone === 1 ? Theme.colors.onTertiary : Theme.colors.onInverseSurface
+            // A persistent bar stays until its action or a tap on it.
+            TapHandler {
+                enabled: storeSnackBar.shown && root.snackBarModel.persistent
+                onTapped: root.snackBarModel.dismiss()
+            }
             Text {
                 id: snackText
                 x: 16

@@ -114,6 +114,7 @@ ApplicationWindow {
                 border.color: InitErrorDetails.stackBoxBorder()
                 TextEdit {
                     id: stackBody
+                    objectName: "initErrorStack"
                     anchors.fill: parent
                     anchors.margins: 12
                     readOnly: true
@@ -138,6 +139,14 @@ ApplicationWindow {
         radius: Theme.floatingButtonRadius
         Material.background: Theme.colors.error
         Material.foreground: Theme.colors.onError
+        leftPadding: 16
+        rightPadding: 20
+        // The extended floating button in the error colour, drawn by every renderer.
+        background: AppShape {
+            implicitHeight: 56
+            radius: Theme.floatingButtonRadius
+            color: copyButton.down ? Qt.darker(Theme.colors.error, 1.1) : Theme.colors.error
+        }
         contentItem: Row {
             spacing: 8
             SvgIcon {

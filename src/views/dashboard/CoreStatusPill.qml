@@ -14,6 +14,9 @@ DashboardPillFrame {
     readonly property color statusColor: Dashboard.statusIsError ? Theme.colors.error : Theme.colors.onSurfaceVariant
 
     fill: Theme.colors.surfaceContainerHighest
+    objectName: "coreStatusPill"
+    tappable: !root.connecting
+    onTapped: Dashboard.tapCoreStatus()
     ToolTip.text: L10n.coreStatus
     ToolTip.visible: hover.hovered
     ToolTip.delay: 500
@@ -72,8 +75,5 @@ DashboardPillFrame {
     HoverHandler {
         id: hover
     }
-    TapHandler {
-        enabled: !root.connecting
-        onTapped: Dashboard.tapCoreStatus()
-    }
+
 }

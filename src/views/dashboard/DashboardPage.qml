@@ -26,7 +26,7 @@ Item {
     readonly property bool dark: Theme.dark
     readonly property color accent: Dashboard.accentTertiary ? Theme.colors.tertiary : Theme.colors.primary
     readonly property color dividerColor: Theme.alpha(Theme.colors.outlineVariant, dark ? 0.18 : 0.10)
-    readonly property real dividerSpacing: Math.max(8, Math.min(10, spacing))
+    readonly property real dividerSpacing: Dashboard.dividerSpacing(spacing)
 
     Component {
         id: defaultSubscriptionCard
@@ -55,67 +55,6 @@ Item {
                 color: root.dark ? Qt.tint(Theme.colors.surface, Theme.alpha(Theme.colors.surfaceContainerLow, 0.4))
                                  : Qt.tint(Theme.colors.surface, Theme.alpha(Theme.colors.surfaceContainerLow, 0.5))
             }
-        }
-    }
-
-    Column {
-        id: top
-        width: parent.width
-        Row {
-            id: topRow
-            x: 16
-            topPadding: 8
-            bottomPadding: 6
-            width: parent.width - 32
-            spacing: 8
-            CoreStatusPill { id: statusPill }
-            DashboardConnectionPill {
-                width: Math.max(0, topRow.width - statusPill.width - 2 * 40 - 3 * 8)
-            }
-            Item {
-                visible: !Dashboard.running
-                width: Math.max(0, topRow.width - statusPill.width - 2 * 40 - 3 * 8)
-                height: 1
-            }
-            DashboardPillFrame {
-                objectName: "noticeCenterButton"
-                circle: true
-                ToolTip.text: L10n.noticeCenter
-                ToolTip.visible: noticeHover.hovered
-                SvgIcon {
-                    anchors.centerIn: parent
-                    width: 20; height: 20
-                    source: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_bell.svg"
-                    color: Theme.colors.onSurfaceVariant
-                }
-                HoverHandler { id: noticeHover }
-                TapHandler { onTapped: root.noticeCenterRequested() }
-            }
-            DashboardPillFrame {
-                objectName: "featureButton"
-                circle: true
-                ToolTip.text: L10n.feature
-                ToolTip.visible: featureHover.hovered
-                SvgIcon {
-                    anchors.centerIn: parent
-                    width: 20; height: 20
-                    source: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_apps.svg"
-                    color: Theme.colors.onSurfaceVariant
-                }
-                HoverHandler { id: featureHover }
-                TapHandler { onTapped: root.openFeatures() }
-            }
-        }
-        Loader {
-            width: parent.width
-            active: root.noticeBar !== null
-            sourceComponent: root.noticeBar
-        }
-        Loader {
-            objectName: "noticeBarSlot"
-            width: parent.width
-            active: root.noticeBar === null && Dashboard.noticeBarSource.toString().length > 0
-            source: Dashboard.noticeBarSource
         }
     }
 
@@ -151,6 +90,71 @@ Item {
         width: bottomCard.width
     }
     ProxySelectorCardModel { id: idleSelector }
+
+    // Declared after the button and the card: the keyboard's focus goes from
+    // the connect button to the bottom card, then to this top section.
+    Column {
+        id: top
+        width: parent.width
+        Row {
+            id: topRow
+            x: 16
+            topPadding: 8
+            bottomPadding: 6
+            width: parent.width - 32
+            spacing: 8
+            CoreStatusPill { id: statusPill }
+            DashboardConnectionPill {
+                width: Math.max(0, topRow.width - statusPill.width - 2 * 40 - 3 * 8)
+            }
+            Item {
+                visible: !Dashboard.running
+                width: Math.max(0, topRow.width - statusPill.width - 2 * 40 - 3 * 8)
+                height: 1
+            }
+            DashboardPillFrame {
+                objectName: "noticeCenterButton"
+                circle: true
+                ToolTip.text: L10n.noticeCenter
+                ToolTip.visible: noticeHover.hovered
+                SvgIcon {
+                    anchors.centerIn: parent
+                    width: 20; height: 20
+                    source: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_bell.svg"
+                    color: Theme.colors.onSurfaceVariant
+                }
+                tappable: true
+                onTapped: root.noticeCenterRequested()
+                HoverHandler { id: noticeHover }
+            }
+            DashboardPillFrame {
+                objectName: "featureButton"
+                circle: true
+                ToolTip.text: L10n.feature
+                ToolTip.visible: featureHover.hovered
+                SvgIcon {
+                    anchors.centerIn: parent
+                    width: 20; height: 20
+                    source: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_apps.svg"
+                    color: Theme.colors.onSurfaceVariant
+                }
+                tappable: true
+                onTapped: root.openFeatures()
+                HoverHandler { id: featureHover }
+            }
+        }
+        Loader {
+            width: parent.width
+            active: root.noticeBar !== null
+            sourceComponent: root.noticeBar
+        }
+        Loader {
+            objectName: "noticeBarSlot"
+            width: parent.width
+            active: root.noticeBar === null && Dashboard.noticeBarSource.toString().length > 0
+            source: Dashboard.noticeBarSource
+        }
+    }
 
     Component {
         id: boundProxySelector

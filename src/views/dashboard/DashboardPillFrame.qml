@@ -10,7 +10,11 @@ Item {
     property color fill: Theme.colors.surfaceContainerHighest
     property real horizontalPadding: 6
     property bool circle: false
+    // A frame with an action: a tap, or Space/Enter while it has the
+    // keyboard's focus (drawn as a ring), gives tapped.
+    property bool tappable: false
     default property alias content: body.data
+    signal tapped()
 
     implicitHeight: 40
     implicitWidth: circle ? 40 : body.childrenRect.width + 2 * horizontalPadding
@@ -36,5 +40,13 @@ Item {
         x: root.circle ? 0 : root.horizontalPadding
         width: root.circle ? parent.width : parent.width - 2 * root.horizontalPadding
         height: parent.height
+    }
+    TvInkTarget {
+        objectName: root.objectName.length > 0 ? root.objectName + "Target" : ""
+        anchors.fill: parent
+        visible: root.tappable
+        tappable: root.tappable
+        radius: 20
+        onTapped: root.tapped()
     }
 }

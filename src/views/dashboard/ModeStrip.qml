@@ -41,22 +41,22 @@ Item {
             height: track.height - 6
             Repeater {
                 model: Dashboard.modeSegments
-                delegate: Item {
+                // Each half is a stop of the focus chain: Space or Enter applies its mode.
+                delegate: TvInkTarget {
                     id: segment
                     required property var modelData
                     readonly property bool selected: root.mode === modelData.mode
                     readonly property color ink: selected ? Theme.colors.primary : Theme.alpha(Theme.colors.onSurfaceVariant, 0.62)
+                    objectName: "modeSegment_" + modelData.mode
                     width: parent.width / 2
                     height: parent.height
+                    radius: 9
+                    highlightColor: Theme.alpha(Theme.colors.primary, 0.06)
+                    splashColor: Theme.alpha(Theme.colors.primary, 0.12)
+                    onTapped: Dashboard.applyMode(segment.modelData.mode)
                     Accessible.role: Accessible.Button
                     Accessible.name: L10n[modelData.text]
                     Accessible.checked: selected
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 9
-                        color: tap.pressed ? Theme.alpha(Theme.colors.primary, 0.12)
-                                           : hover.hovered ? Theme.alpha(Theme.colors.primary, 0.06) : "transparent"
-                    }
                     Row {
                         anchors.centerIn: parent
                         width: Math.min(implicitWidth, segment.width - 8)
@@ -78,11 +78,6 @@ Item {
                             lineHeight: 1.15
                             color: segment.ink
                         }
-                    }
-                    HoverHandler { id: hover }
-                    TapHandler {
-                        id: tap
-                        onTapped: Dashboard.applyMode(segment.modelData.mode)
                     }
                 }
             }

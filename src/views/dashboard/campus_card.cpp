@@ -157,7 +157,7 @@ void CampusCardController::answerPicker(int index)
     open.complete(index >= 0 ? std::optional<int>(index) : std::nullopt);
 }
 
-QCoro::Task<std::optional<bool>> CampusCardController::showMessage(QString title, QString message)
+QCoro::Task<std::optional<bool>> CampusCardController::showMessage(QString title, QString message, QColor)
 {
     if (m_confirm)
         m_confirm->complete(std::nullopt);
@@ -207,7 +207,8 @@ QCoro::Task<> CampusCardController::runToggle(QPointer<CampusCardController> sel
         co_return;
     const auto &t = appLocalizations();
     if (on) {
-        const std::optional<bool> confirmed = co_await self->dialogs().showMessage(t.campusNetworkMode(), t.campusNetworkNote());
+        const std::optional<bool> confirmed = co_await self->dialogs().showMessage(t.campusNetworkMode(), t.campusNetworkNote(),
+                                                                                    self->noteColor());
         if (confirmed != true || !self)
             co_return;
     }

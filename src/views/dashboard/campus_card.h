@@ -26,8 +26,9 @@ class Timer;
 class DashboardDialogs {
 public:
     virtual ~DashboardDialogs() = default;
-    // True when confirmed, false when cancelled, none when dismissed.
-    virtual QCoro::Task<std::optional<bool>> showMessage(QString title, QString message) = 0;
+    // True when confirmed, false when cancelled, none when dismissed. The
+    // message is drawn in messageColor when it is valid.
+    virtual QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, QColor messageColor = {}) = 0;
     // The chosen option's index, none when dismissed.
     virtual QCoro::Task<std::optional<int>> pickOption(QString title, QString hint, QStringList labels, int current) = 0;
 };
@@ -87,7 +88,7 @@ public:
     Q_INVOKABLE void answerPicker(int index);
 
     // DashboardDialogs through this card's QML.
-    QCoro::Task<std::optional<bool>> showMessage(QString title, QString message) override;
+    QCoro::Task<std::optional<bool>> showMessage(QString title, QString message, QColor messageColor = {}) override;
     QCoro::Task<std::optional<int>> pickOption(QString title, QString hint, QStringList labels, int current) override;
 
     // The running switch or picker operation (tests await it).

@@ -1,5 +1,7 @@
 #include "views/dashboard/connect_button_rules.h"
 
+#include <algorithm>
+
 #include "l10n/l10n.h"
 
 ConnectButtonLook connectButtonLook(const ConnectButtonInputs &in, const AppLocalizations &texts)
@@ -26,6 +28,11 @@ ConnectButtonLook connectButtonLook(const ConnectButtonInputs &in, const AppLoca
     look.accessibleLabel = in.running ? texts.disconnecting() : texts.openConnect();
     look.cycleMs = look.runningShown ? kAuraRunningCycleMs : kAuraCycleMs;
     return look;
+}
+
+double dividerSpacing(double pageSpacing)
+{
+    return std::clamp(pageSpacing, 8.0, 10.0);
 }
 
 double dashboardWidth(double contentWidth, double windowWidth)

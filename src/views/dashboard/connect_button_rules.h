@@ -50,6 +50,9 @@ ConnectButtonLook connectButtonLook(const ConnectButtonInputs &in, const AppLoca
 // when above 0, else 800.
 double dashboardWidth(double contentWidth, double windowWidth);
 
+// The spacing around the bottom card's dividers: the page spacing held to 8..10.
+double dividerSpacing(double pageSpacing);
+
 // The scheme roles the palette is made from.
 struct ConnectSchemeRoles {
     QColor primary;

@@ -234,6 +234,8 @@ public:
     // glowBase, glowPulse, ripple. The other arguments only tell a QML
     // binding what to follow (the scheme's revision, the button's flags).
     Q_INVOKABLE QVariantMap palette(ColorScheme *colors, int revision = 0, bool runningShown = false, bool enabled = false) const;
+    // The bottom card's divider spacing for a page spacing (8..10).
+    Q_INVOKABLE double dividerSpacing(double pageSpacing) const { return ::dividerSpacing(pageSpacing); }
     Q_INVOKABLE void tapConnect();
     Q_INVOKABLE void tapCoreStatus();
     // Only a mode other than the current one is applied.

@@ -164,8 +164,26 @@ void ProxySelectorCardModel::activate()
         return;
     }
     const std::optional<QString> message = m_inputs.statusMessage;
-    m_alertText = message ? *message : appLocalizations().planError();
-    m_alertStoreEnabled = m_inputs.store.value_or(1) != 0;
+    const QString text = message ? *message : appLocalizations().planError();
+    const bool storeEnabled = m_inputs.store.value_or(1) != 0;
+    if (Messenger *messenger = m_messenger ? m_messenger() : nullptr) {
+        // The window's snack bar: red, "Buy a plan", until the action or the
+        // user closes it; the action asks for the plans page when the store is on.
+        SnackMessage alert;
+        alert.text = text;
+        alert.tone = MessageTone::alert;
+        alert.durationMs = kAlertDurationMs;
+        alert.persistent = true;
+        alert.actionLabel = appLocalizations().buyPlan();
+        alert.action = [self = QPointer<ProxySelectorCardModel>(this), storeEnabled]() {
+            if (self && storeEnabled)
+                emit self->plansPageRequested();
+        };
+        messenger->show(std::move(alert));
+        return;
+    }
+    m_alertText = text;
+    m_alertStoreEnabled = storeEnabled;
     emit alertChanged();
 }
 

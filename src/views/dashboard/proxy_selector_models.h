@@ -10,6 +10,7 @@
 #include "providers/subscription_status.h"
 #include "providers/subscription_profile_sync.h"
 #include "views/dashboard/proxy_selector.h"
+#include "views/panelkit/app_seams.h"
 
 #include <QColor>
 #include <QHash>
@@ -55,6 +56,11 @@ struct ProxySelectorCells {
 class ProxySelectorCardModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+public:
+    // The alert's display time (it is persistent: the bar's timer leaves it).
+    static constexpr qint64 kAlertDurationMs = 3000;
+
+private:
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY changed)
     Q_PROPERTY(bool compact READ compact NOTIFY changed)
     Q_PROPERTY(bool available READ available NOTIFY changed)
@@ -97,6 +103,9 @@ public:
     QColor alertColor() const { return QColor::fromRgba(proxy_selector::kRed); }
     QColor alertTextColor() const { return QColor(Qt::white); }
 
+    // Where the alert goes: the window's snack bar (none: the card's own
+    // alertText, for views without a window around them).
+    void setMessenger(std::function<Messenger *()> messenger) { m_messenger = std::move(messenger); }
     // A tap or keyboard activation: the sheet when available, else the alert.
     Q_INVOKABLE void activate();
     // The alert's action: closes it and, when the store is on, asks for the plans page.
@@ -128,6 +137,7 @@ private:
     std::optional<proxy_selector::DelayPill> m_pill;
     QString m_alertText;
     bool m_alertStoreEnabled = true;
+    std::function<Messenger *()> m_messenger;
 };
 
 // One opening of the proxy selector sheet: its message holder (writes are

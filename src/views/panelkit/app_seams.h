@@ -15,8 +15,9 @@
 #include <optional>
 
 // ---- snack bar ----
-// primary: on the theme's primary colour.
-enum class MessageTone { plain, success, error, primary };
+// primary: on the theme's primary colour; alert: white on the fixed red of
+// the subscription alert (0xFFF44336).
+enum class MessageTone { plain, success, error, primary, alert };
 
 struct SnackMessage {
     static constexpr qint64 kDefaultDurationMs = 4000;
@@ -26,6 +27,8 @@ struct SnackMessage {
     // An action button when the label is not empty.
     QString actionLabel;
     std::function<void()> action;
+    // Stays until its action or the user closes it (no countdown).
+    bool persistent = false;
 };
 
 // The window's snack bar: one message at a time; a new one replaces the one shown.

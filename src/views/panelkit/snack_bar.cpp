@@ -14,7 +14,8 @@ void SnackBarModel::show(SnackMessage message)
     m_message = std::move(message);
     m_shown = true;
     emit changed();
-    m_timer->start(std::max<qint64>(m_message.durationMs, 0));
+    if (!m_message.persistent)
+        m_timer->start(std::max<qint64>(m_message.durationMs, 0));
 }
 
 void SnackBarModel::hideCurrent()

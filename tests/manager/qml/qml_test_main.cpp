@@ -1,6 +1,8 @@
 // Qt Quick tests of the shell's overlays: each tst_*.qml runs offscreen.
+#include "manager/update_flow.h"
 #include "widgets/theme.h"
 
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest>
@@ -15,6 +17,11 @@ public slots:
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         Theme::instance()->setReducedMotion(true);
+        // A download held at 33.5 % for the downloading dialog.
+        auto *download = new UpdateDownload(QStringLiteral("https://127.0.0.1/preview.dmg"), QStringLiteral("2.0"), {}, {}, {},
+                                            engine);
+        download->setPreview(0.335, QString());
+        engine->rootContext()->setContextProperty(QStringLiteral("previewDownload"), download);
     }
 };
 

@@ -18,7 +18,6 @@ Item {
         version: "2.0"
         force: true
         path: "/tmp/updates/Dravik_2.0.dmg"
-        previewProgress: 0.335
     }
     UpdateDialogModel { id: optional; version: "V3"; body: "" }
 
@@ -27,7 +26,7 @@ Item {
         UpdateDiscoverDialog { id: optionalDiscover; texts: optional }
     }
     UpdateCompletedDialog { id: forcedCompleted; x: 350; texts: forced }
-    UpdateDownloadingDialog { id: downloading; x: 350; y: 400; download: forced.preview }
+    UpdateDownloadingDialog { id: downloading; x: 350; y: 400; download: previewDownload }
 
     function findText(item, text) {
         if (item.text === text && item.visible)
@@ -78,7 +77,7 @@ Item {
         }
 
         function test_downloadingShowsPercentAndCancels() {
-            var state = forced.preview
+            var state = previewDownload
             compare(state.percent, 33)
             verify(findText(downloading, "33%") !== null)
             var closed = false

@@ -160,6 +160,40 @@ TEST(ProxySelectorModels, TapDecisionAndAlert)
     EXPECT_FALSE(model.compact());
 }
 
+// With the window's snack bar given, the alert goes there: red, "Buy a plan",
+// persistent; its action asks for the plans page only while the store is on.
+TEST(ProxySelectorModels, TheAlertGoesToTheWindowsSnackBar)
+{
+    struct Recorder : Messenger {
+        std::vector<SnackMessage> shown;
+        void show(SnackMessage message) override { shown.push_back(std::move(message)); }
+        void hideCurrent() override {}
+    } bar;
+    ProxySelectorCardModel model;
+    model.setMessenger([&bar]() -> Messenger * { return &bar; });
+    QSignalSpy plans(&model, &ProxySelectorCardModel::plansPageRequested);
+    ProxySelectorInputs in;
+    in.statusMessage = QStringLiteral("expired");
+    model.setInputs(in);
+    model.activate();
+    ASSERT_EQ(bar.shown.size(), 1u);
+    const SnackMessage &alert = bar.shown.front();
+    EXPECT_EQ(alert.text, QStringLiteral("expired"));
+    EXPECT_EQ(alert.tone, MessageTone::alert);
+    EXPECT_TRUE(alert.persistent);
+    EXPECT_EQ(alert.actionLabel, appLocalizations().buyPlan());
+    EXPECT_FALSE(model.alertVisible()) << "no strip of the card's own";
+    alert.action();
+    EXPECT_EQ(plans.count(), 1);
+
+    in.store = 0;
+    model.setInputs(in);
+    model.activate();
+    ASSERT_EQ(bar.shown.size(), 2u);
+    bar.shown.back().action();
+    EXPECT_EQ(plans.count(), 1) << "the store is off: the action only closes the bar";
+}
+
 TEST(ProxySelectorModels, SheetGuardsItsActionsAndDropsLateMessages)
 {
     const auto &t = appLocalizations();

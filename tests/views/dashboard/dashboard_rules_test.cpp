@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 QStringList dashboardNames(const QList<DashboardWidgetEntry> &entries)
@@ -101,6 +103,13 @@ TEST(ConnectButton, GatingTable)
     EXPECT_DOUBLE_EQ(dashboardWidth(0, 0), 800);
     EXPECT_DOUBLE_EQ(dashboardWidth(0, 801), 801);
     EXPECT_DOUBLE_EQ(dashboardWidth(640, 1200), 640);
+}
+
+// The bottom card's dividers: the page spacing (8 at text scale 1) held to 8..10.
+TEST(DashboardPage, DividerSpacingIsThePageSpacingClampedTo8To10)
+{
+    for (const auto &[spacing, expected] : {std::pair{6.4, 8.0}, {8.0, 8.0}, {9.2, 9.2}, {10.0, 10.0}, {11.2, 10.0}})
+        EXPECT_DOUBLE_EQ(dividerSpacing(spacing), expected) << spacing;
 }
 
 TEST(ConnectButton, PaletteByState)

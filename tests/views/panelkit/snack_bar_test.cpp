@@ -59,3 +59,25 @@ TEST(SnackBar, TheActionRunsOnceAndClosesTheBar)
     bar.triggerAction();
     EXPECT_EQ(runs, 1);
 }
+
+// A persistent message (the node card's subscription alert) outlives its
+// display time: only its action or a dismissal closes it.
+TEST(SnackBar, APersistentMessageStaysUntilClosed)
+{
+    FakeClock clock;
+    SnackBarModel bar;
+    SnackMessage m = message("Invalid subscription", 3000, MessageTone::alert);
+    m.persistent = true;
+    bar.show(m);
+    EXPECT_TRUE(bar.persistent());
+    EXPECT_EQ(bar.tone(), 4);
+    EXPECT_EQ(bar.alertColor(), QColor(0xF4, 0x43, 0x36));
+    clock.advance(60000);
+    EXPECT_TRUE(bar.shown());
+    bar.dismiss();
+    EXPECT_FALSE(bar.shown());
+    // The next plain one counts down again.
+    bar.show(message("plain", 1000));
+    clock.advance(1000);
+    EXPECT_FALSE(bar.shown());
+}

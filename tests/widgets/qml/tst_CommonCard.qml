@@ -15,6 +15,14 @@ Item {
         }
     }
     Component {
+        id: actionCard
+        CommonCard {
+            width: 200
+            onClicked: {}
+            Text { text: "action"; height: 40 }
+        }
+    }
+    Component {
         id: seeded
         SeededScheme { hasPrimaryColor: true; primaryColor: "#4CAF50" }
     }
@@ -62,8 +70,9 @@ Item {
             verify(String(card.background.color) !== light)
         }
 
+        // A card with an action, pressed.
         function test_pressed_card_shows_the_active_border() {
-            const card = createTemporaryObject(cardComponent, root, { type: CardType.Plain })
+            const card = createTemporaryObject(actionCard, root, { type: CardType.Plain })
             waitForRendering(card)
             mousePress(card, 10, 10)
             compare(card.background.borderColor, Theme.alpha(Theme.colors.primary, 0.6))
@@ -94,6 +103,28 @@ Item {
             card.interactive = true
             mouseClick(card, 10, 10)
             compare(spy.count, 1)
+        }
+
+        // A card without an action shows no hover, focus or press; one with
+        // an onClicked handler does.
+        function test_only_a_card_with_an_action_reacts() {
+            const still = createTemporaryObject(cardComponent, root, { y: 0 })
+            verify(!still.hasAction)
+            verify(!still.reacts)
+            compare(still.focusPolicy, Qt.NoFocus)
+            const quiet = String(still.look.border)
+            mouseMove(still, 10, 10)
+            mousePress(still, 10, 10)
+            compare(String(still.look.border), quiet)
+            mouseRelease(still, 10, 10)
+
+            const active = createTemporaryObject(actionCard, root, { y: 200 })
+            verify(active.hasAction)
+            verify(active.reacts)
+            const idle = String(active.look.border)
+            mouseMove(active, 10, 10)
+            tryVerify(function() { return active.hovered })
+            verify(String(active.look.border) !== idle)
         }
 
         function test_entrance_under_reduced_motion_shows_at_once() {

@@ -193,32 +193,82 @@ Item {
             compare(again.result, true)
         }
 
-        // The blur behind a dialog is made with the first blurred surface
-        // drawn with shader effects, from its own file: a still picture of
-        // the navigator's backdrop. The software renderer makes none.
-        function test_blur_made_on_first_use() {
+        // What a user sees behind a dialog opened from a sheet: the sheet,
+        // dimmed (and blurred when shader effects draw). The blur pictures the
+        // navigator's backdrop and every surface under the dialog, bottom
+        // first, and lies under the dialog's barrier; the software renderer
+        // makes no blur at all, and the sheet shows through the barrier.
+        function test_dialog_over_a_sheet_keeps_the_sheet() {
+            nav.viewWidth = 1000
+            const sheet = nav.openSheet(sheetBody, {})
+            const sheetSurface = sheet.surface
+            verify(sheetSurface.blurred)
             const entry = Overlays.showMessage(root, "Blur?")
             const surface = entry.surface
             verify(surface.blurred)
             verify(!surface.shaderEffects)
             compare(surface.backdropBlur, null)
+            waitForRendering(root)
+            // Inside the side sheet, away from the dialog: the sheet's surface
+            // under the dialog's 38 % barrier, not the page under it.
+            const inside = grabImage(root).pixel(root.width - 20, root.height - 20)
+            const expected = Qt.tint(Theme.colors.surface, Qt.rgba(0, 0, 0, 0.38))
+            fuzzyCompare(inside.r, expected.r, 0.03)
+            fuzzyCompare(inside.g, expected.g, 0.03)
+            fuzzyCompare(inside.b, expected.b, 0.03)
+
             surface.shaderEffects = true
-            verify(surface.backdropBlur !== null)
-            compare(surface.backdropBlur.backdrop, backdrop)
-            compare(surface.backdropBlur.source.sourceItem, backdrop)
-            verify(!surface.backdropBlur.source.live)
-            compare(surface.backdropBlur.radius, 10)
-            compare(surface.backdropBlur.width, surface.width)
+            const blur = surface.backdropBlur
+            verify(blur !== null)
+            compare(blur.backdrop, backdrop)
+            compare(blur.below.length, 1)
+            compare(blur.below[0], sheetSurface)
+            compare(blur.blurEffect.radius, 10)
+            compare(blur.width, surface.width)
+            // Bottom first: the backdrop's picture, then the sheet's.
+            const pictures = []
+            for (let i = 0; i < blur.scene.children.length; ++i) {
+                if (blur.scene.children[i].sourceItem !== undefined)
+                    pictures.push(blur.scene.children[i])
+            }
+            compare(pictures.length, 2)
+            compare(pictures[0].sourceItem, backdrop)
+            compare(pictures[1].sourceItem, sheetSurface)
             entry.dismiss()
+            sheet.dismiss()
             tryCompare(nav, "count", 0)
 
-            // Not blurred: nothing made even with shader effects.
+            // Not blurred: nothing made even with shader effects; a bottom
+            // sheet has no blur either.
             const plain = nav.openExtend(sheetBody, {}, 400, false)
             verify(!plain.surface.blurred)
             plain.surface.shaderEffects = true
             compare(plain.surface.backdropBlur, null)
             plain.dismiss()
             tryCompare(nav, "count", 0)
+            nav.viewWidth = 500
+            const bottom = nav.openSheet(sheetBody, {})
+            compare(bottom.kind, OverlayKind.BottomSheet)
+            verify(!bottom.blur)
+            verify(!bottom.surface.blurred)
+        }
+
+        // A bottom sheet's top corners are rounded: the pixel inside its
+        // top-left corner is the barrier's, not the sheet's.
+        function test_bottom_sheet_corners_are_round() {
+            nav.viewWidth = 500
+            const sheet = nav.openSheet(sheetBody, {})
+            waitForRendering(root)
+            const frame = sheet.surface.frame
+            const corner = frame.mapToItem(root, 1, 1)
+            const image = grabImage(root)
+            const inCorner = image.pixel(corner.x, corner.y)
+            const above = image.pixel(corner.x, corner.y - 4)
+            const inside = image.pixel(corner.x + 40, corner.y + 30)
+            fuzzyCompare(inCorner.r, above.r, 0.02)
+            fuzzyCompare(inCorner.g, above.g, 0.02)
+            fuzzyCompare(inCorner.b, above.b, 0.02)
+            verify(Math.abs(inside.r - above.r) + Math.abs(inside.g - above.g) + Math.abs(inside.b - above.b) > 0.1)
         }
 
         function test_dialog_content_box() {

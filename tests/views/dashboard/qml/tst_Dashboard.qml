@@ -62,6 +62,46 @@ Item {
             tryCompare(Dashboard, "mode", 0)
         }
 
+        // From the keyboard: Tab goes from the connect button to the bottom
+        // card's mode strip, then to the top row; each stop draws its focus
+        // ring, and Space or Enter activates it as a tap would.
+        function test_keyboardOrderAndActivation() {
+            const order = []
+            for (let i = 0; i < 30; ++i) {
+                keyClick(Qt.Key_Tab)
+                const focused = root.Window.activeFocusItem
+                if (focused && focused.objectName.length > 0 && order.indexOf(focused.objectName) < 0)
+                    order.push(focused.objectName)
+            }
+            const at = name => order.indexOf(name)
+            verify(at("connectButton") >= 0, order.join(" "))
+            verify(at("connectButton") < at("modeSegment_0"), order.join(" "))
+            verify(at("modeSegment_0") < at("modeSegment_1"), order.join(" "))
+            verify(at("modeSegment_1") < at("coreStatusPillTarget"), order.join(" "))
+            verify(at("coreStatusPillTarget") < at("noticeCenterButtonTarget"), order.join(" "))
+            verify(at("noticeCenterButtonTarget") < at("featureButtonTarget"), order.join(" "))
+
+            for (let i = 0; i < 30 && root.Window.activeFocusItem.objectName !== "modeSegment_1"; ++i)
+                keyClick(Qt.Key_Tab)
+            const segment = root.Window.activeFocusItem
+            compare(segment.objectName, "modeSegment_1")
+            verify(findByType(segment, it => it.objectName === "focusRing").visible)
+            compare(Dashboard.mode, 0)
+            keyClick(Qt.Key_Space)
+            tryCompare(Dashboard, "mode", 1)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(root.Window.activeFocusItem.objectName, "modeSegment_0")
+            keyClick(Qt.Key_Return)
+            tryCompare(Dashboard, "mode", 0)
+
+            for (let i = 0; i < 30 && root.Window.activeFocusItem.objectName !== "featureButtonTarget"; ++i)
+                keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Space)
+            tryCompare(nav, "count", 1)
+            nav.topEntry.dismiss()
+            tryCompare(nav, "count", 0)
+        }
+
         function isGrid(it) { return it.hasOwnProperty("crossAxisCount") && it.crossAxisCount === 8 }
 
         function test_featureSheetShowsTheOfferedCardsInOrder() {
