@@ -16,6 +16,7 @@ PACKAGES=(
   qml6-module-qttest qml6-module-qtwebengine qml6-module-qtwebchannel qt6-webchannel-dev
   qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qt5compat-graphicaleffects qt6-5compat-dev
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-jetbrains-mono fontconfig
+  xvfb libgl1-mesa-dri libegl-mesa0
 )
 # Node and npm bundle the Material colour library (third_party/material-color);
 # a machine that already has them from elsewhere keeps its own.
