@@ -5,9 +5,12 @@
 // "alipay_f2f" (QR) or anything else (a link), and "fee_mode" 0 none, 1
 // percent ("fee_percent"), 2 fixed ("fee_amount"), 3 both), "v1Coupons"
 // (applied only through the price preview and the purchase: there is no coupon
-// check route); orders are kept in "v1Orders". Ids and quantities are bound as
-// 64-bit integers: a text is read as 0, and a 0 id fails the lookup with
-// {"code": 10001, "msg": "Database query error"}. Every route needs a live
+// check route); orders are kept in "v1Orders" (table order; listed newest
+// first, paged). Ids and quantities are bound as 64-bit integers: a text is
+// read as 0, and a 0 id fails the lookup with {"code": 10001, "msg":
+// "Database query error"}, except "payment", where 0 means no method and no
+// fee (a real install's balance method is -1). Prices, coupons and fees are
+// worked out as the server does, in float64 and truncated. Every route needs a live
 // session (secondDialectSessionRefusal). A paid order's "trade_no" is the
 // gateway's payment id; its number is "order_no".
 #include "panel_sim.h"
