@@ -156,16 +156,21 @@ fixture["subscribes"] = [
     {"id": 2, "name": "Weekly pass", "unit_price": 300, "unit_time": "Day", "show": True, "sell": True, "sort": 2,
      "discount": [{"quantity": 7, "discount": 90}]},
 ]
+# In table order (oldest first): the server lists them newest first.
 fixture["v1Orders"] = [
-    {"order_no": "O2001", "status": 1, "type": 1, "amount": 990, "quantity": 1, "subscribe_id": 1, "payment_id": 2,
-     "created_at": (now - 600) * 1000, "updated_at": (now - 600) * 1000},
     {"order_no": "O2000", "status": 5, "type": 3, "amount": 500, "created_at": (now - 5 * 86400) * 1000,
      "paid_at": (now - 5 * 86400 + 60) * 1000, "updated_at": (now - 5 * 86400) * 1000},
+    {"order_no": "O2001", "status": 1, "type": 1, "price": 2100, "amount": 1937, "discount": 210, "fee_amount": 47, "quantity": 7,
+     "subscribe_id": 2, "subscribe": fixture["subscribes"][1], "payment_id": 2,
+     "created_at": (now - 600) * 1000, "updated_at": (now - 600) * 1000},
 ]
+# As a real install numbers them: the balance is -1, added methods from 1 up
+# (here method 1 was removed).
 fixture["v1PaymentMethods"] = [
-    {"id": 1, "name": "Balance", "platform": "balance"},
+    {"id": -1, "name": "Balance", "platform": "balance", "fee_mode": 0},
     {"id": 2, "name": "Alipay", "platform": "alipay_f2f", "fee_mode": 1, "fee_percent": 2.5},
 ]
+fixture["v1Coupons"] = [{"code": "SPRING", "type": 1, "discount": 15}]
 # The account centre: a commission balance, invite codes, commission
 # records and a week of traffic records (both dialects).
 fixture["users"][0]["info"].update({"id": 1, "commission_balance": 12345, "commission": 12345, "refer_code": "DEMO2024",

@@ -88,6 +88,8 @@ Plan Plan::fromJson(const Json &j)
     p.capacityLimit = _safeIntFromJson(json::at(j, "capacity_limit"));
     p.createdAt = _safeIntFromJsonRequired(json::at(j, "created_at"));
     p.updatedAt = _safeIntFromJsonRequired(json::at(j, "updated_at"));
+    p.unitTime = paneljson::optionalText(json::at(j, "unit_time"));
+    p.billingOptions = PlanBillingOption::listFromJson(json::at(j, "billing_options"));
     return p;
 }
 
@@ -109,6 +111,14 @@ Json Plan::toJson() const
     j["capacity_limit"] = capacityLimit;
     j["created_at"] = createdAt;
     j["updated_at"] = updatedAt;
+    if (unitTime)
+        j["unit_time"] = *unitTime;
+    if (billingOptions) {
+        Json options = Json::array();
+        for (const auto &o : *billingOptions)
+            options.push_back(o.toJson());
+        j["billing_options"] = options;
+    }
     return j;
 }
 
@@ -149,6 +159,38 @@ PlanBillingOption PlanBillingOption::fromJson(const Json &j)
     return o;
 }
 
+Json PlanBillingOption::toJson() const
+{
+    Json j = Json::object();
+    j["quantity"] = quantity;
+    j["unit_time"] = unitTime;
+    j["price"] = price;
+    if (listPrice)
+        j["list_price"] = *listPrice;
+    j["months"] = months;
+    j["type"] = type;
+    if (tierDiscountOffPercent)
+        j["tier_discount_off_percent"] = *tierDiscountOffPercent;
+    return j;
+}
+
+std::optional<QList<PlanBillingOption>> PlanBillingOption::listFromJson(const Json &options)
+{
+    if (!options.is_array())
+        return std::nullopt;
+    QList<PlanBillingOption> list;
+    for (const Json &e : options) {
+        if (!e.is_object())
+            continue;
+        PlanBillingOption o = PlanBillingOption::fromJson(e);
+        if (o.price > 0)
+            list.push_back(std::move(o));
+    }
+    if (list.isEmpty())
+        return std::nullopt;
+    return list;
+}
+
 PlanDetail PlanDetail::fromJson(const Json &j)
 {
     try {
@@ -167,19 +209,7 @@ PlanDetail PlanDetail::fromJson(const Json &j)
         d.capacityLimit = Plan::_safeIntFromJson(json::at(j, "capacity_limit"));
         d.unitPrice = Plan::_safeCentsFromJson(json::at(j, "unit_price"));
         d.unitTime = paneljson::optionalText(json::at(j, "unit_time"));
-        const Json &options = json::at(j, "billing_options");
-        if (options.is_array()) {
-            QList<PlanBillingOption> list;
-            for (const Json &e : options) {
-                if (!e.is_object())
-                    continue;
-                PlanBillingOption o = PlanBillingOption::fromJson(e);
-                if (o.price > 0)
-                    list.push_back(std::move(o));
-            }
-            if (!list.isEmpty())
-                d.billingOptions = std::move(list);
-        }
+        d.billingOptions = PlanBillingOption::listFromJson(json::at(j, "billing_options"));
         return d;
     } catch (...) {
         return {};

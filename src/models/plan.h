@@ -28,6 +28,23 @@ struct PlanPrices {
     void writePrices(Json &json) const;
 };
 
+// One purchasable quantity of a plan sold by units (the second dialect).
+struct PlanBillingOption {
+    qint64 quantity = 1;
+    QString unitTime = QStringLiteral("Month");
+    qint64 price = 0;
+    std::optional<qint64> listPrice;
+    qint64 months = 1;
+    QString type;
+    std::optional<double> tierDiscountOffPercent;
+
+    static PlanBillingOption fromJson(const Json &json);
+    Json toJson() const;
+    // The options of "billing_options" whose price is above 0; none when
+    // there are none.
+    static std::optional<QList<PlanBillingOption>> listFromJson(const Json &value);
+};
+
 struct Plan : PlanPrices {
     qint64 id = 0;
     qint64 groupId = 0;
@@ -43,6 +60,10 @@ struct Plan : PlanPrices {
     std::optional<qint64> capacityLimit;
     qint64 createdAt = 0;
     qint64 updatedAt = 0;
+    // A plan sold by units (the second dialect): the unit ("Day", "Month", ...)
+    // and its purchasable quantities.
+    std::optional<QString> unitTime;
+    std::optional<QList<PlanBillingOption>> billingOptions;
 
     // Throws on a missing or non-text name, or a content that is neither null nor text.
     static Plan fromJson(const Json &json);
@@ -67,17 +88,6 @@ struct PlanResponse {
     Json toJson() const;
 };
 
-struct PlanBillingOption {
-    qint64 quantity = 1;
-    QString unitTime = QStringLiteral("Month");
-    qint64 price = 0;
-    std::optional<qint64> listPrice;
-    qint64 months = 1;
-    QString type;
-    std::optional<double> tierDiscountOffPercent;
-
-    static PlanBillingOption fromJson(const Json &json);
-};
 
 struct PlanDetail : PlanPrices {
     qint64 id = 0;

@@ -51,7 +51,7 @@ TEST_F(L10nTest, EveryCatalogueHasTheEnglishKeySet)
 {
     const auto english = intl::findExact(QStringLiteral("en"));
     ASSERT_TRUE(english);
-    EXPECT_EQ(english->size(), 880);
+    EXPECT_EQ(english->size(), 898);
     const QStringList codes = availableCatalogues();
     EXPECT_TRUE(codes.contains(QStringLiteral("zh_CN")));
     EXPECT_TRUE(codes.contains(QStringLiteral("zh_TW")));
@@ -65,7 +65,7 @@ TEST_F(L10nTest, EveryCatalogueHasTheEnglishKeySet)
 TEST_F(L10nTest, ArgumentMessagesKeepTheirPlaceholdersAndFixedTextsHaveNone)
 {
     const auto &params = intl::messageParameters();
-    EXPECT_EQ(params.size(), 47);
+    EXPECT_EQ(params.size(), 53);
     static const QRegularExpression anyPlaceholder(QStringLiteral("\\{\\w+\\}"));
     for (const auto &code : availableCatalogues()) {
         const auto catalogue = intl::findExact(code);
@@ -114,7 +114,7 @@ TEST_F(L10nTest, CatalogueFilesAreSortedOneEntryALine)
 
 TEST_F(L10nTest, EveryMemberGivesItsEnglishTextWithoutACatalogue)
 {
-    ASSERT_EQ(memberProbes().size(), 879); // every key but the keyless-only "zh_CN"
+    ASSERT_EQ(memberProbes().size(), 897); // every key but the keyless-only "zh_CN"
     const auto english = intl::findExact(QStringLiteral("en"));
     const AppLocalizations &l = appLocalizations();
     // Before any load, after a locale without catalogue, and under the English

@@ -140,6 +140,22 @@ Json envelope(const Json &data, int code, const QString &msg)
     return out;
 }
 
+Json pagedList(const Request &request, const Json &rows)
+{
+    bool ok = false;
+    qint64 page = request.query.queryItemValue(QStringLiteral("page")).toLongLong(&ok);
+    if (!ok || page < 1)
+        page = 1;
+    qint64 size = request.query.queryItemValue(QStringLiteral("size")).toLongLong(&ok);
+    if (!ok || size < 1)
+        size = 10;
+    Json list = Json::array();
+    const qint64 total = rows.is_array() ? qint64(rows.size()) : 0;
+    for (qint64 i = (page - 1) * size; i < std::min(total, page * size); ++i)
+        list.push_back(rows[size_t(i)]);
+    return Json{{"list", list}, {"total", total}};
+}
+
 QString replaceBases(const PanelSim &sim, QString text)
 {
     text.replace(QStringLiteral("${http}"), sim.httpBase());

@@ -186,6 +186,9 @@ bool primarySuccessor(const PanelSim &sim);
 
 // Helpers for areas.
 Json envelope(const Json &data, int code = 200, const QString &msg = {});
+// {"list": the rows of the request's "page" (from 1) of "size" rows, "total"}
+// as the second dialect pages its lists (page 1 and size 10 when absent).
+Json pagedList(const Request &request, const Json &rows);
 QString replaceBases(const PanelSim &sim, QString text);
 Json replaceBases(const PanelSim &sim, const Json &value);
 

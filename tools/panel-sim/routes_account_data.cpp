@@ -2,7 +2,9 @@
 // "info" (the user object), "subscribe" (the primary dialect's subscription
 // "data"), "stat" (the counters), "subscribeRows" (the second dialect's
 // "public/user/subscribe" data, any shape) and the fixture may carry
-// "announcements" (second-dialect rows). Without a matching token the primary
+// "announcements" (second-dialect rows, listed in table order and paged by
+// "page" and "size"; the second dialect has no counters route). Without a
+// matching token the primary
 // routes answer 403 with a message, the second HTTP 200 with a lost-session
 // code (secondDialectSessionRefusal).
 #include "panel_sim.h"
@@ -63,16 +65,11 @@ void addAccountDataRoutes(PanelSim &sim)
             return *refused;
         return Reply::json(envelope(userOfToken(sim, r).value("subscribeRows", Json::array())));
     });
-    sim.route("GET", v1 + QStringLiteral("/public/user/getStat"), [&sim](const Request &r) {
-        if (auto refused = secondDialectSessionRefusal(sim, r))
-            return *refused;
-        return Reply::json(envelope(userOfToken(sim, r).value("stat", Json::array({0, 0, 0}))));
-    });
     sim.route("GET", v1 + QStringLiteral("/public/announcement/list"), [&sim](const Request &r) {
         if (auto refused = secondDialectSessionRefusal(sim, r))
             return *refused;
         const Json rows = sim.fixtureValue("announcements");
-        return Reply::json(envelope(Json{{"list", rows.is_array() ? rows : Json::array()}, {"total", rows.size()}}));
+        return Reply::json(envelope(pagedList(r, rows.is_array() ? rows : Json::array())));
     });
 }
 

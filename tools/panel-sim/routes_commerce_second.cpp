@@ -5,9 +5,12 @@
 // "alipay_f2f" (QR) or anything else (a link), and "fee_mode" 0 none, 1
 // percent ("fee_percent"), 2 fixed ("fee_amount"), 3 both), "v1Coupons"
 // (applied only through the price preview and the purchase: there is no coupon
-// check route); orders are kept in "v1Orders". Ids and quantities are bound as
-// 64-bit integers: a text is read as 0, and a 0 id fails the lookup with
-// {"code": 10001, "msg": "Database query error"}. Every route needs a live
+// check route); orders are kept in "v1Orders" (table order; listed newest
+// first, paged). Ids and quantities are bound as 64-bit integers: a text is
+// read as 0, and a 0 id fails the lookup with {"code": 10001, "msg":
+// "Database query error"}, except "payment", where 0 means no method and no
+// fee (a real install's balance method is -1). Prices, coupons and fees are
+// worked out as the server does, in float64 and truncated. Every route needs a live
 // session (secondDialectSessionRefusal). A paid order's "trade_no" is the
 // gateway's payment id; its number is "order_no".
 #include "panel_sim.h"
@@ -85,7 +88,8 @@ qint64 priceOf(const Json &row, qint64 quantity)
         if (p > 0 && p < percent)
             percent = p;
     }
-    return std::llround(double(commerceSecondInt(row["unit_price"]) * quantity) * percent / 100.0);
+    // the server: int64(float64(price) * (discount / 100)), truncated
+    return qint64(double(commerceSecondInt(row["unit_price"]) * quantity) * (percent / 100.0));
 }
 
 double commerceSecondDecimal(const Json &v)
@@ -97,16 +101,21 @@ double commerceSecondDecimal(const Json &v)
     return 0;
 }
 
-// The fee of a payment method on an amount, by its "fee_mode".
+// The fee of a payment method on an amount, by its "fee_mode", as the server
+// computes it: in float64, the sum truncated to whole cents.
 qint64 feeOf(const Json &method, qint64 amount)
 {
     const qint64 mode = commerceSecondInt(method.value("fee_mode", Json(0)));
-    qint64 fee = 0;
-    if (mode == 1 || mode == 3)
-        fee += std::llround(double(amount) * commerceSecondDecimal(method.value("fee_percent", Json(0))) / 100.0);
-    if (mode == 2 || mode == 3)
-        fee += commerceSecondInt(method.value("fee_amount", Json(0)));
-    return fee;
+    const double percent = commerceSecondDecimal(method.value("fee_percent", Json(0)));
+    const double fixed = double(commerceSecondInt(method.value("fee_amount", Json(0))));
+    double fee = 0;
+    if (mode == 1)
+        fee = double(amount) * (percent / 100.0);
+    else if (mode == 2)
+        fee = amount > 0 ? fixed : 0;
+    else if (mode == 3)
+        fee = double(amount) * (percent / 100.0) + fixed;
+    return qint64(fee);
 }
 
 Reply fail(int code, const char *msg) { return Reply::json(envelope(nullptr, code, QString::fromUtf8(msg))); }
@@ -178,10 +187,11 @@ void addCommerceSecondRoutes(PanelSim &sim)
         const qint64 quantity = commerceSecondBound(in.value("quantity", Json()));
         if (quantity < 1)
             return fail(400, "Invalid quantity");
+        // payment 0 (or none) is no method and no fee; any other id must be a method's
         Json method;
-        if (in.contains("payment")) {
-            const qint64 paymentId = commerceSecondBound(in["payment"]);
-            method = paymentId == 0 ? Json() : commerceSecondFindIn(sim.fixtureValue("v1PaymentMethods"), "id", paymentId);
+        const qint64 paymentId = commerceSecondBound(in.value("payment", Json()));
+        if (paymentId != 0) {
+            method = commerceSecondFindIn(sim.fixtureValue("v1PaymentMethods"), "id", paymentId);
             if (method.is_null())
                 return commerceSecondQueryError();
         }
@@ -200,7 +210,7 @@ void addCommerceSecondRoutes(PanelSim &sim)
             if (coupon.is_null())
                 return fail(62001, "Coupon not found");
             const qint64 value = commerceSecondInt(coupon["discount"]);
-            couponDiscount = commerceSecondInt(coupon["type"]) == 1 ? std::llround(double(amount * value) / 100.0) : value;
+            couponDiscount = commerceSecondInt(coupon["type"]) == 1 ? qint64(double(amount) * (double(value) / 100.0)) : value;
             couponDiscount = std::min(couponDiscount, amount);
             amount -= couponDiscount;
         }
@@ -259,16 +269,44 @@ void addCommerceSecondRoutes(PanelSim &sim)
         return Reply::json(envelope(Json{{"order_no", no}}));
     }));
 
-    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/reset"), commerceSecondAuthed(sim, [newOrder](const Request &r) {
-        const qint64 userSubscribeId = commerceSecondBound(r.bodyJson().value("user_subscribe_id", Json()));
+    // The reset package needs the payment method ("payment"): without one the
+    // server fails inside ("Internal Server Error"). The price is the plan's
+    // "replacement" (500 when the row gives none) plus the method's fee; the
+    // checkout later uses the method fixed here.
+    sim.route("POST", kCommerceSecondRoot + QStringLiteral("/public/order/reset"), commerceSecondAuthed(sim, [&sim, newOrder](const Request &r) {
+        const Json in = r.bodyJson();
+        const qint64 userSubscribeId = commerceSecondBound(in.value("user_subscribe_id", Json()));
         if (userSubscribeId == 0)
             return commerceSecondQueryError();
-        const std::string no = newOrder(Json{{"type", 3}, {"amount", 500}, {"user_subscribe_id", userSubscribeId}});
+        const qint64 paymentId = commerceSecondBound(in.value("payment", Json()));
+        if (paymentId == 0)
+            return Reply::json(envelope(nullptr, 500, QStringLiteral("Internal Server Error")));
+        const Json method = commerceSecondFindIn(sim.fixtureValue("v1PaymentMethods"), "id", paymentId);
+        if (method.is_null())
+            return commerceSecondQueryError();
+        qint64 price = 500;
+        const Json user = userOfToken(sim, r);
+        const Json rows = user.is_object() ? user.value("subscribeRows", Json()) : Json();
+        const Json row = commerceSecondFindIn(rows.is_object() ? rows.value("list", Json()) : rows, "id", userSubscribeId);
+        if (row.is_object()) {
+            const Json plan = commerceSecondFindIn(sim.fixtureValue("subscribes"), "id",
+                                                   commerceSecondInt(row.value("subscribe", Json::object()).value("id", Json())));
+            if (plan.is_object() && commerceSecondInt(plan.value("replacement", Json())) > 0)
+                price = commerceSecondInt(plan["replacement"]);
+        }
+        const qint64 fee = feeOf(method, price);
+        const std::string no = newOrder(Json{{"type", 3}, {"price", price}, {"amount", price + fee}, {"fee_amount", fee},
+                                             {"user_subscribe_id", userSubscribeId}, {"payment_id", paymentId}});
         return Reply::json(envelope(Json{{"order_no", no}}));
     }));
 
-    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/order/list"), commerceSecondAuthed(sim, [&sim](const Request &) {
-        return Reply::json(envelope(Json{{"list", commerceSecondOrders(sim)}, {"total", commerceSecondOrders(sim).size()}}));
+    // newest first, paged by "page" and "size", with the total
+    sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/order/list"), commerceSecondAuthed(sim, [&sim](const Request &r) {
+        const Json &orders = commerceSecondOrders(sim);
+        Json newestFirst = Json::array();
+        for (auto it = orders.rbegin(); it != orders.rend(); ++it)
+            newestFirst.push_back(*it);
+        return Reply::json(envelope(pagedList(r, newestFirst)));
     }));
 
     sim.route("GET", kCommerceSecondRoot + QStringLiteral("/public/order/detail"), commerceSecondAuthed(sim, [&sim](const Request &r) {

@@ -116,15 +116,17 @@ void addSecondPanelRoutes(PanelSim &sim)
         return Reply::json(envelope(Json{{"id", "cap-1"}, {"image", "data:image/png;base64,iVBORw0KGgo="}}));
     });
 
-    sim.route("POST", kSecondRoot + QStringLiteral("/public/user/changePassword"), [&sim](const Request &r) {
+    // The only password route: the new password alone, no old one to check.
+    sim.route("PUT", kSecondRoot + QStringLiteral("/public/user/password"), [&sim](const Request &r) {
         if (auto refused = secondDialectSessionRefusal(sim, r))
             return *refused;
         const Json user = userOfToken(sim, r);
         const Json in = r.bodyJson();
-        if (in.value("old_password", std::string()) != user.value("password", std::string()))
-            return Reply::json(Json{{"code", 20001}, {"message", "Old password is incorrect"}, {"data", nullptr}});
-        setUserPassword(sim, user, in.value("new_password", std::string()));
-        return Reply::json(envelope(true));
+        const std::string password = in.is_object() ? in.value("password", std::string()) : std::string();
+        if (password.empty())
+            return Reply::json(envelope(nullptr, 400, QStringLiteral("Invalid params")));
+        setUserPassword(sim, user, password);
+        return Reply::json(envelope(nullptr));
     });
 }
 

@@ -1,7 +1,9 @@
 // Account-centre and support routes of the primary dialect under /api/v1:
 // invites and commission, tickets, knowledge, gift cards, check-in, notices
 // and the traffic log. Fixtures: "tickets" (list of ticket objects, changed by
-// save/reply/close), "knowledge" (category → entries), "notices", "trafficLog",
+// save/reply/close), "knowledge" (category → entries; an entry with
+// "language" is listed only when asked in that language, as the servers
+// filter their lists), "notices", "trafficLog",
 // "inviteCodes", "commission", "giftCards" (valid codes).
 #include "panel_sim.h"
 
@@ -137,14 +139,28 @@ void addSupportPrimaryRoutes(PanelSim &sim)
         const QUrlQuery &q = r.query;
         const Json knowledge = sim.fixtureValue("knowledge");
         if (!q.hasQueryItem(QStringLiteral("id"))) {
-            // The list carries no bodies.
-            Json list = knowledge.is_object() ? knowledge : Json::array();
-            if (list.is_object())
-                for (auto category = list.begin(); category != list.end(); ++category)
-                    if (category->is_array())
-                        for (Json &item : *category)
-                            if (item.is_object())
-                                item.erase("body");
+            // The list carries no bodies, and only the articles filed under the
+            // language asked (an entry without "language" stands for any).
+            const std::string language = q.queryItemValue(QStringLiteral("language")).toStdString();
+            Json list = knowledge.is_object() ? Json::object() : Json::array();
+            if (knowledge.is_object())
+                for (auto category = knowledge.begin(); category != knowledge.end(); ++category) {
+                    if (!category->is_array()) {
+                        list[category.key()] = *category;
+                        continue;
+                    }
+                    Json items = Json::array();
+                    for (Json item : *category) {
+                        if (item.is_object()) {
+                            if (item.contains("language") && item["language"] != language)
+                                continue;
+                            item.erase("body");
+                        }
+                        items.push_back(item);
+                    }
+                    if (!items.empty() || category->empty())
+                        list[category.key()] = items;
+                }
             return Reply::json(Json{{"data", list}});
         }
         const qint64 id = q.queryItemValue(QStringLiteral("id")).toLongLong();

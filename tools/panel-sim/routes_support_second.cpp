@@ -1,9 +1,9 @@
 // Account-centre and support routes of the second dialect under /v1/public:
 // affiliate counters, commission log and withdrawal, gift cards, check-in,
-// tickets, documents and traffic statistics. Every answer is an envelope and
+// tickets and documents (the dialect has no traffic statistics route). Every answer is an envelope and
 // every route needs a live session (secondDialectSessionRefusal); the document
 // list fills only id, title, tags and time, with "show" false. Fixtures: "v1Tickets" (ticket rows with "follow"), "v1Documents",
-// "v1Traffic" (rows), "v1Commission" (rows), "giftCards" (valid codes).
+// "v1Commission" (rows), "giftCards" (valid codes).
 #include "panel_sim.h"
 
 namespace panelsim {
@@ -47,10 +47,30 @@ void addSupportSecondRoutes(PanelSim &sim)
         const Json rows = list(sim, "v1Commission");
         return Reply::json(envelope(Json{{"list", rows}, {"total", rows.size()}}));
     }));
-    sim.route("POST", kSupportSecondRoot + QStringLiteral("/user/commission_withdraw"), authed([](const Request &r) {
+    // A withdrawal request, as the server files it: the commission is debited
+    // and the request ("amount", free-text "content") waits in
+    // "v1Withdrawals" for an administrator; nothing reaches the balance (the
+    // dialect has no transfer). More than the user's commission, or than
+    // "v1WithdrawLimit" (10000 when absent), is refused.
+    sim.route("POST", kSupportSecondRoot + QStringLiteral("/user/commission_withdraw"), authed([&sim](const Request &r) {
         const Json in = r.bodyJson();
-        if (in.value("amount", 0) > 10000)
+        const qint64 amount = in.value("amount", qint64(0));
+        const Json limit = sim.fixtureValue("v1WithdrawLimit");
+        const Json token = QString::fromUtf8(r.header("Authorization")).toStdString();
+        Json *info = nullptr;
+        for (Json &u : sim.fixture()["users"])
+            if (u.value("token", Json()) == token)
+                info = &u["info"];
+        const bool known = info && info->is_object() && info->contains("commission");
+        const qint64 commission = known ? info->value("commission", qint64(0)) : 0;
+        if (amount < 1 || amount > (limit.is_number() ? limit.get<qint64>() : 10000) || (known && amount > commission))
             return Reply::json(envelope(nullptr, 60001, QStringLiteral("Insufficient commission")));
+        if (known)
+            (*info)["commission"] = commission - amount;
+        Json &requests = sim.fixture()["v1Withdrawals"];
+        if (!requests.is_array())
+            requests = Json::array();
+        requests.push_back(Json{{"amount", amount}, {"content", in.value("content", std::string())}, {"status", "pending"}});
         return Reply::json(envelope(nullptr));
     }));
     sim.route("POST", kSupportSecondRoot + QStringLiteral("/user/redeemgiftcard"), authed([&sim](const Request &r) {
@@ -132,12 +152,6 @@ void addSupportSecondRoutes(PanelSim &sim)
             if (d.value("id", 0) == id)
                 return Reply::json(envelope(d));
         return Reply::json(envelope(nullptr, 50004, QStringLiteral("Document not found")));
-    }));
-
-    sim.route("GET", kSupportSecondRoot + QStringLiteral("/user/traffic_stats"), authed([&sim](const Request &r) {
-        if (r.query.queryItemValue(QStringLiteral("days")) != QLatin1String("30") || r.query.queryItemValue(QStringLiteral("user_subscribe_id")).isEmpty())
-            return Reply::json(envelope(nullptr, 400, QStringLiteral("Bad query")));
-        return Reply::json(envelope(Json{{"list", list(sim, "v1Traffic")}}));
     }));
 }
 

@@ -184,11 +184,11 @@ QCoro::Task<PpanelOrderCreation> ApiService::createPpanelPlanOrderWithPayment(st
     co_return co_await std::move(call);
 }
 
-QCoro::Task<PpanelOrderPre> ApiService::previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId)
+QCoro::Task<PpanelOrderPre> ApiService::previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId, qint64 paymentId)
 {
     if (!_isPpanel())
         throwError(std::logic_error("previewPpanelOrder is only for PPanel"));
-    auto call = ppanelHttp().previewOrder(couponCode, quantity, planId);
+    auto call = ppanelHttp().previewOrder(couponCode, quantity, planId, paymentId);
     co_return co_await std::move(call);
 }
 

@@ -166,7 +166,8 @@ public:
     QCoro::Task<PpanelOrderCreation> createPpanelBalanceRechargeOrder(qint64 amount, qint64 paymentMethodId);
     QCoro::Task<PpanelOrderCreation> createPpanelPlanOrderWithPayment(std::optional<QString> couponCode, qint64 paymentMethodId, QString period,
                                                                       qint64 planId, std::optional<qint64> quantity);
-    QCoro::Task<PpanelOrderPre> previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId);
+    // paymentId: the method whose fee the price includes; 0 (the server's "no method") for none.
+    QCoro::Task<PpanelOrderPre> previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId, qint64 paymentId = 0);
     QCoro::Task<OrderResponse> fetchOrders();
     QCoro::Task<OrderDetail> fetchOrderDetail(QString tradeNo);
     QCoro::Task<qint64> checkOrderStatus(QString tradeNo);

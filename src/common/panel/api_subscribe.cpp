@@ -11,6 +11,7 @@
 #include "models/panel_json.h"
 #include "models/remote_config.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace pa = PpanelAdapters;
@@ -181,9 +182,15 @@ QCoro::Task<SubscribeResponse> ApiService::fetchSubscribeInfoResolvingUrl(bool f
     SubscribeResponse r = co_await std::move(first);
     if (hasUrl(r))
         co_return r;
+    // the waits may outlive the service (and its configuration service): a
+    // retry after either is gone ends with what was read
+    const QPointer<ApiService> self(this);
+    const QPointer<ConfigService> configService(m_config);
     for (const qint64 pause : {800, 2000, 3000}) {
         auto wait = sleepFor(pause);
         co_await std::move(wait);
+        if (!self || (m_config && !configService))
+            co_return r;
         if (m_config && m_config->currentConfig() && m_config->apiUsesPpanelRoutes()) {
             try {
                 auto load = ppanelHttp().loadSiteConfigForWithdraw();
@@ -273,10 +280,9 @@ QCoro::Task<std::optional<QList<qint64>>> ApiService::_performFetchUserStat()
     try {
         if (!_getToken())
             co_return std::nullopt;
-        if (_isPpanel()) {
-            auto call = ppanelHttp().fetchUserStat();
-            co_return co_await std::move(call);
-        }
+        // The second dialect's servers keep no such counters: nothing to ask.
+        if (_isPpanel())
+            co_return std::nullopt;
         auto send = m_http->send(legacyRead(QStringLiteral("/user/getStat")));
         const HttpResponse r = co_await std::move(send);
         const Json &data = json::at(r.data, "data");

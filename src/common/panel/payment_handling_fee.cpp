@@ -4,7 +4,9 @@
 
 #include <QStringList>
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace paymentfee {
 
@@ -18,6 +20,16 @@ double readPercent(const QString &text)
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0.0;
+}
+
+// The percent as an exact decimal: the text itself when it is a plain
+// decimal, else the shortest form of the number it reads as.
+std::optional<ExactDecimal> exactPercent(const QString &text)
+{
+    if (const auto exact = readExactDecimal(text))
+        return exact;
+    const double value = readPercent(text);
+    return value == 0.0 ? std::nullopt : exactDecimalOfDouble(value);
 }
 
 // A decimal integer of cents; none when the text is no integer ("1.5").
@@ -37,33 +49,123 @@ std::optional<qint64> chargedFixed(const PaymentMethod &method)
     return fixed && *fixed > 0 ? fixed : std::nullopt;
 }
 
-} // namespace paymentfee
+using Wide = __int128;
 
-qint64 calculateHandlingFeeCents(qint64 amountCents, const PaymentMethod &method)
+Wide pow10(int n)
 {
-    qint64 fee = 0;
-    if (paymentfee::hasText(method.handlingFeePercent)) {
-        const double percent = paymentfee::readPercent(*method.handlingFeePercent);
-        if (percent > 0) {
-            const double part = double(amountCents) * percent / 100.0;
-            // std::llround rounds halves away from zero; a part beyond the
-            // integer range (a huge percent) is no sum anyone pays: 0.
-            if (std::isfinite(part) && std::fabs(part) < 9.0e18)
-                fee += std::llround(part);
-        }
-    }
-    if (paymentfee::hasText(method.handlingFeeFixed)) {
-        if (const auto fixed = paymentfee::readFixed(*method.handlingFeeFixed))
-            fee += *fixed;
-    }
-    return fee;
+    Wide p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
 }
 
-qint64 calculatePayAmountWithHandlingFee(qint64 amountCents, const std::optional<PaymentMethod> &method)
+} // namespace paymentfee
+
+std::optional<ExactDecimal> readExactDecimal(const QString &text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        negative = t[i++] == QLatin1Char('-');
+    qint64 mantissa = 0;
+    int scale = 0;
+    int digits = 0;
+    int significant = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('.') && !point) {
+            point = true;
+            continue;
+        }
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        ++digits;
+        if (significant > 0 || c != QLatin1Char('0'))
+            ++significant;
+        if (significant > 18)
+            return std::nullopt;
+        mantissa = mantissa * 10 + (c.unicode() - '0');
+        if (point)
+            ++scale;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < t.size() && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        bool ok = false;
+        const int exponent = t.mid(i + 1).toInt(&ok);
+        if (!ok || exponent < -40 || exponent > 40)
+            return std::nullopt;
+        scale -= exponent;
+        i = int(t.size());
+    }
+    if (i != t.size())
+        return std::nullopt;
+    // a negative scale is folded into the mantissa
+    while (scale < 0) {
+        if (mantissa > std::numeric_limits<qint64>::max() / 10)
+            return std::nullopt;
+        mantissa *= 10;
+        ++scale;
+    }
+    if (scale > 40)
+        return std::nullopt;
+    return ExactDecimal{negative ? -mantissa : mantissa, scale};
+}
+
+std::optional<ExactDecimal> exactDecimalOfDouble(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (result.ec != std::errc())
+        return std::nullopt;
+    return readExactDecimal(QString::fromLatin1(buffer, int(result.ptr - buffer)));
+}
+
+std::optional<qint64> percentOfCents(qint64 cents, const ExactDecimal &percent, CentRounding rounding, qint64 addCents)
+{
+    using paymentfee::Wide;
+    // cents × mantissa / (100 × 10^scale) + addCents, over one denominator
+    const Wide denominator = paymentfee::pow10(percent.scale) * 100;
+    const Wide numerator = Wide(cents) * Wide(percent.mantissa) + Wide(addCents) * denominator;
+    Wide quotient = numerator / denominator; // toward zero
+    const Wide remainder = numerator % denominator;
+    if (rounding == CentRounding::halfAwayFromZero) {
+        const Wide twice = (remainder < 0 ? -remainder : remainder) * 2;
+        if (twice >= denominator)
+            quotient += numerator < 0 ? -1 : 1;
+    }
+    if (quotient > Wide(std::numeric_limits<qint64>::max()) || quotient < Wide(std::numeric_limits<qint64>::min()))
+        return std::nullopt;
+    return qint64(quotient);
+}
+
+qint64 calculateHandlingFeeCents(qint64 amountCents, const PaymentMethod &method, CentRounding rounding)
+{
+    std::optional<ExactDecimal> percent;
+    if (paymentfee::hasText(method.handlingFeePercent) && paymentfee::readPercent(*method.handlingFeePercent) > 0)
+        percent = paymentfee::exactPercent(*method.handlingFeePercent);
+    qint64 fixed = 0;
+    if (paymentfee::hasText(method.handlingFeeFixed))
+        fixed = paymentfee::readFixed(*method.handlingFeeFixed).value_or(0);
+    if (!percent) {
+        // the second dialect's server charges a fixed fee alone only on an amount above 0
+        if (rounding == CentRounding::towardZero && amountCents <= 0)
+            return 0;
+        return fixed;
+    }
+    // a sum beyond the integer range (a huge percent) is no sum anyone pays: 0
+    return percentOfCents(amountCents, *percent, rounding, fixed).value_or(0);
+}
+
+qint64 calculatePayAmountWithHandlingFee(qint64 amountCents, const std::optional<PaymentMethod> &method, CentRounding rounding)
 {
     if (!method)
         return amountCents;
-    return amountCents + calculateHandlingFeeCents(amountCents, *method);
+    return amountCents + calculateHandlingFeeCents(amountCents, *method, rounding);
 }
 
 bool paymentMethodHasHandlingFee(const PaymentMethod &method)

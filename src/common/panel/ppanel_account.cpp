@@ -391,23 +391,35 @@ QCoro::Task<SubscribeResponse> PpanelHttp::fetchSubscribeInfo(std::optional<Json
 
 QCoro::Task<Json> PpanelHttp::fetchNotices()
 {
-    RequestOptions o = readOptions(QStringLiteral("GET"), QStringLiteral("public/announcement/list"));
-    o.query = {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("size"), QStringLiteral("50")}};
-    auto send = sendChecked(o);
-    const HttpResponse r = co_await std::move(send);
-    // a refused envelope is a failure, never an empty list of notices
-    if (r.statusCode == 200 && r.data.is_object() && pa::isOkEnvelope(r.data)) {
-        Json rows = pa::announcementRowsFromEnvelope(r.data);
-        std::stable_sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) {
-            return pa::ni(json::at(a, "created_at")).value_or(0) > pa::ni(json::at(b, "created_at")).value_or(0);
-        });
-        co_return rows;
+    // The server pages announcements in table order (oldest first): every
+    // page is read before the newest are put first.
+    Json rows = Json::array();
+    qint64 read = 0;
+    for (qint64 page = 1; page <= kMaxListPages; ++page) {
+        RequestOptions o = readOptions(QStringLiteral("GET"), QStringLiteral("public/announcement/list"));
+        o.query = {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QString::number(kListPageSize)}};
+        auto send = sendChecked(o);
+        const HttpResponse r = co_await std::move(send);
+        // a refused envelope is a failure, never an empty list of notices
+        if (!(r.statusCode == 200 && r.data.is_object() && pa::isOkEnvelope(r.data))) {
+            if (const auto m = pa::failureMessage(r.data))
+                panelroute::refuse(*m, r.data);
+            if (r.statusCode == 200)
+                panelroute::refuse(appLocalizations().getNoticeFailedServerError(), r.data);
+            panelroute::fail(appLocalizations().getNoticeFailedServerError() + QStringLiteral(": HTTP ") + QString::number(r.statusCode));
+        }
+        for (const Json &row : pa::announcementRowsFromEnvelope(r.data))
+            rows.push_back(row);
+        const qint64 onPage = qint64(pa::listFromEnvelope(r.data).value_or(Json::array()).size());
+        read += onPage;
+        const auto total = pa::listTotalFromEnvelope(r.data);
+        if (onPage == 0 || !total || read >= *total)
+            break;
     }
-    if (const auto m = pa::failureMessage(r.data))
-        panelroute::refuse(*m, r.data);
-    if (r.statusCode == 200)
-        panelroute::refuse(appLocalizations().getNoticeFailedServerError(), r.data);
-    panelroute::fail(appLocalizations().getNoticeFailedServerError() + QStringLiteral(": HTTP ") + QString::number(r.statusCode));
+    std::stable_sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) {
+        return pa::ni(json::at(a, "created_at")).value_or(0) > pa::ni(json::at(b, "created_at")).value_or(0);
+    });
+    co_return rows;
 }
 
 QCoro::Task<std::optional<QList<qint64>>> PpanelHttp::fetchUserStat()

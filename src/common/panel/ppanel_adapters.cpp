@@ -73,6 +73,17 @@ std::optional<Json> listFromEnvelope(const Json &body)
     return std::nullopt;
 }
 
+std::optional<qint64> listTotalFromEnvelope(const Json &body)
+{
+    if (!body.is_object())
+        return std::nullopt;
+    const Json &data = json::at(body, "data");
+    if (!data.is_object())
+        return std::nullopt;
+    const Json &total = json::at(data, "total");
+    return total.is_boolean() ? std::nullopt : ni(total);
+}
+
 std::optional<Json> mapFromEnvelope(const Json &body)
 {
     if (!body.is_object() || !isOkEnvelope(body))

@@ -21,6 +21,9 @@ bool isOkEnvelope(const Json &envelope);
 std::optional<QString> failureMessage(const Json &body);
 std::optional<Json> listFromEnvelope(const Json &body);
 std::optional<Json> mapFromEnvelope(const Json &body);
+// The "total" of a paged list answer ("data" {"list", "total"}), when it
+// reads as an integer.
+std::optional<qint64> listTotalFromEnvelope(const Json &body);
 // The subscription rows of an answer (no code test).
 std::optional<Json> extractListEnvelope(const Json &body);
 

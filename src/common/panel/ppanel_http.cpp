@@ -92,13 +92,15 @@ void judgeSendCode(const HttpResponse &r)
     refuse(l10n.serverErrorWithStatus(r.statusCode));
 }
 
+// The password route answers an envelope without data: its code decides.
 bool judgeChangePassword(const HttpResponse &r)
 {
-    const Json &data = json::at(r.data, "data");
-    if (r.data.is_object() && data.is_boolean() && data.get<bool>())
+    if (r.statusCode == 200 && r.data.is_object() && pa::isOkEnvelope(r.data))
         return true;
-    if (r.data.is_object() && !json::at(r.data, "message").is_null())
-        refuse(paneljson::textForm(json::at(r.data, "message")), r.data);
+    const auto code = pa::ni(json::at(r.data, "code"));
+    const bool lostSession = code && panelroute::isLostSessionCode(*code);
+    if (const auto m = pa::failureMessage(r.data); m && !lostSession)
+        refuse(*m, r.data);
     refuse(appLocalizations().changePasswordFailed(), r.data);
 }
 
@@ -300,8 +302,11 @@ QCoro::Task<> PpanelHttp::sendEmailVerify(QString email, bool forPasswordReset)
 
 QCoro::Task<bool> PpanelHttp::changePassword(QString oldPassword, QString newPassword)
 {
-    RequestOptions o = readOptions(QStringLiteral("POST"), QStringLiteral("public/user/changePassword"));
-    o.body = json::dumpBytes(Json{{"old_password", oldPassword.toStdString()}, {"new_password", newPassword.toStdString()}});
+    // The server's only password route takes the new password alone: the old
+    // one is never sent (nor checked by the server).
+    Q_UNUSED(oldPassword);
+    RequestOptions o = readOptions(QStringLiteral("PUT"), QStringLiteral("public/user/password"));
+    o.body = json::dumpBytes(Json{{"password", newPassword.toStdString()}});
     auto send = m_client.send(o);
     const HttpResponse r = co_await std::move(send);
     co_return judgeChangePassword(r);

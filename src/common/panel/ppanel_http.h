@@ -61,8 +61,11 @@ public:
     QCoro::Task<OrderResponse> fetchOrders();
     QCoro::Task<OrderDetail> fetchOrderDetail(QString orderNo);
     QCoro::Task<qint64> checkOrderStatus(QString orderNo);
-    // The price preview; its "payment" is the method whose fee the price includes.
-    QCoro::Task<PpanelOrderPre> previewOrder(std::optional<QString> coupon, qint64 quantity, qint64 planId, qint64 paymentId = 1);
+    // The price preview; its "payment" is the method whose fee the price
+    // includes. The server adds that method's fee and fails ("Database query
+    // error") for an id no method has; 0 means no method and no fee (the
+    // balance method is -1, added methods count from 1).
+    QCoro::Task<PpanelOrderPre> previewOrder(std::optional<QString> coupon, qint64 quantity, qint64 planId, qint64 paymentId = 0);
     QCoro::Task<QString> createOrder(qint64 planId, QString period, std::optional<QString> coupon);
     QCoro::Task<PpanelOrderCreation> purchasePlanWithPayment(std::optional<QString> coupon, qint64 paymentId, QString period, qint64 planId,
                                                              std::optional<qint64> quantity);
@@ -78,9 +81,14 @@ public:
     QCoro::Task<Json> _fetchUserRawMap();
     // Without site data, the site configuration is loaded (failures ignored).
     QCoro::Task<SubscribeResponse> fetchSubscribeInfo(std::optional<Json> siteData = std::nullopt);
-    // Legacy notice objects, newest first.
+    // Legacy notice objects of every page, newest first.
     QCoro::Task<Json> fetchNotices();
     QCoro::Task<std::optional<QList<qint64>>> fetchUserStat();
+
+    // Paged lists (orders, announcements) are read page by page of this
+    // size until the answer's total, at most this many pages.
+    static constexpr qint64 kListPageSize = 50;
+    static constexpr qint64 kMaxListPages = 200;
 
     // Process-wide subscription row of the last subscription answer.
     static std::optional<qint64> cachedUserSubscribeId;

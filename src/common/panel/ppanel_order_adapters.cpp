@@ -1,5 +1,6 @@
 #include "common/panel/ppanel_order_adapters.h"
 
+#include "common/panel/payment_handling_fee.h"
 #include "common/panel/ppanel_adapters.h"
 #include "common/panel/ppanel_http.h"
 #include "foundation/errors.h"
@@ -69,11 +70,16 @@ std::optional<double> tierPayPercentFor(const Json &tiers, qint64 units)
     return best;
 }
 
-qint64 roundedPrice(qint64 base, std::optional<double> payPercent)
+// base × percent / 100 as the server charges it: truncated to whole cents
+// (worked out on the exact decimal of the percent).
+qint64 tierPrice(qint64 base, std::optional<double> payPercent)
 {
-    // base × percent / 100: dividing last keeps exact halves exact
-    const double percent = payPercent && *payPercent > 0 ? *payPercent : 100.0;
-    return qint64(std::round(double(base) * percent / 100.0));
+    if (!payPercent || !(*payPercent > 0))
+        return base;
+    const auto percent = exactDecimalOfDouble(*payPercent);
+    if (!percent)
+        return base;
+    return percentOfCents(base, *percent, CentRounding::towardZero).value_or(base);
 }
 
 } // namespace
@@ -90,6 +96,13 @@ qint64 monthsPerBillingUnit(const std::optional<QString> &unitTime)
     if (t.contains(QLatin1String("week")))
         return 0;
     return 1;
+}
+
+bool unitCountsInMonths(const std::optional<QString> &unitTime)
+{
+    const QString t = unitTime.value_or(QString()).trimmed().toLower();
+    return t.isEmpty() || t.contains(QLatin1String("year")) || t.contains(QLatin1String("quarter")) || t.contains(QLatin1String("season"))
+           || t.contains(QLatin1String("month"));
 }
 
 std::optional<qint64> periodTypeToQuantity(const QString &text)
@@ -135,7 +148,7 @@ std::optional<qint64> _subscribePriceForMonths(qint64 unitPrice, const Json &dis
             return std::nullopt; // a fraction of a unit is not for sale
         units = months / per;
     }
-    return roundedPrice(unitPrice * units, tierPayPercentFor(_normalizeDiscountTiers(discount), units));
+    return tierPrice(unitPrice * units, tierPayPercentFor(_normalizeDiscountTiers(discount), units));
 }
 
 Json subscribeBillingOptionsFromRow(const Json &row)
@@ -181,7 +194,7 @@ Json subscribeBillingOptionsFromRow(const Json &row)
             payPercent = decimalOf(json::at(tier, "discount"));
         const qint64 listBase = unitPrice * *q;
         const std::optional<qint64> listPrice = payPercent && *payPercent < 100 ? std::optional<qint64>(listBase) : std::nullopt;
-        add(*q, roundedPrice(listBase, payPercent), listPrice, payPercent);
+        add(*q, tierPrice(listBase, payPercent), listPrice, payPercent);
         if (*q == 1)
             haveOne = true;
     }
@@ -216,8 +229,11 @@ Json subscribeRowToLegacyPlanJson(const Json &row)
     p["content"] = content ? Json(*content) : Json(nullptr);
     static const std::pair<const char *, qint64> periods[] = {{"month_price", 1},  {"quarter_price", 3},   {"half_year_price", 6},
                                                                {"year_price", 12}, {"two_year_price", 24}, {"three_year_price", 36}};
+    // A plan sold by the day, hour, minute, week or without a time limit has
+    // no monthly prices: its own quantities ("billing_options") are offered.
+    const bool byMonths = unitCountsInMonths(unit);
     for (const auto &[key, months] : periods)
-        p[key] = orNull(_subscribePriceForMonths(unitPrice, discount, months, unit));
+        p[key] = byMonths ? orNull(_subscribePriceForMonths(unitPrice, discount, months, unit)) : Json(nullptr);
     p["onetime_price"] = nullptr;
     const auto replacement = cents(json::at(row, "replacement"));
     p["reset_price"] = replacement && *replacement >= 1 ? Json(*replacement) : Json(nullptr);

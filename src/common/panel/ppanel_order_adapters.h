@@ -34,13 +34,17 @@ namespace PpanelAdapters {
 // Months covered by one billing unit: year 12, quarter/season 3, month 1,
 // week 0 (counted in units), anything else 1.
 qint64 monthsPerBillingUnit(const std::optional<QString> &unitTime);
+// The unit is a whole number of months (year, quarter, month; none given
+// reads as month). Other units (day, hour, minute, week, no limit) are sold
+// in their own quantities only.
+bool unitCountsInMonths(const std::optional<QString> &unitTime);
 // "ppanel_q_N" first, then the legacy month keys (exact match); none otherwise.
 std::optional<qint64> periodTypeToQuantity(const QString &text);
 Json _normalizeDiscountTiers(const Json &value);
 std::optional<double> _subscribeDiscountMultiplier(const Json &value);
 // Price of a legacy period of `months`: the unit price times the number of
 // billing units that make up those months (months ÷ months per unit) times the
-// matching tier's discount, rounded to the cent with halves away from zero.
+// matching tier's discount, truncated to the cent as the server does.
 // None when months < 1 or the months are no whole number of units; 0 when
 // the unit price is below 1.
 std::optional<qint64> _subscribePriceForMonths(qint64 unitPrice, const Json &discount, qint64 months, const std::optional<QString> &unitTime);

@@ -90,10 +90,11 @@ QCoro::Task<Json> PpanelHttp::fetchPlanDetailJson(qint64 planId, std::optional<C
 QCoro::Task<Json> PpanelHttp::checkCoupon(QString code, qint64 planId)
 {
     // The server has no coupon check of its own: the price preview of one unit
-    // of the plan with the coupon judges it. A refused coupon fails with the
-    // server's text; an accepted one is an amount off (the preview's coupon
-    // discount), with the preview's prices alongside.
-    auto preview = previewOrder(code, 1, planId);
+    // of the plan with the coupon (no payment method, so no fee) judges it. A
+    // refused coupon fails with the server's text; an accepted one is an
+    // amount off (the preview's coupon discount), with the preview's prices
+    // alongside.
+    auto preview = previewOrder(code, 1, planId, 0);
     const PpanelOrderPre pre = co_await std::move(preview);
     Json coupon = Json::object();
     coupon["code"] = code.trimmed().toStdString();
@@ -109,22 +110,31 @@ QCoro::Task<Json> PpanelHttp::checkCoupon(QString code, qint64 planId)
 
 QCoro::Task<OrderResponse> PpanelHttp::fetchOrders()
 {
-    RequestOptions o = readOptions(QStringLiteral("GET"), QStringLiteral("public/order/list"));
-    o.query = {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("size"), QStringLiteral("10")}};
-    auto send = sendChecked(o);
-    const HttpResponse r = co_await std::move(send);
-    // this dialect names its refusals in "msg"
-    if (r.data.is_object() && (!pa::isOkEnvelope(r.data) || json::at(r.data, "data").is_null()))
-        if (const auto m = pa::failureMessage(r.data))
-            panelroute::refuse(*m, r.data);
-    const auto list = r.statusCode == 200 ? pa::listFromEnvelope(r.data) : std::nullopt;
-    if (!list)
-        panelroute::refuse(appLocalizations().getOrderDataFailedServerError(), r.data);
+    // The server pages its orders newest first with a total: every page is
+    // read, so an older (perhaps unpaid) order can still be seen and cancelled.
     OrderResponse out;
     const QString unknown = appLocalizations().unknownPlanName();
-    for (const Json &row : *list)
-        if (row.is_object())
-            out.data.push_back(Order::fromJson(pa::orderRowToLegacyOrderJson(row), unknown));
+    qint64 read = 0;
+    for (qint64 page = 1; page <= kMaxListPages; ++page) {
+        RequestOptions o = readOptions(QStringLiteral("GET"), QStringLiteral("public/order/list"));
+        o.query = {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QString::number(kListPageSize)}};
+        auto send = sendChecked(o);
+        const HttpResponse r = co_await std::move(send);
+        // this dialect names its refusals in "msg"
+        if (r.data.is_object() && (!pa::isOkEnvelope(r.data) || json::at(r.data, "data").is_null()))
+            if (const auto m = pa::failureMessage(r.data))
+                panelroute::refuse(*m, r.data);
+        const auto list = r.statusCode == 200 ? pa::listFromEnvelope(r.data) : std::nullopt;
+        if (!list)
+            panelroute::refuse(appLocalizations().getOrderDataFailedServerError(), r.data);
+        for (const Json &row : *list)
+            if (row.is_object())
+                out.data.push_back(Order::fromJson(pa::orderRowToLegacyOrderJson(row), unknown));
+        read += qint64(list->size());
+        const auto total = pa::listTotalFromEnvelope(r.data);
+        if (list->empty() || !total || read >= *total)
+            break;
+    }
     co_return out;
 }
 
@@ -232,6 +242,17 @@ QCoro::Task<QString> PpanelHttp::createOrder(qint64 planId, QString period, std:
 QCoro::Task<PpanelOrderCreation> PpanelHttp::purchasePlanWithPayment(std::optional<QString> coupon, qint64 paymentId, QString period,
                                                                      qint64 planId, std::optional<qint64> quantity)
 {
+    if (period == QLatin1String("reset_price")) {
+        // The reset package is bought with the method chosen first: the
+        // server needs it to make the order and pays the order with it later.
+        if (!cachedUserSubscribeId)
+            panelroute::fail(appLocalizations().createOrderFailed());
+        RequestOptions o = mutatingJsonOptions(QStringLiteral("POST"), QStringLiteral("public/order/reset"));
+        o.setJsonBody(Json{{"user_subscribe_id", *cachedUserSubscribeId}, {"payment", paymentId}});
+        auto send = sendChecked(o);
+        const HttpResponse r = co_await std::move(send);
+        co_return PpanelOrderCreation{std::nullopt, _orderNoFromResponse(r)};
+    }
     const auto q = pa::resolvePurchaseQuantity(period, quantity);
     if (!q)
         panelroute::fail(appLocalizations().createOrderFailed());

@@ -245,8 +245,10 @@ QCoro::Task<bool> SupportApi::submitWithdraw(QString account, QString method)
             const qint64 amount = pa::ni(amountValue).value_or(0);
             if (amount < 1)
                 panelroute::fail(l10n.withdrawFailed());
+            // the server takes free text: the method before the account when one was chosen
+            const QString content = method.trimmed().isEmpty() ? account : method + QStringLiteral(": ") + account;
             auto s = send(ppanelJson("POST", QStringLiteral("public/user/commission_withdraw"),
-                                     Json{{"amount", amount}, {"content", (method + QStringLiteral(": ") + account).toStdString()}}, true));
+                                     Json{{"amount", amount}, {"content", content.toStdString()}}, true));
             const HttpResponse r = co_await std::move(s);
             requirePpanelOk(r, l10n.submitWithdrawFailedServerError());
             result = true;
@@ -284,13 +286,10 @@ QCoro::Task<bool> SupportApi::transferCommission(qint64 amountCents)
     bool result = false;
     auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
-            if (amountCents >= 1) {
-                auto s = send(ppanelJson("POST", QStringLiteral("public/user/commission_withdraw"),
-                                         Json{{"amount", amountCents}, {"content", "transfer_to_balance"}}, true));
-                const HttpResponse r = co_await std::move(s);
-                requirePpanelOk(r, l10n.transferCommissionFailedServerError());
-                result = true;
-            }
+            // The server has no transfer: its withdraw route only files a
+            // request for an administrator and credits nothing. Nothing is
+            // sent, and nothing is reported as moved.
+            panelroute::fail(l10n.transferCommissionFailedServerError());
         } else {
             auto s = send(panelroute::formPost(QStringLiteral("/user/transfer"), {{QStringLiteral("transfer_amount"), QString::number(amountCents)}}));
             const HttpResponse r = co_await std::move(s);
@@ -748,28 +747,10 @@ QCoro::Task<QList<TrafficLog>> SupportApi::fetchTrafficLogs()
     QList<TrafficLog> result;
     auto route = [&]() -> QCoro::Task<> {
         if (m_api._isPpanel()) {
-            if (!PpanelHttp::cachedUserSubscribeId && m_ppanelSubscribe) {
-                auto read = m_ppanelSubscribe();
-                co_await std::move(read);
-            }
-            const auto id = PpanelHttp::cachedUserSubscribeId;
-            if (!id)
-                panelroute::fail(l10n.getTrafficLogFailed());
-            RequestOptions o = PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/user/traffic_stats"));
-            o.query = {{QStringLiteral("user_subscribe_id"), QString::number(*id)}, {QStringLiteral("days"), QStringLiteral("30")}};
-            auto s = send(o);
-            const HttpResponse r = co_await std::move(s);
-            // A succeeding answer without rows is an empty log, not a failure.
-            if (r.statusCode != 200 || !r.data.is_object() || !pa::isOkEnvelope(r.data)) {
-                const auto rows = PpanelSupportAdapters::trafficLogMapsFromTrafficStatsResponse(r.data, m_zone);
-                if (r.statusCode != 200 || rows.isEmpty())
-                    panelroute::fail(pa::failureMessage(r.data).value_or(l10n.getTrafficLogFailed()));
-            }
-            for (const Json &row : PpanelSupportAdapters::trafficLogMapsFromTrafficStatsResponse(r.data, m_zone))
-                result.push_back(TrafficLog::fromJson(row, m_zone));
-            std::stable_sort(result.begin(), result.end(), [](const TrafficLog &a, const TrafficLog &b) {
-                return paneljson::epochToMillis(a.recordAt) > paneljson::epochToMillis(b.recordAt);
-            });
+            // The second dialect's servers keep no per-user traffic
+            // statistics (the entry is not offered there): an empty log,
+            // without a request that could only fail.
+            co_return;
         } else {
             RequestOptions o = RequestOptions::get(QStringLiteral("/user/stat/getTrafficLog"));
             o.validateStatus = [](int status) { return status < 500; };
@@ -1010,8 +991,11 @@ Json withdrawConfig(const Json &site)
         offer(json::at(json::at(site, "commission"), "withdraw_methods"));
     if (const Json &w = json::at(site, "withdraw"); w.is_object())
         offer(paneljson::firstNonNull(w, {"methods", "list", "withdraw_methods"}));
+    // The server sends no list of methods and takes the withdrawal as free
+    // text: without a list, one free text names the method and the account.
     return Json{{"currency_symbol", currency.is_object() && !symbol.is_null() ? text(symbol).toStdString() : std::string()},
-                {"withdraw_methods", methods}};
+                {"withdraw_methods", methods},
+                {"withdraw_free_text", methods.empty()}};
 }
 
 Json inviteJson(const Json &user, const Json &affiliate, const Json &site)

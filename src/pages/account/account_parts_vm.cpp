@@ -131,17 +131,17 @@ std::optional<qint64> TopUpVM::selectedMethodId() const
 
 QString TopUpVM::minAmountText() const { return appLocalizations().rechargeMinAmount(formatPrice(kMinTopUpCents)); }
 
-bool TopUpVM::summaryShown() const { return topUpSummary(m_amountCents, m_selected).valid; }
+bool TopUpVM::summaryShown() const { return topUpSummary(m_amountCents, m_selected, api() && api()->isSecondDialect()).valid; }
 
 QString TopUpVM::amountValueText() const
 {
-    const auto s = topUpSummary(m_amountCents, m_selected);
+    const auto s = topUpSummary(m_amountCents, m_selected, api() && api()->isSecondDialect());
     return s.valid ? formatPrice(s.amount) : QString();
 }
 
 bool TopUpVM::feeShown() const
 {
-    const auto s = topUpSummary(m_amountCents, m_selected);
+    const auto s = topUpSummary(m_amountCents, m_selected, api() && api()->isSecondDialect());
     return s.fee > 0 && s.pay.has_value();
 }
 
@@ -159,24 +159,24 @@ QVariantList TopUpVM::summaryRows() const
     return rows;
 }
 
-QString TopUpVM::feeText() const { return formatPrice(topUpSummary(m_amountCents, m_selected).fee); }
+QString TopUpVM::feeText() const { return formatPrice(topUpSummary(m_amountCents, m_selected, api() && api()->isSecondDialect()).fee); }
 
 QString TopUpVM::payText() const
 {
-    const auto s = topUpSummary(m_amountCents, m_selected);
+    const auto s = topUpSummary(m_amountCents, m_selected, api() && api()->isSecondDialect());
     return s.pay ? formatPrice(*s.pay) : QString();
 }
 
 QString TopUpVM::buttonText() const
 {
-    const auto s = topUpSummary(m_amountCents, m_selected);
+    const auto s = topUpSummary(m_amountCents, m_selected, api() && api()->isSecondDialect());
     const QString label = appLocalizations().rechargeNow();
     if (!s.valid)
         return label;
     return label + QLatin1Char(' ') + formatPrice(s.pay.value_or(s.amount));
 }
 
-bool TopUpVM::canSubmit() const { return !m_submitting && topUpSummary(m_amountCents, m_selected).valid; }
+bool TopUpVM::canSubmit() const { return !m_submitting && topUpSummary(m_amountCents, m_selected, api() && api()->isSecondDialect()).valid; }
 
 QCoro::Task<> TopUpVM::load()
 {

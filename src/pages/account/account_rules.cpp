@@ -126,10 +126,10 @@ UserCardValues userCardValues(const UserInfo &user, const SubscribeInfo &info, q
 
 // ---- help-and-support card ----
 
-QStringList supportEntryKeys(const RemoteConfig *config, bool mobileLayout)
+QStringList supportEntryKeys(const RemoteConfig *config, bool mobileLayout, bool secondDialect)
 {
     QStringList keys{QStringLiteral("orders")};
-    if (!config || config->trafficDetails != 0)
+    if ((!config || config->trafficDetails != 0) && !secondDialect)
         keys << QStringLiteral("traffic_detail");
     if (!config || config->onlineTicket != 0)
         keys << QStringLiteral("tickets");
@@ -230,15 +230,16 @@ std::optional<qint64> parseAmountCents(const QString &text)
     return cents;
 }
 
-TopUpSummary topUpSummary(std::optional<qint64> amountCents, const std::optional<PaymentMethod> &method)
+TopUpSummary topUpSummary(std::optional<qint64> amountCents, const std::optional<PaymentMethod> &method, bool secondDialect)
 {
     TopUpSummary s;
     s.valid = amountCents && *amountCents >= kMinTopUpCents;
     if (!s.valid)
         return s;
     s.amount = *amountCents;
-    s.fee = method ? calculateHandlingFeeCents(s.amount, *method) : 0;
-    s.pay = calculatePayAmountWithHandlingFee(s.amount, method);
+    const CentRounding rounding = secondDialect ? CentRounding::towardZero : CentRounding::halfAwayFromZero;
+    s.fee = method ? calculateHandlingFeeCents(s.amount, *method, rounding) : 0;
+    s.pay = calculatePayAmountWithHandlingFee(s.amount, method, rounding);
     return s;
 }
 

@@ -71,8 +71,9 @@ UserCardValues userCardValues(const UserInfo &user, const SubscribeInfo &info, q
 // The entries of the help card in their order, by key: "orders",
 // "traffic_detail", "tickets", "customer_service", "website", "group",
 // "invite", "knowledge", "gift_card", "change_password", "tools".
-// config: none when no remote configuration is held.
-QStringList supportEntryKeys(const RemoteConfig *config, bool mobileLayout);
+// config: none when no remote configuration is held. The second dialect's
+// servers keep no traffic statistics: no traffic detail entry there.
+QStringList supportEntryKeys(const RemoteConfig *config, bool mobileLayout, bool secondDialect = false);
 // The group of an entry key (0, 1 or 2).
 int supportEntryGroup(const QString &key);
 // The count pill: "" below 1, the count up to 99, then "99+".
@@ -111,7 +112,8 @@ struct TopUpSummary {
     qint64 fee = 0;
     std::optional<qint64> pay;
 };
-TopUpSummary topUpSummary(std::optional<qint64> amountCents, const std::optional<PaymentMethod> &method);
+// secondDialect: the fee is truncated to the cent as that dialect's server does.
+TopUpSummary topUpSummary(std::optional<qint64> amountCents, const std::optional<PaymentMethod> &method, bool secondDialect = false);
 
 // ---- more links ----
 

@@ -182,7 +182,7 @@ void AccountVM::setMobile(bool mobile)
 QStringList AccountVM::entries() const
 {
     const auto config = api() ? api()->remoteConfig() : nullptr;
-    return supportEntryKeys(config.get(), m_mobile);
+    return supportEntryKeys(config.get(), m_mobile, api() && api()->isSecondDialect());
 }
 
 QVariantList AccountVM::entryRows() const

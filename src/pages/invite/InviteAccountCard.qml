@@ -46,6 +46,7 @@ Rectangle {
             spacing: 12
             InviteButton {
                 objectName: "transferButton"
+                visible: root.vm.transferOffered
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 outlined: true

@@ -30,6 +30,7 @@ InviteDialogFrame {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 4
+        visible: !root.vm.withdrawFreeText
         Label { text: L10n.collectionMethod; font: Theme.labelMedium; color: Theme.colors.primary }
         ComboBox {
             id: method
@@ -46,7 +47,7 @@ InviteDialogFrame {
         id: account
         objectName: "accountField"
         Layout.fillWidth: true
-        placeholderText: L10n.collectionAccount
+        placeholderText: root.vm.accountPlaceholder
         enabled: !root.vm.withdrawSubmitting
         onTextEdited: root.vm.accountEdited()
         onAccepted: root.vm.confirmWithdraw(account.text)

@@ -119,6 +119,14 @@ TransferAmount parseTransferAmount(const QString &input, qint64 balanceCents)
     return out;
 }
 
+bool withdrawTakesFreeText(const Json &config)
+{
+    if (!config.is_object())
+        return false;
+    const auto it = config.find("withdraw_free_text");
+    return it != config.end() && it->is_boolean() && it->get<bool>();
+}
+
 std::optional<QStringList> withdrawMethodsFrom(const Json &config)
 {
     if (!config.is_object())

@@ -46,3 +46,7 @@ TransferAmount parseTransferAmount(const QString &input, qint64 balanceCents);
 // each element's text form, in order); none when the entry is missing or
 // not a list.
 std::optional<QStringList> withdrawMethodsFrom(const Json &config);
+// The configuration offers withdrawal with one free text for the method and
+// the account ("withdraw_free_text" true: the second dialect's servers take
+// free text and send no list of methods).
+bool withdrawTakesFreeText(const Json &config);

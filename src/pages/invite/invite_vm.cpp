@@ -344,7 +344,10 @@ QCoro::Task<> InviteVM::handleWithdrawButtonClick()
 
 QCoro::Task<> InviteVM::handleTransferButtonClick()
 {
-    return runGuardedButton(m_lastTransferMs, m_isTransferring, &InviteVM::showTransferDialog, "transfer");
+    // the second dialect's servers have no transfer: nothing to open
+    if (!transferOffered())
+        co_return;
+    co_await runGuardedButton(m_lastTransferMs, m_isTransferring, &InviteVM::showTransferDialog, "transfer");
 }
 
 QCoro::Task<> InviteVM::showWithdrawDialog()
@@ -355,9 +358,10 @@ QCoro::Task<> InviteVM::showWithdrawDialog()
     if (!alive || !panel)
         co_return;
     std::optional<QStringList> methods;
+    Json config;
     std::exception_ptr failure;
     try {
-        const Json config = co_await panel->fetchWithdrawConfig();
+        config = co_await panel->fetchWithdrawConfig();
         methods = withdrawMethodsFrom(config);
         if (!methods)
             failure = std::make_exception_ptr(MessageException(t.getWithdrawConfigFailedFormatError()));
@@ -372,10 +376,12 @@ QCoro::Task<> InviteVM::showWithdrawDialog()
     }
     if (!alive)
         co_return;
-    if (methods->isEmpty()) {
+    const bool freeText = methods->isEmpty() && withdrawTakesFreeText(config);
+    if (methods->isEmpty() && !freeText) {
         showMessage(t.disableWithdraw());
         co_return;
     }
+    m_withdrawFreeText = freeText;
     m_methods = *methods;
     m_selectedMethod = 0;
     m_accountError.clear();
@@ -384,6 +390,14 @@ QCoro::Task<> InviteVM::showWithdrawDialog()
     m_withdrawOpen = true;
     dialogsChanged();
     co_await m_withdrawClosed.settled();
+}
+
+bool InviteVM::transferOffered() const { return !(api() && api()->isSecondDialect()); }
+
+QString InviteVM::accountPlaceholder() const
+{
+    const auto &t = appLocalizations();
+    return m_withdrawFreeText ? t.withdrawContentHint() : t.collectionAccount();
 }
 
 QCoro::Task<> InviteVM::showTransferDialog()

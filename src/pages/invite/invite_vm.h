@@ -50,11 +50,16 @@ class InviteVM : public PanelViewModel {
     // ---- Withdraw and Transfer ----
     Q_PROPERTY(bool withdrawing READ isWithdrawing NOTIFY busyChanged)
     Q_PROPERTY(bool transferring READ isTransferring NOTIFY busyChanged)
+    // The second dialect's servers have no transfer to the balance: not offered there.
+    Q_PROPERTY(bool transferOffered READ transferOffered NOTIFY stateChanged)
     Q_PROPERTY(bool actionsEnabled READ actionsEnabled NOTIFY stateChanged)
     Q_PROPERTY(QString dialogBalanceLine READ dialogBalanceLine NOTIFY stateChanged)
     Q_PROPERTY(QString currencySymbol READ currencySymbolText NOTIFY stateChanged)
     Q_PROPERTY(bool withdrawDialogOpen READ withdrawDialogOpen NOTIFY dialogChanged)
     Q_PROPERTY(QStringList withdrawMethods READ withdrawMethods NOTIFY dialogChanged)
+    // No list of methods: one free text names the method and the account.
+    Q_PROPERTY(bool withdrawFreeText READ withdrawFreeText NOTIFY dialogChanged)
+    Q_PROPERTY(QString accountPlaceholder READ accountPlaceholder NOTIFY dialogChanged)
     Q_PROPERTY(int selectedMethod READ selectedMethod NOTIFY dialogChanged)
     Q_PROPERTY(QString accountError READ accountError NOTIFY dialogChanged)
     Q_PROPERTY(bool withdrawSubmitting READ withdrawSubmitting NOTIFY dialogChanged)
@@ -106,6 +111,9 @@ public:
     bool isTransferring() const { return m_isTransferring; }
     // An account is held and its commission balance is not 0.
     bool actionsEnabled() const { return m_userInfo && m_userInfo->commissionBalance != 0; }
+    bool transferOffered() const;
+    bool withdrawFreeText() const { return m_withdrawFreeText; }
+    QString accountPlaceholder() const;
     QString dialogBalanceLine() const;
     QString currencySymbolText() const;
     bool withdrawDialogOpen() const { return m_withdrawOpen; }
@@ -206,6 +214,7 @@ private:
     bool m_isTransferring = false;
 
     bool m_withdrawOpen = false;
+    bool m_withdrawFreeText = false;
     QStringList m_methods;
     int m_selectedMethod = 0;
     QString m_accountError;

@@ -58,7 +58,15 @@ QString languageCode(const std::optional<QString> &localeSetting)
     const QString region = parts.size() >= 2 ? canonicalRegion(parts.last()) : QString();
     if (language == QLatin1String("zh"))
         return region == QLatin1String("TW") ? QStringLiteral("zh-TW") : fallback;
-    return language;
+    // The panel's own web front-end asks (and administrators file articles)
+    // under region codes; the articles of a language are listed only for the
+    // code they were filed under.
+    static const QHash<QString, QString> regionCoded = {
+        {QStringLiteral("en"), QStringLiteral("en-US")}, {QStringLiteral("ja"), QStringLiteral("ja-JP")},
+        {QStringLiteral("ko"), QStringLiteral("ko-KR")}, {QStringLiteral("ru"), QStringLiteral("ru-RU")},
+        {QStringLiteral("vi"), QStringLiteral("vi-VN")},
+    };
+    return regionCoded.value(language, language);
 }
 
 void setLocaleReader(LocaleReader reader) { localeReaderSlot() = std::move(reader); }

@@ -13,7 +13,9 @@ namespace knowledge {
 // The panel's language code for the interface language setting ("en",
 // "zh_TW", ...): none (the system language is followed), or a text that is
 // no locale, gives "zh-CN"; Chinese with the region TW "zh-TW", other
-// Chinese "zh-CN"; any other language its canonical code ("iw" reads "he").
+// Chinese "zh-CN"; English, Japanese, Korean, Russian and Vietnamese their
+// region codes ("en-US", "ja-JP", "ko-KR", "ru-RU", "vi-VN"); any other
+// language its canonical code ("iw" reads "he").
 QString languageCode(const std::optional<QString> &localeSetting);
 
 // The setting the knowledge pages read once per fetch; by default the run's

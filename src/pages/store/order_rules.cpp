@@ -1,6 +1,7 @@
 #include "pages/store/order_rules.h"
 
 #include "l10n/l10n.h"
+#include "pages/store/plan_detail_options.h"
 
 QString orderTitle(const Order &order, bool secondDialect)
 {
@@ -24,7 +25,7 @@ QString orderTitle(const Order &order, bool secondDialect)
     return t.unknownPlanName();
 }
 
-QString orderPeriodText(const QString &period)
+QString orderPeriodText(const QString &period, const std::optional<QString> &unitTime)
 {
     const auto &t = appLocalizations();
     static const QString quantityPrefix = QStringLiteral("ppanel_q_");
@@ -43,8 +44,9 @@ QString orderPeriodText(const QString &period)
     if (period.startsWith(quantityPrefix)) {
         bool ok = false;
         const qint64 n = period.mid(quantityPrefix.size()).toLongLong(&ok);
+        // the length in the plan's own unit ("7 days"); months when none is known
         if (ok)
-            return QString::number(n) + t.month();
+            return billingPeriodCountText(n, unitTime.value_or(QStringLiteral("Month")));
     }
     return t.unknownPeriod();
 }

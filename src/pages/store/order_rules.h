@@ -6,9 +6,13 @@
 
 #include <QString>
 
+#include <optional>
+
 // secondDialect: the held remote configuration declares the second dialect.
 QString orderTitle(const Order &order, bool secondDialect);
-QString orderPeriodText(const QString &period);
+// unitTime: the plan's unit of a "ppanel_q_N" period ("7 days"); months
+// when none is given.
+QString orderPeriodText(const QString &period, const std::optional<QString> &unitTime = std::nullopt);
 
 // The look of a status: its text, the header icon and the theme colour
 // roles of the accent and of the header strip (with its opacity).

@@ -48,7 +48,7 @@ QVariant OrderListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case TradeNo: return o.tradeNo;
     case Title: return orderTitle(o, m_secondDialect);
-    case PeriodText: return orderPeriodText(o.period);
+    case PeriodText: return orderPeriodText(o.period, o.plan ? o.plan->unitTime : std::nullopt);
     case AmountText: return formatMoney(o.totalAmount, m_symbol);
     case CreatedText: return formatLocalDate(o.createdAt, dateFormat);
     case PaidText: return o.paidAt ? formatLocalDate(*o.paidAt, dateFormat) : QString();
@@ -251,14 +251,16 @@ QCoro::Task<> OrdersVM::cancelOrder(QString tradeNo)
     }
 }
 
-PaymentPageParams OrdersVM::paymentParamsFor(const Order &order)
+PaymentPageParams OrdersVM::paymentParamsFor(const Order &order, bool secondDialect)
 {
     PaymentPageParams p;
     p.orderNo = order.tradeNo;
     p.planId = order.planId;
     p.periodType = order.period;
-    p.originalPrice = order.totalAmount + order.discountAmount.value_or(0);
-    p.finalPrice = order.totalAmount;
+    // the second dialect's server puts the fee into the order's amount
+    const qint64 price = order.totalAmount - (secondDialect ? order.handlingAmount.value_or(0) : 0);
+    p.originalPrice = price + order.discountAmount.value_or(0);
+    p.finalPrice = price;
     return p;
 }
 
@@ -279,7 +281,7 @@ void OrdersVM::pay(const QString &tradeNo, QObject *context)
     const Order *order = orderOf(tradeNo);
     if (!order || !mounted() || !m_openPayment)
         return;
-    m_openPayment(context, paymentParamsFor(*order));
+    m_openPayment(context, paymentParamsFor(*order, api() && api()->isSecondDialect()));
 }
 
 void OrdersVM::copyTradeNo(const QString &tradeNo)

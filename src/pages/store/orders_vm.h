@@ -95,7 +95,7 @@ public:
     QCoro::Task<> cancelOrder(QString tradeNo);
 
     // What Pay hands the payment page for an order of the list.
-    static PaymentPageParams paymentParamsFor(const Order &order);
+    static PaymentPageParams paymentParamsFor(const Order &order, bool secondDialect = false);
     // Tests replace how the payment page opens (default: pushed over context).
     using PaymentOpener = std::function<void(QObject *context, PaymentPageParams params)>;
     void setPaymentOpener(PaymentOpener opener) { m_openPayment = std::move(opener); }

@@ -81,10 +81,36 @@ QString PaymentVM::effectiveOrderNo() const
     return m_params.orderNo;
 }
 
+bool PaymentVM::secondDialect() const { return api() && api()->isSecondDialect(); }
+
+qint64 PaymentVM::priceBeforeFee() const
+{
+    if (!m_orderDetail)
+        return m_params.finalPrice;
+    // the second dialect's server puts the fee into the order's amount
+    if (secondDialect() && m_orderFromServer)
+        return m_orderDetail->totalAmount - m_orderDetail->handlingAmount.value_or(0);
+    return m_orderDetail->totalAmount;
+}
+
+std::optional<PpanelOrderPre> PaymentVM::methodPreview() const
+{
+    if (m_methodPreview && m_selectedMethod && m_methodPreview->first == m_selectedMethod->id)
+        return m_methodPreview->second;
+    return std::nullopt;
+}
+
 qint64 PaymentVM::finalPayAmount() const
 {
-    const qint64 base = m_orderDetail ? m_orderDetail->totalAmount : m_params.finalPrice;
-    return calculatePayAmountWithHandlingFee(base, m_selectedMethod);
+    if (secondDialect()) {
+        // the order's amount is what the server charges, its fee included
+        if (m_orderFromServer && m_orderDetail)
+            return m_orderDetail->totalAmount;
+        if (const auto preview = methodPreview())
+            return preview->amount;
+        return calculatePayAmountWithHandlingFee(priceBeforeFee(), m_selectedMethod, CentRounding::towardZero);
+    }
+    return calculatePayAmountWithHandlingFee(priceBeforeFee(), m_selectedMethod, CentRounding::halfAwayFromZero);
 }
 
 bool PaymentVM::shouldShowFinalAmount() const
@@ -122,7 +148,7 @@ QList<PaymentInfoRow> PaymentVM::orderRows() const
         rows.append({Kind::text, t.tradeNo(), orderNo, 0});
     if (m_params.couponCode)
         rows.append({Kind::text, t.couponCode(), *m_params.couponCode, 0});
-    const qint64 current = m_orderDetail ? m_orderDetail->totalAmount : m_params.finalPrice;
+    const qint64 current = priceBeforeFee();
     if (current < m_params.originalPrice)
         rows.append({Kind::struckPrice, t.originalPrice(), formatPrice(m_params.originalPrice), 0});
     else
@@ -140,6 +166,9 @@ QList<PaymentInfoRow> PaymentVM::orderRows() const
             rows.append({Kind::deduction, t.balanceDeduction(), QStringLiteral("-") + formatPrice(*d.balanceAmount), 0});
         if (d.handlingAmount.value_or(0) > 0)
             rows.append({Kind::fee, t.handlingAmount(), QStringLiteral("+") + formatPrice(*d.handlingAmount), 0});
+        // a second-dialect order not yet made: the chosen method's fee as the server will add it
+        if (secondDialect() && !m_orderFromServer && m_selectedMethod && finalPayAmount() > priceBeforeFee())
+            rows.append({Kind::fee, t.handlingAmount(), QStringLiteral("+") + formatPrice(finalPayAmount() - priceBeforeFee()), 0});
     }
     if (shouldShowFinalAmount())
         rows.append({Kind::amount, t.amountToPay() + QStringLiteral(":"), formatPrice(finalPayAmount()), 0});
@@ -227,6 +256,7 @@ QCoro::Task<> PaymentVM::fetchOrderDetail(std::optional<QString> orderNo)
             if (!alive)
                 co_return;
             m_orderDetail = std::move(detail);
+            m_orderFromServer = true;
         } catch (...) {
             if (!alive)
                 co_return;
@@ -238,6 +268,28 @@ QCoro::Task<> PaymentVM::fetchOrderDetail(std::optional<QString> orderNo)
     if (panel && panel->isSecondDialect()) {
         m_orderDetail = ppanelPendingOrderDetail();
         changed();
+    }
+}
+
+QCoro::Task<> PaymentVM::previewWithMethod(qint64 methodId)
+{
+    // The second dialect's plan purchase before its order exists: the
+    // server's price with this method's fee (a preview with its id).
+    auto *panel = api();
+    if (!panel || !panel->isSecondDialect() || m_orderFromServer || !effectiveOrderNo().isEmpty() || !m_params.ppanelQuantity
+        || m_params.periodType == QLatin1String("reset_price") || m_params.planId <= 0)
+        co_return;
+    if (m_methodPreview && m_methodPreview->first == methodId)
+        co_return;
+    auto alive = life();
+    try {
+        PpanelOrderPre preview = co_await panel->previewPpanelOrder(m_params.couponCode, *m_params.ppanelQuantity, m_params.planId, methodId);
+        if (!alive)
+            co_return;
+        m_methodPreview = std::make_pair(methodId, preview);
+        changed();
+    } catch (...) {
+        // the fee worked out here stands in
     }
 }
 
@@ -336,6 +388,7 @@ void PaymentVM::selectMethod(qint64 id)
         changed();
         if (!m_orderDetail)
             fireAndForget(fetchOrderDetail(), QStringLiteral("payment page order detail"));
+        fireAndForget(previewWithMethod(method.id), QStringLiteral("payment page method preview"));
         return;
     }
 }

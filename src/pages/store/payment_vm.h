@@ -7,6 +7,7 @@
 // confirmation, the second dialect's order creation, the checkout through
 // CheckoutFlow, the checkout dialog's callbacks and the success paths.
 
+#include "common/panel/ppanel_order_adapters.h"
 #include "foundation/async.h"
 #include "models/payment.h"
 #include "views/panelkit/panel_view_model.h"
@@ -93,7 +94,12 @@ public:
     const std::optional<OrderDetail> &orderDetail() const { return m_orderDetail; }
     const std::optional<PaymentMethod> &selectedMethod() const { return m_selectedMethod; }
     QString effectiveOrderNo() const;
+    // The amount to pay: the second dialect's order amount once the server
+    // made the order (its fee is in it); before, the price with the chosen
+    // method's fee (the server's preview for that method when it came).
     qint64 finalPayAmount() const;
+    // The order's price without the handling fee.
+    qint64 priceBeforeFee() const;
     bool shouldShowFinalAmount() const;
     QList<PaymentInfoRow> orderRows() const;
     // The second-dialect order made locally before the panel knows it.
@@ -122,6 +128,8 @@ public:
     QCoro::Task<> loadInitialData();
     QCoro::Task<> fetchOrderDetail(std::optional<QString> orderNo = std::nullopt);
     QCoro::Task<> fetchPaymentMethods();
+    // The second dialect's price preview with the chosen method (its fee).
+    QCoro::Task<> previewWithMethod(qint64 methodId);
     QCoro::Task<> retryInitialLoad();
     QCoro::Task<> refreshData();
     QCoro::Task<bool> cancelOrderSilently();
@@ -167,6 +175,8 @@ signals:
 
 private:
     QString formatPrice(std::optional<qint64> cents) const;
+    bool secondDialect() const;
+    std::optional<PpanelOrderPre> methodPreview() const;
     void handleDirectPaymentSuccess();
     void navigateToHomeWithSuccess();
     void showStatusMessage(qint64 status);
@@ -177,6 +187,10 @@ private:
     std::optional<QString> m_errorMessage;
     QList<PaymentMethod> m_paymentMethods;
     std::optional<OrderDetail> m_orderDetail;
+    // The detail was read from the panel (not the second dialect's local stand-in).
+    bool m_orderFromServer = false;
+    // The second dialect's preview with a method: (method id, preview).
+    std::optional<std::pair<qint64, PpanelOrderPre>> m_methodPreview;
     std::optional<PaymentMethod> m_selectedMethod;
     bool m_isProcessing = false;
     QString m_orderNo;

@@ -1,6 +1,7 @@
 #include "pages/store/plan_catalogue.h"
 
 #include "l10n/l10n.h"
+#include "pages/store/plan_detail_options.h"
 #include "views/panelkit/panel_formats.h"
 
 #include <algorithm>
@@ -30,11 +31,29 @@ QList<PlanPriceOption> priceOptionsFor(const PlanPrices &plan)
     return options;
 }
 
+QList<PlanPriceOption> priceOptionsFor(const Plan &plan)
+{
+    QList<PlanPriceOption> options = priceOptionsFor(static_cast<const PlanPrices &>(plan));
+    if (!options.isEmpty() || !plan.billingOptions)
+        return options;
+    // sold in the plan's own unit (a day pass, an hourly plan): its quantities
+    for (const auto &bo : *plan.billingOptions) {
+        const QString label = ppanelPeriodLabel(bo.quantity, bo.unitTime);
+        options.append({label, QStringLiteral("/") + billingPeriodCountText(bo.quantity, bo.unitTime), bo.price, int(bo.months), bo.type});
+    }
+    return options;
+}
+
 QString fmtPlanPrice(qint64 cents, const QString &symbol) { return formatMoney(cents, symbol); }
 
 bool hasPeriodicPrice(const PlanPrices &plan)
 {
     return plan.monthPrice || plan.quarterPrice || plan.halfYearPrice || plan.yearPrice || plan.twoYearPrice || plan.threeYearPrice;
+}
+
+bool hasPeriodicPrice(const Plan &plan)
+{
+    return hasPeriodicPrice(static_cast<const PlanPrices &>(plan)) || (plan.billingOptions && !plan.billingOptions->isEmpty());
 }
 
 bool hasOnetimePrice(const PlanPrices &plan) { return plan.onetimePrice.has_value(); }

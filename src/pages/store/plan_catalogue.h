@@ -23,6 +23,10 @@ struct PlanPriceOption {
 // One option per present period price (0 counts), month first, one-time
 // last; the reset price never gives an option. Labels in the current language.
 QList<PlanPriceOption> priceOptionsFor(const PlanPrices &plan);
+// As above; a plan with no period prices but sold in its own unit (the
+// second dialect's day, hour or week plans) offers its quantities, labelled
+// "7 / Day" with the price "/7 days".
+QList<PlanPriceOption> priceOptionsFor(const Plan &plan);
 
 // symbol + cents / 100 with two decimals; a negative amount keeps its "-"
 // after the symbol.
@@ -31,6 +35,8 @@ QString fmtPlanPrice(qint64 cents, const QString &symbol);
 // Filters: a plan may be in both; every plan is in "all".
 enum class PlanFilter { all = 0, periodic = 1, onetime = 2 };
 bool hasPeriodicPrice(const PlanPrices &plan);
+// A plan sold in its own unit counts as periodic too.
+bool hasPeriodicPrice(const Plan &plan);
 bool hasOnetimePrice(const PlanPrices &plan);
 
 // The chosen option's index for a kept choice: clamped into the list, -1

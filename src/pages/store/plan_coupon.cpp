@@ -4,6 +4,7 @@
 #include "foundation/async.h"
 #include "l10n/l10n.h"
 #include "views/panelkit/error_funnel.h"
+#include "views/panelkit/panel_formats.h"
 
 #include <QVariantMap>
 
@@ -12,7 +13,18 @@ QString PlanDetailVM::couponSale() const
     if (!m_appliedCoupon)
         return {};
     const QString symbol = api() ? api()->currencySymbol()->value() : QStringLiteral("¥");
-    return appLocalizations().sale() + QStringLiteral(":") + m_appliedCoupon->getDiscountDescription(symbol);
+    const QString head = appLocalizations().sale() + QStringLiteral(":");
+    if (usesPpanelOrderPre()) {
+        // The second dialect's check tells only what the coupon takes off one
+        // unit: the card tells what it takes off the chosen period, from that
+        // period's preview (nothing until it came).
+        const auto q = m_choice.selected ? ppanelQuantityFromOption(*m_choice.selected) : std::nullopt;
+        const auto shown = shownPreviews();
+        if (!q || !shown.contains(*q))
+            return {};
+        return head + QStringLiteral("-") + formatMoney(shown.value(*q).couponDiscount, symbol);
+    }
+    return head + m_appliedCoupon->getDiscountDescription(symbol);
 }
 
 QList<SummaryRow> PlanDetailVM::summaryRows() const

@@ -3,7 +3,9 @@
 #include "common/panel/ppanel_adapters.h"
 #include "l10n/l10n.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace planoptions {
 
@@ -39,7 +41,8 @@ PriceOption billingOption(const PlanBillingOption &bo, const QMap<qint64, Ppanel
     if (preview != previews.constEnd()) {
         o.price = preview->amount;
         o.tierListPrice = preview->price;
-        o.tierDiscountOffPercent = PpanelAdapters::tierDiscountOffPercentFromPrices(preview->price, preview->amount);
+        // the badge tells the tier's discount alone, never the coupon's
+        o.tierDiscountOffPercent = PpanelAdapters::tierDiscountOffPercentFromPrices(preview->price, preview->price - preview->discount);
     } else {
         o.price = bo.price;
         o.tierListPrice = bo.listPrice;
@@ -55,21 +58,78 @@ PriceOption billingOption(const PlanBillingOption &bo, const QMap<qint64, Ppanel
 
 } // namespace planoptions
 
+namespace planoptions {
+
+enum class Unit { month, quarter, year, week, day, hour, minute, noLimit, other };
+
+Unit unitOf(const QString &unitTime)
+{
+    const QString lower = PpanelAdapters::unitTimeDisplayKey(unitTime).toLower();
+    if (lower.contains(QStringLiteral("month")))
+        return Unit::month;
+    if (lower.contains(QStringLiteral("quarter")) || lower.contains(QStringLiteral("season")))
+        return Unit::quarter;
+    if (lower.contains(QStringLiteral("year")))
+        return Unit::year;
+    if (lower.contains(QStringLiteral("week")))
+        return Unit::week;
+    if (lower.contains(QStringLiteral("day")))
+        return Unit::day;
+    if (lower.contains(QStringLiteral("hour")))
+        return Unit::hour;
+    if (lower.contains(QStringLiteral("minute")))
+        return Unit::minute;
+    if (lower.contains(QStringLiteral("nolimit")) || lower.contains(QStringLiteral("no_limit")) || lower.contains(QStringLiteral("unlimit")))
+        return Unit::noLimit;
+    return Unit::other;
+}
+
+} // namespace planoptions
+
+QString billingUnitLabel(const QString &unitTime)
+{
+    using planoptions::Unit;
+    const auto &texts = appLocalizations();
+    switch (planoptions::unitOf(unitTime)) {
+    case Unit::month: return texts.month();
+    case Unit::quarter: return texts.quarter();
+    case Unit::year: return texts.year();
+    case Unit::week: return texts.unitWeek();
+    case Unit::day: return texts.unitDay();
+    case Unit::hour: return texts.unitHour();
+    case Unit::minute: return texts.unitMinute();
+    case Unit::noLimit: return texts.unitNoLimit();
+    case Unit::other: break;
+    }
+    return PpanelAdapters::unitTimeDisplayKey(unitTime);
+}
+
 QString ppanelPeriodLabel(qint64 quantity, const QString &unitTime)
 {
-    const QString unit = PpanelAdapters::unitTimeDisplayKey(unitTime);
-    const QString lower = unit.toLower();
-    const auto &texts = appLocalizations();
-    QString label;
-    if (lower.contains(QStringLiteral("month")))
-        label = texts.month();
-    else if (lower.contains(QStringLiteral("quarter")) || lower.contains(QStringLiteral("season")))
-        label = texts.quarter();
-    else if (lower.contains(QStringLiteral("year")))
-        label = texts.year();
-    else
-        label = unit;
-    return QString::number(quantity) + QStringLiteral(" / ") + label;
+    // a plan without a time limit is one purchase, whatever its quantity
+    if (planoptions::unitOf(unitTime) == planoptions::Unit::noLimit)
+        return billingUnitLabel(unitTime);
+    return QString::number(quantity) + QStringLiteral(" / ") + billingUnitLabel(unitTime);
+}
+
+QString billingPeriodCountText(qint64 quantity, const QString &unitTime)
+{
+    using planoptions::Unit;
+    const auto &t = appLocalizations();
+    const bool one = quantity == 1;
+    const int n = int(std::clamp<qint64>(quantity, 0, std::numeric_limits<int>::max()));
+    switch (planoptions::unitOf(unitTime)) {
+    case Unit::month: return one ? t.periodOneMonth() : t.periodMonths(n);
+    case Unit::quarter: return one ? t.periodMonths(3) : t.periodMonths(int(std::min<qint64>(qint64(n) * 3, std::numeric_limits<int>::max())));
+    case Unit::year: return one ? t.periodOneYear() : t.periodYears(n);
+    case Unit::week: return one ? t.periodOneWeek() : t.periodWeeks(n);
+    case Unit::day: return one ? t.periodOneDay() : t.periodDays(n);
+    case Unit::hour: return one ? t.periodOneHour() : t.periodHours(n);
+    case Unit::minute: return one ? t.periodOneMinute() : t.periodMinutes(n);
+    case Unit::noLimit: return t.unitNoLimit();
+    case Unit::other: break;
+    }
+    return QString::number(quantity) + QLatin1Char(' ') + PpanelAdapters::unitTimeDisplayKey(unitTime);
 }
 
 bool shouldShowResetPackage(const PlanDetail &plan, const std::optional<SubscribeInfo> &info)

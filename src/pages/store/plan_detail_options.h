@@ -45,8 +45,15 @@ struct PlanOptionInputs {
 QList<PriceOption> buildPriceOptions(const PlanOptionInputs &in);
 // A subscriber of this plan whose subscription runs but whose traffic is (nearly) used up.
 bool shouldShowResetPackage(const PlanDetail &plan, const std::optional<SubscribeInfo> &subscription);
-// "3 / Monthly", "7 / Day", "2 / Quarterly" for a unit "Season".
+// "3 / Monthly", "7 / Day", "2 / Quarterly" for a unit "Season"; a plan
+// without a time limit ("NoLimit") reads "No time limit".
 QString ppanelPeriodLabel(qint64 quantity, const QString &unitTime);
+// The unit's own name: "Monthly", "Quarterly", "Yearly", "Week", "Day",
+// "Hour", "Minute", "No time limit"; an unknown unit as the panel names it.
+QString billingUnitLabel(const QString &unitTime);
+// The length of `quantity` units: "7 days", "1 month", "6 months" for 2
+// quarters, "3 years"; "No time limit" for a plan without one.
+QString billingPeriodCountText(qint64 quantity, const QString &unitTime);
 
 // The option's quantity: its own, else parsed from "ppanel_q_N".
 std::optional<qint64> ppanelQuantityFromOption(const PriceOption &option);

@@ -31,13 +31,14 @@ QList<SummaryRow> paymentSummaryRows(const SummaryInputs &in)
         rows.append({Kind::plain, t.originalPrice() + colon, money(listPrice)});
         rows.append({Kind::discount, t.discountAmount() + colon, QStringLiteral("-") + money(tier)});
     }
+    // the coupon's row is told apart from the tier's "Discount amount"
     if (in.coupon && !in.usesPreviews) {
         rows.append({Kind::discount, t.sale() + colon, in.coupon->getDiscountDescription(in.currencySymbol)});
         if (couponOff > 0)
-            rows.append({Kind::discount, t.discountAmount() + colon, QStringLiteral("-") + money(couponOff)});
+            rows.append({Kind::discount, t.couponDeduction() + colon, QStringLiteral("-") + money(couponOff)});
     }
     if (in.usesPreviews && couponOff > 0)
-        rows.append({Kind::discount, t.discountAmount() + colon, QStringLiteral("-") + money(couponOff)});
+        rows.append({Kind::discount, t.couponDeduction() + colon, QStringLiteral("-") + money(couponOff)});
     if (r && r->feeAmount > 0)
         rows.append({Kind::fee, t.handlingAmount(), QStringLiteral("+") + money(r->feeAmount)});
     rows.append({Kind::divider, {}, {}});

@@ -97,7 +97,10 @@ QCoro::Task<> startResetTrafficPurchase(QObject *context, qint64 planId, PanelAp
         const PlanDetail plan = co_await withTimeout(panel->fetchPlanDetail(planId), kResetPlanDetailTimeoutMs, kTimeoutLabel);
         if (!plan.resetPrice || *plan.resetPrice < 1)
             throwError(AppException(l.getPlanDetailFailed()));
-        const QString tradeNo = co_await panel->createOrder(planId, QStringLiteral("reset_price"), std::nullopt);
+        // The second dialect makes the reset order with its payment method:
+        // the payment page asks for the method first and makes the order then.
+        const QString tradeNo =
+            panel->isSecondDialect() ? QString() : co_await panel->createOrder(planId, QStringLiteral("reset_price"), std::nullopt);
         PaymentPageParams p;
         p.orderNo = tradeNo;
         p.planId = planId;

@@ -33,7 +33,8 @@ struct ResetPurchaseHooks {
 inline constexpr qint64 kResetPlanDetailTimeoutMs = 30000;
 
 // Confirm, fetch the plan's reset price (at most 30 s), create the order for
-// "reset_price" and open the payment page. context: the calling screen; once
+// "reset_price" and open the payment page (the second dialect: the payment
+// page creates the order once a method is chosen, as its server needs one). context: the calling screen; once
 // it is gone nothing more is shown. api: null takes the run's panelApi().
 // Reports its own failures in the snack bar; never fails.
 QCoro::Task<> startResetTrafficPurchase(QObject *context, qint64 planId, PanelApi *api = nullptr,

@@ -187,9 +187,10 @@ QCoro::Task<Json> RealPanelApi::registerAccount(std::optional<QString> captcha, 
 QCoro::Task<PlanResponse> RealPanelApi::fetchPlans() { return m_parts.api->fetchPlans(); }
 QCoro::Task<PlanDetail> RealPanelApi::fetchPlanDetail(qint64 planId) { return m_parts.api->fetchPlanDetail(planId); }
 QCoro::Task<Json> RealPanelApi::checkCoupon(QString code, qint64 planId) { return m_parts.api->checkCoupon(std::move(code), planId); }
-QCoro::Task<PpanelOrderPre> RealPanelApi::previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId)
+QCoro::Task<PpanelOrderPre> RealPanelApi::previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId,
+                                                             qint64 paymentId)
 {
-    return m_parts.api->previewPpanelOrder(std::move(couponCode), quantity, planId);
+    return m_parts.api->previewPpanelOrder(std::move(couponCode), quantity, planId, paymentId);
 }
 
 QCoro::Task<QString> RealPanelApi::createOrder(qint64 planId, QString period, std::optional<QString> couponCode)

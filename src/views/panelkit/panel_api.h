@@ -92,7 +92,9 @@ public:
     // The coupon's data (read it with Coupon::fromJson).
     virtual QCoro::Task<Json> checkCoupon(QString code, qint64 planId) = 0;
     // Second dialect only.
-    virtual QCoro::Task<PpanelOrderPre> previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId) = 0;
+    // paymentId: the method whose fee the price includes; 0 for none.
+    virtual QCoro::Task<PpanelOrderPre> previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId,
+                                                           qint64 paymentId = 0) = 0;
 
     // ---- orders and payments ----
     // The new order's trade number.
@@ -240,7 +242,8 @@ public:
     QCoro::Task<PlanResponse> fetchPlans() override;
     QCoro::Task<PlanDetail> fetchPlanDetail(qint64 planId) override;
     QCoro::Task<Json> checkCoupon(QString code, qint64 planId) override;
-    QCoro::Task<PpanelOrderPre> previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId) override;
+    QCoro::Task<PpanelOrderPre> previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId,
+                                                   qint64 paymentId = 0) override;
 
     QCoro::Task<QString> createOrder(qint64 planId, QString period, std::optional<QString> couponCode) override;
     QCoro::Task<PpanelOrderCreation> createPpanelPlanOrderWithPayment(std::optional<QString> couponCode, qint64 paymentMethodId,

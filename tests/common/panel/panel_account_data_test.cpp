@@ -311,13 +311,28 @@ TEST_F(AccountData, SecondDialectUserSubscriptionNoticesAndCounters)
     EXPECT_EQ(json::dump((*notices->value)[1]),
               R"({"id":1,"title":"old","content":"","show":1,"img_url":null,"created_at":10,"updated_at":0,"pinned":null,"popup":null,"tags":[]})");
 
+    // the servers of this dialect keep no such counters: none, and no request
+    const int before = int(sim.log().size());
     auto stat = run(api->fetchUserStat());
     ASSERT_TRUE(finish(stat));
-    EXPECT_EQ(*stat->value, (QList<qint64>{1, 2, 3, 4}));
-    user(0)["stat"] = Json::array({1, 2});
-    auto shortStat = run(api->fetchUserStat());
-    ASSERT_TRUE(finish(shortStat));
-    EXPECT_FALSE(*shortStat->value);
+    ASSERT_TRUE(stat->value) << stat->errorText().toStdString();
+    EXPECT_FALSE(*stat->value);
+    EXPECT_EQ(int(sim.log().size()), before);
+
+    // announcements are paged oldest first: every page is read, so the
+    // newest of 120 comes first
+    Json many = Json::array();
+    for (int i = 1; i <= 120; ++i)
+        many.push_back(Json{{"id", i}, {"title", "n" + std::to_string(i)}, {"created_at", 1000 + i}, {"show", true}});
+    sim.fixture()["announcements"] = many;
+    sim.clearLog();
+    auto all = run(api->ppanelHttp().fetchNotices());
+    ASSERT_TRUE(finish(all));
+    ASSERT_TRUE(all->value) << all->errorText().toStdString();
+    ASSERT_EQ(all->value->size(), 120u);
+    EXPECT_EQ((*all->value)[0]["title"], "n120");
+    EXPECT_EQ((*all->value)[119]["title"], "n1");
+    EXPECT_EQ(sim.countOf(QStringLiteral("/v1/public/announcement/list")), 3);
 }
 
 TEST(SecondDialectAccount, RowChoiceAndShapes)

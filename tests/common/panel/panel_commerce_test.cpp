@@ -127,8 +127,16 @@ TEST(SecondDialectPlans, PeriodPricesCountBillingUnitsNotMonths)
         {R"({"unit_price":100,"unit_time":"Year","discount":{"quantity":3,"discount":80}})", "three_year_price", 240},
         {R"({"unit_price":500,"unit_time":"Quarter"})", "half_year_price", 1000},
         {R"({"unit_price":500,"unit_time":"Quarter"})", "month_price", std::nullopt},
-        {R"({"unit_price":100,"unit_time":"Week","discount":[{"quantity":3,"discount":50}]})", "quarter_price", 150},
-        {R"({"unit_price":1,"unit_time":"Month","discount":[{"quantity":1,"discount":50}]})", "month_price", 1}, // 0.5 away from zero
+        // plans sold by the week, day, hour or without a time limit have no monthly prices
+        {R"({"unit_price":100,"unit_time":"Week","discount":[{"quantity":3,"discount":50}]})", "quarter_price", std::nullopt},
+        {R"({"unit_price":300,"unit_time":"Day"})", "month_price", std::nullopt},
+        {R"({"unit_price":300,"unit_time":"Day"})", "year_price", std::nullopt},
+        {R"({"unit_price":50,"unit_time":"Hour"})", "month_price", std::nullopt},
+        {R"({"unit_price":5000,"unit_time":"NoLimit"})", "month_price", std::nullopt},
+        // tier prices are truncated to the cent, as the server charges them
+        {R"({"unit_price":1,"unit_time":"Month","discount":[{"quantity":1,"discount":50}]})", "month_price", 0},
+        {R"({"unit_price":1001,"unit_time":"Month","discount":[{"quantity":3,"discount":95}]})", "quarter_price", 2852},
+        {R"({"unit_price":1000,"unit_time":"Month","discount":[{"quantity":3,"discount":87.5}]})", "quarter_price", 2625},
         {R"({"unit_price":999.5,"unit_time":"Month"})", "month_price", 1000}, // fractional cents are rounded
         {R"({"unit_price":0})", "year_price", 0},
         {R"({"unit_price":1000,"discount":[{"quantity":3,"discount":"abc"}]})", "quarter_price", 3000},
@@ -152,6 +160,20 @@ TEST(SecondDialectPlans, PeriodPricesCountBillingUnitsNotMonths)
     ASSERT_EQ(minute.size(), 1u);
     EXPECT_EQ(minute[0]["discount_percent"], 100.0);
     EXPECT_FALSE(minute[0].contains("list_price"));
+
+    // a day pass keeps its own quantities, in days
+    const Json dayPlan = pa::subscribeRowToLegacyPlanJson(j(R"({"id":2,"name":"Pass","unit_price":300,"unit_time":"Day",
+        "discount":[{"quantity":7,"discount":90}]})"));
+    ASSERT_EQ(dayPlan["billing_options"].size(), 2u);
+    EXPECT_EQ(dayPlan["billing_options"][1]["quantity"], 7);
+    EXPECT_EQ(dayPlan["billing_options"][1]["unit_time"], "Day");
+    EXPECT_EQ(dayPlan["billing_options"][1]["price"], 1890);
+    const Plan listed = Plan::fromJson(dayPlan);
+    EXPECT_EQ(listed.unitTime, QStringLiteral("Day"));
+    ASSERT_TRUE(listed.billingOptions);
+    EXPECT_EQ(listed.billingOptions->size(), 2);
+    EXPECT_FALSE(listed.monthPrice);
+    EXPECT_EQ(Plan::fromJson(listed.toJson()).billingOptions->at(1).price, 1890);
 
     EXPECT_EQ(pa::periodTypeToQuantity(QStringLiteral("ppanel_q_12")), 12);
     EXPECT_EQ(pa::periodTypeToQuantity(QStringLiteral("year_price")), 12);

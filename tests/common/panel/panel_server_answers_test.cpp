@@ -116,11 +116,13 @@ const QString kPrimaryRoot = QStringLiteral("/api/v1");
 
 TEST_F(ServerAnswers, SecondDialectSendsIdsAndQuantitiesAsNumbersAndPurchasesSucceed)
 {
+    sim.fixture()["users"][0]["info"] = Json{{"commission", 300}};
     makeServices("ppanel");
     PpanelHttp::cachedUserSubscribeId = 11;
 
-    // the simulator binds as the server does: a text id is 0 and the lookup fails
-    for (const char *body : {R"({"subscribe_id": "7", "quantity": 1, "payment": 1})", R"({"subscribe_id": 7, "quantity": 1, "payment": "1"})"}) {
+    // the simulator binds as the server does: a text id is 0 and the lookup
+    // fails; so does a payment id no method has (0 is no method, no fee)
+    for (const char *body : {R"({"subscribe_id": "7", "quantity": 1, "payment": 2})", R"({"subscribe_id": 7, "quantity": 1, "payment": 99})"}) {
         for (const char *route : {"/order/pre", "/order/purchase"}) {
             RequestOptions raw = PpanelHttp::jsonOptions(QStringLiteral("POST"), QStringLiteral("public") + QString::fromLatin1(route));
             raw.setJsonBody(Json::parse(body));
@@ -138,14 +140,15 @@ TEST_F(ServerAnswers, SecondDialectSendsIdsAndQuantitiesAsNumbersAndPurchasesSuc
     auto withPayment = answersAwait(api->createPpanelPlanOrderWithPayment(QStringLiteral("TENOFF"), 3, QStringLiteral("ppanel_q_1"), 7, std::nullopt));
     ASSERT_TRUE(withPayment->value) << withPayment->errorText().toStdString();
     const Json purchaseWithPayment = lastBody(kSecondPublic + "/order/purchase");
-    auto reset = answersAwait(api->createOrder(7, QStringLiteral("reset_price"), std::nullopt));
+    // the reset package is made with its payment method
+    auto reset = answersAwait(api->createPpanelPlanOrderWithPayment(std::nullopt, 2, QStringLiteral("reset_price"), 7, std::nullopt));
     ASSERT_TRUE(reset->value) << reset->errorText().toStdString();
     auto topUp = answersAwait(api->createPpanelBalanceRechargeOrder(1500, 2));
     ASSERT_TRUE(topUp->value) << topUp->errorText().toStdString();
     sim.fixture()["v1Tickets"] = Json::array({Json{{"id", 1}, {"title", "t"}, {"status", 1}, {"follow", Json::array()}}});
     ASSERT_TRUE(answersAwait(support->replyTicket(1, QStringLiteral("hi")))->value);
     ASSERT_TRUE(answersAwait(support->closeTicket(1))->value);
-    ASSERT_TRUE(answersAwait(support->transferCommission(300))->value);
+    ASSERT_TRUE(answersAwait(support->submitWithdraw(QStringLiteral("acc"), QString()))->value);
 
     struct BodyCase {
         QString path;
@@ -155,7 +158,7 @@ TEST_F(ServerAnswers, SecondDialectSendsIdsAndQuantitiesAsNumbersAndPurchasesSuc
     const BodyCase cases[] = {
         {"/order/pre", lastBody(kSecondPublic + "/order/pre"), {"subscribe_id", "quantity", "payment"}},
         {"/order/purchase", purchaseWithPayment, {"subscribe_id", "quantity", "payment"}},
-        {"/order/reset", lastBody(kSecondPublic + "/order/reset"), {"user_subscribe_id"}},
+        {"/order/reset", lastBody(kSecondPublic + "/order/reset"), {"user_subscribe_id", "payment"}},
         {"/order/recharge", lastBody(kSecondPublic + "/order/recharge"), {"amount", "payment"}},
         {"/ticket/follow", lastBody(kSecondPublic + "/ticket/follow"), {"ticket_id", "type"}},
         {"/ticket/", lastBody(kSecondPublic + "/ticket/"), {"id", "status"}},
@@ -173,8 +176,12 @@ TEST_F(ServerAnswers, SecondDialectSendsIdsAndQuantitiesAsNumbersAndPurchasesSuc
     auto orders = answersAwait(api->fetchOrders());
     ASSERT_TRUE(orders->value) << orders->errorText().toStdString();
     ASSERT_EQ(orders->value->data.size(), 4);
-    EXPECT_EQ(orders->value->data[0].totalAmount, 2850);
-    EXPECT_EQ(orders->value->data[1].totalAmount, 1000 - 100 + 30); // coupon 10 %, then the fixed fee only
+    // newest first: the top-up, the reset (its method's 2 % in the amount), the purchases
+    EXPECT_EQ(orders->value->data[0].totalAmount, 1500);
+    EXPECT_EQ(orders->value->data[1].totalAmount, 500 + 10);
+    EXPECT_EQ(orders->value->data[1].handlingAmount, 10);
+    EXPECT_EQ(orders->value->data[2].totalAmount, 1000 - 100 + 30); // coupon 10 %, then the fixed fee only
+    EXPECT_EQ(orders->value->data[3].totalAmount, 2850);
 }
 
 TEST_F(ServerAnswers, SecondDialectLostSessionCodesReachEveryArea)
@@ -361,6 +368,55 @@ TEST_F(ServerAnswers, SecondDialectTicketAuthorsStatusAndDocumentRows)
     ASSERT_EQ(documents->value->data.size(), 1);
     EXPECT_EQ(documents->value->data[0].second.size(), 2);
     EXPECT_EQ(sim.requestsTo(kSecondPublic + "/document/list").back().request.header("Authorization"), "tok-1");
+}
+
+TEST_F(ServerAnswers, SecondDialectPreviewsWithoutAMethodUntilOneIsChosen)
+{
+    // a real install: the balance is method -1, added methods count from 2 here (no method 1)
+    sim.fixture()["v1PaymentMethods"] = Json::parse(R"([
+        {"id": -1, "name": "Balance", "platform": "balance", "fee_mode": 0},
+        {"id": 2, "name": "Alipay", "platform": "alipay_f2f", "fee_mode": 1, "fee_percent": 2}])");
+    makeServices("ppanel");
+
+    auto plain = answersAwait(api->previewPpanelOrder(std::nullopt, 1, 7));
+    ASSERT_TRUE(plain->value) << plain->errorText().toStdString();
+    EXPECT_EQ(plain->value->amount, 1000); // the plan price, no method's fee
+    EXPECT_EQ(plain->value->feeAmount, 0);
+    EXPECT_EQ(lastBody(kSecondPublic + "/order/pre")["payment"], 0);
+    auto withMethod = answersAwait(api->previewPpanelOrder(std::nullopt, 1, 7, 2));
+    ASSERT_TRUE(withMethod->value) << withMethod->errorText().toStdString();
+    EXPECT_EQ(withMethod->value->amount, 1020);
+    EXPECT_EQ(withMethod->value->feeAmount, 20);
+    auto balance = answersAwait(api->previewPpanelOrder(std::nullopt, 1, 7, -1));
+    ASSERT_TRUE(balance->value) << balance->errorText().toStdString();
+    EXPECT_EQ(balance->value->amount, 1000);
+
+    // a coupon applies on an install without method 1
+    auto coupon = answersAwait(api->checkCoupon(QStringLiteral("TENOFF"), 7));
+    ASSERT_TRUE(coupon->value) << coupon->errorText().toStdString();
+    EXPECT_EQ(Coupon::fromJson(*coupon->value).calculateDiscountedPrice(1000), 900);
+    EXPECT_EQ(lastBody(kSecondPublic + "/order/pre")["payment"], 0);
+}
+
+TEST_F(ServerAnswers, SecondDialectOrdersAreReadToTheirTotal)
+{
+    makeServices("ppanel");
+    for (int i = 0; i < 60; ++i) {
+        auto created = answersAwait(api->createPpanelPlanOrderWithPayment(std::nullopt, 2, QStringLiteral("ppanel_q_1"), 7, std::nullopt));
+        ASSERT_TRUE(created->value) << created->errorText().toStdString();
+    }
+    sim.clearLog();
+    auto orders = answersAwait(api->fetchOrders());
+    ASSERT_TRUE(orders->value) << orders->errorText().toStdString();
+    ASSERT_EQ(orders->value->data.size(), 60);
+    EXPECT_EQ(orders->value->data.first().tradeNo, QStringLiteral("O2059")); // newest first
+    EXPECT_EQ(orders->value->data[10].tradeNo, QStringLiteral("O2049"));  // the 11th
+    EXPECT_EQ(orders->value->data.last().tradeNo, QStringLiteral("O2000"));
+    EXPECT_EQ(sim.countOf(kSecondPublic + "/order/list"), 2);
+    // the oldest, still unpaid, can be cancelled
+    auto cancelled = answersAwait(api->cancelOrder(QStringLiteral("O2000")));
+    ASSERT_TRUE(cancelled->value) << cancelled->errorText().toStdString();
+    EXPECT_TRUE(*cancelled->value);
 }
 
 TEST_F(ServerAnswers, SecondDialectCouponIsCheckedThroughThePricePreview)

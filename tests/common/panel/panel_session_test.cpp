@@ -466,12 +466,24 @@ TEST_F(PanelSession, SecondDialectAccountRoutes)
     ASSERT_TRUE(finish(badCode));
     EXPECT_EQ(badCode->errorText(), QStringLiteral("Invalid email"));
 
+    // the server's one password route takes the new password alone; the new
+    // one signs in afterwards and the old one no longer does
     auto changed = run(api->changePassword(QStringLiteral("secret123"), QStringLiteral("n3w-pass")));
     ASSERT_TRUE(finish(changed));
     EXPECT_TRUE(changed->value && *changed->value) << changed->errorText().toStdString();
-    auto wrongOld = run(api->changePassword(QStringLiteral("nope"), QStringLiteral("n3w-pass")));
-    ASSERT_TRUE(finish(wrongOld));
-    EXPECT_EQ(wrongOld->errorText(), QStringLiteral("Old password is incorrect"));
+    ASSERT_EQ(sim.countOf(QStringLiteral("/v1/public/user/password")), 1);
+    const auto &sent = sim.requestsTo(QStringLiteral("/v1/public/user/password")).back().request;
+    EXPECT_EQ(sent.method, "PUT");
+    EXPECT_EQ(sent.bodyJson(), (Json{{"password", "n3w-pass"}}));
+    auto refusedChange = run(api->changePassword(QStringLiteral("n3w-pass"), QString()));
+    ASSERT_TRUE(finish(refusedChange));
+    EXPECT_EQ(refusedChange->errorText(), QStringLiteral("Invalid params"));
+    auto oldOne = run(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("secret123")));
+    ASSERT_TRUE(finish(oldOne));
+    EXPECT_EQ(oldOne->errorText(), QStringLiteral("Incorrect email or password"));
+    auto newOne = run(api->login(QStringLiteral("user@dravik.test"), QStringLiteral("n3w-pass")));
+    ASSERT_TRUE(finish(newOne));
+    EXPECT_TRUE(newOne->value) << newOne->errorText().toStdString();
     api->setTokenInMemory(QStringLiteral("stale"));
     auto expired = run(api->changePassword(QStringLiteral("x"), QStringLiteral("y")));
     ASSERT_TRUE(finish(expired));

@@ -186,7 +186,8 @@ TEST_F(PanelSupport, SecondDialectInvitesAndCommission)
 
     auto withdraw = await(support->fetchWithdrawConfig());
     ASSERT_TRUE(withdraw->value);
-    EXPECT_EQ(*withdraw->value, (Json{{"currency_symbol", "€"}, {"withdraw_methods", Json::array({"B", "C"})}}));
+    EXPECT_EQ(*withdraw->value,
+              (Json{{"currency_symbol", "€"}, {"withdraw_methods", Json::array({"B", "C"})}, {"withdraw_free_text", false}}));
 
     sim.fixture()["v1Commission"] = Json::array({Json{{"order_no", ""}, {"trade_no", "T"}, {"amount", 50}, {"timestamp", 9}},
                                                  Json{{"order_no", "O2"}, {"get_amount", 60}}});
@@ -201,10 +202,23 @@ TEST_F(PanelSupport, SecondDialectInvitesAndCommission)
     auto submitted = await(support->submitWithdraw(QStringLiteral("acc"), QStringLiteral("B")));
     EXPECT_TRUE(submitted->value && *submitted->value) << submitted->errorText().toStdString();
     EXPECT_EQ(sim.requestsTo(kV + "/user/commission_withdraw").back().request.bodyJson(), (Json{{"amount", 1234}, {"content", "B: acc"}}));
-    // a failing envelope code is a refusal even with HTTP 200
-    EXPECT_EQ(await(support->transferCommission(20000))->errorText(), "Insufficient commission");
-    auto none = await(support->transferCommission(0));
-    EXPECT_TRUE(none->value && !*none->value);
+    // without a list of methods the withdrawal is one free text, sent as it is
+    auto freeText = await(support->submitWithdraw(QStringLiteral("Bank X, Jane Doe, 12345"), QString()));
+    EXPECT_TRUE(freeText->value && *freeText->value) << freeText->errorText().toStdString();
+    EXPECT_EQ(sim.requestsTo(kV + "/user/commission_withdraw").back().request.bodyJson(),
+              (Json{{"amount", 1234}, {"content", "Bank X, Jane Doe, 12345"}}));
+    // the server has no transfer to the balance: refused without a request,
+    // never a success that moves nothing
+    const int sentBefore = sim.countOf(kV + "/user/commission_withdraw");
+    auto transfer = await(support->transferCommission(500));
+    EXPECT_FALSE(transfer->value);
+    EXPECT_EQ(transfer->errorText(), l10n.transferCommissionFailedServerError());
+    EXPECT_EQ(sim.countOf(kV + "/user/commission_withdraw"), sentBefore);
+    sim.fixture()["siteConfig"] = Json{{"currency", Json{{"currency_symbol", "€"}}}};
+    api->ppanelHttp().clearCaches();
+    auto plain = await(support->fetchWithdrawConfig());
+    ASSERT_TRUE(plain->value) << plain->errorText().toStdString();
+    EXPECT_EQ(*plain->value, (Json{{"currency_symbol", "€"}, {"withdraw_methods", Json::array()}, {"withdraw_free_text", true}}));
 
     sim.setOverride(kV + "/user/info", Reply::json(panelsim::envelope(Json{{"id", 7}, {"refer_code", "  "}, {"commission", 0}})));
     auto noCode = await(support->fetchInviteCodes());
@@ -354,6 +368,18 @@ TEST_F(PanelSupport, KnowledgeGiftCardsAndCheckIn)
     EXPECT_EQ(detail->value->data.body, "<p>Terms</p>");
     EXPECT_EQ(detail->value->data.language, "zh-TW");
     EXPECT_EQ(await(support->fetchKnowledgeDetail(9, QStringLiteral("en")))->errorText(), "Article not found");
+    // the servers list only the articles filed under the language asked, and
+    // administrators file them under region codes
+    sim.fixture()["knowledge"]["Guides"] = Json::array({Json{{"id", 3}, {"title", "Setup (ja)"}, {"language", "ja-JP"}},
+                                                        Json{{"id", 4}, {"title", "Setup (en)"}, {"language", "en-US"}}});
+    auto japanese = await(support->fetchKnowledgeList(QStringLiteral("ja-JP")));
+    ASSERT_TRUE(japanese->value) << japanese->errorText().toStdString();
+    ASSERT_EQ(japanese->value->data.size(), 3);
+    ASSERT_EQ(japanese->value->data[2].second.size(), 1);
+    EXPECT_EQ(japanese->value->data[2].second[0].title, "Setup (ja)");
+    auto bare = await(support->fetchKnowledgeList(QStringLiteral("ja")));
+    ASSERT_TRUE(bare->value);
+    EXPECT_EQ(bare->value->data.size(), 2);
     sim.setOverride(kP + "/user/knowledge/fetch", Reply::json(Json{{"data", Json::array()}}), 1);
     EXPECT_TRUE(await(support->fetchKnowledgeList(QStringLiteral("en")))->value->data.isEmpty());
     sim.setOverride(kP + "/user/knowledge/fetch", Reply::json(Json::object(), 503), 1);
@@ -518,34 +544,17 @@ TEST_F(PanelSupport, PrimaryTrafficLog)
     EXPECT_TRUE(await(support->fetchTrafficLogs())->errorText().startsWith(l10n.getTrafficLogFailed() + ": "));
 }
 
-TEST_F(PanelSupport, SecondDialectTrafficStatistics)
+TEST_F(PanelSupport, SecondDialectHasNoTrafficStatistics)
 {
-    const QTimeZone zone("Asia/Shanghai");
-    const qint64 march5 = QDateTime(QDate(2024, 3, 5), QTime(0, 0), zone).toMSecsSinceEpoch();
-    const auto &l10n = appLocalizations();
+    // the servers of this dialect have no traffic-statistics route: an empty
+    // log and no request, never a failing page
     makeServices("ppanel");
     signIn();
-    // no remembered subscription row and no subscription reader: refused without a request
-    EXPECT_EQ(await(support->fetchTrafficLogs())->errorText(), l10n.getTrafficLogFailed());
-    support->setPpanelSubscribeReader([]() -> QCoro::Task<> {
-        PpanelHttp::cachedUserSubscribeId = 42;
-        co_return;
-    });
-    sim.fixture()["v1Traffic"] = Json::array({Json{{"date", "2024-03-05"}, {"u", 5}}, Json{{"record_at", 1709700000}, {"d", 9}, {"traffic_ratio", 1.5}}});
-    auto v1 = await(support->fetchTrafficLogs());
-    ASSERT_TRUE(v1->value) << v1->errorText().toStdString();
-    ASSERT_EQ(v1->value->size(), 2);
-    EXPECT_EQ(v1->value->at(0), (TrafficLog{0, 9, 1709700000, "1.5"})); // newest first
-    EXPECT_EQ(v1->value->at(1), (TrafficLog{5, 0, march5, "1.0"}));
-    EXPECT_EQ(sim.requestsTo(kV + "/user/traffic_stats").back().request.query.queryItemValue("user_subscribe_id"), "42");
-
-    // an empty answer is an empty log; rows under "data"."stats" read too
-    sim.fixture()["v1Traffic"] = Json::array();
-    auto empty = await(support->fetchTrafficLogs());
-    ASSERT_TRUE(empty->value) << empty->errorText().toStdString();
-    EXPECT_TRUE(empty->value->isEmpty());
-    sim.setOverride(kV + "/user/traffic_stats", Reply::json(panelsim::envelope(Json{{"stats", Json::array({Json{{"u", 3}}})}})), 1);
-    EXPECT_EQ(await(support->fetchTrafficLogs())->value->size(), 1);
-    sim.setOverride(kV + "/user/traffic_stats", Reply::json(panelsim::envelope(nullptr, 500, "Stats off")), 1);
-    EXPECT_EQ(await(support->fetchTrafficLogs())->errorText(), "Stats off");
+    PpanelHttp::cachedUserSubscribeId = 42;
+    const int before = int(sim.log().size());
+    auto logs = await(support->fetchTrafficLogs());
+    ASSERT_TRUE(logs->value) << logs->errorText().toStdString();
+    EXPECT_TRUE(logs->value->isEmpty());
+    EXPECT_EQ(int(sim.log().size()), before);
+    PpanelHttp::cachedUserSubscribeId.reset();
 }

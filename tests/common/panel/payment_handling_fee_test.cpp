@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -68,6 +70,120 @@ TEST(PaymentHandlingFee, FeeHasFeeAndLabelFollowThePanelRules)
         EXPECT_EQ(paymentMethodHasHandlingFee(method), row.hasFee);
         EXPECT_EQ(formatPaymentHandlingFeeLabel(method, yuan), row.label);
     }
+}
+
+// The servers' figures: the primary dialect rounds amount × percent / 100 +
+// fixed with halves away from zero on the decimal value; the second
+// truncates it. Cases where double arithmetic lands a cent off.
+TEST(PaymentHandlingFee, EachDialectBringsTheExactFeeToCentsAsItsServerDoes)
+{
+    const struct {
+        const char *percent;
+        const char *fixed;
+        qint64 amount;
+        qint64 primary;
+        qint64 second;
+    } rows[] = {
+        {"0.35", nullptr, 11000, 39, 38},   // 38.5: the double product is 38.49999…
+        {"2", nullptr, 1000, 20, 20},
+        {"2.5", "100", 1999, 150, 149},     // 49.975 + 100
+        {"1.5", nullptr, 10150, 152, 152},  // 152.25
+        {"0.5", nullptr, 101, 1, 0},        // 0.505
+        {"29", nullptr, 100, 29, 29},       // exactly 29: no float step below it
+        {"0.7", nullptr, 150, 1, 1},        // 1.05
+        {"4.35", nullptr, 2000, 87, 87},
+        {"1", "-100", 50, -100, -99},       // 0.5 - 100 = -99.5
+        {nullptr, "100", 0, 100, 0},        // the second charges a fixed fee alone only above 0
+        {"0.35", nullptr, 0, 0, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.percent ? row.percent : "-") + " of " + std::to_string(row.amount));
+        const auto method = feeMethod(row.percent ? std::optional<QString>(s(row.percent)) : none,
+                                      row.fixed ? std::optional<QString>(s(row.fixed)) : none);
+        EXPECT_EQ(calculateHandlingFeeCents(row.amount, method, CentRounding::halfAwayFromZero), row.primary);
+        EXPECT_EQ(calculateHandlingFeeCents(row.amount, method, CentRounding::towardZero), row.second);
+        EXPECT_EQ(calculatePayAmountWithHandlingFee(row.amount, method, CentRounding::towardZero), row.amount + row.second);
+    }
+}
+
+namespace {
+
+// Reference: the fee from decimal texts, digit by digit (long division of a
+// decimal string), independent of the integer code under test.
+qint64 referenceFee(qint64 amount, const QString &percent, bool roundHalfUp)
+{
+    // amount × percent: percent written as digits with a point
+    const int point = int(percent.indexOf(QLatin1Char('.')));
+    const QString digits = QString(percent).remove(QLatin1Char('.'));
+    const int decimals = point < 0 ? 0 : int(percent.size()) - point - 1;
+    // the product as a decimal string, then divided by 100 × 10^decimals
+    QString product = QStringLiteral("0");
+    for (int i = 0; i < digits.size(); ++i) {
+        // product = product × 10 + amount × digit, on decimal strings
+        auto addTimes = [](const QString &a, qint64 b) {
+            QString out;
+            qint64 carry = b;
+            for (int k = int(a.size()) - 1; k >= 0 || carry > 0; --k) {
+                const qint64 d = (k >= 0 ? a[k].unicode() - '0' : 0) + carry;
+                out.prepend(QChar(char('0' + d % 10)));
+                carry = d / 10;
+            }
+            return out.isEmpty() ? QStringLiteral("0") : out;
+        };
+        product = addTimes(product + QStringLiteral("0"), amount * (digits[i].unicode() - '0'));
+    }
+    const int shift = decimals + 2;
+    while (product.size() <= shift)
+        product.prepend(QLatin1Char('0'));
+    const QString whole = product.left(product.size() - shift);
+    const QString fraction = product.right(shift);
+    qint64 cents = whole.toLongLong();
+    if (roundHalfUp && fraction[0] >= QLatin1Char('5'))
+        ++cents;
+    return cents;
+}
+
+} // namespace
+
+TEST(PaymentHandlingFee, SweepMatchesExactDecimalArithmetic)
+{
+    const char *percents[] = {"0.1", "0.35", "0.6", "1", "1.5", "2.5", "2.75", "3.3", "4.35", "5.8", "6.05", "7", "9.99", "12.345", "29"};
+    int checked = 0;
+    for (const char *p : percents) {
+        const auto method = feeMethod(s(p), none);
+        for (qint64 amount = 0; amount <= 30000; amount += 7) {
+            ASSERT_EQ(calculateHandlingFeeCents(amount, method, CentRounding::halfAwayFromZero), referenceFee(amount, s(p), true))
+                << p << " of " << amount;
+            ASSERT_EQ(calculateHandlingFeeCents(amount, method, CentRounding::towardZero), referenceFee(amount, s(p), false))
+                << p << " of " << amount;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 60000);
+}
+
+TEST(PaymentHandlingFee, ExactDecimalsReadTextsAndNumbers)
+{
+    const auto read = [](const char *text) { return readExactDecimal(QString::fromUtf8(text)); };
+    const auto is = [](const std::optional<ExactDecimal> &d, qint64 mantissa, int scale) { return d && d->mantissa == mantissa && d->scale == scale; };
+    EXPECT_TRUE(is(read("2.5"), 25, 1));
+    EXPECT_TRUE(is(read(" -0.35 "), -35, 2));
+    EXPECT_TRUE(is(read("1e2"), 100, 0));
+    EXPECT_TRUE(is(read("95"), 95, 0));
+    EXPECT_TRUE(is(read(".5"), 5, 1));
+    EXPECT_FALSE(read("abc"));
+    EXPECT_FALSE(read("1.2.3"));
+    EXPECT_FALSE(read(""));
+    EXPECT_FALSE(read("1234567890123456789"));
+    EXPECT_TRUE(is(exactDecimalOfDouble(0.1), 1, 1));
+    EXPECT_TRUE(is(exactDecimalOfDouble(87.5), 875, 1));
+    EXPECT_FALSE(exactDecimalOfDouble(std::numeric_limits<double>::infinity()));
+    // percentOfCents with each rounding, and a result beyond 64 bits
+    EXPECT_EQ(percentOfCents(999, {95, 0}, CentRounding::towardZero), 949);
+    EXPECT_EQ(percentOfCents(999, {95, 0}, CentRounding::halfAwayFromZero), 949);
+    EXPECT_EQ(percentOfCents(-999, {95, 0}, CentRounding::halfAwayFromZero), -949);
+    EXPECT_EQ(percentOfCents(1000, {125, 1}, CentRounding::towardZero), 125);
+    EXPECT_FALSE(percentOfCents(std::numeric_limits<qint64>::max(), {1000, 0}, CentRounding::towardZero));
 }
 
 TEST(PaymentHandlingFee, NoMethodPaysTheAmount)

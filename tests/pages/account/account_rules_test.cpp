@@ -215,6 +215,11 @@ TEST(AccountRules, SupportEntriesFollowTheRemoteConfiguration)
     EXPECT_EQ(keys(&allOn, false),
               QStringLiteral("orders,traffic_detail,tickets,customer_service,website,group,invite,knowledge,change_password"));
 
+    // the second dialect's servers have no traffic statistics to show
+    EXPECT_EQ(supportEntryKeys(&allOn, false, true).join(QLatin1Char(',')),
+              QStringLiteral("orders,tickets,customer_service,website,group,invite,knowledge,change_password"));
+    EXPECT_EQ(supportEntryKeys(nullptr, false, true).join(QLatin1Char(',')), QStringLiteral("orders,tickets,invite,knowledge,change_password"));
+
     for (int exchange : {1, 2, 5}) {
         const RemoteConfig c = RemoteConfig::fromJson(Json{{"exchange", exchange}});
         EXPECT_TRUE(supportEntryKeys(&c, false).contains(QStringLiteral("gift_card"))) << exchange;

@@ -1,10 +1,12 @@
 // The invite page over the application's own panel client and the panel
 // simulator's second dialect: codes, statistics and records as that dialect
-// sends them (times in milliseconds), and a refused withdrawal and transfer
-// (HTTP 200 with a failing code) that keep their dialogs open and show the
-// panel's message.
+// sends them (times in milliseconds); a refused withdrawal (HTTP 200 with a
+// failing code) that keeps its dialog open and shows the panel's message; a
+// free-text withdrawal where the site sends no methods; no transfer, which
+// that dialect's servers do not have.
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
+#include "l10n/l10n.h"
 #include "pages/invite/invite_vm.h"
 #include "panel_sim.h"
 #include "support/panel/real_seam_on_sim.h"
@@ -12,6 +14,7 @@
 #include "support/panel_sim_client.h"
 #include "support/test_util.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -84,18 +87,41 @@ TEST_F(InviteOnSimulator, RefusedWithdrawalAndTransferKeepTheirDialogsAndShowThe
     EXPECT_FALSE(vm.withdrawSubmitting());
     vm.closeWithdrawDialog();
 
+    // The servers of this dialect have no transfer to the balance: not
+    // offered, and pressing it anyway opens nothing and sends nothing.
+    EXPECT_FALSE(vm.transferOffered());
+    const int sent = sim.countOf(QStringLiteral("/v1/public/user/commission_withdraw"));
     vm.transfer();
-    ASSERT_TRUE(testutil::waitUntil([&] { return vm.transferDialogOpen(); }, 15000));
-    vm.confirmTransfer(QStringLiteral("150"));
-    ASSERT_TRUE(waitForMessage(2));
-    EXPECT_EQ(seams.messenger.shown.last().text, QStringLiteral("Transfer failed: Insufficient commission"));
-    EXPECT_TRUE(vm.transferDialogOpen());
-    EXPECT_FALSE(vm.transferSubmitting());
-
-    // An accepted transfer closes the dialog and loads the page again.
-    vm.confirmTransfer(QStringLiteral("1.5"));
-    ASSERT_TRUE(waitForMessage(3));
-    EXPECT_EQ(seams.messenger.shown.last().text, QStringLiteral("Transfer success"));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(vm.transferDialogOpen());
+    EXPECT_EQ(sim.countOf(QStringLiteral("/v1/public/user/commission_withdraw")), sent);
+}
+
+TEST_F(InviteOnSimulator, WithoutMethodsTheWithdrawalIsOneFreeTextAndFilesARequest)
+{
+    sim.fixture()["siteConfig"].erase("invite");
+    sim.fixture()["users"][0]["info"]["commission"] = 5000;
+    ASSERT_TRUE(panel.checkAndSignIn(QStringLiteral("tok-1")));
+
+    InviteVM vm(real.seam.get());
+    vm.start();
     ASSERT_TRUE(testutil::waitUntil([&] { return !vm.isLoading(); }, 15000));
+    ASSERT_TRUE(vm.actionsEnabled());
+    vm.withdraw();
+    ASSERT_TRUE(testutil::waitUntil([&] { return vm.withdrawDialogOpen() || !seams.messenger.shown.isEmpty(); }, 15000));
+    ASSERT_TRUE(vm.withdrawDialogOpen()) << seams.messenger.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(vm.withdrawFreeText());
+    EXPECT_TRUE(vm.withdrawMethods().isEmpty());
+    EXPECT_EQ(vm.accountPlaceholder(), appLocalizations().withdrawContentHint());
+    vm.confirmWithdraw(QStringLiteral("USDT TRC20 TXyz"));
+    ASSERT_TRUE(waitForMessage(1));
+    EXPECT_EQ(seams.messenger.shown.last().text, appLocalizations().withdrawSubmit());
+    EXPECT_FALSE(vm.withdrawDialogOpen());
+    // the server filed the request with the text as written and debited the commission
+    const Json requests = sim.fixture()["v1Withdrawals"];
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["content"], "USDT TRC20 TXyz");
+    EXPECT_EQ(requests[0]["amount"], 5000);
+    EXPECT_EQ(sim.fixture()["users"][0]["info"]["commission"], 0);
+    EXPECT_EQ(sim.fixture()["users"][0]["info"]["balance"], 500);
 }

@@ -45,7 +45,8 @@ TEST(KnowledgeRules, LanguageCodes)
         const char *code;
     } cases[] = {
         {std::nullopt, "zh-CN"}, {QStringLiteral("zh_TW"), "zh-TW"}, {QStringLiteral("zh_CN"), "zh-CN"}, {QStringLiteral("zh"), "zh-CN"},
-        {QStringLiteral("zh_Hant_TW"), "zh-TW"}, {QStringLiteral("vi"), "vi"}, {QStringLiteral("en"), "en"}, {QStringLiteral("iw"), "he"},
+        {QStringLiteral("zh_Hant_TW"), "zh-TW"}, {QStringLiteral("vi"), "vi-VN"}, {QStringLiteral("en"), "en-US"}, {QStringLiteral("iw"), "he"},
+        {QStringLiteral("ja"), "ja-JP"}, {QStringLiteral("ko_KR"), "ko-KR"}, {QStringLiteral("ru"), "ru-RU"}, {QStringLiteral("en_GB"), "en-US"},
         {QStringLiteral("iw_IL"), "he"}, {QStringLiteral("a_b_c_d"), "zh-CN"}, {QStringLiteral(""), "zh-CN"},
     };
     for (const auto &c : cases)
@@ -169,6 +170,20 @@ TEST_F(KnowledgeCentre, EmptyMapOrListShowsNoKnowledge)
     }
 }
 
+TEST_F(KnowledgeCentre, AJapaneseInterfaceAsksForTheArticlesFiledUnderJaJP)
+{
+    // the servers list only the articles of the language asked, and their
+    // articles are filed under region codes
+    KnowledgeLocale japanese(QStringLiteral("ja"));
+    model->start();
+    settleKnowledge();
+    EXPECT_EQ(api.args(QStringLiteral("fetchKnowledgeList")), QVariantList{QStringLiteral("ja-JP")});
+    ASSERT_TRUE(complete(QStringLiteral(R"({"data": {"ガイド": [{"id": 3, "title": "設定", "language": "ja-JP"}]}})")));
+    EXPECT_FALSE(model->empty());
+    ASSERT_EQ(model->categories()->rowCount(), 1);
+    EXPECT_EQ(model->categories()->articlesAt(0)->index(0).data(KnowledgeArticleModel::TitleRole).toString(), QStringLiteral("設定"));
+}
+
 TEST_F(KnowledgeCentre, FailureShowsTheTextWithoutExceptionAndRetryRecovers)
 {
     KnowledgeLocale english(QStringLiteral("en"));
@@ -178,7 +193,7 @@ TEST_F(KnowledgeCentre, FailureShowsTheTextWithoutExceptionAndRetryRecovers)
     settleKnowledge();
     EXPECT_TRUE(model->loading());
     EXPECT_FALSE(model->hasError());
-    EXPECT_EQ(api.args(QStringLiteral("fetchKnowledgeList"), 1), QVariantList{QStringLiteral("en")});
+    EXPECT_EQ(api.args(QStringLiteral("fetchKnowledgeList"), 1), QVariantList{QStringLiteral("en-US")});
     ASSERT_TRUE(api.fail(QStringLiteral("fetchKnowledgeList"), QStringLiteral("Exception: Failed to get knowledge list: HTTP 500")));
     settleKnowledge();
     EXPECT_FALSE(model->loading());

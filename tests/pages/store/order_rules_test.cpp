@@ -27,7 +27,7 @@ TEST(OrderRules, PeriodTexts)
         const char *period;
         const char *text;
     } cases[] = {
-        {"ppanel_q_3", "3Monthly"},       {"ppanel_q_007", "7Monthly"},   {"ppanel_q_", "Unknown period"},
+        {"ppanel_q_3", "3 months"},       {"ppanel_q_007", "7 months"},   {"ppanel_q_", "Unknown period"},
         {"ppanel_qx", "Unknown period"},  {"ppanel_q_abc", "Unknown period"}, {"", "Unknown period"},
         {"deposit", "Balance top-up"},    {"ppanel_recharge", "Balance top-up"}, {"ppanel_new", "New purchase"},
         {"ppanel_renew", "Renewal"},      {"month_price", "Monthly"},     {"three_year_price", "Three-yearly"},
@@ -35,6 +35,19 @@ TEST(OrderRules, PeriodTexts)
     };
     for (const auto &c : cases)
         EXPECT_EQ(orderPeriodText(QString::fromUtf8(c.period)), QString::fromUtf8(c.text)) << c.period;
+
+    // a plan sold by another unit reads in that unit, never in months
+    const struct {
+        const char *period;
+        const char *unit;
+        const char *text;
+    } units[] = {
+        {"ppanel_q_7", "Day", "7 days"},   {"ppanel_q_1", "Day", "1 day"},         {"ppanel_q_12", "Hour", "12 hours"},
+        {"ppanel_q_30", "Minute", "30 minutes"}, {"ppanel_q_1", "Month", "1 month"}, {"ppanel_q_2", "Year", "2 years"},
+        {"ppanel_q_2", "Quarter", "6 months"}, {"ppanel_q_1", "NoLimit", "No time limit"}, {"ppanel_q_3", "Week", "3 weeks"},
+    };
+    for (const auto &c : units)
+        EXPECT_EQ(orderPeriodText(QString::fromUtf8(c.period), QString::fromUtf8(c.unit)), QString::fromUtf8(c.text)) << c.period << c.unit;
 }
 
 TEST(OrderRules, TitlesInBothDialects)

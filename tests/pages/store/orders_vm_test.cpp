@@ -286,10 +286,11 @@ protected:
         Json user{{"email", "user@dravik.test"}, {"password", "secret123"}, {"token", "tok-1"}};
         sim.fixture()["users"] = Json::array({user});
         // A paid order cannot be closed; created and paid times in milliseconds.
-        sim.fixture()["v1Orders"] = Json::array({Json{{"order_no", "O2001"}, {"status", 5}, {"type", 1}, {"amount", 1990},
-                                                      {"created_at", 1700000000000LL}, {"paid_at", 1700003600000LL}},
-                                                 Json{{"order_no", "O2002"}, {"status", 2}, {"type", 3}, {"amount", 500},
-                                                      {"created_at", 1700000000000LL}}});
+        // In table order: the server lists the newest (the later row) first.
+        sim.fixture()["v1Orders"] = Json::array({Json{{"order_no", "O2002"}, {"status", 2}, {"type", 3}, {"amount", 500},
+                                                      {"created_at", 1700000000000LL}},
+                                                 Json{{"order_no", "O2001"}, {"status", 5}, {"type", 1}, {"amount", 1990},
+                                                      {"created_at", 1700000000000LL}, {"paid_at", 1700003600000LL}}});
         setCurrentApiBaseUrl(std::nullopt);
         Json config{{"hosts", Json::array({sim.httpBase().toStdString()})}, {"type", "ppanel"}};
         panel.serve("ppanel", config);

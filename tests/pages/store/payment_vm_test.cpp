@@ -128,11 +128,24 @@ TEST_F(PaymentPage, SecondDialectOpensOnTheLocalPendingOrder)
 
     EXPECT_FALSE(vm->payEnabled());
     EXPECT_EQ(vm->payLabel(), QStringLiteral("Pay now ¥9.00"));
-    vm->selectMethod(1); // 900 x 2.5 % = 22.5 -> 23, + 100
+    vm->selectMethod(1); // 900 x 2.5 % = 22.5, truncated as that dialect's server does: 22, + 100
     EXPECT_TRUE(vm->payEnabled());
-    EXPECT_EQ(vm->finalPayAmount(), 1023);
-    EXPECT_EQ(vm->payLabel(), QStringLiteral("Pay now ¥10.23"));
-    EXPECT_EQ(row(vm->orderRows(), Kind::amount)->value, QStringLiteral("¥10.23"));
+    EXPECT_EQ(vm->finalPayAmount(), 1022);
+    EXPECT_EQ(vm->payLabel(), QStringLiteral("Pay now ¥10.22"));
+    EXPECT_EQ(row(vm->orderRows(), Kind::amount)->value, QStringLiteral("¥10.22"));
+    ASSERT_TRUE(row(vm->orderRows(), Kind::fee));
+    EXPECT_EQ(row(vm->orderRows(), Kind::fee)->value, QStringLiteral("+¥1.22"));
+    // the server's price with that method's fee replaces the estimate when it comes
+    ASSERT_EQ(api.args(QStringLiteral("previewPpanelOrder")), (QVariantList{QVariant(), qint64(3), qint64(7), qint64(1)}));
+    PpanelOrderPre server;
+    server.price = 1000;
+    server.discount = 100;
+    server.feeAmount = 130;
+    server.amount = 1030;
+    ASSERT_TRUE(api.complete(QStringLiteral("previewPpanelOrder"), server));
+    settle();
+    EXPECT_EQ(vm->finalPayAmount(), 1030);
+    EXPECT_EQ(row(vm->orderRows(), Kind::fee)->value, QStringLiteral("+¥1.30"));
     const auto shown = vm->methodsVariant();
     EXPECT_EQ(shown[0].toMap().value("feeLabel").toString(), QStringLiteral("Handling amount:2.5% + ¥1.00"));
     EXPECT_TRUE(shown[1].toMap().value("feeLabel").toString().isEmpty());
@@ -388,4 +401,41 @@ TEST_F(PaymentOnSimulator, ARefusedOrderDetailShowsThePanelsMessage)
     ASSERT_TRUE(testutil::waitUntil([&] { return vm.errorMessage().has_value(); }, 15000));
     EXPECT_EQ(vm.view(), PaymentVM::Error);
     EXPECT_EQ(vm.errorMessageText(), QStringLiteral("Failed to get order info: Order not found"));
+}
+
+TEST_F(PaymentOnSimulator, TheAmountToPayIsTheOrdersAmountWithItsFeeCountedOnce)
+{
+    // a 7-day pass at 90 %, paid with a method charging 2.5 %: the server
+    // puts the fee into the order's amount
+    sim.fixture()["subscribes"] = Json::parse(R"([{"id": 2, "name": "Pass", "unit_price": 300, "unit_time": "Day", "show": true,
+        "sell": true, "discount": [{"quantity": 7, "discount": 90}]}])");
+    sim.fixture()["v1PaymentMethods"] = Json::parse(R"([{"id": -1, "name": "Balance", "platform": "balance", "fee_mode": 0},
+        {"id": 2, "name": "Alipay", "platform": "alipay_f2f", "fee_mode": 1, "fee_percent": 2.5}])");
+    ASSERT_TRUE(panel.checkAndSignIn(QStringLiteral("tok-1")));
+    auto created = testutil::run(client->createPpanelPlanOrderWithPayment(std::nullopt, 2, QStringLiteral("ppanel_q_7"), 2, std::nullopt));
+    ASSERT_TRUE(testutil::waitUntil([&] { return created->done; }, 15000));
+    ASSERT_TRUE(created->value) << created->errorText().toStdString();
+    const Json order = sim.fixture()["v1Orders"].back();
+    ASSERT_EQ(order["amount"], 1890 + 47); // 1890 + 2.5 % truncated
+
+    PaymentPageParams p;
+    p.orderNo = created->value->orderNo;
+    p.planId = 2;
+    p.periodType = QStringLiteral("ppanel_q_7");
+    p.originalPrice = 2100;
+    p.finalPrice = 1890;
+    PaymentVM vm(p, seam.get());
+    vm.start();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !vm.isLoading() && vm.orderDetail().has_value(); }, 15000));
+    ASSERT_EQ(vm.view(), PaymentVM::Ready) << vm.errorMessageText().toStdString();
+    vm.selectMethod(2);
+    EXPECT_EQ(vm.finalPayAmount(), 1937);
+    EXPECT_EQ(vm.payLabel(), QStringLiteral("Pay now ¥19.37"));
+    QStringList rows;
+    for (const auto &row : vm.orderRows())
+        if (row.kind == PaymentInfoRow::Kind::struckPrice || row.kind == PaymentInfoRow::Kind::fee || row.kind == PaymentInfoRow::Kind::amount)
+            rows << row.label + QLatin1Char('=') + row.value;
+    // the original price is the plan price; the fee shows once
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Original price=¥21.00"), QStringLiteral("Handling amount=+¥0.47"),
+                                 QStringLiteral("Amount to pay:=¥19.37")}));
 }

@@ -168,6 +168,33 @@ TEST(PlanCardRules, PriceOptionsMoneyAndStock)
     resetOnly.resetPrice = 500;
     EXPECT_TRUE(priceOptionsFor(resetOnly).isEmpty());
 
+    // a day pass is offered in days, never by the month
+    Plan dayPass;
+    auto days = [](qint64 quantity, qint64 price) {
+        PlanBillingOption o;
+        o.quantity = quantity;
+        o.unitTime = QStringLiteral("Day");
+        o.price = price;
+        o.months = quantity;
+        o.type = QStringLiteral("ppanel_q_") + QString::number(quantity);
+        return o;
+    };
+    dayPass.unitTime = QStringLiteral("Day");
+    dayPass.billingOptions = QList<PlanBillingOption>{days(1, 300), days(7, 1890)};
+    const auto dayOptions = priceOptionsFor(dayPass);
+    ASSERT_EQ(dayOptions.size(), 2);
+    EXPECT_EQ(dayOptions[0].label, QStringLiteral("1 / Day"));
+    EXPECT_EQ(fmtPlanPrice(dayOptions[0].price, QStringLiteral("¥")) + dayOptions[0].suffix, QStringLiteral("¥3.00/1 day"));
+    EXPECT_EQ(dayOptions[1].label, QStringLiteral("7 / Day"));
+    EXPECT_EQ(fmtPlanPrice(dayOptions[1].price, QStringLiteral("¥")) + dayOptions[1].suffix, QStringLiteral("¥18.90/7 days"));
+    EXPECT_EQ(dayOptions[1].periodKey, QStringLiteral("ppanel_q_7"));
+    EXPECT_TRUE(hasPeriodicPrice(dayPass));
+    // period prices, when a plan has them, stay what the card offers
+    Plan monthly = dayPass;
+    monthly.monthPrice = 990;
+    ASSERT_EQ(priceOptionsFor(monthly).size(), 1);
+    EXPECT_EQ(priceOptionsFor(monthly)[0].periodKey, QStringLiteral("month_price"));
+
     EXPECT_EQ(fmtPlanPrice(1250, QStringLiteral("¥")), QStringLiteral("¥12.50"));
     EXPECT_EQ(fmtPlanPrice(5, QStringLiteral("$")), QStringLiteral("$0.05"));
     EXPECT_EQ(fmtPlanPrice(-5, QStringLiteral("¥")), QStringLiteral("¥-0.05"));

@@ -95,16 +95,16 @@ TEST(PaymentSummary, RowsTable)
         {"tier", inputs(tiered, std::nullopt, 2700),
          {head1, head2, "P|Original price:|¥30.00", "D|Discount amount:|-¥3.00", "-||", "A|Amount to pay:|¥27.00"}},
         {"type 1 above the price", inputs(month, makeCoupon(1, 5000), makeCoupon(1, 5000).calculateDiscountedPrice(999)),
-         {head1, head2, "S|Original price:|¥9.99", "D|Sale:|-¥50.00", "D|Discount amount:|-¥9.99", "-||", "A|Amount to pay:|¥0.00"}},
+         {head1, head2, "S|Original price:|¥9.99", "D|Sale:|-¥50.00", "D|Coupon deduction:|-¥9.99", "-||", "A|Amount to pay:|¥0.00"}},
         {"type 2 value 15", inputs(month, makeCoupon(2, 15), makeCoupon(2, 15).calculateDiscountedPrice(999)),
-         {head1, head2, "S|Original price:|¥9.99", "D|Sale:|8.5折", "D|Discount amount:|-¥1.50", "-||", "A|Amount to pay:|¥8.49"}},
+         {head1, head2, "S|Original price:|¥9.99", "D|Sale:|8.5折", "D|Coupon deduction:|-¥1.50", "-||", "A|Amount to pay:|¥8.49"}},
         {"preview with coupon and fee", inputs(tiered, makeCoupon(2, 15), 2280, preview),
-         {head1, head2, "P|Original price:|¥30.00", "D|Discount amount:|-¥3.00", "D|Discount amount:|-¥4.50", "F|Handling amount|+¥0.30", "-||",
+         {head1, head2, "P|Original price:|¥30.00", "D|Discount amount:|-¥3.00", "D|Coupon deduction:|-¥4.50", "F|Handling amount|+¥0.30", "-||",
           "A|Amount to pay:|¥22.80"}},
         // No tier discount: the option's price is the preview's amount after
         // the coupon, so the struck original price is the preview's list price.
         {"preview with coupon and no tier", inputs(couponOnly, makeCoupon(2, 15), 841, couponPreview),
-         {head1, head2, "S|Original price:|¥9.90", "D|Discount amount:|-¥1.49", "-||", "A|Amount to pay:|¥8.41"}},
+         {head1, head2, "S|Original price:|¥9.90", "D|Coupon deduction:|-¥1.49", "-||", "A|Amount to pay:|¥8.41"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(rowTexts(paymentSummaryRows(c.in)), c.rows) << c.name;
@@ -244,6 +244,58 @@ TEST_F(PlanCoupon, AFailedCheckAfterASuccessLeavesNoDiscountInTheSecondDialect)
     settleCoupon();
     EXPECT_EQ(vm->handOver(QString())->finalPrice, 1000);
     EXPECT_EQ(vm->handOver(QString())->originalPrice, 1000);
+}
+
+TEST_F(PlanCoupon, SecondDialectPercentCouponReadsAsWhatItTakesOffTheChosenPeriod)
+{
+    api.setRemoteConfigJsonText(QStringLiteral(R"({"type": "ppanel"})"));
+    PlanDetail plan;
+    plan.id = 7;
+    auto option = [](qint64 quantity, qint64 price) {
+        PlanBillingOption bo;
+        bo.quantity = quantity;
+        bo.price = price;
+        bo.months = quantity;
+        bo.type = QStringLiteral("ppanel_q_") + QString::number(quantity);
+        return bo;
+    };
+    plan.billingOptions = QList<PlanBillingOption>{option(1, 990), option(12, 9504)};
+    auto vm = open(plan, "ppanel_q_12");
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(api.complete("previewPpanelOrder", PpanelOrderPre{}));
+    settleCoupon();
+
+    // the check previews one unit: 15 % of 9.90 reads as a small fixed amount
+    vm->checkCoupon(QStringLiteral("SPRING"));
+    settleCoupon();
+    ASSERT_TRUE(api.completeJson("checkCoupon", Json{{"code", "SPRING"}, {"name", "SPRING"}, {"type", 1}, {"value", 148}}));
+    settleCoupon();
+    PpanelOrderPre one;
+    one.price = 990;
+    one.couponDiscount = 148;
+    one.amount = 842;
+    PpanelOrderPre year; // 12 × 9.90 at 80 %, then 15 % off
+    year.price = 11880;
+    year.discount = 2376;
+    year.couponDiscount = 1425;
+    year.amount = 8079;
+    ASSERT_TRUE(api.complete("previewPpanelOrder", one));
+    ASSERT_TRUE(api.complete("previewPpanelOrder", year));
+    settleCoupon();
+
+    // the card tells what the coupon takes off the chosen 12 months
+    EXPECT_EQ(vm->couponSale(), QStringLiteral("Sale:-¥14.25"));
+    // the badge tells the tier's 20 % alone, not the coupon's share
+    const QVariantList options = vm->optionsVariant();
+    ASSERT_EQ(options.size(), 2);
+    EXPECT_EQ(options[1].toMap().value(QStringLiteral("badge")).toString(), formatTierDiscountBadge(20.0));
+    EXPECT_EQ(options[0].toMap().value(QStringLiteral("badge")).toString(), QString());
+    // the tier's row and the coupon's row carry different labels
+    QStringList labels;
+    for (const auto &row : vm->summaryRows())
+        if (row.kind == SummaryKind::discount)
+            labels << row.label;
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Discount amount:"), QStringLiteral("Coupon deduction:")}));
 }
 
 TEST_F(PlanCoupon, RefreshIsSpacedAfterASuccessOnly)

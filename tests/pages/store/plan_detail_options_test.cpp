@@ -42,11 +42,13 @@ PlanBillingOption billing(qint64 quantity, const char *unit, qint64 price, std::
     return bo;
 }
 
+// A preview without a coupon: the tier's discount is the whole difference.
 PpanelOrderPre preview(qint64 price, qint64 amount)
 {
     PpanelOrderPre p;
     p.price = price;
     p.amount = amount;
+    p.discount = price - amount;
     return p;
 }
 
@@ -134,7 +136,8 @@ TEST_F(PlanOptions, SecondDialectOptionsReadTheirUnitsAndPreviews)
         const char *unit;
         const char *label;
     } rows[] = {{3, "Month", "3 / Monthly"}, {7, "Day", "7 / Day"}, {2, "Season", "2 / Quarterly"},
-                {1, "quarter", "1 / Quarterly"}, {1, " Year ", "1 / Yearly"}, {6, "", "6 / Monthly"}};
+                {1, "quarter", "1 / Quarterly"}, {1, " Year ", "1 / Yearly"}, {6, "", "6 / Monthly"},
+                {12, "Hour", "12 / Hour"}, {30, "Minute", "30 / Minute"}, {1, "NoLimit", "No time limit"}, {2, "Fortnight", "2 / Fortnight"}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.label);
         EXPECT_EQ(ppanelPeriodLabel(row.quantity, QString::fromUtf8(row.unit)), QString::fromUtf8(row.label));
@@ -157,6 +160,13 @@ TEST_F(PlanOptions, SecondDialectOptionsReadTheirUnitsAndPreviews)
     EXPECT_EQ(options[2].tierListPrice, 12000);
     EXPECT_EQ(options[2].tierDiscountOffPercent, 25.0);
     EXPECT_EQ(ppanelQuantityFromOption(options[2]), 12);
+    // a coupon in the preview lowers the price, never the tier's badge
+    PpanelOrderPre withCoupon = preview(12000, 9000);
+    withCoupon.couponDiscount = 1350;
+    withCoupon.amount = 7650;
+    const auto couponed = optionsOf(plan, std::nullopt, QMap<qint64, PpanelOrderPre>{{12, withCoupon}}, {});
+    EXPECT_EQ(couponed[2].price, 7650);
+    EXPECT_EQ(couponed[2].tierDiscountOffPercent, 25.0);
     PriceOption bare;
     bare.type = QStringLiteral("ppanel_q_4");
     EXPECT_EQ(ppanelQuantityFromOption(bare), 4);

@@ -100,6 +100,22 @@ TEST(ResetOffer, Table)
         EXPECT_EQ(shouldShowResetTrafficButton(c.info), c.offered) << c.name;
 }
 
+TEST_F(ResetPurchase, SecondDialectLeavesTheOrderToThePaymentPageOnceAMethodIsChosen)
+{
+    // that dialect's server makes the reset order only with its payment method
+    api.setRemoteConfigJsonText(QStringLiteral(R"({"type": "ppanel"})"));
+    start();
+    ASSERT_TRUE(api.complete(QStringLiteral("fetchPlanDetail"), planWithResetPrice(500)));
+    settleReset();
+    EXPECT_EQ(api.callCount(QStringLiteral("createOrder")), 0);
+    ASSERT_EQ(rec.payments.size(), 1);
+    EXPECT_EQ(rec.payments.first().orderNo, QString());
+    EXPECT_EQ(rec.payments.first().periodType, QStringLiteral("reset_price"));
+    EXPECT_EQ(rec.payments.first().finalPrice, 500);
+    rec.paymentClosed.complete();
+    settleReset();
+}
+
 TEST_F(ResetPurchase, ConfirmedRunOpensThePaymentPageWithTheResetOrder)
 {
     start();

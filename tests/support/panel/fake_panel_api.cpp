@@ -308,9 +308,13 @@ QCoro::Task<Json> FakePanelApi::checkCoupon(QString code, qint64 planId)
 {
     return hold<Json>(QStringLiteral("checkCoupon"), {code, planId});
 }
-QCoro::Task<PpanelOrderPre> FakePanelApi::previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId)
+QCoro::Task<PpanelOrderPre> FakePanelApi::previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId,
+                                                             qint64 paymentId)
 {
-    return hold<PpanelOrderPre>(QStringLiteral("previewPpanelOrder"), {optionalArg(couponCode), quantity, planId});
+    QVariantList args{optionalArg(couponCode), quantity, planId};
+    if (paymentId != 0)
+        args << paymentId;
+    return hold<PpanelOrderPre>(QStringLiteral("previewPpanelOrder"), args);
 }
 
 QCoro::Task<QString> FakePanelApi::createOrder(qint64 planId, QString period, std::optional<QString> couponCode)

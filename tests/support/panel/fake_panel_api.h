@@ -95,7 +95,9 @@ public:
     QCoro::Task<PlanResponse> fetchPlans() override;
     QCoro::Task<PlanDetail> fetchPlanDetail(qint64 planId) override;
     QCoro::Task<Json> checkCoupon(QString code, qint64 planId) override;
-    QCoro::Task<PpanelOrderPre> previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId) override;
+    // Records the payment id as a fourth argument only when it is not 0.
+    QCoro::Task<PpanelOrderPre> previewPpanelOrder(std::optional<QString> couponCode, qint64 quantity, qint64 planId,
+                                                   qint64 paymentId = 0) override;
 
     QCoro::Task<QString> createOrder(qint64 planId, QString period, std::optional<QString> couponCode) override;
     QCoro::Task<PpanelOrderCreation> createPpanelPlanOrderWithPayment(std::optional<QString> couponCode, qint64 paymentMethodId,
