@@ -131,7 +131,7 @@ TEST_F(KnowledgeCentre, CategoriesAndArticlesInAnswerOrderWithCounts)
     model->start();
     settleKnowledge();
     ASSERT_EQ(api.callCount(QStringLiteral("fetchKnowledgeList")), 1);
-    EXPECT_EQ(api.args(QStringLiteral("fetchKnowledgeList")), QVariantList{QStringLiteral("en")});
+    EXPECT_EQ(api.args(QStringLiteral("fetchKnowledgeList")), QVariantList{QStringLiteral("en-US")});
     ASSERT_TRUE(complete(kKnowledgeList));
 
     EXPECT_FALSE(model->loading());
