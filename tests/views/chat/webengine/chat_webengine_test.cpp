@@ -9,6 +9,7 @@
 #include "views/chat/chat_controller.h"
 #include "views/chat/chat_services.h"
 #include "views/chat/customer_service.h"
+#include "views/chat/utils/chat_scripts.h"
 #include "views/chat/utils/chat_utils.h"
 #include "views/webgate/web_gate.h"
 
@@ -63,6 +64,10 @@ protected:
         };
         services.heldConfig = [this]() -> std::shared_ptr<const RemoteConfig> { return config; };
         services.showSnack = [this](const QString &text) { snacks.append(text); };
+        services.openExternally = [this](const QUrl &url) {
+            openedOutside.append(url);
+            return true;
+        };
         services.appVersion = []() { return QStringLiteral("9.9.9"); };
         services.currencySymbol = []() { return QStringLiteral("¥"); };
         services.filePicker = picker;
@@ -126,6 +131,7 @@ protected:
     std::shared_ptr<ScriptedPicker> picker = std::make_shared<ScriptedPicker>();
     QHash<QString, QString> secure;
     QStringList snacks;
+    QList<QUrl> openedOutside;
     std::unique_ptr<QQuickView> view;
 };
 
@@ -246,6 +252,22 @@ TEST_F(ChatWebViewTest, ChatwootTokenSurvivesReopeningAndAForeignFrameIsIgnored)
     auto *bridge = view->rootObject()->findChild<ChatBridge *>();
     ASSERT_NE(bridge, nullptr);
     bridge->call(900, QStringLiteral("persistConversationToken"), {QStringLiteral("forged-token-1")}, chat::originOf(QUrl(foreign.httpBase())));
+    EXPECT_EQ(secure.value(key), pageToken);
+    EXPECT_EQ(chatwoot->conversationToken(), pageToken);
+
+    // A link of another host carrying a conversation of its own goes to the
+    // system browser: the view stays on the chat and the conversation stays.
+    const QUrl foreignLink(foreign.httpBase() + QStringLiteral("/chat/foreign?cw_conversation=cwconv_chosen_elsewhere"));
+    const QUrl otherProgram(QStringLiteral("x-other-app://run?cw_conversation=cwconv_chosen_elsewhere"));
+    const QUrl ownAddress = view->rootObject()->findChild<QObject *>(QStringLiteral("chatWebView"))->property("url").toUrl();
+    eval(chatwoot, QStringLiteral("location.href = %1; return 1;").arg(chat::scripts::jsonLiteral(foreignLink.toString())));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return openedOutside.contains(foreignLink); }, 20000));
+    eval(chatwoot, QStringLiteral("location.href = %1; return 1;").arg(chat::scripts::jsonLiteral(otherProgram.toString())));
+    QTest::qWait(500);
+    EXPECT_EQ(openedOutside, QList<QUrl>{foreignLink});
+    EXPECT_EQ(view->rootObject()->findChild<QObject *>(QStringLiteral("chatWebView"))->property("url").toUrl(), ownAddress);
+    // An address of another origin says nothing about the conversation even when the view shows it.
+    chatwoot->viewUrlChanged(foreignLink);
     EXPECT_EQ(secure.value(key), pageToken);
     EXPECT_EQ(chatwoot->conversationToken(), pageToken);
     close(chatwoot);
