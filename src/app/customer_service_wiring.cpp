@@ -67,6 +67,10 @@ void installCustomerService(AppContext &)
             messenger->show(message);
         }
     };
+    services.openExternally = [](const QUrl &url) {
+        UrlOpener *opener = appSeams().urlOpener;
+        return opener && opener->open(url);
+    };
     services.confirmMedia = [](QString origin) { return confirmChatMedia(std::move(origin)); };
     services.filePicker = std::make_shared<DialogFilePicker>();
     services.currentUser = []() -> std::optional<UserInfo> {

@@ -3,6 +3,7 @@
 #include "common/prefs_cipher.h"
 #include "common/secure_preferences.h"
 #include "foundation/json.h"
+#include "foundation/json_errors.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -126,13 +127,7 @@ LandingStoreRead LandingProxyCodec::decode(const std::optional<QString> &text, q
     LandingStoreRead read;
     if (!text || text->trimmed().isEmpty())
         return read;
-    Json document;
-    try {
-        document = Json::parse(text->toStdString());
-    } catch (const std::exception &) {
-        read.unreadable = true;
-        return read;
-    }
+    const Json document = json::parseBounded(*text);
     if (!document.is_object()) {
         read.unreadable = true;
         return read;

@@ -134,7 +134,15 @@ QCoro::Task<Json> CoreHandlerInterface::getConfigAnswer(QString path)
 
 QCoro::Task<QString> CoreHandlerInterface::validateConfigBytes(QByteArray bytes)
 {
-    return invokeMessage(CoreMethod::validateConfigBytes, Json(bytes.toBase64().toStdString()));
+    // One text of the encoded profile, not two: the Base64 form is made
+    // straight into the message's string.
+    std::string encoded;
+    {
+        const QByteArray base64 = bytes.toBase64();
+        bytes = QByteArray();
+        encoded.assign(base64.constData(), std::size_t(base64.size()));
+    }
+    return invokeMessage(CoreMethod::validateConfigBytes, Json(std::move(encoded)));
 }
 
 QCoro::Task<ProxiesData> CoreHandlerInterface::getProxies()

@@ -188,7 +188,11 @@ QCoro::Task<> AppUpdateUi::handleAppUpdateDownload(QString url, bool force, QStr
     }
     if (!isDirectInstallerUrl(address)) {
         const QUrl parsed(address, QUrl::StrictMode);
-        const bool opened = parsed.isValid() && !parsed.scheme().isEmpty() && m_deps.openUrl && m_deps.openUrl(parsed);
+        // Only web addresses leave the app (the service has already refused
+        // plain http from an https source).
+        const QString scheme = parsed.scheme().toLower();
+        const bool web = scheme == QLatin1String("https") || scheme == QLatin1String("http");
+        const bool opened = parsed.isValid() && web && !parsed.host().isEmpty() && m_deps.openUrl && m_deps.openUrl(parsed);
         if (!opened)
             dialogs->snack(l10n.unableToOpenLink());
         co_return;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <stdexcept>
+#include <utility>
 
 // ---- SubscriptionInfo ----
 
@@ -179,13 +180,15 @@ QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray byte
 {
     const auto store = required(storeSlot(), "profile configuration store");
     const std::optional<QString> userId = store->resolveCachedUserUuid();
-    const QByteArray decoded = store->decryptConfigBytes(bytes, userId);
+    QByteArray decoded = store->decryptConfigBytes(bytes, userId);
+    // Only one form of a large profile is held at a time.
+    bytes = QByteArray();
     if (decoded.isEmpty())
         throw MessageException(QStringLiteral("subscription decrypt failed"));
-    const QString text = QString::fromUtf8(decoded);
     const QString reason = co_await validator(decoded);
     if (!reason.isEmpty())
         throw MessageException(reason);
+    const QString text = QString::fromUtf8(std::exchange(decoded, QByteArray()));
     store->writeEncryptedConfigFile(getFile(profile, true), text);
     profile.lastUpdateDate = DateTime::now();
     co_return profile;

@@ -108,6 +108,46 @@ TEST_P(RemoteTargetTable, MasksHostKeepsPort)
 
 INSTANTIATE_TEST_SUITE_P(Targets, RemoteTargetTable, ::testing::ValuesIn(kTargetCases));
 
+// The reader of outside JSON text stops at the nesting limit while reading: a text
+// nested 100,000 deep (which a recursive copy or walk would never survive)
+// gives a discarded value, and the limit itself still reads.
+TEST(JsonErrors, NestingIsRefusedWhileReading)
+{
+    const auto nested = [](int depth, const char *open, const char *close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += "1";
+        for (int i = 0; i < depth; ++i)
+            text += close;
+        return QByteArray::fromStdString(text);
+    };
+    for (const auto &[open, close] : {std::pair{"[", "]"}, std::pair{"{\"k\":", "}"}}) {
+        json::ParseStatus status = json::ParseStatus::ok;
+        const QByteArray deepest = nested(json::kMaxDepth, open, close);
+        EXPECT_FALSE(json::parseBounded(deepest.constData(), deepest.constData() + deepest.size(), &status).is_discarded()) << open;
+        EXPECT_EQ(status, json::ParseStatus::ok);
+        for (const int depth : {json::kMaxDepth + 1, 100'000}) {
+            const QByteArray deep = nested(depth, open, close);
+            EXPECT_TRUE(json::parseBounded(deep.constData(), deep.constData() + deep.size(), &status).is_discarded()) << depth;
+            EXPECT_EQ(status, json::ParseStatus::tooDeep) << depth;
+            EXPECT_TRUE(json::parseBounded(deep).is_discarded());
+            EXPECT_TRUE(json::parseBounded(deep.toStdString()).is_discarded());
+            EXPECT_TRUE(json::parseBounded(QString::fromLatin1(deep)).is_discarded());
+            QString error;
+            EXPECT_TRUE(json::parseReporting(deep, &error).is_discarded());
+            EXPECT_EQ(error, QStringLiteral("JSON nested deeper than 512 levels"));
+        }
+        // Unclosed, the text is refused at the limit before its end is seen.
+        const QByteArray unclosed = QByteArray(200'000, open[0]);
+        EXPECT_TRUE(json::parseBounded(unclosed).is_discarded());
+    }
+    json::ParseStatus status = json::ParseStatus::ok;
+    const QByteArray trailing("[1] x");
+    EXPECT_TRUE(json::parseBounded(trailing.constData(), trailing.constData() + trailing.size(), &status).is_discarded());
+    EXPECT_EQ(status, json::ParseStatus::malformed);
+}
+
 TEST(JsonErrors, TellThePositionNeverTheText)
 {
     QString error;

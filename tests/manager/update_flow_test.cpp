@@ -241,4 +241,16 @@ TEST(UpdateTextsTest, AddressesThatAreNoInstaller)
     EXPECT_EQ(dialogs.log, (QStringList{QStringLiteral("snack:Update API did not provide download link for macOS platform"),
                                         QStringLiteral("snack:Unable to open link")}));
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://d.example/latest"))});
+
+    // Files, shares, scripts and other programs' schemes are never handed on.
+    dialogs.log.clear();
+    const QStringList hostile{QStringLiteral("file:///Applications/Calculator.app"), QStringLiteral("smb://share.example/pub"),
+                              QStringLiteral("x-other-app://run?x=1"), QStringLiteral("javascript:alert(1)"),
+                              QStringLiteral("ftp://d.example/a"), QStringLiteral("mailto:a@d.example")};
+    for (const QString &link : hostile) {
+        auto refused = testutil::runVoid(ui.handleAppUpdateDownload(link, false, QStringLiteral("1"), {}));
+        ASSERT_TRUE(testutil::finish(refused)) << link.toStdString();
+    }
+    EXPECT_EQ(dialogs.log, QStringList(hostile.size(), QStringLiteral("snack:Unable to open link")));
+    EXPECT_EQ(opened.size(), 1);
 }

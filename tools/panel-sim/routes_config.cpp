@@ -1,7 +1,8 @@
 // Remote-configuration and update sources: payloads on web addresses
 // (/oss/<name>) and in TXT records answered as JSON DNS-over-HTTPS (/resolve,
 // /dns-query). Fixture "oss": name -> {"form": "plain" | "base64" | "aes" |
-// "aes-single" | "raw", "config": {...} or "raw": "..."}; a DNS name looks up
+// "aes-single" | "raw", "config": {...} or "text": "..." (encoded by the form)
+// or "raw": "..."}; a DNS name looks up
 // the same table. Fixture "dns": name -> {"Status": n} to fail a lookup.
 #include "panel_sim.h"
 
@@ -21,7 +22,9 @@ std::optional<QByteArray> payloadOf(const PanelSim &sim, const QString &name)
     const std::string form = entry.value("form", std::string("plain"));
     if (form == "raw")
         return QByteArray::fromStdString(entry.value("raw", std::string()));
-    const QByteArray text = QByteArray::fromStdString(entry.value("config", Json::object()).dump());
+    // "text" stands for the configuration's own text when it is no JSON value the simulator could hold.
+    const QByteArray text = entry.contains("text") ? QByteArray::fromStdString(entry.value("text", std::string()))
+                                                   : QByteArray::fromStdString(entry.value("config", Json::object()).dump());
     if (form == "base64")
         return text.toBase64();
     if (form == "aes")

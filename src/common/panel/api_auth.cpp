@@ -93,6 +93,11 @@ QString loginFailureText(const std::exception_ptr &error)
     panelroute::fail(ApiService::_handleError(error, fallback));
 }
 
+bool isTimeoutKind(const PanelHttpError &error)
+{
+    return error.kind() == Kind::connectionTimeout || error.kind() == Kind::sendTimeout || error.kind() == Kind::receiveTimeout;
+}
+
 RequestOptions withReplayMark(RequestOptions options)
 {
     options.extra["replayPass"] = true;
@@ -159,18 +164,25 @@ void ApiService::_clearPpanelCaches()
     _clearNoticesCache();
 }
 
-// One flat sequence per original request: up to three timed replays, at most
-// one failover, one try through the embedded proxy, then the final failure.
-// Replays carry a mark so their own failures come back here instead of
-// starting another sequence.
+// One flat sequence per original request: up to three timed replays (a
+// time-out is replayed once), at most one failover, one try through the
+// embedded proxy, then the final failure; all within the call's one limit
+// (kCallLimitMs), after which the last failure stands. Replays carry a mark
+// so their own failures come back here instead of starting another sequence.
 QCoro::Task<HttpResponse> ApiService::replayChain(PanelHttpError error, RequestOptions options)
 {
     if (options.extraIsTrue("replayPass") || !_shouldAutoReplay(error))
         rethrow(std::make_exception_ptr(error));
+    if (callRemainingMs(options) <= 0)
+        rethrow(std::make_exception_ptr(error));
+    PanelHttpError last = error;
+    int timeouts = isTimeoutKind(error) ? 1 : 0;
     qint64 n = json::at(options.extra, "retryCount").is_number_integer() ? options.extra["retryCount"].get<qint64>() : 0;
-    while (n < 3) {
+    while (n < 3 && timeouts < 2) {
         ++n;
         options.extra["retryCount"] = n;
+        if (callRemainingMs(options) <= n * 1000)
+            rethrow(std::make_exception_ptr(last));
         auto pause = sleepFor(n * 1000);
         co_await std::move(pause);
         std::optional<HttpResponse> answer;
@@ -186,9 +198,16 @@ QCoro::Task<HttpResponse> ApiService::replayChain(PanelHttpError error, RequestO
             co_return out;
         }
         const auto failure = transportFailure(failed);
+        if (failure) {
+            last = *failure;
+            timeouts += isTimeoutKind(*failure) ? 1 : 0;
+        }
         if (!failure || !isTransientNetworkError(*failure) || !apiAllowsAutoReplay(options.extra, options.method))
             break;
     }
+    // A time-out that came again, or a call out of time, is the answer.
+    if (timeouts >= 2 || callRemainingMs(options) <= 0)
+        rethrow(std::make_exception_ptr(last));
     auto failover = failoverViaOss(options);
     HttpResponse out = co_await std::move(failover);
     co_return out;
@@ -211,7 +230,7 @@ QCoro::Task<HttpResponse> ApiService::failoverViaOss(RequestOptions options)
     std::optional<HttpResponse> answer;
     try {
         m_config->resetApiUrl();
-        auto check = m_config->checkAvailability(true);
+        auto check = withTimeout(m_config->checkAvailability(true), std::max<qint64>(1, callRemainingMs(options)));
         const bool ok = co_await std::move(check);
         const QString current = currentApiBaseUrl().value_or(QString());
         bool replay = ok && !current.isEmpty();
@@ -253,7 +272,7 @@ QCoro::Task<HttpResponse> ApiService::failoverViaOss(RequestOptions options)
 
 QCoro::Task<HttpResponse> ApiService::retryWithEmbeddedProxyOrFail(RequestOptions options)
 {
-    if (options.extraIsTrue("embeddedProxyRetried"))
+    if (options.extraIsTrue("embeddedProxyRetried") || callRemainingMs(options) <= 0)
         rejectAfterRetries();
     std::optional<QString> testUrl;
     const QString root = stripSlashes(currentApiBaseUrl().value_or(QString()));

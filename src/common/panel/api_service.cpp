@@ -77,6 +77,13 @@ void ApiService::_configureInterceptors()
 {
     HttpInterceptor panel;
     panel.onRequest = [this](RequestOptions &options) {
+        // The call's deadline is set by its first pass and kept by every
+        // replay (they copy the options); each pass gets what is left.
+        if (!json::at(options.extra, "callDeadlineMs").is_number_integer())
+            options.extra["callDeadlineMs"] = Clock::instance().monotonicMs() + kCallLimitMs;
+        const qint64 ownLimit = options.totalTimeoutMs.value_or(m_http->options().totalTimeoutMs);
+        const qint64 left = std::max<qint64>(1, callRemainingMs(options));
+        options.totalTimeoutMs = ownLimit > 0 ? std::min(ownLimit, left) : left;
         const QUrl url = m_http->resolveUrl(options);
         if (m_token && HttpClient::isBelow(url, m_http->options().baseUrl))
             options.setHeader("Authorization", m_token->toUtf8());
@@ -135,6 +142,14 @@ CancelToken ApiService::_getCancelToken()
 }
 
 void ApiService::_removeCancelToken(const CancelToken &token) { m_activeCancelTokens.removeOne(token); }
+
+qint64 ApiService::callRemainingMs(const RequestOptions &options)
+{
+    const Json &deadline = json::at(options.extra, "callDeadlineMs");
+    if (!deadline.is_number_integer())
+        return kCallLimitMs;
+    return deadline.get<qint64>() - Clock::instance().monotonicMs();
+}
 
 RequestOptions ApiService::_withInteractiveTimeout(RequestOptions options)
 {

@@ -54,8 +54,16 @@ class ApiService : public QObject {
 public:
     static constexpr int kMaxConcurrentRequests = 10;
     static constexpr qint64 kMaxResponseBytes = 10 * 1024 * 1024;
-    // However slowly an answer arrives, a panel request ends within this.
-    static constexpr qint64 kRequestTotalLimitMs = 60'000;
+    // The one overall limit of a panel call: however slowly its answers
+    // arrive, the call ends within this, its replays, the host failover and
+    // the try through the embedded proxy included. Each pass gets what is
+    // left of it.
+    static constexpr qint64 kCallLimitMs = 30'000;
+    // A single pass never takes longer than the call.
+    static constexpr qint64 kRequestTotalLimitMs = kCallLimitMs;
+    // What is left of the call's limit for options (its first pass sets the
+    // deadline); the whole limit before the first pass.
+    static qint64 callRemainingMs(const RequestOptions &options);
 
     explicit ApiService(QObject *parent = nullptr);
     ~ApiService() override;

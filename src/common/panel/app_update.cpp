@@ -135,6 +135,28 @@ std::optional<Json> AppUpdateService::interfaceMapFor(const Json &information, c
     return map;
 }
 
+bool AppUpdateService::isAllowedUpdateLink(const QString &link, const QString &source)
+{
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && QUrl(source.trimmed()).scheme().toLower() == QLatin1String("http");
+}
+
+Json AppUpdateService::withAllowedUpdateLink(Json information, const QString &source)
+{
+    const auto link = nonEmptyText(information, "download_url");
+    if (link && !isAllowedUpdateLink(*link, source)) {
+        const QString scheme = QUrl(*link).scheme();
+        commonPrint().log(QStringLiteral("update link refused (scheme \"") + scheme.left(32) + QStringLiteral("\")"), LogLevel::warning);
+        information["download_url"] = nullptr;
+    }
+    return information;
+}
+
 QCoro::Task<AppUpdateService::Fetched> AppUpdateService::fetchUpdateJsonFromUrl(QString source)
 {
     Fetched out;
@@ -186,17 +208,17 @@ QCoro::Task<std::optional<Json>> AppUpdateService::checkAppUpdate()
             auto fetch = fetchUpdateJsonFromUrl(source);
             const Fetched fetched = co_await std::move(fetch);
             if (fetched.description)
-                co_return updateInfoOrNull(extractPlatformSpecificUpdateInfo(*fetched.description));
+                co_return updateInfoOrNull(withAllowedUpdateLink(extractPlatformSpecificUpdateInfo(*fetched.description), source));
             if (fetched.requestFailed)
                 co_return std::nullopt;
         }
         if (embedded)
-            co_return updateInfoOrNull(extractPlatformSpecificUpdateInfo(*embedded));
+            co_return updateInfoOrNull(withAllowedUpdateLink(extractPlatformSpecificUpdateInfo(*embedded), QString()));
         auto fallback = fetchUpdateJsonFromUrl(m_settings.fallbackSource);
         const Fetched fetched = co_await std::move(fallback);
         if (!fetched.description)
             co_return std::nullopt;
-        co_return updateInfoOrNull(extractPlatformSpecificUpdateInfo(*fetched.description));
+        co_return updateInfoOrNull(withAllowedUpdateLink(extractPlatformSpecificUpdateInfo(*fetched.description), m_settings.fallbackSource));
     } catch (const std::exception &e) {
         commonPrint().log(QStringLiteral("checkAppUpdate failed: ") + exceptionText(e), LogLevel::info);
     }

@@ -58,6 +58,16 @@ public:
     // Compares the information with the running version; none when not newer
     // or unreadable (logged).
     static std::optional<Json> interfaceMapFor(const Json &information, const QString &runningVersion);
+    // Whether an update's download address may leave the app (the installer's
+    // download or the system's opener): an https address, or an http one
+    // when the description itself came over http (source: the address it
+    // came from, empty for a TXT record or the remote configuration).
+    // Anything else (file, smb, ftp, javascript, other programs' schemes) is
+    // never opened.
+    static bool isAllowedUpdateLink(const QString &link, const QString &source);
+    // The information with a download address that may not leave the app
+    // removed (logged), as if none had been published.
+    static Json withAllowedUpdateLink(Json information, const QString &source);
 
 private:
     struct Fetched {

@@ -13,6 +13,7 @@
 #include "foundation/logging.h"
 #include "l10n/l10n.h"
 #include "models/panel_json.h"
+#include "foundation/json_errors.h"
 
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -533,7 +534,7 @@ QCoro::Task<ConfigService::ConfigPtr> ConfigService::fetchFromDnsProvider(QStrin
         co_return ConfigPtr();
     Json body = response.data;
     if (body.is_string())
-        body = json::parse(QByteArray::fromStdString(body.get<std::string>()));
+        body = json::parseBounded(QByteArray::fromStdString(body.get<std::string>()));
     if (!body.is_object())
         co_return ConfigPtr();
     const Json &status = json::at(body, "Status");
@@ -645,7 +646,7 @@ bool ConfigService::loadCachedRemoteConfig()
         const auto text = secureOf(m_secure).getString(QString::fromLatin1(kCacheKey));
         if (!text || text->isEmpty())
             return false;
-        const Json decoded = json::parse(*text);
+        const Json decoded = json::parseBounded(*text);
         if (!decoded.is_object())
             return false;
         applyRemoteConfig(std::make_shared<const RemoteConfig>(RemoteConfig::fromJson(decoded)), std::nullopt, false);

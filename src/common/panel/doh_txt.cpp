@@ -2,6 +2,7 @@
 
 #include "common/panel/http_client.h"
 #include "foundation/async.h"
+#include "foundation/json_errors.h"
 
 #include <memory>
 
@@ -64,7 +65,7 @@ QCoro::Task<std::optional<Json>> queryOne(QString name, DohResolver resolver, Do
             co_return std::nullopt;
         Json body = response.data;
         if (body.is_string())
-            body = json::parse(QByteArray::fromStdString(body.get<std::string>()));
+            body = json::parseBounded(QByteArray::fromStdString(body.get<std::string>()));
         const auto text = joinedTxtData(body);
         if (!text)
             co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "foundation/async.h"
 #include "foundation/clock.h"
+#include "foundation/json_errors.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -139,51 +140,15 @@ const Json &PanelHttpError::data() const
 // ---------------------------------------------------------------------------
 // Reading JSON answers
 
-namespace {
-
-// Whether lists and objects open deeper than limit anywhere in the text
-// (brackets inside strings do not count). Linear, no recursion.
-bool webJsonNestedDeeperThan(const QByteArray &bytes, int limit)
-{
-    int depth = 0;
-    bool inText = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inText) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inText = false;
-            continue;
-        }
-        switch (c) {
-        case '"': inText = true; break;
-        case '[':
-        case '{':
-            if (++depth > limit)
-                return true;
-            break;
-        case ']':
-        case '}':
-            if (depth > 0)
-                --depth;
-            break;
-        default: break;
-        }
-    }
-    return false;
-}
-
-} // namespace
+static_assert(kMaxWebJsonDepth == json::kMaxDepth, "web answers are read with the limit of every outside text");
 
 WebJsonStatus parseWebJson(const QByteArray &bytes, Json &out)
 {
-    if (webJsonNestedDeeperThan(bytes, kMaxWebJsonDepth))
+    json::ParseStatus status = json::ParseStatus::ok;
+    Json parsed = json::parseBounded(bytes.constData(), bytes.constData() + bytes.size(), &status);
+    if (status == json::ParseStatus::tooDeep)
         return WebJsonStatus::tooDeep;
-    Json parsed = json::parse(bytes);
-    if (parsed.is_discarded())
+    if (status != json::ParseStatus::ok)
         return WebJsonStatus::malformed;
     out = std::move(parsed);
     return WebJsonStatus::ok;

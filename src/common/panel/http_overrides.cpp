@@ -10,6 +10,13 @@
 #include <QSslConfiguration>
 #include <QSslError>
 
+#include <QHostAddress>
+
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -71,7 +78,7 @@ protected:
                 return;
             const QUrl hop = currentHopOf(reply);
             const QList<QSslCertificate> chain = reply->sslConfiguration().peerCertificateChain();
-            if (QSslCertificate::verify(chain, hop.host()).isEmpty())
+            if (TervaneHttpOverrides::chainVerifiesForHost(chain, hop.host()))
                 return;
             if (!TervaneHttpOverrides::allowBadCertificate(policy, TervaneHttpOverrides::reader(), chain.value(0), hop.host(), hop.port(443)))
                 reply->abort();
@@ -84,6 +91,77 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+struct X509Free {
+    void operator()(X509 *x) const { X509_free(x); }
+    void operator()(X509_STORE *s) const { X509_STORE_free(s); }
+    void operator()(X509_STORE_CTX *c) const { X509_STORE_CTX_free(c); }
+    void operator()(STACK_OF(X509) * s) const { sk_X509_pop_free(s, X509_free); }
+};
+
+X509 *x509Of(const QSslCertificate &certificate)
+{
+    const QByteArray der = certificate.toDer();
+    const auto *at = reinterpret_cast<const unsigned char *>(der.constData());
+    return der.isEmpty() ? nullptr : d2i_X509(nullptr, &at, long(der.size()));
+}
+
+// The system's trusted roots: OpenSSL's default places, looked up by the
+// issuer's hash when a chain needs a root (one small file), never read whole.
+// Made once; OpenSSL guards its lookups, so any thread may use it.
+X509_STORE *systemTrustStore()
+{
+    static X509_STORE *const store = [] {
+        X509_STORE *made = X509_STORE_new();
+        if (made)
+            X509_STORE_set_default_paths(made);
+        return made;
+    }();
+    return store;
+}
+
+} // namespace
+
+bool TervaneHttpOverrides::chainVerifiesForHost(const QList<QSslCertificate> &chain, const QString &host, const QList<QSslCertificate> &roots)
+{
+    if (chain.isEmpty() || host.isEmpty())
+        return false;
+    std::unique_ptr<X509_STORE, X509Free> own;
+    X509_STORE *trust = systemTrustStore();
+    if (!roots.isEmpty()) {
+        own.reset(X509_STORE_new());
+        trust = own.get();
+        for (const QSslCertificate &root : roots)
+            if (std::unique_ptr<X509, X509Free> x{x509Of(root)})
+                X509_STORE_add_cert(trust, x.get());
+    }
+    if (!trust)
+        return false;
+    std::unique_ptr<X509, X509Free> leaf{x509Of(chain.first())};
+    std::unique_ptr<STACK_OF(X509), X509Free> untrusted{sk_X509_new_null()};
+    if (!leaf || !untrusted)
+        return false;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        if (X509 *x = x509Of(chain.at(i)); x && !sk_X509_push(untrusted.get(), x))
+            X509_free(x);
+    std::unique_ptr<X509_STORE_CTX, X509Free> context{X509_STORE_CTX_new()};
+    if (!context || X509_STORE_CTX_init(context.get(), trust, leaf.get(), untrusted.get()) != 1)
+        return false;
+    X509_VERIFY_PARAM *param = X509_STORE_CTX_get0_param(context.get());
+    X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
+    const QString bare = host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')) ? host.mid(1, host.size() - 2) : host;
+    if (QHostAddress address; address.setAddress(bare)) {
+        if (X509_VERIFY_PARAM_set1_ip_asc(param, bare.toLatin1().constData()) != 1)
+            return false;
+    } else {
+        const QByteArray name = QUrl::toAce(bare);
+        if (name.isEmpty() || X509_VERIFY_PARAM_set1_host(param, name.constData(), std::size_t(name.size())) != 1)
+            return false;
+    }
+    return X509_verify_cert(context.get()) == 1;
+}
 
 void TervaneHttpOverrides::install(HttpStateReader reader)
 {

@@ -41,6 +41,12 @@ public:
     static QString findProxyFor(const QUrl &url) { return findProxyForReader(reader(), url); }
     static bool shouldBypassProxyForUri(const QUrl &url);
     static bool allowBadCertificateForReader(const HttpStateReader &read, const QSslCertificate &certificate, const QString &host, int port);
+    // Whether chain (leaf first) verifies for host (a name or an address)
+    // as a server's: against the system's trusted roots, or only against
+    // roots when given (tests). The system's store is made once and reads a
+    // root only when a chain names it, so a check never loads the whole
+    // store on the calling (GUI) thread.
+    static bool chainVerifiesForHost(const QList<QSslCertificate> &chain, const QString &host, const QList<QSslCertificate> &roots = {});
 
     // Which certificates that fail verification a client still accepts:
     // userSetting follows allowInsecureCertificate (profile downloads);

@@ -2,6 +2,7 @@
 
 #include "foundation/app_secrets.h"
 #include "foundation/utils.h"
+#include "foundation/json_errors.h"
 
 #include <QStringDecoder>
 
@@ -96,7 +97,7 @@ bool looksLikeJsonText(const QString &text)
     const QString trimmed = text.trimmed();
     if (!trimmed.startsWith(QLatin1Char('{')) && !trimmed.startsWith(QLatin1Char('[')))
         return false;
-    return !json::parse(trimmed).is_discarded();
+    return !json::parseBounded(trimmed).is_discarded();
 }
 
 std::optional<QByteArray> pkcs7Unpad(const QByteArray &bytes)
@@ -157,7 +158,7 @@ QString decodeOssRemotePayload(const QString &text)
 std::optional<Json> parseOssRemoteJson(const QString &raw)
 {
     try {
-        const Json decoded = json::parse(decodeOssRemotePayload(raw));
+        const Json decoded = json::parseBounded(decodeOssRemotePayload(raw));
         if (!decoded.is_object())
             return std::nullopt;
         return std::optional<Json>(std::in_place, normalizeStringKeyMap(decoded));

@@ -48,6 +48,9 @@ bool isTransient(HttpError::Kind kind)
         case HttpError::Kind::connectionError:
             throw;
         case HttpError::Kind::unknown:
+            // A profile over the bound says so.
+            if (const auto *own = dynamic_cast<const PanelHttpError *>(&e); own && own->errorValue() == l10n.configDataTooLarge())
+                throwText(own->errorValue());
             break;
         }
         throwText(l10n.unknownNetworkError());
@@ -149,6 +152,8 @@ QCoro::Task<HttpResponse> Request::subscriptionAttempt(QString url)
     RequestOptions options = RequestOptions::get(url);
     options.setHeader("User-Agent", subscriptionUserAgent().toUtf8());
     options.responseType = ResponseType::bytes;
+    // In the language shown now.
+    m_subscription->options().responseTooLargeText = appLocalizations().configDataTooLarge();
     auto send = m_subscription->send(options);
     co_return co_await std::move(send);
 }

@@ -51,8 +51,12 @@ public:
     static constexpr qint64 kSubscriptionConnectMs = 8'000;
     static constexpr qint64 kSubscriptionReceiveMs = 18'000;
     static constexpr qint64 kIpLookupLimitMs = 10'000;
-    // Profiles may be far larger than panel answers.
-    static constexpr qint64 kProfileDownloadMaxBytes = 64LL * 1024 * 1024;
+    // Profiles may be far larger than panel answers, but a profile is handed
+    // to the core Base64-encoded in one message (at most 64 MiB): a larger
+    // one could never be imported. The download stops at this bound
+    // (announced or counted) with "configDataTooLarge" before the profile is
+    // held whole.
+    static constexpr qint64 kProfileDownloadMaxBytes = 32LL * 1024 * 1024;
 
     explicit Request(RequestEnv env, QObject *parent = nullptr);
     ~Request() override;

@@ -1,6 +1,7 @@
 #include "common/profile/script_eval.h"
 
 #include "foundation/errors.h"
+#include "foundation/json_errors.h"
 #include "native_bridge/script_evaluator.h"
 
 namespace {
@@ -26,7 +27,10 @@ Json decodeAnswer(const std::optional<QString> &failure, const QString &answer)
 {
     if (failure)
         throw MessageException(*failure);
-    Json result = Json::parse(answer.toStdString());
+    QString unreadable;
+    Json result = json::parseReporting(answer.toUtf8(), &unreadable);
+    if (result.is_discarded())
+        throw MessageException(QStringLiteral("script answer is not readable: ") + unreadable);
     if (!result.is_object())
         throw MessageException(QStringLiteral("script did not return a configuration object"));
     return result;

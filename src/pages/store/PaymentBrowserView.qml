@@ -2,12 +2,15 @@ import QtQuick
 import QtWebEngine
 
 // The payment page's browser: every navigation is reported before it happens
-// (and allowed), main-frame loads with their start, progress, stop and
+// and followed only where navigationFilter allows it, main-frame loads with their start, progress, stop and
 // errors, and device requests, which the page answers. Mixed content keeps
 // the engine's default (blocked).
 Item {
     id: root
     property url url
+    // function(url, mainFrame) -> bool: whether a navigation is followed.
+    // Unset, nothing is followed.
+    property var navigationFilter: null
     readonly property bool canGoBack: web.canGoBack
 
     signal loadStarted(string url)
@@ -57,8 +60,10 @@ Item {
         anchors.fill: parent
         url: root.url
         onNavigationRequested: function(request) {
-            root.navigationRequested(request.url.toString())
-            request.action = WebEngineNavigationRequest.AcceptRequest
+            const address = request.url.toString()
+            root.navigationRequested(address)
+            const follow = root.navigationFilter !== null && root.navigationFilter(address, request.isMainFrame)
+            request.action = follow ? WebEngineNavigationRequest.AcceptRequest : WebEngineNavigationRequest.IgnoreRequest
         }
         onLoadingChanged: function(info) {
             const address = info.url.toString()

@@ -69,6 +69,8 @@ Page {
                 source = "PaymentBrowserView.qml"
         }
         onLoaded: {
+            if (item.navigationFilter !== undefined)
+                item.navigationFilter = function(address, mainFrame) { return root.model.allowNavigation(address, mainFrame) }
             item.url = root.model.url
             item.loadStarted.connect(root.model.loadStarted)
             item.loadProgress.connect(root.model.loadProgress)

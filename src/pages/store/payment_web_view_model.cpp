@@ -1,6 +1,8 @@
 #include "pages/store/payment_web_view_model.h"
 
 #include "l10n/l10n.h"
+#include "views/panelkit/app_seams.h"
+#include "views/panelkit/web_navigation.h"
 
 PaymentWebViewModel::PaymentWebViewModel(QUrl url, QObject *parent) : QObject(parent), m_url(std::move(url)) {}
 
@@ -93,6 +95,20 @@ bool PaymentWebViewModel::navigationRequested(const QString &url)
 {
     onUrlChanged(url);
     return true;
+}
+
+bool PaymentWebViewModel::allowNavigation(const QString &url, bool mainFrame)
+{
+    const QUrl target(url);
+    switch (webNavigationFor(target, mainFrame)) {
+    case WebNavigation::follow: return !m_disposed;
+    case WebNavigation::openOutside:
+        if (!m_disposed && appSeams().urlOpener)
+            appSeams().urlOpener->open(target);
+        return false;
+    case WebNavigation::refuse: return false;
+    }
+    return false;
 }
 
 void PaymentWebViewModel::permissionRequested(const QString &origin, int feature)

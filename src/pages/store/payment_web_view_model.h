@@ -64,8 +64,12 @@ public:
     Q_INVOKABLE void loadProgress(int percent);
     Q_INVOKABLE void loadStopped(const QString &url);
     Q_INVOKABLE void loadFailed(bool mainFrame, const QString &kind, const QString &description);
-    // Every navigation before it happens; always allowed (true).
+    // Every navigation before it happens (its address may be a success mark).
     Q_INVOKABLE bool navigationRequested(const QString &url);
+    // Whether the browser follows the navigation: http and https pages only;
+    // a mailto address is handed to the system here, any other scheme is
+    // refused (webNavigationFor).
+    Q_INVOKABLE bool allowNavigation(const QString &url, bool mainFrame);
     Q_INVOKABLE void permissionRequested(const QString &origin, int feature);
 
     // ---- the user's actions ----

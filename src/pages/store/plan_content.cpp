@@ -1,4 +1,5 @@
 #include "pages/store/plan_content.h"
+#include "foundation/json_errors.h"
 
 #include <QVariantMap>
 
@@ -22,7 +23,7 @@ ParsedContent ParsedContent::from(const QString &text)
         return rich;
     rich.html = text;
     const QByteArray bytes = trimmed.toUtf8();
-    Json decoded = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    Json decoded = json::parseBounded(bytes);
     if (decoded.is_discarded())
         return rich;
     if (decoded.is_array()) {

@@ -62,12 +62,17 @@ class SystemAction {
 public:
     // Bounds of the exit steps.
     static constexpr qint64 kTrayShutdownMs = 400;
-    static constexpr qint64 kStopProxyMs = 800;
+    // Clearing the system proxy runs one host command per proxy kind and
+    // service, each of which may take half a second: the exit waits for it
+    // this long (the window is already hidden), so the process does not end
+    // with a proxy kind still set.
+    static constexpr qint64 kStopProxyMs = 5000;
     static constexpr qint64 kDnsShutdownMs = 500;
     static constexpr qint64 kCloseWindowMs = 300;
     static constexpr qint64 kCloseCoreMs = 700;
-    // The last clearing of the system proxy, after the watchdog stopped.
-    static constexpr qint64 kFinalStopProxyMs = 800;
+    // The last clearing of the system proxy, after the watchdog stopped; it
+    // waits for a clearing still running before it (the same chain).
+    static constexpr qint64 kFinalStopProxyMs = 5000;
     static constexpr qint64 kLocalIpWaitMs = 300;
 
     explicit SystemAction(SystemActionDeps deps);

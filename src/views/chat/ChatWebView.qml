@@ -6,7 +6,8 @@ import Dravik.Chat
 // The embedded web view of a chat: the controller's off-the-record profile
 // (its document-start scripts and user agent), the web channel object
 // "chatBridge", no file-address access, no mixed content and no zoom. Its
-// events go to the controller, which answers through the view.
+// events go to the controller, which answers through the view. Navigations
+// are followed only where the controller allows them.
 WebEngineView {
     id: view
 
@@ -69,8 +70,11 @@ WebEngineView {
         else
             request.dialogReject()
     }
-    // Links for a new window (target "_blank") go to the system browser.
-    onNewWindowRequested: function(request) { view.controller.openNewWindow(request.requestedUrl) }
+    onNavigationRequested: function(request) {
+        const follow = view.controller.allowNavigation(request.url, request.isMainFrame)
+        request.action = follow ? WebEngineNavigationRequest.AcceptRequest : WebEngineNavigationRequest.IgnoreRequest
+    }
+    onNewWindowRequested: function(request) { view.controller.newWindowRequested(request.requestedUrl) }
     onZoomFactorChanged: if (zoomFactor !== 1.0) zoomFactor = 1.0
 
     Connections {

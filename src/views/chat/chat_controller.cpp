@@ -6,6 +6,7 @@
 #include "views/chat/utils/chat_scripts.h"
 #include "views/panelkit/app_seams.h"
 #include "views/panelkit/error_funnel.h"
+#include "views/panelkit/web_navigation.h"
 #include "views/webgate/web_gate.h"
 
 #include <QFile>
@@ -117,8 +118,32 @@ void ChatController::attachView(QObject *view, ChatBridge *bridge)
 
 void ChatController::viewUrlChanged(const QUrl &url)
 {
-    if (!m_disposed)
+    // Only the chat's own pages say anything about its state.
+    if (!m_disposed && webOriginOf(url) == webOriginOf(m_address) && !webOriginOf(url).isEmpty())
         urlSeen(url);
+}
+
+bool ChatController::allowNavigation(const QUrl &url, bool mainFrame)
+{
+    if (m_disposed)
+        return false;
+    switch (webNavigationFor(url, mainFrame, webOriginOf(m_address))) {
+    case WebNavigation::follow: return true;
+    case WebNavigation::openOutside:
+        if (const auto &open = ChatServices::current().openExternally)
+            open(url);
+        return false;
+    case WebNavigation::refuse: break;
+    }
+    return false;
+}
+
+void ChatController::newWindowRequested(const QUrl &url)
+{
+    if (m_disposed || webNavigationFor(url, true) == WebNavigation::refuse)
+        return;
+    if (const auto &open = ChatServices::current().openExternally)
+        open(url);
 }
 
 void ChatController::loadStarted() {}
@@ -129,14 +154,6 @@ void ChatController::consoleMessage(int level, const QString &message)
         debugLine(m_consolePrefix + QString::number(level) + QStringLiteral("]: ") + message);
     else
         debugLine(m_consolePrefix + message);
-}
-
-bool ChatController::openNewWindow(const QUrl &url)
-{
-    UrlOpener *opener = appSeams().urlOpener;
-    if (m_disposed || !opener || !chat::isBrowserLink(url))
-        return false;
-    return opener->open(url);
 }
 
 void ChatController::permissionRequested(const QUrl &origin, int feature, bool media)

@@ -86,13 +86,17 @@ public:
     Q_INVOKABLE virtual void start() = 0;
     Q_INVOKABLE void attachView(QObject *view, ChatBridge *bridge);
     Q_INVOKABLE void viewUrlChanged(const QUrl &url);
+    // Whether the view follows a navigation: the page stays on the chat's
+    // origin; other hosts' links and mail addresses go to the system, any
+    // other scheme is refused (webNavigationFor).
+    Q_INVOKABLE bool allowNavigation(const QUrl &url, bool mainFrame);
+    // A link that asks for a new window: never in the chat view, to the
+    // system when it may open there.
+    Q_INVOKABLE void newWindowRequested(const QUrl &url);
     Q_INVOKABLE virtual void loadStarted();
     Q_INVOKABLE virtual void loadFinished(bool ok, const QString &errorKind, const QString &description) = 0;
     Q_INVOKABLE void consoleMessage(int level, const QString &message);
     Q_INVOKABLE void permissionRequested(const QUrl &origin, int feature, bool media);
-    // A link the page opens in a new window: to the system browser when
-    // isBrowserLink allows it. True when it was handed on.
-    Q_INVOKABLE bool openNewWindow(const QUrl &url);
     // The web view's own file chooser: a local path or "" when cancelled.
     Q_INVOKABLE QString pickForDialog();
     Q_INVOKABLE virtual void retry() = 0;

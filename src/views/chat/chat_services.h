@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ struct ChatServices {
     std::function<QString()> currencySymbol;
     std::function<QString()> appVersion;
     std::function<void(const QString &text)> showSnack;
+    // Hands an http, https or mailto address to the system (a link of
+    // another host, a mail address); false when nothing opened it.
+    std::function<bool(const QUrl &url)> openExternally;
     // Asks the user whether origin may use the camera or microphone.
     std::function<QCoro::Task<bool>(QString origin)> confirmMedia;
     std::shared_ptr<FilePicker> filePicker;

@@ -4,6 +4,7 @@
 #include "core/core_controller.h"
 #include "foundation/app_secrets.h"
 #include "foundation/async.h"
+#include "foundation/json_errors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -263,7 +264,7 @@ QCoro::Task<> campusAskResolver(std::shared_ptr<HttpClient> http, RequestOptions
         if (response.statusCode == 200) {
             Json body = response.data;
             if (body.is_string())
-                body = json::parse(QByteArray::fromStdString(body.get<std::string>()));
+                body = json::parseBounded(QByteArray::fromStdString(body.get<std::string>()));
             address = campus::addressFromDohAnswer(body);
         }
     } catch (...) {

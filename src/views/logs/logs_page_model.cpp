@@ -53,7 +53,11 @@ QVariant LogRowsModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const LogLine &line = lineAt(index.row());
+    // A row being removed may name a line the list has already dropped.
+    const qint64 position = m_rows[index.row()];
+    if (position < m_lines->firstPosition() || position >= m_lines->endPosition())
+        return {};
+    const LogLine &line = m_lines->lineAt(position);
     switch (role) {
     case Payload:
         if (!line.masked)

@@ -6,7 +6,12 @@
 #include "widgets/image_cache.h"
 
 #include <QBuffer>
+#include <QFutureWatcher>
 #include <QImageReader>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -70,20 +75,60 @@ QNetworkAccessManager *RichImageCache::network()
     return m_ownNetwork.manager();
 }
 
+QSize richImageDecodeSize(const QSize &source, const QByteArray &format, int decodeWidth)
+{
+    if (!source.isValid() || source.isEmpty())
+        return {};
+    const qint64 pixels = qint64(source.width()) * source.height();
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    if (pixels > (jpeg ? RichImageCache::kMaxJpegSourcePixels : RichImageCache::kMaxSourcePixels))
+        return {};
+    const int widest = decodeWidth > 0 ? std::min(decodeWidth, RichImageCache::kMaxDecodeWidth) : RichImageCache::kMaxDecodeWidth;
+    double scale = std::min(1.0, double(widest) / source.width());
+    if (pixels * scale * scale > double(RichImageCache::kMaxDecodedPixels))
+        scale = std::sqrt(double(RichImageCache::kMaxDecodedPixels) / double(pixels));
+    return QSize(std::max(1, int(source.width() * scale)), std::max(1, int(source.height() * scale)));
+}
+
 QImage decodeRichImage(const QByteArray &bytes, int decodeWidth)
 {
-    const int widest = decodeWidth > 0 ? std::min(decodeWidth, RichImageCache::kMaxDecodeWidth) : RichImageCache::kMaxDecodeWidth;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    // Nothing the reader allocates may pass the source bound, whatever a
+    // format's own header claims.
+    reader.setAllocationLimit(int(RichImageCache::kMaxSourcePixels * 4 / (1024 * 1024)));
+    // The header first: no size, no decoding.
     const QSize size = reader.size();
-    if (size.isValid() && size.width() > widest)
-        reader.setScaledSize(QSize(widest, std::max(1, int(qint64(size.height()) * widest / size.width()))));
+    const QSize target = richImageDecodeSize(size, reader.format().toLower(), decodeWidth);
+    if (target.isEmpty())
+        return {};
+    if (target != size)
+        reader.setScaledSize(target);
     QImage image = reader.read();
+    if (!image.isNull() && qint64(image.width()) * image.height() > RichImageCache::kMaxDecodedPixels)
+        return {};
     return image;
 }
+
+namespace {
+
+// The one thread pictures are decoded on: one at a time, so the peak stays
+// near one picture's source bound, and never on the GUI thread.
+QThreadPool &richImageDecoder()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(5000);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
 
 namespace {
 constexpr qint64 kMaxImageBytes = 10LL * 1024 * 1024;
@@ -225,6 +270,7 @@ void RichImage::load()
     if (!isComponentComplete())
         return;
     const QString target = effectiveUrl();
+    ++m_loadTicket;
     if (m_reply) {
         QNetworkReply *old = m_reply;
         m_reply = nullptr;
@@ -254,11 +300,13 @@ void RichImage::load()
         const qsizetype comma = body.indexOf(QLatin1Char(','));
         const QByteArray payload = comma < 0 ? QByteArray() : body.mid(comma + 1).toLatin1();
         const bool base64 = comma >= 0 && body.left(comma).endsWith(QLatin1String(";base64"));
-        const QImage image = decodeRichImage(base64 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
-                                                    : QByteArray::fromPercentEncoding(payload),
-                                             decodeWidth());
-        setImage(image);
-        setStatus(image.isNull() ? Error : Ready);
+        if (payload.size() > kMaxImageBytes * 4 / 3 + 4) {
+            setStatus(Error);
+            return;
+        }
+        setStatus(Loading);
+        decodeLater(base64 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload)) : QByteArray::fromPercentEncoding(payload),
+                    cacheKey());
         return;
     }
     if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))) {
@@ -305,14 +353,34 @@ void RichImage::finish(QNetworkReply *reply)
         setStatus(Error);
         return;
     }
-    const QImage image = decodeRichImage(reply->read(kMaxImageBytes + 1), decodeWidth());
-    if (image.isNull()) {
+    QByteArray bytes = reply->read(kMaxImageBytes + 1);
+    if (bytes.size() > kMaxImageBytes) {
         setStatus(Error);
         return;
     }
-    RichImageCache::instance().insert(cacheKey(), image);
-    setImage(image);
-    setStatus(Ready);
+    decodeLater(std::move(bytes), cacheKey());
+}
+
+void RichImage::decodeLater(QByteArray bytes, const QString &key)
+{
+    const quint64 ticket = m_loadTicket;
+    const int width = decodeWidth();
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, ticket, key]() {
+        watcher->deleteLater();
+        QImage image = watcher->result();
+        if (ticket != m_loadTicket)
+            return;
+        if (image.isNull()) {
+            setStatus(Error);
+            return;
+        }
+        // The cache holds the picture; the item shares it without a copy.
+        RichImageCache::instance().insert(key, image);
+        setImage(image);
+        setStatus(Ready);
+    });
+    watcher->setFuture(QtConcurrent::run(&richImageDecoder(), [bytes = std::move(bytes), width]() { return decodeRichImage(bytes, width); }));
 }
 
 void RichImage::paint(QPainter *painter)

@@ -3,6 +3,12 @@
 // images and 64 MiB) in front of the kit's disk cache, and RichImage, the
 // item that loads one address with browser-like headers, reports progress
 // and failure, and paints the image fitted or cropped.
+//
+// Pictures come from outside, so a few compressed bytes may stand for an
+// enormous picture: the header is read first, a picture larger than the
+// bounds below is refused, any other is decoded at most as large as it is
+// shown, and decoding runs on one worker thread, never on the GUI thread.
+// Every decoded picture goes into the cache; an item only shares it.
 
 #include "common/panel/http_client.h"
 
@@ -25,6 +31,15 @@ public:
     static constexpr qint64 kMaxBytes = 64LL * 1024 * 1024;
     // Images wider than this are decoded scaled down.
     static constexpr int kMaxDecodeWidth = 4096;
+    // A decoded image holds at most this many pixels (16 MiB); larger ones
+    // are decoded scaled down.
+    static constexpr qint64 kMaxDecodedPixels = 4LL * 1024 * 1024;
+    // A picture whose full size has more pixels than this (64 MiB decoded)
+    // is refused: most formats decode the whole picture before scaling it.
+    static constexpr qint64 kMaxSourcePixels = 16LL * 1024 * 1024;
+    // JPEG decodes straight to a smaller size (down to an eighth each way),
+    // so it may be larger at the source.
+    static constexpr qint64 kMaxJpegSourcePixels = 64 * kMaxSourcePixels;
 
     static RichImageCache &instance();
 
@@ -58,8 +73,13 @@ private:
 };
 
 // Decodes bytes, scaled down to decodeWidth (the widest decode width when 0
-// or more); a null image when they are not an image. Never scaled up.
+// or more) and to the pixel bound; a null image when they are not an image,
+// when the header gives no size, or when the picture is over the source
+// bound (RichImageCache). Never scaled up. Safe on any thread.
 QImage decodeRichImage(const QByteArray &bytes, int decodeWidth = 0);
+// The size decodeRichImage would decode a picture of the given full size
+// (and format, lower-case, e.g. "png") at; empty when it is refused.
+QSize richImageDecodeSize(const QSize &source, const QByteArray &format, int decodeWidth = 0);
 
 class RichImage : public QQuickPaintedItem {
     Q_OBJECT
@@ -140,6 +160,9 @@ protected:
 private:
     void load();
     void finish(QNetworkReply *reply);
+    // Decodes bytes on the worker thread; the result is cached under key
+    // and shown if the item still wants it.
+    void decodeLater(QByteArray bytes, const QString &key);
     void setStatus(Status status);
     void setImage(const QImage &image);
 
@@ -158,4 +181,6 @@ private:
     double m_progress = -1;
     QImage m_image;
     QPointer<QNetworkReply> m_reply;
+    // Counts loads: a decode that finishes for an earlier one is not shown.
+    quint64 m_loadTicket = 0;
 };

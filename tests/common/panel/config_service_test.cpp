@@ -166,6 +166,37 @@ TEST_F(ConfigFetch, ThreeSourcesAndTheDnsRace)
     EXPECT_EQ(dohCount(true), 1);
 }
 
+// A configuration nested 100,000 deep, through each source and encoding:
+// the source is refused like a malformed one, the process goes on, and a
+// sound source after it still gives the configuration.
+TEST_F(ConfigFetch, ADeepPayloadIsRefusedThroughEverySource)
+{
+    const QString live = sim.httpBase();
+    std::string deep = R"({"hosts":[")" + live.toStdString() + R"("],"crisp":"deep","x":)";
+    deep += std::string(100'000, '[') + std::string(100'000, ']') + "}";
+    for (const char *form : {"plain", "base64", "aes"}) {
+        sim.fixture()["oss"][std::string("deep-") + form] = Json{{"form", form}, {"text", deep}};
+        sim.fixture()["oss"][std::string("deep-") + form + ".test"] = Json{{"form", form}, {"text", deep}};
+    }
+    publish("sound", configWith(QStringLiteral("sound"), {live}), "plain");
+
+    const QStringList deepSources{live + QStringLiteral("/oss/deep-plain"), live + QStringLiteral("/oss/deep-base64"),
+                                  live + QStringLiteral("/oss/deep-aes"), QStringLiteral("deep-base64.test"),
+                                  QStringLiteral("deep-aes.test")};
+    for (const QString &source : deepSources) {
+        auto service = makeService({source});
+        auto fetch = run(service->fetchConfig(true));
+        ASSERT_TRUE(finish(fetch, 20000)) << source.toStdString();
+        EXPECT_TRUE(fetch->error) << source.toStdString();
+        EXPECT_FALSE(service->currentConfig()) << source.toStdString();
+    }
+    auto mixed = makeService(deepSources + QStringList{live + QStringLiteral("/oss/sound")});
+    auto fetch = run(mixed->fetchConfig(true));
+    ASSERT_TRUE(finish(fetch, 20000));
+    ASSERT_TRUE(fetch->value);
+    EXPECT_EQ(fetch->value->crisp, "sound");
+}
+
 TEST_F(ConfigFetch, AForcedFetchJoinsTheOneInFlight)
 {
     publish("s0", configWith(QStringLiteral("s0"), {sim.httpBase()}));

@@ -164,7 +164,12 @@ TEST_F(DownloadService, SubscriptionErrorMap)
         std::optional<HttpError::Kind> kind;
     };
     Reply ok = Reply::text("second");
+    // Over the profile bound, announced: nothing of the body is read, and
+    // the user reads why.
+    Reply announced = Reply::text("x");
+    announced.declaredLength = Request::kProfileDownloadMaxBytes + 1;
     const QList<Case> cases{
+        {"announced over the profile bound", {announced}, 1, l10n.configDataTooLarge(), std::nullopt},
         {"404 after one attempt", {Reply::text("gone", 404)}, 1, l10n.networkException() + QStringLiteral(" (HTTP 404)"), std::nullopt},
         {"time-out then success", {Reply::of(Reply::Mode::stall), ok}, 2, std::nullopt, std::nullopt},
         {"two time-outs", {Reply::of(Reply::Mode::stall), Reply::of(Reply::Mode::stall)}, 2, l10n.networkException() + QStringLiteral(" (timeout)"),
@@ -196,6 +201,27 @@ TEST_F(DownloadService, SubscriptionErrorMap)
         if (c.kind)
             EXPECT_EQ(httpKind(out.error), c.kind);
     }
+}
+
+// A profile over the bound without a length is cut as it arrives, before it
+// is held whole, with the text the user reads; one just below it imports.
+TEST_F(DownloadService, ProfilesOverTheBoundAreRefusedWithTheirMessage)
+{
+    request->subscriptionClient().options().receiveTimeoutMs = 20'000;
+    Reply counted = Reply::text(QByteArray(Request::kProfileDownloadMaxBytes + 64 * 1024, 'p'));
+    counted.mode = Reply::Mode::chunked;
+    sim.setOverride(QStringLiteral("/sub/big"), counted);
+    const auto over = await(request->getFileResponseForUrl(sub("big")));
+    ASSERT_TRUE(over.error);
+    EXPECT_EQ(errorText(over.error), appLocalizations().configDataTooLarge());
+    EXPECT_EQ(sim.countOf(QStringLiteral("/sub/big")), 1);
+
+    Reply within = Reply::text(QByteArray(Request::kProfileDownloadMaxBytes - 1024, 'p'));
+    within.mode = Reply::Mode::chunked;
+    sim.setOverride(QStringLiteral("/sub/within"), within);
+    const auto taken = await(request->getFileResponseForUrl(sub("within")));
+    ASSERT_TRUE(taken.value) << errorText(taken.error).toStdString();
+    EXPECT_EQ(taken.value->bytes.size(), Request::kProfileDownloadMaxBytes - 1024);
 }
 
 TEST_F(DownloadService, ConnectionErrorIsRetriedOnceThenPassedOn)
@@ -458,6 +484,52 @@ TEST_F(UpdateCheck, SourcesInOrder)
     map = check(*fallback);
     ASSERT_TRUE(map);
     EXPECT_EQ((*map)["version"], "1.5.0");
+}
+
+// Only a web address leaves the app when the user presses "Update": https
+// always, plain http only when the description itself came over http. Files,
+// shares, other programs' schemes and scripts are taken out of the answer.
+TEST_F(UpdateCheck, OnlyWebDownloadLinksLeaveTheApp)
+{
+    struct Case {
+        const char *link;
+        bool overHttps;
+        bool overHttp;
+    };
+    const Case cases[] = {
+        {"https://d.example/a.dmg", true, true},
+        {"HTTPS://d.example/page", true, true},
+        {"http://d.example/a.dmg", false, true},
+        {"file:///Applications/Calculator.app", false, false},
+        {"smb://share.example/pub/a.dmg", false, false},
+        {"ftp://d.example/a.dmg", false, false},
+        {"javascript:alert(1)", false, false},
+        {"x-other-app://run?cmd=1", false, false},
+        {"https:///no-host", false, false},
+        {"/relative/a.dmg", false, false},
+    };
+    for (const Case &c : cases) {
+        const QString link = QString::fromLatin1(c.link);
+        EXPECT_EQ(AppUpdateService::isAllowedUpdateLink(link, QStringLiteral("https://u.example/update.json")), c.overHttps) << c.link;
+        EXPECT_EQ(AppUpdateService::isAllowedUpdateLink(link, QStringLiteral("http://u.example/update.json")), c.overHttp) << c.link;
+        EXPECT_EQ(AppUpdateService::isAllowedUpdateLink(link, QStringLiteral("update.dns.example")), c.overHttps) << c.link;
+    }
+
+    // Through the service: the http source keeps its http link, a hostile
+    // link of the embedded description is dropped as if none were published.
+    publish("upd-http", Json{{"version", "1.3.0"}, {"download_url", "http://d.example/web.dmg"}});
+    auto overHttp = serviceWith(Json{{"UpdateUrl", (sim.httpBase() + QStringLiteral("/oss/upd-http")).toStdString()}});
+    auto map = check(*overHttp);
+    ASSERT_TRUE(map);
+    EXPECT_EQ((*map)["download_url"], "http://d.example/web.dmg");
+    for (const char *hostile : {"file:///etc/passwd", "smb://share.example/a.dmg", "x-other-app://run", "javascript:alert(1)",
+                                "ftp://d.example/a.dmg", "http://d.example/a.dmg"}) {
+        auto embedded = serviceWith(Json{{"appUpdate", Json{{"version", "9.0.0"}, {"download_url", hostile}}}});
+        map = check(*embedded);
+        ASSERT_TRUE(map) << hostile;
+        EXPECT_TRUE((*map)["download_url"].is_null()) << hostile;
+        EXPECT_EQ((*map)["html_url"], "") << hostile;
+    }
 }
 
 TEST_F(UpdateCheck, VersionCompareAgainstRunning)

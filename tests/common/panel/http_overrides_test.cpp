@@ -137,3 +137,37 @@ TEST(HttpOverrides, SelfSignedCertificatesOnlyForLocalHostsUnlessAllowed)
     EXPECT_TRUE(TervaneHttpOverrides::allowBadCertificateForReader({}, QSslCertificate(), QStringLiteral("::1"), 443));
     EXPECT_FALSE(TervaneHttpOverrides::allowBadCertificateForReader({}, QSslCertificate(), QStringLiteral("example.com"), 443));
 }
+
+// The certificate check after a redirected hop: the chain against trusted
+// roots and the hop's host, without Qt's whole-store load (which read every
+// system root on each check, on the GUI thread).
+TEST(HttpOverrides, ChainsVerifyForTheirHostAgainstTrustedRoots)
+{
+    const QSslCertificate root(fixture("test-root-cert.pem"));
+    const QSslCertificate leaf(fixture("test-root-leaf-cert.pem"));
+    const QSslCertificate selfSigned(fixture("example-cert.pem"));
+    ASSERT_FALSE(root.isNull());
+    ASSERT_FALSE(leaf.isNull());
+    struct Case {
+        QList<QSslCertificate> chain;
+        const char *host;
+        bool withTestRoot;
+        bool verifies;
+    };
+    const Case cases[] = {
+        {{leaf}, "panel.dravik.test", true, true},
+        {{leaf, root}, "PANEL.dravik.test", true, true},
+        {{leaf}, "127.0.0.2", true, true},
+        {{leaf}, "[::1]", true, false},
+        {{leaf}, "other.dravik.test", true, false},
+        {{leaf}, "panel.dravik.test", false, false}, // the system does not know this root
+        {{selfSigned}, "example", true, false},
+        {{}, "panel.dravik.test", true, false},
+        {{leaf}, "", true, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TervaneHttpOverrides::chainVerifiesForHost(c.chain, QString::fromLatin1(c.host),
+                                                             c.withTestRoot ? QList<QSslCertificate>{root} : QList<QSslCertificate>{}),
+                  c.verifies)
+            << c.host << " chain of " << c.chain.size() << (c.withTestRoot ? " with the test root" : " with the system roots");
+}

@@ -102,38 +102,88 @@ TEST_F(PanelSession, AGetToADeadHostIsReplayedAtOneTwoThreeSecondsThenFailsOver)
     PanelSim flaky;
     ASSERT_TRUE(flaky.start());
     makeServices("v2board", {flaky.httpBase(), sim.httpBase()});
-    // the flaky host answered the first probe; from now on it never answers
-    flaky.setOverride(QStringLiteral("/api/v1/user/info"), Reply::of(Reply::Mode::stall));
-    flaky.setOverride(QStringLiteral("/api/v1/guest/comm/config"), Reply::of(Reply::Mode::stall));
+    // the flaky host answered the first probe; from now on it answers with
+    // bytes that are no HTTP answer (a transient failure, and no time-out)
+    flaky.setOverride(QStringLiteral("/api/v1/user/info"), Reply::of(Reply::Mode::garbage));
+    flaky.setOverride(QStringLiteral("/api/v1/guest/comm/config"), Reply::of(Reply::Mode::garbage));
     api->updateBaseUrl(flaky.httpBase() + QStringLiteral("/api/v1"));
     api->setTokenInMemory(QStringLiteral("tok-1"));
 
     FakeClock clock;
     auto info = run(api->http().send(RequestOptions::get(QStringLiteral("/user/info"))));
     const QString path = QStringLiteral("/api/v1/user/info");
+    // (the network library may itself resend a request the host hung up on:
+    // a pass is every request up to the pause)
+    int seen = 0;
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        ASSERT_TRUE(testutil::waitUntil([&] { return flaky.countOf(path) == attempt; }));
-        testutil::waitUntil([] { return false; }, 50);
-        clock.advance(35'000); // the receive limit: a transient failure
-        testutil::waitUntil([] { return false; }, 50);
+        ASSERT_TRUE(testutil::waitUntil([&] { return flaky.countOf(path) > seen; }));
+        testutil::waitUntil([] { return false; }, 150); // the failure arrives
+        seen = flaky.countOf(path);
         clock.advance(attempt * 1000 - 1);
         testutil::waitUntil([] { return false; }, 50);
-        EXPECT_EQ(flaky.countOf(path), attempt) << "replay " << attempt << " came early";
+        EXPECT_EQ(flaky.countOf(path), seen) << "replay " << attempt << " came early";
         clock.advance(1);
     }
-    ASSERT_TRUE(testutil::waitUntil([&] { return flaky.countOf(path) == 4; }));
-    testutil::waitUntil([] { return false; }, 50);
-    clock.advance(35'000);
+    ASSERT_TRUE(testutil::waitUntil([&] { return flaky.countOf(path) > seen; }));
     // then one failover: the configuration again, the live host, the replay there
     ASSERT_TRUE(finish(info));
     ASSERT_TRUE(info->value) << info->errorText().toStdString();
     EXPECT_EQ(info->value->data["data"]["email"], "user@dravik.test");
-    EXPECT_EQ(flaky.countOf(path), 4);
+    EXPECT_GE(flaky.countOf(path), 4);
     EXPECT_EQ(sim.countOf(path), 1);
     EXPECT_EQ(currentApiBaseUrl().value_or(QString()), sim.httpBase() + QStringLiteral("/api/v1"));
     EXPECT_FALSE(api->failoverRunning());
     // the configuration stayed the whole time
     EXPECT_TRUE(config->currentConfig());
+}
+
+// A host that accepts and never answers: a time-out is replayed once, and
+// the call, its replay included, ends within the one overall limit; out of
+// time, there is no failover.
+TEST_F(PanelSession, AStalledCallEndsWithinTheCallLimitWithOneTimeOutReplay)
+{
+    PanelSim stalled;
+    ASSERT_TRUE(stalled.start());
+    makeServices("v2board", {stalled.httpBase(), sim.httpBase()});
+    stalled.setOverride(QStringLiteral("/api/v1/user/info"), Reply::of(Reply::Mode::stall));
+    api->updateBaseUrl(stalled.httpBase() + QStringLiteral("/api/v1"));
+    api->setTokenInMemory(QStringLiteral("tok-1"));
+    const QString path = QStringLiteral("/api/v1/user/info");
+
+    FakeClock clock;
+    struct Case {
+        const char *name;
+        std::optional<qint64> receiveMs;
+        int passes;
+        qint64 endsByMs;
+    };
+    const Case cases[] = {
+        // the page's own limits: the first pass already takes the whole call
+        {"default limits", std::nullopt, 1, ApiService::kCallLimitMs},
+        // a shorter receive limit: one replay after a second, then the end
+        {"receive 10 s", 10'000, 2, 21'000},
+    };
+    int asked = 0;
+    for (const Case &c : cases) {
+        RequestOptions options = RequestOptions::get(QStringLiteral("/user/info"));
+        options.receiveTimeoutMs = c.receiveMs;
+        auto info = run(api->http().send(options));
+        ASSERT_TRUE(testutil::waitUntil([&] { return stalled.countOf(path) == asked + 1; })) << c.name;
+        qint64 elapsed = 0;
+        while (!info->done && elapsed < 300'000) {
+            testutil::waitUntil([] { return false; }, 5);
+            clock.advance(500);
+            elapsed += 500;
+        }
+        ASSERT_TRUE(finish(info, 1'000)) << c.name;
+        ASSERT_TRUE(info->error) << c.name;
+        EXPECT_LE(elapsed, c.endsByMs + 500) << c.name;
+        EXPECT_GE(elapsed, c.endsByMs - 500) << c.name;
+        asked += c.passes;
+        EXPECT_EQ(stalled.countOf(path), asked) << c.name;
+        EXPECT_EQ(sim.countOf(path), 0) << c.name;
+        EXPECT_FALSE(api->failoverRunning()) << c.name;
+    }
 }
 
 TEST_F(PanelSession, APostIsNotReplayedAndTheLastFailureSaysRetriedThreeTimes)
@@ -155,16 +205,17 @@ TEST_F(PanelSession, APostIsNotReplayedAndTheLastFailureSaysRetriedThreeTimes)
         EXPECT_EQ(e.kind(), HttpError::Kind::receiveTimeout);
     }
 
-    // a GET that keeps failing everywhere ends with the fixed failure
-    sim.setOverride(QStringLiteral("/api/v1/user/info"), Reply::of(Reply::Mode::stall));
+    // a GET that keeps failing everywhere (no time-out: the host answers
+    // with bytes that are no HTTP answer) ends with the fixed failure after
+    // three replays; the network library may resend within a pass itself
+    sim.setOverride(QStringLiteral("/api/v1/user/info"), Reply::of(Reply::Mode::garbage));
     auto get = run(api->http().send(RequestOptions::get(QStringLiteral("/user/info"))));
-    for (int attempt = 1; attempt <= 4; ++attempt) {
-        ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(QStringLiteral("/api/v1/user/info")) == attempt; }));
-        testutil::waitUntil([] { return false; }, 50);
-        clock.advance(35'000);
-        testutil::waitUntil([] { return false; }, 50);
-        if (attempt < 4)
-            clock.advance(attempt * 1000);
+    int seen = 0;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(QStringLiteral("/api/v1/user/info")) > seen; }));
+        testutil::waitUntil([] { return false; }, 150);
+        seen = sim.countOf(QStringLiteral("/api/v1/user/info"));
+        clock.advance(attempt * 1000);
     }
     ASSERT_TRUE(finish(get));
     ASSERT_TRUE(get->error);
@@ -175,7 +226,10 @@ TEST_F(PanelSession, APostIsNotReplayedAndTheLastFailureSaysRetriedThreeTimes)
         EXPECT_EQ(e.errorValue(), appLocalizations().requestFailedRetries());
     }
     // the same host came back from the check, and no other: no failover replay
-    EXPECT_EQ(sim.countOf(QStringLiteral("/api/v1/user/info")), 4);
+    const int passes = sim.countOf(QStringLiteral("/api/v1/user/info"));
+    EXPECT_GT(passes, seen);
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(sim.countOf(QStringLiteral("/api/v1/user/info")), passes);
 }
 
 TEST_F(PanelSession, LoginRefusalsSendNothingAndASignInStoresTheTokenEncrypted)

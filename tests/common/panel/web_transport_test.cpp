@@ -354,6 +354,30 @@ TEST_F(WebTransport, ADrippingAnswerEndsWithinTheOverallLimit)
     const auto failure = failureOf(out->error);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind(), Kind::receiveTimeout);
+
+    // The whole call, with its replays, within the one call limit: the drip
+    // is not replayed past it (it used to be, three times over).
+    int answers = 0;
+    server.on("/api/v1/drip", [&](QTcpSocket *s, const Seen &) {
+        s->write(head(200, {{"Content-Type", "text/plain"}, {"Content-Length", "100000"}}));
+        drip = s;
+        ++answers;
+    });
+    drip = nullptr;
+    auto call = run(api->http().send(RequestOptions::get(QStringLiteral("/drip"))));
+    ASSERT_TRUE(testutil::waitUntil([&] { return drip != nullptr; }));
+    seconds = 0;
+    while (!call->done && seconds < 300) {
+        if (drip)
+            drip->write("a");
+        testutil::waitUntil([] { return false; }, 10);
+        clock.advance(1'000);
+        ++seconds;
+    }
+    ASSERT_TRUE(finish(call, 1'000));
+    EXPECT_LE(seconds, ApiService::kCallLimitMs / 1000 + 1);
+    ASSERT_TRUE(call->error);
+    EXPECT_EQ(answers, 1);
 }
 
 TEST_F(WebTransport, AnAnswerCutShortIsAConnectionError)

@@ -113,6 +113,27 @@ TEST(CheckoutRules, SuccessAddresses)
     EXPECT_FALSE(PaymentWebViewModel::isPaymentSuccessUrl(std::nullopt));
 }
 
+// The payment page follows web pages only: a mail address goes to the
+// system's opener, another program's link (a wallet's own scheme, a file, a
+// share) is neither followed nor handed to the system.
+TEST(PaymentWebView, FollowsWebPagesOnlyAndHandsOnMailAddresses)
+{
+    RecordingSeams seams;
+    PaymentWebViewModel model(QUrl(QStringLiteral("https://pay.example/T9")));
+    EXPECT_TRUE(model.allowNavigation(QStringLiteral("https://pay.example/T9"), true));
+    EXPECT_TRUE(model.allowNavigation(QStringLiteral("https://gateway.example/cashier"), true));
+    EXPECT_TRUE(model.allowNavigation(QStringLiteral("http://gateway.example/frame"), false));
+    EXPECT_FALSE(model.allowNavigation(QStringLiteral("mailto:billing@pay.example"), true));
+    for (const char *other : {"alipays://platformapi/startapp?appId=1", "weixin://wap/pay?x", "file:///etc/passwd",
+                              "smb://share.example/pub", "javascript:alert(1)", "ftp://files.example/a"}) {
+        EXPECT_FALSE(model.allowNavigation(QString::fromLatin1(other), true)) << other;
+        EXPECT_FALSE(model.allowNavigation(QString::fromLatin1(other), false)) << other;
+    }
+    EXPECT_EQ(seams.urlOpener.opened, QList<QUrl>{QUrl(QStringLiteral("mailto:billing@pay.example"))});
+    model.teardown();
+    EXPECT_FALSE(model.allowNavigation(QStringLiteral("https://pay.example/T9"), true));
+}
+
 // ---- the checkout dialog ----
 
 namespace {

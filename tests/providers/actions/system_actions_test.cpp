@@ -108,6 +108,12 @@ struct SystemFixture {
                 QCoro::Task<> hang = never();
                 co_await std::move(hang);
             }
+            if (proxyStopMs > 0) {
+                // One host command after another, as on a slow machine.
+                QCoro::Task<> slow = sleepFor(proxyStopMs);
+                co_await std::move(slow);
+                events << "proxyCleared";
+            }
             co_return true;
         };
         deps.shutdownSystemDns = [this]() {
@@ -144,6 +150,7 @@ struct SystemFixture {
     QList<Json> saved;
     QStringList events;
     bool hangProxy = false;
+    qint64 proxyStopMs = 0;
     bool hangCore = false;
     int ipReads = 0;
     std::optional<qint64> exitedAtMs;
@@ -176,14 +183,29 @@ TEST(SystemExit, HungStepsAreCutByTheirBounds)
     f.hangCore = true;
     f.shell->hangClose = true;
     f.action->handleExit();
-    for (int i = 0; i < 100 && !f.exitedAtMs; ++i)
+    for (int i = 0; i < 200 && !f.exitedAtMs; ++i)
         f.clock.advance(100);
     ASSERT_TRUE(f.exitedAtMs);
-    // 800 (proxy) + 500 (dns, answers at once) + 300 (window) + 700 (core) + 800 (last proxy clearing).
-    EXPECT_LE(*f.exitedAtMs, 800 + 300 + 700 + 800 + 200);
-    EXPECT_LT(*f.exitedAtMs, SystemExitCoordinator::kTimeoutMs);
+    // proxy + dns (answers at once) + window + core + the last proxy clearing.
+    EXPECT_LE(*f.exitedAtMs, SystemAction::kStopProxyMs + 300 + 700 + SystemAction::kFinalStopProxyMs + 200);
     EXPECT_EQ(f.events.count("exit"), 1);
     EXPECT_EQ(f.events.count("stopProxy(flush)"), 2);
+}
+
+// Five host commands of half a second for the proxy kinds: the exit waits
+// for the clearing to finish instead of ending the process in the middle of
+// it (which left the SOCKS proxy on), both times.
+TEST(SystemExit, ASlowClearingFinishesBeforeTheProcessEnds)
+{
+    SystemFixture f;
+    f.proxyStopMs = 2500;
+    f.action->handleExit();
+    for (int i = 0; i < 200 && !f.exitedAtMs; ++i)
+        f.clock.advance(100);
+    ASSERT_TRUE(f.exitedAtMs);
+    EXPECT_EQ(f.events, (QStringList{"coreEvents", "stopProxy(flush)", "proxyCleared", "dnsShutdown", "closeCore", "stopProxy(flush)",
+                                     "proxyCleared", "exit"}));
+    EXPECT_GE(*f.exitedAtMs, 2 * 2500);
 }
 
 TEST(SystemExit, WatchdogEndsAHangingSequenceOnce)

@@ -320,21 +320,3 @@ TEST(ChatScripts, CaptureAndRestoreOnStubStorages)
     ASSERT_FALSE(restored.isError()) << restored.toString().toStdString();
     EXPECT_EQ(restored.toString(), QStringLiteral(R"([{"crisp-a":"x"},{"Crisp-t":"z"}])"));
 }
-
-// Links a chat page opens in a new window go to the system browser only
-// under the app's link rules.
-TEST(ChatNewWindowLinks, OnlyWebAndMailAddressesLeave)
-{
-    const struct {
-        const char *address;
-        bool leaves;
-    } cases[] = {
-        {"https://help.example/article?id=1", true}, {"http://help.example/", true}, {"HTTPS://Help.Example/x", true},
-        {"mailto:support@help.example", true},      {"https:///no-host", false},     {"mailto:", false},
-        {"file:///etc/passwd", false},              {"javascript:alert(1)", false},  {"smb://share/x", false},
-        {"tg://resolve?domain=x", false},           {"ftp://files.example/a", false}, {"data:text/html,<b>x</b>", false},
-        {"/relative/path", false},                  {"", false},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(isBrowserLink(QUrl(QString::fromLatin1(c.address))), c.leaves) << c.address;
-}

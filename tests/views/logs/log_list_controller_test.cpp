@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 Log line(const QString &payload, LogLevel level = LogLevel::info, const QString &time = "2024-05-01 10:00:00")
@@ -294,7 +296,11 @@ TEST(LogRowsModel, AppliesFewRunsInPlaceAndManyAsOneReset)
         resets = runs = 0;
         const bool predicted = model.replaceResets(k.rows);
         model.replace(k.rows);
-        EXPECT_EQ(model.positions(), k.rows) << k.name;
+        // Compared as vectors: two empty lists, one with storage, would be
+        // compared by Qt with memcmp on a null pointer.
+        EXPECT_EQ(std::vector<qint64>(model.positions().cbegin(), model.positions().cend()),
+                  std::vector<qint64>(k.rows.cbegin(), k.rows.cend()))
+            << k.name;
         EXPECT_EQ(resets, k.reset ? 1 : 0) << k.name;
         EXPECT_EQ(predicted, k.reset) << k.name;
         if (!k.reset)
@@ -307,7 +313,16 @@ TEST(LogRowsModel, AppliesFewRunsInPlaceAndManyAsOneReset)
     for (int i = 0; i < 30; ++i)
         log.add(QString("line %1").arg(100 + i));
     lines.setLogs(log.snapshot());
+    // A view reads the rows while they are removed: their lines are already
+    // dropped, so they have no data (nothing is read past the held lines).
+    QStringList readWhileRemoving;
+    const auto reading = QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, [&](const QModelIndex &, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            readWhileRemoving.append(model.data(model.index(row), LogRowsModel::Payload).toString());
+    });
     model.advance(lines.firstPosition(), range(100, 130));
+    QObject::disconnect(reading);
+    EXPECT_EQ(readWhileRemoving, QStringList(30, QString()));
     EXPECT_EQ(model.positions(), range(30, 130));
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(model.data(model.index(0), LogRowsModel::Payload).toString(), "line 30");

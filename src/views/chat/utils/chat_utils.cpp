@@ -265,16 +265,4 @@ CustomerServiceTarget parseCustomerService(const std::optional<QString> &value)
     return out;
 }
 
-bool isBrowserLink(const QUrl &url)
-{
-    if (!url.isValid() || url.isRelative())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return !url.host().isEmpty();
-    if (scheme == QLatin1String("mailto"))
-        return !url.path().isEmpty();
-    return false;
-}
-
 } // namespace chat

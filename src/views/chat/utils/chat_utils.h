@@ -85,8 +85,5 @@ CustomerServiceTarget parseCustomerService(const std::optional<QString> &value);
 bool isAllowedChatAddress(const QUrl &url);
 // scheme://host[:port] of an address ("" when it has none).
 QString originOf(const QUrl &url);
-// A link the page wants in a new window, as the system browser may get it:
-// http or https with a host, or mailto with an address; anything else stays.
-bool isBrowserLink(const QUrl &url);
 
 } // namespace chat

@@ -10,6 +10,7 @@
 #include "views/chat/chat_controller.h"
 #include "views/chat/chat_services.h"
 #include "views/chat/customer_service.h"
+#include "views/chat/utils/chat_scripts.h"
 #include "views/chat/utils/chat_utils.h"
 #include "views/webgate/web_gate.h"
 
@@ -64,6 +65,10 @@ protected:
         };
         services.heldConfig = [this]() -> std::shared_ptr<const RemoteConfig> { return config; };
         services.showSnack = [this](const QString &text) { snacks.append(text); };
+        services.openExternally = [this](const QUrl &url) {
+            openedOutside.append(url);
+            return true;
+        };
         services.appVersion = []() { return QStringLiteral("9.9.9"); };
         services.currencySymbol = []() { return QStringLiteral("¥"); };
         services.filePicker = picker;
@@ -127,6 +132,7 @@ protected:
     std::shared_ptr<ScriptedPicker> picker = std::make_shared<ScriptedPicker>();
     QHash<QString, QString> secure;
     QStringList snacks;
+    QList<QUrl> openedOutside;
     std::unique_ptr<QQuickView> view;
 };
 
@@ -218,8 +224,8 @@ TEST_F(ChatWebViewTest, NewWindowLinksOpenInTheSystemBrowserUnderTheLinkRules)
     open(crisp, QStringLiteral("CrispChatPage"));
     ASSERT_TRUE(loaded(crisp)) << crisp->errorText().toStdString();
     const auto clickLink = [&](const QString &href) {
-        eval(crisp, QStringLiteral("var a = document.getElementById('h83-link') || document.createElement('a');"
-                                   "a.id = 'h83-link'; a.target = '_blank'; a.textContent = 'help'; a.href = '%1';"
+        eval(crisp, QStringLiteral("var a = document.getElementById('new-window-link') || document.createElement('a');"
+                                   "a.id = 'new-window-link'; a.target = '_blank'; a.textContent = 'help'; a.href = '%1';"
                                    "a.style = 'position: fixed; left: 0; top: 0; width: 100%; height: 100%; z-index: 2147483647; display: block; background: #fff';"
                                    "document.body.appendChild(a); return true;")
                         .arg(href));
@@ -227,11 +233,11 @@ TEST_F(ChatWebViewTest, NewWindowLinksOpenInTheSystemBrowserUnderTheLinkRules)
         QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 300));
     };
     clickLink(QStringLiteral("https://help.example/article?id=1"));
-    ASSERT_TRUE(QTest::qWaitFor([&seams]() { return !seams.urlOpener.opened.isEmpty(); }, 10000));
-    EXPECT_EQ(seams.urlOpener.opened, QList<QUrl>{QUrl(QStringLiteral("https://help.example/article?id=1"))});
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return !openedOutside.isEmpty(); }, 10000));
+    EXPECT_EQ(openedOutside, QList<QUrl>{QUrl(QStringLiteral("https://help.example/article?id=1"))});
     clickLink(QStringLiteral("ftp://files.example/a"));
     QTest::qWait(1000);
-    EXPECT_EQ(seams.urlOpener.opened.size(), 1);
+    EXPECT_EQ(openedOutside.size(), 1);
     close(crisp);
 }
 
@@ -274,6 +280,22 @@ TEST_F(ChatWebViewTest, ChatwootTokenSurvivesReopeningAndAForeignFrameIsIgnored)
     auto *bridge = view->rootObject()->findChild<ChatBridge *>();
     ASSERT_NE(bridge, nullptr);
     bridge->call(900, QStringLiteral("persistConversationToken"), {QStringLiteral("forged-token-1")}, chat::originOf(QUrl(foreign.httpBase())));
+    EXPECT_EQ(secure.value(key), pageToken);
+    EXPECT_EQ(chatwoot->conversationToken(), pageToken);
+
+    // A link of another host carrying a conversation of its own goes to the
+    // system browser: the view stays on the chat and the conversation stays.
+    const QUrl foreignLink(foreign.httpBase() + QStringLiteral("/chat/foreign?cw_conversation=cwconv_chosen_elsewhere"));
+    const QUrl otherProgram(QStringLiteral("x-other-app://run?cw_conversation=cwconv_chosen_elsewhere"));
+    const QUrl ownAddress = view->rootObject()->findChild<QObject *>(QStringLiteral("chatWebView"))->property("url").toUrl();
+    eval(chatwoot, QStringLiteral("location.href = %1; return 1;").arg(chat::scripts::jsonLiteral(foreignLink.toString())));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return openedOutside.contains(foreignLink); }, 20000));
+    eval(chatwoot, QStringLiteral("location.href = %1; return 1;").arg(chat::scripts::jsonLiteral(otherProgram.toString())));
+    QTest::qWait(500);
+    EXPECT_EQ(openedOutside, QList<QUrl>{foreignLink});
+    EXPECT_EQ(view->rootObject()->findChild<QObject *>(QStringLiteral("chatWebView"))->property("url").toUrl(), ownAddress);
+    // An address of another origin says nothing about the conversation even when the view shows it.
+    chatwoot->viewUrlChanged(foreignLink);
     EXPECT_EQ(secure.value(key), pageToken);
     EXPECT_EQ(chatwoot->conversationToken(), pageToken);
     close(chatwoot);
