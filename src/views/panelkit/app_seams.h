@@ -8,6 +8,7 @@
 #include "enums/enums.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -26,6 +27,9 @@ struct SnackMessage {
     // An action button when the label is not empty.
     QString actionLabel;
     std::function<void()> action;
+    // The control that raised the message (a QQuickItem): the bar is placed
+    // clear of it. Without one it keeps clear of the window's last press.
+    QPointer<QObject> origin;
 };
 
 // The window's snack bar: one message at a time; a new one replaces the one shown.

@@ -8,8 +8,23 @@
 #include "views/panelkit/app_seams.h"
 
 #include <QObject>
+#include <QPointF>
+#include <QRectF>
 
 #include <memory>
+#include <optional>
+#include <utility>
+
+// The colour roles of a tone, background then text: success on the theme's
+// success green, errors on the error colour, plain messages on a surface
+// colour, primary on the primary colour ("success"/"onSuccess" are Theme
+// colours, the others roles of the colour scheme).
+std::pair<QString, QString> snackToneRoles(MessageTone tone);
+
+// Where the bar goes (its top, in window coordinates): at the foot of the
+// window, unless it would cover the span [avoidTop, avoidBottom] of the
+// control that raised it; then just above that control.
+double snackBarTop(double windowHeight, double barHeight, std::optional<std::pair<double, double>> avoid);
 
 class SnackBarModel : public QObject, public Messenger {
     Q_OBJECT
@@ -18,7 +33,15 @@ class SnackBarModel : public QObject, public Messenger {
     // 0 plain, 1 success (green), 2 error (red).
     Q_PROPERTY(int tone READ tone NOTIFY changed)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
+    // The tone's colour roles (see snackToneRoles).
+    Q_PROPERTY(QString surfaceRole READ surfaceRole NOTIFY changed)
+    Q_PROPERTY(QString contentRole READ contentRole NOTIFY changed)
 public:
+    static constexpr double kMargin = 16;
+    static constexpr double kGap = 8;
+    // Without an origin: the band around the last press that is kept clear.
+    static constexpr double kPressBand = 28;
+
     explicit SnackBarModel(QObject *parent = nullptr);
     ~SnackBarModel() override;
 
@@ -29,6 +52,14 @@ public:
     QString text() const { return m_message.text; }
     int tone() const { return int(m_message.tone); }
     QString actionLabel() const { return m_message.actionLabel; }
+    QString surfaceRole() const { return snackToneRoles(m_message.tone).first; }
+    QString contentRole() const { return snackToneRoles(m_message.tone).second; }
+
+    // The bar's top for a window and bar height, clear of the control that
+    // raised the shown message (taken when it was shown).
+    Q_INVOKABLE double placeTop(double windowHeight, double barHeight) const;
+    // The window whose presses are followed (the message's fallback origin).
+    void watchWindow(QObject *window);
 
     // The action button: runs the action and closes the bar.
     Q_INVOKABLE void triggerAction();
@@ -37,8 +68,13 @@ public:
 signals:
     void changed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     SnackMessage m_message;
+    std::optional<QPointF> m_lastPress;
+    std::optional<std::pair<double, double>> m_avoid;
     bool m_shown = false;
     std::unique_ptr<Timer> m_timer;
 };
