@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Dravik.Widgets
 
 // A navigator drawn over an area: its open dialogs, sheets and pages, bottom
@@ -27,6 +28,20 @@ OverlayHost {
         enabled: root.root
         sequences: ["Back"]
         onActivated: root.back()
+    }
+
+    // Tooltips close when anything is pressed (their button included), when
+    // a dialog, sheet or page opens or closes, and when the window loses the
+    // pointer: none stays over what its button opened.
+    function closeToolTips() {
+        if (root.root && ToolTip.toolTip)
+            ToolTip.toolTip.close()
+    }
+    onCountChanged: closeToolTips()
+    WindowPointerWatch {
+        objectName: "toolTipCloser"
+        onPointerPressed: root.closeToolTips()
+        onPointerLeft: root.closeToolTips()
     }
 
     Repeater {
