@@ -1,7 +1,7 @@
 import QtQuick
 import Dravik.Widgets
 
-// A card's header: icon, label (two lines, then cut with a tooltip) and the
+// A card's header: icon, label (three lines, then cut with a tooltip) and the
 // actions row.
 Item {
     id: root
@@ -38,8 +38,8 @@ Item {
             text: root.label
             font: Theme.titleSmall
             color: root.colors.onSurfaceVariant
-            // A long label wraps to a second line before it is cut.
-            maximumLineCount: 2
+            // A long label wraps (up to three lines) before it is cut.
+            maximumLineCount: 3
         }
         Item {
             id: actionBox
