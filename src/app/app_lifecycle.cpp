@@ -46,6 +46,9 @@ namespace {
 
 int g_lifecycleSignalFds[2] = {-1, -1};
 
+// How long the start waits for the shown window's first frame before it goes on.
+constexpr int kFirstFrameWaitMs = 700;
+
 void lifecycleOnPosixSignal(int signum)
 {
     const char code = static_cast<char>(signum);
@@ -336,6 +339,13 @@ QCoro::Task<> AppContext::runAttach()
             commonPrint().log(QStringLiteral("silent launch: window stays hidden"), LogLevel::info);
         } else {
             window->show();
+            // The first frame (the stored theme's background and the home
+            // page) goes out before the core connection and the rest of the
+            // start: a window shown but not yet drawn is black meanwhile.
+            Promise<> framed;
+            ThemeAction::afterNextFrameRun([framed]() { framed.complete(); });
+            QTimer::singleShot(kFirstFrameWaitMs, qApp, [framed]() { framed.complete(); });
+            co_await framed;
         }
     }
     // The network events load once the first frame is out (at once when the

@@ -11,6 +11,12 @@
 
 namespace {
 
+SaveLocationChooser &saveLocationChooser()
+{
+    static SaveLocationChooser chooser;
+    return chooser;
+}
+
 // The platform's file dialogs (widgets), starting in the download folder.
 class DialogPicker final : public Picker {
 public:
@@ -24,7 +30,9 @@ public:
 
     std::optional<QString> saveFile(const QString &fileName, const QByteArray &bytes) override
     {
-        const QString path = QFileDialog::getSaveFileName(nullptr, QString(), QDir(downloadFolder()).filePath(fileName));
+        const QString proposed = QDir(downloadFolder()).filePath(fileName);
+        const QString path = saveLocationChooser() ? saveLocationChooser()(proposed)
+                                                   : QFileDialog::getSaveFileName(nullptr, QString(), proposed);
         if (path.isEmpty())
             return std::nullopt;
         QSaveFile file(path);
@@ -34,14 +42,23 @@ public:
     }
 
 private:
+    // The user's download folder, made when missing: a dialog given a folder
+    // that does not exist opens in the process's working folder instead.
     static QString downloadFolder()
     {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-        return folder.isEmpty() ? QDir::homePath() : folder;
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            return QDir::homePath();
+        return folder;
     }
 };
 
 } // namespace
+
+void setSaveLocationChooser(SaveLocationChooser chooser)
+{
+    saveLocationChooser() = std::move(chooser);
+}
 
 void installInvitePages(AppContext &)
 {

@@ -19,6 +19,7 @@
 #include "providers/state_container.h"
 #include "tray/window_control.h"
 #include "views/dashboard/dashboard_model.h"
+#include "views/panelkit/snack_bar.h"
 #include "enums/enums.h"
 #include "widgets/view_options.h"
 
@@ -88,6 +89,9 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
         view.m_dashboard.reset();
         return view;
     }
+    // The store and account snack bar keeps clear of the window's last press.
+    if (auto *snackBar = qobject_cast<SnackBarModel *>(context.snackBar()))
+        snackBar->watchWindow(engine.rootObjects().last());
     fireAndForget(view.m_shell->appWindow()->init(0, stored), QStringLiteral("window init"));
     if (stored.left && stored.top)
         if (auto *window = qobject_cast<QWindow *>(engine.rootObjects().last()))

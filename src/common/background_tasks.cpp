@@ -1,6 +1,7 @@
 #include "common/background_tasks.h"
 
 #include "common/background_run.h"
+#include "enums/enums.h"
 #include "foundation/app_path.h"
 #include "foundation/masking.h"
 
@@ -103,10 +104,10 @@ QString encodeLogs(const QList<Log> &logs)
 {
     QStringList lines;
     lines.reserve(logs.size());
-    for (Log log : logs) {
-        log.payload = filterSensitiveDomains(log.payload);
-        lines.append(log.toString());
-    }
+    // As a person reads a log: time, level, text.
+    for (const Log &log : logs)
+        lines.append(log.dateTime + QStringLiteral(" [") + enumName(log.logLevel) + QStringLiteral("] ") +
+                     filterSensitiveDomains(log.payload));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -38,8 +38,8 @@ using GroupSorter = std::function<QList<Group>(const ComputeGroupsInput &state, 
 QList<Group> toGroups(const ComputeGroupsInput &state, const GroupSorter &sort);
 QCoro::Task<QList<Group>> toGroupsTask(ComputeGroupsInput state, GroupSorter sort);
 
-// One line per log, payload masked, in the log's text form; joined with line
-// feeds (none after the last).
+// One line per log as a person reads it, "<time> [<level>] <text>" with the
+// text masked; joined with line feeds (none after the last).
 QString encodeLogs(const QList<Log> &logs);
 QCoro::Task<QString> encodeLogsTask(QList<Log> logs);
 

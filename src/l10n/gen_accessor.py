@@ -98,6 +98,18 @@ def split_template(template, params):
     return pieces
 
 
+def template_expr(key, text, params):
+    """The C++ expression that joins a template's pieces."""
+    pieces = split_template(text, params)
+    used = [p.name for is_param, p in pieces if is_param]
+    if sorted(used) != sorted(p.name for p in params):
+        raise SystemExit('template of %s must use each parameter once' % key)
+    expr = ' + '.join(p.text_expr() if is_param else literal(p) for is_param, p in pieces) or 'QString()'
+    if len(pieces) == 1 and pieces[0][0]:
+        expr = 'QString(%s)' % expr
+    return expr
+
+
 def main():
     en_path, manifest_path, out_dir = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
     english = json.loads(en_path.read_text(encoding='utf-8'))
@@ -124,13 +136,14 @@ def main():
             continue
         params = [Param(d) for d in arguments[key]]
         free = [p for p in params if p.supplied is None]
-        pieces = split_template(text, params)
-        used = [p.name for is_param, p in pieces if is_param]
-        if sorted(used) != sorted(p.name for p in params):
-            raise SystemExit('template of %s must use each parameter once' % key)
-        english_expr = ' + '.join(p.text_expr() if is_param else literal(p) for is_param, p in pieces) or 'QString()'
-        if len(pieces) == 1 and pieces[0][0]:
-            english_expr = 'QString(%s)' % english_expr
+        english_expr = template_expr(key, text if isinstance(text, str) else text['other'], params)
+        if isinstance(text, dict) and 'one' in text:
+            # The English default before any catalogue is loaded: "1 hour ago", "2 hours ago".
+            counts = [p for p in params if p.kind == 'int']
+            if not counts:
+                raise SystemExit('plural message %s without a number' % key)
+            english_expr = '(%s == 1 ? %s : %s)' % (counts[0].value_expr(), template_expr(key, text['one'], params),
+                                                   english_expr)
         signature = ', '.join('%s %s' % (p.cpp_type, p.var) for p in free)
         arg_list = ', '.join('MessageArg(%s)' % p.value_expr() for p in params)
         members.append('    QString %s(%s) const { return lookup(%s, %s, MessageArgs{%s}); }'

@@ -198,6 +198,29 @@ void AppTray::flushPendingTitle()
     sendTitle(title);
 }
 
+QCoro::Task<> AppTray::showClosing()
+{
+    if (m_shutDown)
+        co_return;
+    m_shutDown = true;
+    m_pendingTitle.reset();
+    m_titleTimer.reset();
+    const QString closing = currentAppLocalizations().closingRestoringNetwork();
+    TrayLayout layout;
+    layout.icon.asset = iconAsset(TrayState{});
+    layout.icon.isTemplate = false;
+    layout.icon.size = kIconSize;
+    layout.icon.position = TrayIconPosition::leading;
+    layout.toolTip = QString::fromUtf8(brand::kAppName) + QLatin1Char('\n') + closing;
+    layout.menu << TrayMenuItem::action(closing, {}, false);
+    Promise<> shown = m_tray->show(std::move(layout));
+    if (m_lastTitle && !m_lastTitle->isEmpty())
+        m_tray->setTitle(QString());
+    m_lastTitle.reset();
+    m_lastTitleAt.reset();
+    co_await shown;
+}
+
 QCoro::Task<> AppTray::shutdown()
 {
     m_shutDown = true;

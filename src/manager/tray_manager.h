@@ -63,6 +63,9 @@ public:
     // sent when the window ends); "" when not wanted.
     void updateTitle(bool showTitle, const Traffic &traffic);
     QCoro::Task<> shutdown();
+    // The exit has begun: the item says the application is closing (tool tip
+    // and a single disabled menu row) until shutdown; state updates stop.
+    QCoro::Task<> showClosing();
 
     bool isShutDown() const { return m_shutDown; }
     std::optional<QString> lastTitle() const { return m_lastTitle; }

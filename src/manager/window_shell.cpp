@@ -12,6 +12,12 @@ QCoro::Task<> WindowTrayShell::shutdownTray()
         co_await m_tray->shutdown();
 }
 
+QCoro::Task<> WindowTrayShell::showClosing()
+{
+    if (m_tray)
+        co_await m_tray->showClosing();
+}
+
 QCoro::Task<> WindowTrayShell::back()
 {
     co_await hideWindow();

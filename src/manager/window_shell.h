@@ -16,6 +16,7 @@ public:
     bool hasTray() const override { return m_tray != nullptr; }
     QCoro::Task<> updateTray(Traffic traffic, TrayState state) override;
     QCoro::Task<> shutdownTray() override;
+    QCoro::Task<> showClosing() override;
     QCoro::Task<> back() override;
     QCoro::Task<> hideWindow() override;
     QCoro::Task<> closeWindow() override;

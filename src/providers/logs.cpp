@@ -20,12 +20,11 @@ void Logs::addLog(const Log &log)
     update([&](FixedList<Log> list) { return list.append(std::move(masked)); });
 }
 
-QCoro::Task<bool> Logs::exportLogs()
+QCoro::Task<std::optional<QString>> Logs::exportLogs()
 {
     // The future is made in its own statement: temporaries inside a co_await
     // expression are not safe with this compiler.
     QFuture<QString> encoding = QtConcurrent::run(encodeLogs, value().list());
     const QString text = co_await encoding;
-    const std::optional<QString> location = offerTextForSaving(logFileName(), text);
-    co_return location.has_value();
+    co_return offerTextForSaving(logFileName(), text);
 }

@@ -25,8 +25,8 @@ public:
 
     // Encodes a snapshot of the lines on a worker, writes it to a temporary
     // file and offers it through the save dialog (picker()) as
-    // "Dravik_<yyyy-MM-dd>.log". True when the user saved it, false when the
+    // "Dravik_<yyyy-MM-dd>.log". The saved file's path, or none when the
     // dialog was cancelled; the temporary file is removed either way. Errors
     // (encoding, writing, saving) reach the caller; the list is unchanged.
-    QCoro::Task<bool> exportLogs();
+    QCoro::Task<std::optional<QString>> exportLogs();
 };

@@ -59,4 +59,15 @@ Item {
         // Sigma 5 of the kit's one blur filter.
         radius: 5 * 2
     }
+
+    // Taken again when the theme changes, so the backdrop never keeps the old
+    // brightness, and once more after colour transitions behind it have ended.
+    Connections {
+        target: Theme
+        function onColorsChanged() {
+            root.refresh()
+            settled.restart()
+        }
+    }
+    Timer { id: settled; interval: 400; onTriggered: root.refresh() }
 }

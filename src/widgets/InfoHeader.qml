@@ -1,7 +1,8 @@
 import QtQuick
 import Dravik.Widgets
 
-// A card's header: icon, label (cut with a tooltip) and the actions row.
+// A card's header: icon, label (three lines, then cut with a tooltip) and the
+// actions row.
 Item {
     id: root
 
@@ -37,7 +38,8 @@ Item {
             text: root.label
             font: Theme.titleSmall
             color: root.colors.onSurfaceVariant
-            maximumLineCount: 1
+            // A long label wraps (up to three lines) before it is cut.
+            maximumLineCount: 3
         }
         Item {
             id: actionBox

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Dravik.Widgets
 
 // A navigator drawn over an area: its open dialogs, sheets and pages, bottom
@@ -31,6 +32,20 @@ OverlayHost {
 
     // The drawn surface of the entry at a row, bottom first (null while none).
     function surfaceAt(row) { return surfaces.itemAt(row) }
+
+    // Tooltips close when anything is pressed (their button included), when
+    // a dialog, sheet or page opens or closes, and when the window loses the
+    // pointer: none stays over what its button opened.
+    function closeToolTips() {
+        if (root.root && ToolTip.toolTip)
+            ToolTip.toolTip.close()
+    }
+    onCountChanged: closeToolTips()
+    WindowPointerWatch {
+        objectName: "toolTipCloser"
+        onPointerPressed: root.closeToolTips()
+        onPointerLeft: root.closeToolTips()
+    }
 
     Repeater {
         id: surfaces

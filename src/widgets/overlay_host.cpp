@@ -184,6 +184,9 @@ void PageRoute::answerPop(bool mayLeave)
 
 OverlayEntry::OverlayEntry(Options options, QObject *parent) : QObject(parent), m_options(std::move(options)), m_route(this)
 {
+    for (const QPointer<QObject> &object : std::as_const(m_options.view.owned))
+        if (object)
+            object->setParent(this);
     connect(&m_route, &PageRoute::leaveRequested, this, [this](const std::optional<QVariant> &value) { complete(value); });
 }
 

@@ -69,6 +69,10 @@ struct QmlView {
     QUrl source;
     QQmlComponent *component = nullptr;
     QVariantMap properties;
+    // Objects the view reads (its view model): the entry that shows the view
+    // takes them and lets them go only after the view is gone, so a page in
+    // its exit motion never reads an object that has already been deleted.
+    QList<QPointer<QObject>> owned;
 };
 
 // A dialog whose content is a QML view (the content builds its own

@@ -68,6 +68,16 @@ bool showsPill(bool visible, int positions, double minExtent, double maxExtent)
 
 bool isAtEnd(double offset, double maxExtent) { return std::abs(maxExtent - offset) < 1e-10; }
 
+double revealOffset(double offset, double viewHeight, double contentHeight, double top, double bottom, double margin)
+{
+    double target = offset;
+    if (bottom - top + 2 * margin > viewHeight || top - margin < offset)
+        target = top - margin;
+    else if (bottom + margin > offset + viewHeight)
+        target = bottom + margin - viewHeight;
+    return std::clamp(target, 0.0, std::max(0.0, contentHeight - viewHeight));
+}
+
 bool listChanged(bool sameObject, const QVariantList &previous, const QVariantList &next)
 {
     if (sameObject)

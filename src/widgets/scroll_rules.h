@@ -53,6 +53,13 @@ bool showsPill(bool visible, int positions, double minExtent, double maxExtent);
 // Whether an offset is at the end (closer than 1e-10).
 bool isAtEnd(double offset, double maxExtent);
 
+// The offset that brings the span [top, bottom] of the content (an action's
+// result) into a view of viewHeight, margin clear of the edges, moving as
+// little as possible; a span taller than the view shows its top. The offset
+// stays within 0 .. contentHeight - viewHeight.
+double revealOffset(double offset, double viewHeight, double contentHeight, double top, double bottom,
+                    double margin = 16);
+
 // Whether a followed list's data counts as new: the same list object is
 // unchanged; otherwise a different length, or two non-empty lists whose last
 // elements differ.

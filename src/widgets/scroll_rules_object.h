@@ -41,6 +41,10 @@ public:
         return ScrollRules::showsPill(visible, positions, minExtent, maxExtent);
     }
     Q_INVOKABLE bool isAtEnd(double offset, double maxExtent) const { return ScrollRules::isAtEnd(offset, maxExtent); }
+    Q_INVOKABLE double revealOffset(double offset, double viewHeight, double contentHeight, double top, double bottom) const
+    {
+        return ScrollRules::revealOffset(offset, viewHeight, contentHeight, top, bottom);
+    }
     Q_INVOKABLE bool listChanged(bool sameObject, const QVariantList &previous, const QVariantList &next) const
     {
         return ScrollRules::listChanged(sameObject, previous, next);

@@ -6,8 +6,13 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QJSEngine>
 #include <QQmlEngine>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 QPointer<Theme> g_instance;
@@ -52,6 +57,24 @@ void Theme::setTextScale(double scale)
     // A new measure: the old answers were for the old scale.
     m_measure = Measure(scale, m_styles);
     emit textScaleChanged();
+}
+
+double Theme::longestWordWidth(const QString &text, const QFont &font) const
+{
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return std::ceil(widest);
+}
+
+QColor Theme::role(const QString &name, int) const
+{
+    if (name == QLatin1String("success"))
+        return success();
+    if (name == QLatin1String("onSuccess"))
+        return onSuccess();
+    return m_colors.property(name.toLatin1().constData()).value<QColor>();
 }
 
 QColor Theme::darken2SecondaryContainer() const

@@ -28,6 +28,10 @@ class Theme : public QObject {
     Q_PROPERTY(bool dark READ dark NOTIFY colorsChanged)
     // The search bar of a page scaffold while searching: grey 900 dark, white light.
     Q_PROPERTY(QColor searchBarColor READ searchBarColor NOTIFY colorsChanged)
+    // Success messages: green in both brightnesses, with a text colour that
+    // reads on it (at least 4.5:1).
+    Q_PROPERTY(QColor success READ success NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onSuccess READ onSuccess NOTIFY colorsChanged)
     Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
     Q_PROPERTY(double textScale READ textScale WRITE setTextScale NOTIFY textScaleChanged)
     Q_PROPERTY(QFont bodyLarge READ bodyLarge NOTIFY textScaleChanged)
@@ -92,6 +96,11 @@ public:
     // A duration of the kit: 0 under reduced motion.
     QColor searchBarColor() const { return dark() ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white); }
     Q_INVOKABLE int duration(int ms) const { return m_reducedMotion ? 0 : ms; }
+    QColor success() const { return dark() ? QColor(0xA5, 0xD6, 0xA7) : QColor(0x2E, 0x7D, 0x32); }
+    QColor onSuccess() const { return dark() ? QColor(0x0B, 0x39, 0x13) : QColor(Qt::white); }
+    // A colour by role name: a role of the scheme, or "success"/"onSuccess".
+    // revision is the scheme's, passed so a binding follows theme changes.
+    Q_INVOKABLE QColor role(const QString &name, int revision = 0) const;
     // The colour at an alpha (0 … 1).
     Q_INVOKABLE QColor alpha(const QColor &color, double opacity) const;
     // "#RRGGBB".
@@ -106,6 +115,9 @@ public:
                                  int revision = 0) const;
     // Whether text in font, within width, needs more than maxLines lines.
     Q_INVOKABLE bool textOverflows(const QString &text, const QFont &font, int maxLines, double width);
+    // The width of the text's widest word in font: a caption that wraps
+    // between words needs at least this much so that no word is cut.
+    Q_INVOKABLE double longestWordWidth(const QString &text, const QFont &font) const;
     // The text as rich text with its emoji in the emoji font.
     Q_INVOKABLE QString emojiText(const QString &text) const;
     // Entrance and chevron curves of a linear progress t (see motion.h).

@@ -51,8 +51,8 @@ TEST(LogsTask, MasksPayloadKeepsLevelAndTime)
     second.payload = QStringLiteral("plain");
     second.dateTime = QStringLiteral("2024-05-01 10:00:01");
     const QString text = QCoro::waitFor(encodeLogsTask({first, second}));
-    EXPECT_EQ(text, QStringLiteral("Log(logLevel: LogLevel.warning, payload: dial **** failed, dateTime: 2024-05-01 10:00:00)\n"
-                                   "Log(logLevel: LogLevel.info, payload: plain, dateTime: 2024-05-01 10:00:01)"));
+    EXPECT_EQ(text, QStringLiteral("2024-05-01 10:00:00 [warning] dial **** failed\n"
+                                   "2024-05-01 10:00:01 [info] plain"));
     EXPECT_EQ(encodeLogs({}), QString());
 }
 

@@ -20,7 +20,7 @@ TEST_F(L10nTest, ArgumentMessagesInThreeLanguages)
          " cannot be empty", "不能为空", "不能為空"},
         {"numbers carry no grouping", [](auto &l) { return l.planStockRemaining(1024); },
          "Remaining 1024", "剩余 1024", "剩餘 1024"},
-        {"a count of one", [](auto &l) { return l.minutesAgo(1); }, "1 minutes ago", "1 分钟前", "1 分鐘前"},
+        {"a count of one", [](auto &l) { return l.minutesAgo(1); }, "1 minute ago", "1 分钟前", "1 分鐘前"},
         {"two arguments in order", [](auto &l) { return l.maxLengthTip(QStringLiteral("Name"), 64); },
          "Name must be at most 64 characters", "Name最多64个字符", "Name最多64個字元"},
         {"two numbers around a slash", [](auto &l) { return l.retryWithCount(2, 5); }, "Retry (2/5)", "重试 (2/5)",

@@ -36,7 +36,9 @@ MessageArgs sampleArgs(const MemberProbe &probe)
 QString expectedEnglish(const QString &key, const MessageArgs &args)
 {
     static const Json english = json::parse(catalogueFile(QStringLiteral("en")));
-    QString text = json::at(english, key.toUtf8().constData()).get<QString>();
+    // A plural message: the sample count (1024) takes the "other" form.
+    const Json &entry = json::at(english, key.toUtf8().constData());
+    QString text = (entry.is_object() ? json::at(entry, "other") : entry).get<QString>();
     int free = 0;
     for (const auto &param : intl::messageParameters().value(key)) {
         const QString value = param.supplied ? *param.supplied : args.at(free++).text();
@@ -51,7 +53,7 @@ TEST_F(L10nTest, EveryCatalogueHasTheEnglishKeySet)
 {
     const auto english = intl::findExact(QStringLiteral("en"));
     ASSERT_TRUE(english);
-    EXPECT_EQ(english->size(), 898);
+    EXPECT_EQ(english->size(), 899);
     const QStringList codes = availableCatalogues();
     EXPECT_TRUE(codes.contains(QStringLiteral("zh_CN")));
     EXPECT_TRUE(codes.contains(QStringLiteral("zh_TW")));
@@ -114,7 +116,7 @@ TEST_F(L10nTest, CatalogueFilesAreSortedOneEntryALine)
 
 TEST_F(L10nTest, EveryMemberGivesItsEnglishTextWithoutACatalogue)
 {
-    ASSERT_EQ(memberProbes().size(), 897); // every key but the keyless-only "zh_CN"
+    ASSERT_EQ(memberProbes().size(), 898); // every key but the keyless-only "zh_CN"
     const auto english = intl::findExact(QStringLiteral("en"));
     const AppLocalizations &l = appLocalizations();
     // Before any load, after a locale without catalogue, and under the English

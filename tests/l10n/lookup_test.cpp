@@ -138,7 +138,7 @@ TEST_F(L10nTest, InstancesAreDistinctAndAllFollowTheCurrentLanguage)
 {
     EXPECT_FALSE(AppLocalizations::currentLanguageName());
     const AppLocalizations &bound = appLocalizations(); // bound before any load
-    EXPECT_EQ(bound.minutesAgo(1), QStringLiteral("1 minutes ago"));
+    EXPECT_EQ(bound.minutesAgo(1), QStringLiteral("1 minute ago"));
     const auto first = AppLocalizations::load(LocaleId(QStringLiteral("zh"), QStringLiteral("CN")));
     const auto second = AppLocalizations::load(LocaleId(QStringLiteral("zh"), QStringLiteral("CN")));
     EXPECT_NE(first, second);
@@ -207,4 +207,25 @@ TEST(LocaleIds, RootScopeResolvesToASupportedLocale)
     EXPECT_EQ(resolve(std::nullopt, {"de-DE", "ru-RU"}), QStringLiteral("ru"));
     EXPECT_EQ(resolve(std::nullopt, {"C"}), QStringLiteral("en"));
     EXPECT_EQ(resolve(std::nullopt, {}), QStringLiteral("en"));
+}
+
+TEST_F(L10nTest, EnglishTimeAgoTakesTheSingularForOne)
+{
+    // Without a catalogue (the members' own text) and under the English one.
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "catalogue" : "built in");
+        if (loaded)
+            loadName(QStringLiteral("en"));
+        const AppLocalizations &l = appLocalizations();
+        EXPECT_EQ(l.hoursAgo(1), QStringLiteral("1 hour ago"));
+        EXPECT_EQ(l.hoursAgo(2), QStringLiteral("2 hours ago"));
+        EXPECT_EQ(l.daysAgo(1), QStringLiteral("1 day ago"));
+        EXPECT_EQ(l.minutesAgo(0), QStringLiteral("0 minutes ago"));
+        EXPECT_EQ(l.monthsAgo(11), QStringLiteral("11 months ago"));
+        EXPECT_EQ(l.yearsAgo(1), QStringLiteral("1 year ago"));
+        EXPECT_EQ(l.welcomeBackPleaseLoginYourAccount(), QStringLiteral("Welcome back, please log in to your account"));
+    }
+    loadName(QStringLiteral("ru"));
+    EXPECT_EQ(appLocalizations().hoursAgo(1), QStringLiteral("1 час назад"));
+    EXPECT_EQ(appLocalizations().hoursAgo(5), QStringLiteral("5 часов назад"));
 }

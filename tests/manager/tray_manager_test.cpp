@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct AppTrayRig {
@@ -266,4 +268,40 @@ TEST(TrayManagerTest, EventsAndUpdates)
     manager.onTitleStateChanged(title);
     FakeClock::flush();
     EXPECT_EQ(rig.titlesSent(), QStringList{TrafficExt::trayTitle(trayRate(2048, 0))});
+}
+
+TEST(AppTrayTest, TheExitShowsClosingUntilShutdown)
+{
+    FakeClock clock;
+    AppTrayRig rig;
+    TrayState running;
+    running.isStart = true;
+    running.showTrayTitle = true;
+    rig.appTray.update(trayRate(1024, 2048), running);
+    FakeClock::flush();
+    ASSERT_FALSE(rig.titlesSent().isEmpty());
+
+    rig.appTray.showClosing();
+    FakeClock::flush();
+    // The item stays and says so: its tool tip and one disabled row; the speed title is cleared.
+    const auto shown = std::find_if(rig.channel->calls.crbegin(), rig.channel->calls.crend(),
+                                    [](const auto &call) { return call.method == QLatin1String("show"); });
+    ASSERT_NE(shown, rig.channel->calls.crend());
+    const QString closing = QStringLiteral("Closing… restoring the network settings");
+    EXPECT_EQ(QString::fromStdString(shown->arguments["toolTip"].get<std::string>()), QStringLiteral("Dravik\n") + closing);
+    ASSERT_EQ(shown->arguments["menu"].size(), 1u);
+    EXPECT_EQ(QString::fromStdString(shown->arguments["menu"][0]["label"].get<std::string>()), closing);
+    EXPECT_EQ(shown->arguments["menu"][0]["enabled"], false);
+    EXPECT_EQ(rig.titlesSent().last(), QString());
+
+    // Later state changes no longer reach it; the shutdown still hides it.
+    const int calls = int(rig.channel->calls.size());
+    rig.appTray.update(Traffic{}, running);
+    rig.appTray.updateTitle(true, trayRate(1, 1));
+    clock.advance(5000);
+    FakeClock::flush();
+    EXPECT_EQ(rig.channel->calls.size(), calls);
+    rig.appTray.shutdown();
+    FakeClock::flush();
+    EXPECT_EQ(rig.channel->calls.last().method, QStringLiteral("hide"));
 }

@@ -80,7 +80,7 @@ TEST(Logs, ExportWritesTheLinesThroughTheSaveDialog)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(saved.readAll()).split('\n');
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].contains("LogLevel.warning")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(" [warning] ")) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains("8.***.***.*8")) << lines[0].toStdString();
     EXPECT_FALSE(lines[0].contains("8.8.8.8"));
     EXPECT_TRUE(lines[1].contains("two"));

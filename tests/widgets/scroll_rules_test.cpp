@@ -122,3 +122,26 @@ TEST(ScrollRules, ClampingSettleAfterDrag)
     for (const Case &c : cases)
         EXPECT_EQ(ScrollRules::settleAfterDrag(c.offset, 0, 1000, c.velocity), c.expected) << c.offset << " " << c.velocity;
 }
+
+TEST(ScrollRules, RevealBringsAResultIntoViewMovingAsLittleAsPossible)
+{
+    // View 400 high over content 1000 high; margin 16.
+    struct Case {
+        const char *what;
+        double offset, top, bottom, expected;
+    };
+    const QList<Case> cases{
+        {"already inside: no move", 100, 200, 300, 100},
+        {"below the fold: its bottom comes up to the foot", 0, 500, 560, 560 + 16 - 400},
+        {"above the view: its top comes down", 600, 300, 350, 300 - 16},
+        {"taller than the view: its top shows", 0, 450, 950, 450 - 16},
+        {"near the end: no further than the end", 0, 950, 990, 600},
+        {"near the start: not before it", 300, 5, 40, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DOUBLE_EQ(ScrollRules::revealOffset(c.offset, 400, 1000, c.top, c.bottom), c.expected);
+    }
+    // Content shorter than the view never scrolls.
+    EXPECT_DOUBLE_EQ(ScrollRules::revealOffset(0, 400, 300, 250, 290), 0);
+}

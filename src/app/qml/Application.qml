@@ -120,28 +120,26 @@ ApplicationWindow {
             topOffset: Shell.overlayTopOffset
         }
 
-        // The snack bar at the foot of the window (store and account screens).
+        // The snack bar at the foot of the window (store and account screens),
+        // kept clear of the control that raised it.
         Rectangle {
             id: storeSnackBar
             objectName: "snackBar"
             readonly property bool shown: root.snackBarModel !== null && root.snackBarModel.shown
             anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 16
+            y: shown ? root.snackBarModel.placeTop(parent.height, height) : parent.height
             width: Math.min(parent.width - 32, 560)
             height: Math.max(48, snackText.implicitHeight + 24)
             radius: Theme.snackBarRadius
             visible: shown
             color: !shown ? "transparent"
                  : root.snackBarModel.tone === 4 ? root.snackBarModel.alertColor
-                 : root.snackBarModel.tone === 2 ? Theme.colors.error
-                 : root.snackBarModel.tone === 3 ? Theme.colors.primary
-                 : root.snackBarModel.tone === 1 ? Theme.colors.tertiary : Theme.colors.inverseSurface
+                 : Theme.role(root.snackBarModel.surfaceRole, Theme.colors.revision)
+            border.width: shown && root.snackBarModel.tone === 0 ? 1 : 0
+            border.color: Theme.colors.outlineVariant
             readonly property color foreground: !shown ? "transparent"
                  : root.snackBarModel.tone === 4 ? root.snackBarModel.alertTextColor
-                 : root.snackBarModel.tone === 2 ? Theme.colors.onError
-                 : root.snackBarModel.tone === 3 ? Theme.colors.onPrimary
-                 : root.snackBarModel.tone === 1 ? Theme.colors.onTertiary : Theme.colors.onInverseSurface
+                 : Theme.role(root.snackBarModel.contentRole, Theme.colors.revision)
             // A persistent bar stays until its action or a tap on it.
             TapHandler {
                 enabled: storeSnackBar.shown && root.snackBarModel.persistent

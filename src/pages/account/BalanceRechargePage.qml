@@ -54,6 +54,7 @@ Item {
         visible: root.vm !== null && !root.vm.loading && root.vm.errorMessage.length === 0
 
         Flickable {
+            ScrollBar.vertical: CommonScrollBar {}
             id: scroll
             anchors.top: parent.top
             anchors.left: parent.left

@@ -24,13 +24,16 @@ QCoro::Task<> openOrdersSheet(QObject *context)
                       {QStringLiteral("title"), appLocalizations().orders()},
                       {QStringLiteral("bodyUrl"), QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Store/OrdersFragment.qml"))},
                       {QStringLiteral("bodyProps"), QVariantMap{{QStringLiteral("vm"), QVariant::fromValue<QObject *>(orders)}}}};
-    const QmlView sheet(accountRouteQml("RefreshableSheet.qml"), props);
+    QmlView sheet(accountRouteQml("RefreshableSheet.qml"), props);
+    sheet.owned = {vm.data(), state.data()};
     co_await showExtend(context, sheet, ExtendProps(kAccountRouteSheetWidth));
     if (vm) {
         vm->detach();
-        vm->deleteLater();
+        // Deleted with the entry once the page is gone; here only if no entry took it.
+        if (!vm->parent())
+            vm->deleteLater();
     }
-    if (state)
+    if (state && !state->parent())
         state->deleteLater();
 }
 
@@ -42,11 +45,14 @@ QCoro::Task<bool> openTopUp(QObject *context)
 {
     QPointer<TopUpVM> vm = new TopUpVM(static_cast<PanelApi *>(nullptr));
     QVariantMap props{{QStringLiteral("vm"), QVariant::fromValue<QObject *>(vm.data())}};
-    const QmlView sheet(accountRouteQml("BalanceRechargeSheet.qml"), props);
+    QmlView sheet(accountRouteQml("BalanceRechargeSheet.qml"), props);
+    sheet.owned = {vm.data()};
     const std::optional<QVariant> result = co_await showExtend(context, sheet, ExtendProps(kAccountRouteSheetWidth));
     if (vm) {
         vm->detach();
-        vm->deleteLater();
+        // Deleted with the entry once the page is gone; here only if no entry took it.
+        if (!vm->parent())
+            vm->deleteLater();
     }
     co_return resultAs<bool>(result).value_or(false);
 }

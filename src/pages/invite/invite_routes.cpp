@@ -17,12 +17,15 @@ QCoro::Task<> openInviteSheet(QObject *context, const char *url)
 {
     QPointer<VM> vm = new VM();
     QVariantMap props{{QStringLiteral("vm"), QVariant::fromValue<QObject *>(vm.data())}};
-    const QmlView view(QUrl(QString::fromLatin1(url)), props);
+    QmlView view(QUrl(QString::fromLatin1(url)), props);
+    view.owned = {vm.data()};
     const ExtendProps extend(kInviteSheetWidth);
     co_await showExtend(context, view, extend);
     if (vm) {
         vm->detach();
-        vm->deleteLater();
+        // Deleted with the entry once the page is gone; here only if no entry took it.
+        if (!vm->parent())
+            vm->deleteLater();
     }
 }
 

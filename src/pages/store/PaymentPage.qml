@@ -65,6 +65,7 @@ Page {
     }
 
     Flickable {
+        ScrollBar.vertical: CommonScrollBar {}
         objectName: "readyView"
         anchors.fill: parent
         visible: root.vm.view === PaymentVM.Ready

@@ -15,8 +15,34 @@ Item {
 
     Component.onCompleted: root.vm.start()
 
+    // After CHECK the coupon's result and the total come into view (again
+    // while the layout settles over the next moments).
+    property bool revealingCoupon: false
+    function revealCouponResult() {
+        const last = summaryCard.visible ? summaryCard : couponSection
+        flick.contentY = ScrollRules.revealOffset(flick.contentY, flick.height, flick.contentHeight,
+                                                  couponSection.y + column.y, last.y + last.height + column.y)
+    }
+    Connections {
+        target: root.vm
+        function onCouponChecked() {
+            root.revealingCoupon = true
+            revealSettle.restart()
+            Qt.callLater(root.revealCouponResult)
+        }
+    }
+    Timer {
+        id: revealSettle
+        interval: 300
+        onTriggered: {
+            root.revealCouponResult()
+            root.revealingCoupon = false
+        }
+    }
+
     Flickable {
-        objectName: "planDetailScroll"
+        id: flick
+        objectName: "planDetailFlick"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
@@ -25,6 +51,8 @@ Item {
         clip: true
         // Pulling down past the top refreshes, as the frame's button does.
         onDragEnded: if (contentY - originY < -64) root.vm.refresh()
+        ScrollBar.vertical: CommonScrollBar {}
+        onContentHeightChanged: if (root.revealingCoupon) Qt.callLater(root.revealCouponResult)
         ColumnLayout {
             id: column
             x: 16; y: 16
@@ -85,8 +113,9 @@ Item {
                     color: Theme.colors.onSecondaryContainer
                 }
             }
-            PlanCouponSection { Layout.fillWidth: true; Layout.topMargin: 4; vm: root.vm }
+            PlanCouponSection { id: couponSection; Layout.fillWidth: true; Layout.topMargin: 4; vm: root.vm }
             PaymentSummaryCard {
+                id: summaryCard
                 objectName: "summaryCard"
                 Layout.fillWidth: true
                 visible: root.vm.summaryRows.length > 0
@@ -125,7 +154,7 @@ Item {
             Layout.preferredHeight: 50
             enabled: root.vm.buyEnabled
             text: root.vm.buying ? "" : L10n.buyNow
-            onClicked: root.vm.buyNow(root)
+            onClicked: root.vm.buyNow(buyButton)
             background: Rectangle { radius: 12; color: buyButton.enabled ? Theme.colors.primary : Theme.colors.surfaceContainerHighest }
             contentItem: Item {
                 Label {

@@ -65,6 +65,9 @@ Rectangle {
                     width: Math.min(implicitWidth, tab.width - 33)
                     text: root.labels[tab.index]
                     elide: Text.ElideRight
+                    // A long one-word label (Russian) shrinks a little rather than being cut.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 10
                     font.pixelSize: 14
                     font.weight: tab.emphasis > 0.5 ? Font.DemiBold : Font.Medium
                     font.letterSpacing: tab.emphasis > 0.5 ? 0.1 : 0

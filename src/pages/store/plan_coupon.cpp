@@ -77,6 +77,7 @@ QCoro::Task<> PlanDetailVM::checkCouponCode(QString input)
     if (code.isEmpty()) {
         m_couponError = t.couponCodeInput();
         changed();
+        emit couponChecked();
         co_return;
     }
     if (m_isCheckingCoupon)
@@ -107,6 +108,7 @@ QCoro::Task<> PlanDetailVM::checkCouponCode(QString input)
     if (coupon) {
         m_appliedCoupon = std::move(coupon);
         changed();
+        emit couponChecked();
         if (usesPpanelOrderPre())
             co_await loadPpanelPrePrices(m_appliedCoupon->code);
         co_return;
@@ -118,6 +120,7 @@ QCoro::Task<> PlanDetailVM::checkCouponCode(QString input)
     // The panel's reason when it gave one.
     m_couponError = text && !text->trimmed().isEmpty() ? *text : t.checkCouponFailed();
     changed();
+    emit couponChecked();
 }
 
 void PlanDetailVM::checkCoupon(const QString &input)

@@ -112,6 +112,10 @@ public:
     using PaymentOpener = std::function<void(QObject *context, PaymentPageParams params)>;
     void setPaymentOpener(PaymentOpener opener) { m_paymentOpener = std::move(opener); }
 
+signals:
+    // A coupon check ended (applied or refused): the page brings its result into view.
+    void couponChecked();
+
 private:
     bool m_couponInputTyped = false;
 
@@ -123,6 +127,9 @@ private:
     std::optional<Coupon> m_appliedCoupon;
     bool m_refreshing = false;
     bool m_isBuying = false;
+    // When the last order was refused (monotonic ms): a press just after it
+    // is a click meant for the refusal's message, not a new order.
+    std::optional<qint64> m_refusedAtMs;
     bool m_isCheckingCoupon = false;
     std::optional<QString> m_couponError;
     // The coupon code the held previews were loaded with ("" for none).

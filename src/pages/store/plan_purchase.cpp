@@ -3,6 +3,7 @@
 #include "pages/store/plan_detail_vm.h"
 
 #include "foundation/async.h"
+#include "foundation/clock.h"
 #include "l10n/l10n.h"
 #include "pages/store/store_routes.h"
 #include "views/panelkit/error_funnel.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr qint64 kPurchaseMessageMs = 6000;
+// Presses of "Buy now" this soon after a refused order are ignored.
+constexpr qint64 kRefusedOrderPressGuardMs = 1000;
 
 } // namespace
 
@@ -55,6 +58,8 @@ QCoro::Task<> PlanDetailVM::handleBuyNow(QObject *context)
 {
     if (!m_choice.selected || m_isBuying)
         co_return;
+    if (m_refusedAtMs && Clock::instance().monotonicMs() - *m_refusedAtMs < kRefusedOrderPressGuardMs)
+        co_return;
     PanelApi *panel = api();
     if (!panel)
         co_return;
@@ -93,14 +98,17 @@ QCoro::Task<> PlanDetailVM::handleBuyNow(QObject *context)
     }
     if (!failure)
         co_return;
+    m_refusedAtMs = Clock::instance().monotonicMs();
     const std::optional<QString> text = co_await funnelError(*panel, failure);
     if (!text || !alive)
         co_return;
+    m_refusedAtMs = Clock::instance().monotonicMs();
     const QString message = PanelApi::localizePanelOrderMessage(*text);
     SnackMessage m;
     m.text = message;
     m.durationMs = kPurchaseMessageMs;
     m.tone = MessageTone::error;
+    m.origin = where;
     if (PanelApi::messageIndicatesPendingOrder(message)) {
         m.actionLabel = t.orders();
         m.action = [where]() { PlansVM::showOrders(where.data()); };

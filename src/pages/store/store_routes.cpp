@@ -11,11 +11,14 @@ QCoro::Task<> openPlanDetail(QObject *context, PlanDetail plan, DefaultOptionHin
 {
     QPointer<PlanDetailVM> vm = new PlanDetailVM(std::move(plan), std::move(hints));
     QVariantMap props{{QStringLiteral("vm"), QVariant::fromValue<QObject *>(vm.data())}};
-    const QmlView view(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Store/PlanDetailScaffold.qml")), props);
+    QmlView view(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Store/PlanDetailScaffold.qml")), props);
+    view.owned = {vm.data()};
     co_await pushPage(context, view);
     if (vm) {
         vm->detach();
-        vm->deleteLater();
+        // Deleted with the entry once the page is gone; here only if no entry took it.
+        if (!vm->parent())
+            vm->deleteLater();
     }
 }
 
@@ -23,11 +26,14 @@ QCoro::Task<> openPaymentPage(QObject *context, PaymentPageParams params)
 {
     QPointer<PaymentVM> vm = new PaymentVM(std::move(params));
     QVariantMap props{{QStringLiteral("vm"), QVariant::fromValue<QObject *>(vm.data())}};
-    const QmlView view(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Store/PaymentPage.qml")), props);
+    QmlView view(QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Store/PaymentPage.qml")), props);
+    view.owned = {vm.data()};
     co_await pushPage(context, view);
     if (vm) {
         vm->detach();
-        vm->deleteLater();
+        // Deleted with the entry once the page is gone; here only if no entry took it.
+        if (!vm->parent())
+            vm->deleteLater();
     }
 }
 

@@ -97,6 +97,9 @@ Rectangle {
                 font.pixelSize: Theme.titleMedium.pixelSize
                 font.bold: true
                 color: Theme.colors.onSurface
+                // A long subject takes a second line before it is cut.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
             Rectangle {

@@ -127,9 +127,11 @@ QCoro::Task<> SystemAction::cleanupExitResources()
     std::shared_ptr<DesktopShell> shell = m_deps.shell;
     if (shell && shell->hasWindow())
         fireAndForget(shell->hideWindow(), QStringLiteral("hide window"));
+    // The window goes at once; the status item stays, saying the application
+    // is closing, until the system proxy and DNS are restored.
     if (shell && shell->hasTray())
-        fireAndForget(SystemExitCoordinator::boundedStep([shell]() { return shell->shutdownTray(); }, kTrayShutdownMs),
-                      QStringLiteral("tray shutdown"));
+        fireAndForget(SystemExitCoordinator::boundedStep([shell]() { return shell->showClosing(); }, kTrayShutdownMs),
+                      QStringLiteral("tray closing"));
     if (m_deps.disposeCoreEvents)
         m_deps.disposeCoreEvents();
     if (auto stop = m_deps.stopSystemProxy) {
@@ -150,6 +152,9 @@ QCoro::Task<> SystemAction::cleanupExitResources()
             kDnsShutdownMs);
         co_await std::move(restoring);
     }
+    if (shell && shell->hasTray())
+        fireAndForget(SystemExitCoordinator::boundedStep([shell]() { return shell->shutdownTray(); }, kTrayShutdownMs),
+                      QStringLiteral("tray shutdown"));
 }
 
 QCoro::Task<> SystemAction::closeWindow()

@@ -27,6 +27,9 @@ public:
     virtual QCoro::Task<> updateTray(Traffic traffic, TrayState state) = 0;
     // Later tray updates do nothing; the status item goes.
     virtual QCoro::Task<> shutdownTray() = 0;
+    // The exit has begun: the status item says the application is closing
+    // until shutdownTray; later tray updates do nothing.
+    virtual QCoro::Task<> showClosing() { co_return; }
     // Goes back (hides the main window on the desktop).
     virtual QCoro::Task<> back() = 0;
     virtual QCoro::Task<> hideWindow() = 0;

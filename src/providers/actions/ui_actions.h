@@ -44,7 +44,7 @@ class LogsAction {
 public:
     explicit LogsAction(RuntimeCells *runtime) : m_runtime(runtime) {}
     // True when the user saved the file.
-    QCoro::Task<bool> exportLogs() { return m_runtime->logs->exportLogs(); }
+    QCoro::Task<bool> exportLogs() { co_return (co_await m_runtime->logs->exportLogs()).has_value(); }
 
 private:
     RuntimeCells *m_runtime;

@@ -18,6 +18,7 @@ BaseScaffold {
     Component.onDestruction: pageModel.detach()
 
     Flickable {
+        ScrollBar.vertical: CommonScrollBar {}
         id: flick
         anchors.fill: parent
         contentHeight: column.height + 32

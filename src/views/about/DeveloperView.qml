@@ -17,6 +17,7 @@ BaseScaffold {
     DeveloperPageModel { id: pageModel }
 
     Flickable {
+        ScrollBar.vertical: CommonScrollBar {}
         id: flick
         anchors.fill: parent
         contentHeight: column.height + 32

@@ -48,6 +48,7 @@ BaseScaffold {
     ]
 
     Flickable {
+        ScrollBar.vertical: CommonScrollBar {}
         anchors.fill: parent
         contentHeight: fields.implicitHeight + 32
         clip: true

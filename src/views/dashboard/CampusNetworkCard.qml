@@ -13,7 +13,8 @@ CommonCard {
     infoLabel: L10n.campusNetworkMode
     infoIcon: "qrc:/qt/qml/Dravik/Dashboard/icons/school.svg"
     implicitWidth: 240
-    implicitHeight: 96
+    // Taller when its label wraps.
+    implicitHeight: Math.max(96, implicitContentHeight + topPadding + bottomPadding)
     onPressAndHold: root.controller.openOperatorPicker()
 
     Item {

@@ -9,6 +9,7 @@ import Dravik.Dashboard
 // as components.
 Flickable {
     id: root
+    ScrollBar.vertical: CommonScrollBar {}
 
     property Component campusCard: null
     signal switchOptionsRequested(string kind)

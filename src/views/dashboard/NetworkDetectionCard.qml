@@ -17,8 +17,10 @@ CommonCard {
         width: parent.width
         Item {
             width: parent.width
-            height: Theme.titleMedium.pixelSize * 1.4 + 16
+            // Taller when the label wraps.
+            height: Math.max(Theme.titleMedium.pixelSize * 1.4, headerRow.height) + 16
             Row {
+                id: headerRow
                 x: 16
                 y: 16
                 width: parent.width - 32
@@ -48,7 +50,8 @@ CommonCard {
                     text: L10n.networkDetection
                     font: Theme.titleSmall
                     color: Theme.colors.onSurfaceVariant
-                    maximumLineCount: 1
+                    // Wraps in a narrow sheet before it is cut.
+                    maximumLineCount: 3
                 }
                 Item {
                     id: tipButton

@@ -13,7 +13,8 @@ Item {
     signal tapped()
 
     readonly property color tint: neutral ? Theme.colors.onSurfaceVariant : Theme.colors.primary
-    width: compact ? 54 : 58
+    // Wide enough for the caption's longest word: it wraps between words, never inside one.
+    width: Math.max(compact ? 54 : 58, Theme.longestWordWidth(label, caption.font) + 4)
     implicitHeight: column.implicitHeight
     opacity: actionEnabled ? 1 : 0.55
 
@@ -37,6 +38,7 @@ Item {
             }
         }
         Text {
+            id: caption
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: root.label

@@ -6,7 +6,8 @@ import Dravik.Logs
 // The logs page: the in-app log as it grows (at most one update per 300 ms),
 // following the newest line until the user scrolls up or pauses; search and
 // level keywords filter; a tap on a line shows its details; the floating
-// button pauses or resumes, a long press exports the whole log.
+// button pauses or resumes; the bar's export action (or a long press on the
+// floating button) saves the whole log.
 Item {
     id: root
     objectName: "logsView"
@@ -45,6 +46,17 @@ Item {
         scrollTarget: listView
         onSearch: function(text) { pageModel.search(text) }
         onKeywordsReported: function(keywords) { pageModel.updateKeywords(keywords) }
+        actions: [
+            ToolButton {
+                objectName: "exportLogsButton"
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/save.svg"
+                icon.color: Theme.colors.onSurfaceVariant
+                ToolTip.visible: hovered
+                ToolTip.text: L10n.exportLogs
+                onClicked: pageModel.exportLogs()
+            }
+        ]
         floatingActionButton: Component {
             FadeRotationScaleBox {
                 key: pageModel.autoScrollToEnd

@@ -9,6 +9,8 @@
 #include "providers/logs.h"
 #include "widgets/dialogs.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 namespace {
@@ -37,12 +39,15 @@ QCoro::Task<> runExport(std::shared_ptr<Logs> logs)
     // The run is made in its own statement: a temporary inside a co_await
     // expression (here the lambda holding the log) is destroyed twice by
     // this compiler.
-    auto run = globalState().safeRun([logs]() -> QCoro::Task<bool> { co_return co_await logs->exportLogs(); }, std::move(options));
-    const std::optional<bool> saved = co_await std::move(run);
-    if (saved.value_or(false)) {
+    auto run = globalState().safeRun(
+        [logs]() -> QCoro::Task<QString> { co_return (co_await logs->exportLogs()).value_or(QString()); }, std::move(options));
+    const std::optional<QString> saved = co_await std::move(run);
+    if (saved && !saved->isEmpty()) {
+        // A result, not a question: its title and the file, with one OK.
         MessageOptions message;
-        message.title = appLocalizations().tip();
-        co_await globalState().showMessage(appLocalizations().exportSuccess(), std::move(message));
+        message.title = appLocalizations().exportSuccess();
+        message.cancelable = false;
+        co_await globalState().showMessage(QDir::toNativeSeparators(*saved), std::move(message));
     }
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "enums/enums.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -29,6 +30,9 @@ struct SnackMessage {
     std::function<void()> action;
     // Stays until its action or the user closes it (no countdown).
     bool persistent = false;
+    // The control that raised the message (a QQuickItem): the bar is placed
+    // clear of it. Without one it keeps clear of the window's last press.
+    QPointer<QObject> origin;
 };
 
 // The window's snack bar: one message at a time; a new one replaces the one shown.

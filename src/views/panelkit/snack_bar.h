@@ -9,8 +9,23 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointF>
+#include <QRectF>
 
 #include <memory>
+#include <optional>
+#include <utility>
+
+// The colour roles of a tone, background then text: success on the theme's
+// success green, errors on the error colour, plain messages on a surface
+// colour, primary on the primary colour ("success"/"onSuccess" are Theme
+// colours, the others roles of the colour scheme).
+std::pair<QString, QString> snackToneRoles(MessageTone tone);
+
+// Where the bar goes (its top, in window coordinates): at the foot of the
+// window, unless it would cover the span [avoidTop, avoidBottom] of the
+// control that raised it; then just above that control.
+double snackBarTop(double windowHeight, double barHeight, std::optional<std::pair<double, double>> avoid);
 
 class SnackBarModel : public QObject, public Messenger {
     Q_OBJECT
@@ -24,7 +39,15 @@ class SnackBarModel : public QObject, public Messenger {
     // The alert tone's fixed colours.
     Q_PROPERTY(QColor alertColor READ alertColor CONSTANT)
     Q_PROPERTY(QColor alertTextColor READ alertTextColor CONSTANT)
+    // The tone's colour roles (see snackToneRoles).
+    Q_PROPERTY(QString surfaceRole READ surfaceRole NOTIFY changed)
+    Q_PROPERTY(QString contentRole READ contentRole NOTIFY changed)
 public:
+    static constexpr double kMargin = 16;
+    static constexpr double kGap = 8;
+    // Without an origin: the band around the last press that is kept clear.
+    static constexpr double kPressBand = 28;
+
     explicit SnackBarModel(QObject *parent = nullptr);
     ~SnackBarModel() override;
 
@@ -39,6 +62,14 @@ public:
     static constexpr QRgb kAlertColor = 0xFFF44336;
     QColor alertColor() const { return QColor::fromRgba(kAlertColor); }
     QColor alertTextColor() const { return QColor(Qt::white); }
+    QString surfaceRole() const { return snackToneRoles(m_message.tone).first; }
+    QString contentRole() const { return snackToneRoles(m_message.tone).second; }
+
+    // The bar's top for a window and bar height, clear of the control that
+    // raised the shown message (taken when it was shown).
+    Q_INVOKABLE double placeTop(double windowHeight, double barHeight) const;
+    // The window whose presses are followed (the message's fallback origin).
+    void watchWindow(QObject *window);
 
     // The action button: runs the action and closes the bar.
     Q_INVOKABLE void triggerAction();
@@ -47,8 +78,13 @@ public:
 signals:
     void changed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     SnackMessage m_message;
+    std::optional<QPointF> m_lastPress;
+    std::optional<std::pair<double, double>> m_avoid;
     bool m_shown = false;
     std::unique_ptr<Timer> m_timer;
 };

@@ -19,6 +19,7 @@ BaseScaffold {
     ResourcesPageModel { id: pageModel }
 
     Flickable {
+        ScrollBar.vertical: CommonScrollBar {}
         id: flick
         anchors.fill: parent
         contentHeight: column.height + 16 + root.bottomInset

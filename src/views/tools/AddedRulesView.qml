@@ -55,6 +55,7 @@ BaseScaffold {
         illustration: NullStatusIllustration.Rules
         content: Component {
             ListView {
+                ScrollBar.vertical: CommonScrollBar {}
                 id: list
                 objectName: "ruleList"
                 clip: true

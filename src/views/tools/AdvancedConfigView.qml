@@ -18,6 +18,7 @@ BaseScaffold {
     AdvancedConfigPage { id: ownPage }
 
     Flickable {
+        ScrollBar.vertical: CommonScrollBar {}
         id: flick
         anchors.fill: parent
         contentHeight: rows.height + 20

@@ -36,16 +36,16 @@ BaseScaffold {
             Column {
                 width: parent.width
                 InfoHeader { width: parent.width; label: L10n.themeMode; icon: root.iconBase + "brightness_high.svg" }
-                Flickable {
+                // The chips wrap to another line where the sheet is narrow:
+                // none is cut at its edge.
+                Item {
                     width: parent.width
-                    height: 56
-                    contentWidth: modeRow.width + 32
-                    flickableDirection: Flickable.HorizontalFlick
-                    boundsBehavior: Flickable.StopAtBounds
-                    clip: true
-                    Row {
+                    height: modeRow.implicitHeight
+                    Flow {
                         id: modeRow
+                        objectName: "themeModeRow"
                         x: 16
+                        width: parent.width - 32
                         spacing: 16
                         Repeater {
                             model: root.page.modes()

@@ -125,6 +125,13 @@ TEST_F(PlanPurchase, APendingOrderRefusalOffersTheOrders)
         EXPECT_EQ(!m.actionLabel.isEmpty(), c.offersOrders);
         if (c.offersOrders)
             EXPECT_EQ(m.actionLabel, appLocalizations().orders());
+        // A press right after the refusal (meant for its message) orders nothing.
+        const int orders = api.callCount(QStringLiteral("createOrder"));
+        vm->buyNow();
+        settlePurchase();
+        EXPECT_FALSE(vm->buying());
+        EXPECT_EQ(api.callCount(QStringLiteral("createOrder")), orders);
+        clock.advance(1000);
     }
 }
 

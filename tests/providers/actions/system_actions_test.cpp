@@ -38,6 +38,15 @@ public:
     QCoro::Task<> shutdownTray() override
     {
         calls << "shutdownTray";
+        if (events)
+            *events << "tray:gone";
+        return done();
+    }
+    QCoro::Task<> showClosing() override
+    {
+        calls << "showClosing";
+        if (events)
+            *events << "tray:closing";
         return done();
     }
     QCoro::Task<> back() override
@@ -71,6 +80,8 @@ public:
     bool maximised = false;
     bool hangClose = false;
     QStringList calls;
+    // The exit's steps, when given: the tray's part among them.
+    QStringList *events = nullptr;
     Traffic lastTraffic;
     TrayState lastTray;
 };
@@ -136,6 +147,7 @@ struct SystemFixture {
             return QStringLiteral("192.168.1.5");
         };
         action = std::make_unique<SystemAction>(std::move(deps));
+        shell->events = &events;
     }
     ~SystemFixture() { derived.dispose(); }
 
@@ -168,7 +180,9 @@ TEST(SystemExit, SecondRequestJoinsAndTheProxyIsClearedTwice)
     f.clock.advance(10);
     f.clock.advance(10);
     ASSERT_TRUE(f.exitedAtMs);
-    EXPECT_EQ(f.events, (QStringList{"coreEvents", "stopProxy(flush)", "dnsShutdown", "closeCore", "stopProxy(flush)", "exit"}));
+    // The tray says the application is closing until the proxy and DNS are restored.
+    EXPECT_EQ(f.events, (QStringList{"tray:closing", "coreEvents", "stopProxy(flush)", "dnsShutdown", "tray:gone", "closeCore",
+                                     "stopProxy(flush)", "exit"}));
     EXPECT_TRUE(f.shell->calls.contains("hideWindow"));
     EXPECT_TRUE(f.shell->calls.contains("shutdownTray"));
     EXPECT_TRUE(f.shell->calls.contains("closeWindow"));

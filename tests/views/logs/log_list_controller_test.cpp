@@ -574,11 +574,12 @@ TEST_F(LogsPageTest, ExportSavesTheWholeLogAndTellsOnlyOnSuccess)
         settle([&] { return ui.messages.size() == 1; });
         EXPECT_EQ(dialog.offeredName, "Dravik_2024-03-09.log");
         EXPECT_EQ(QString::fromUtf8(dialog.offeredBytes),
-                  "Log(logLevel: LogLevel.warning, payload: one, dateTime: 2024-05-01 10:00:00)\n"
-                  "Log(logLevel: LogLevel.error, payload: two, dateTime: 2024-05-01 10:00:01)");
+                  "2024-05-01 10:00:00 [warning] one\n"
+                  "2024-05-01 10:00:01 [error] two");
         ASSERT_EQ(ui.messages.size(), 1);
-        EXPECT_EQ(ui.messages[0].first, "tip");
-        EXPECT_EQ(ui.messages[0].second, "Export Success");
+        // Titled as the result, the saved file in the text.
+        EXPECT_EQ(ui.messages[0].first, "Export success");
+        EXPECT_EQ(ui.messages[0].second, QDir::toNativeSeparators(QDir(home.path()).filePath("Dravik_2024-03-09.log")));
         EXPECT_TRUE(ui.toasts.isEmpty());
     }
     {

@@ -81,3 +81,42 @@ TEST(SnackBar, APersistentMessageStaysUntilClosed)
     clock.advance(1000);
     EXPECT_FALSE(bar.shown());
 }
+
+TEST(SnackBar, ThePlaceKeepsClearOfTheControlThatRaisedIt)
+{
+    // Window 600 high, bar 48: its foot place is 536 .. 584.
+    struct Case {
+        const char *what;
+        std::optional<std::pair<double, double>> avoid;
+        double top;
+    };
+    const QList<Case> cases{
+        {"no control: the foot", std::nullopt, 536},
+        {"a control higher up: the foot", std::pair{100.0, 150.0}, 536},
+        {"a control just clear of the gap: the foot", std::pair{470.0, 527.0}, 536},
+        {"the button at the foot: just above it", std::pair{518.0, 568.0}, 518 - 8 - 48},
+        {"a control within the gap: above it", std::pair{500.0, 530.0}, 500 - 8 - 48},
+        {"no room above: the window's top", std::pair{40.0, 580.0}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const double top = snackBarTop(600, 48, c.avoid);
+        EXPECT_DOUBLE_EQ(top, c.top);
+        EXPECT_GE(top, 0);
+        EXPECT_LE(top + 48, 600);
+    }
+}
+
+TEST(SnackBar, TonesTakeTheirColourRoles)
+{
+    EXPECT_EQ(snackToneRoles(MessageTone::success), (std::pair{QStringLiteral("success"), QStringLiteral("onSuccess")}));
+    EXPECT_EQ(snackToneRoles(MessageTone::error), (std::pair{QStringLiteral("error"), QStringLiteral("onError")}));
+    EXPECT_EQ(snackToneRoles(MessageTone::primary), (std::pair{QStringLiteral("primary"), QStringLiteral("onPrimary")}));
+    EXPECT_EQ(snackToneRoles(MessageTone::plain),
+              (std::pair{QStringLiteral("surfaceContainerHighest"), QStringLiteral("onSurface")}));
+    FakeClock clock;
+    SnackBarModel bar;
+    bar.show(message("done", 2000, MessageTone::success));
+    EXPECT_EQ(bar.surfaceRole(), QStringLiteral("success"));
+    EXPECT_EQ(bar.contentRole(), QStringLiteral("onSuccess"));
+}

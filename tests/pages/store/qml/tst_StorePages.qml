@@ -58,7 +58,7 @@ Item {
             panelFake.setSessionToken(false)
             const vm = storeModels.planDetail(JSON.stringify({ id: 3, name: "Basic", show: 1, month_price: 999 }), "month_price")
             const page = createTemporaryObject(planPage, root, { vm: vm })
-            const scroll = part(page, "planDetailScroll")
+            const scroll = part(page, "planDetailFlick")
             waitForRendering(page)
             verify(!vm.refreshing)
             // A short pull does nothing.
