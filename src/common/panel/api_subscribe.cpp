@@ -181,6 +181,11 @@ QCoro::Task<SubscribeResponse> ApiService::fetchSubscribeInfoResolvingUrl(bool f
     SubscribeResponse r = co_await std::move(first);
     if (hasUrl(r))
         co_return r;
+    // An answer without a plan (an empty subscription, none bought, expired)
+    // is the answer: only a running plan whose link could not be made yet is
+    // asked for again.
+    if (r.data.plan.id == 0 || r.data.isExpired())
+        co_return r;
     for (const qint64 pause : {800, 2000, 3000}) {
         auto wait = sleepFor(pause);
         co_await std::move(wait);
