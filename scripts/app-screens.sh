@@ -142,6 +142,9 @@
 # app-<state>-<page>-<theme>-<width>.png; the logs page is switched on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The demonstration service's daily check-in pops up over the dashboard: off
+# here unless a state asks for it.
+export DRAVIK_DEMO_CHECKIN=${DRAVIK_DEMO_CHECKIN:-0}
 out=${1:-build/screens}
 shift || true
 states=("$@")

@@ -52,7 +52,9 @@ fixture = {
                                   "upload": 3 * 1024 ** 3, "download": 17 * 1024 ** 3,
                                   "subscribe": {"id": 1, "name": "Demo plan", "unit_price": 990}}]}],
     "siteConfig": {"subscribe": {"subscribe_domain": base, "subscribe_path": "sub/demo"}},
-    "oss": {"main": {"form": "aes", "config": {"hosts": [base], "type": dialect, "SubscribeUa": "Dravik"}}},
+    # Support tickets and the traffic detail page are on (check-in below).
+    "oss": {"main": {"form": "aes", "config": {"hosts": [base], "type": dialect, "SubscribeUa": "Dravik",
+                                               "OnlineTicket": 1, "TrafficDetails": 1}}},
     "subscriptions": {"demo": {"body": profile, "headers": {
         "subscription-userinfo": f"upload={3 * 1024 ** 3}; download={17 * 1024 ** 3}; total={total}; expire={expires}",
         "content-disposition": "attachment; filename=Demo"}}},
@@ -207,7 +209,7 @@ fixture["tickets"] = [
 fixture["users"][0]["stat"] = [1, 2, 0]
 # Banners of the remote configuration (DRAVIK_DEMO_BANNERS=1): one picture,
 # one whose picture fails, one that never answers; the daily check-in
-# (DRAVIK_DEMO_CHECKIN=1).
+# (on unless DRAVIK_DEMO_CHECKIN=0).
 import os
 # "failed" or "loading" puts that banner first.
 banners = os.environ.get("DRAVIK_DEMO_BANNERS")
@@ -219,7 +221,7 @@ if banners:
     ]
     first = {"failed": 1, "loading": 2}.get(banners, 0)
     fixture["oss"]["main"]["config"]["Carousel"] = carousel[first:] + carousel[:first]
-if os.environ.get("DRAVIK_DEMO_CHECKIN"):
+if os.environ.get("DRAVIK_DEMO_CHECKIN", "1") != "0":
     fixture["oss"]["main"]["config"]["checkIn"] = 1
 import os
 fixture.update(json.loads(os.environ.get("DRAVIK_DEMO_FIXTURE") or "{}"))

@@ -21,6 +21,9 @@
 # and after are measured under the same load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The demonstration service's daily check-in pops up over the dashboard: off
+# here unless a state asks for it.
+export DRAVIK_DEMO_CHECKIN=${DRAVIK_DEMO_CHECKIN:-0}
 BUILD_DIR=${1:-build}
 BIN="$BUILD_DIR/bin"
 OUT=$(mktemp -d)

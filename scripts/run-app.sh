@@ -8,9 +8,8 @@
 # settings file (DRAVIK_SECRETS_FILE), its data lives in build/demo, and the
 # demonstration account to sign in with is printed. --real-service (or
 # DRAVIK_REAL_SERVICE=1) runs against the shipped sources and the usual data
-# folders instead. --signed-in signs the demonstration account in first
-# (through the app's own sign-in, build/bin/panel-sign-in) until the sign-in
-# page exists.
+# folders instead. --signed-in signs the demonstration account in before the
+# window opens (through the app's own sign-in, build/bin/panel-sign-in).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 real=${DRAVIK_REAL_SERVICE:-0}
@@ -48,8 +47,6 @@ echo "The service is played by panel-sim at $DEMO_BASE (settings: $DRAVIK_SECRET
 echo "Sign in with: $DEMO_EMAIL / $DEMO_PASSWORD"
 if [ "$signed_in" = 1 ]; then
   build/bin/panel-sign-in "$DEMO_EMAIL" "$DEMO_PASSWORD" 2>/dev/null | tail -n 1
-else
-  echo "(until the sign-in page exists: scripts/run-app.sh --signed-in signs it in first)"
 fi
 set +e
 build/bin/Dravik "${args[@]}"

@@ -10,6 +10,9 @@
 # WIDTHS="..." and THEMES="..." narrow it; LANG_NAME=zh_CN for Chinese.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The demonstration service's daily check-in pops up over the dashboard: off
+# here unless a state asks for it.
+export DRAVIK_DEMO_CHECKIN=${DRAVIK_DEMO_CHECKIN:-0}
 out=${1:-build/screens}
 shift || true
 scenes=("$@")

@@ -1,4 +1,5 @@
 #include "app/app_context.h"
+#include "views/dashboard/dashboard_popups.h"
 #include "widgets/overlay_host.h"
 #include "common/local_proxy_secret.h"
 
@@ -168,6 +169,11 @@ AppContext::~AppContext()
         GlobalState::instance().setContainer(nullptr);
     if (m_preferences)
         Preferences::setInstance(nullptr);
+    // What the run gave the core and the once-per-sign-in marks are the run's:
+    // a later run in this process starts without them.
+    GlobalState::instance().setLastConfigMd5(std::nullopt);
+    GlobalState::instance().setLastSetupState(nullptr);
+    DashboardPopupMarks::reset();
 }
 
 // ---------------------------------------------------------------- data phase
@@ -187,6 +193,13 @@ QCoro::Task<> AppContext::init()
     package.version = QStringLiteral(DRAVIK_APP_VERSION);
     package.buildNumber = QStringLiteral("1");
     global.setPackageInfo(package);
+
+    // A later run in this process (a restart of the composition root) starts
+    // as a new process would: the configuration service forgets the earlier
+    // run's hosts, answers and configuration and takes the sources again.
+    static int runs = 0;
+    if (runs++ > 0)
+        ConfigService::instance().startOver(ConfigSourceSettings::fromAppSecrets());
 
     const QString home = appPath().homeDirPath();
     m_preferences = std::make_unique<Preferences>(home);
@@ -417,7 +430,7 @@ void AppContext::buildServices()
     profileDeps.profiles = m_databaseCells->profiles;
     useCoreAndDatabase(profileDeps, m_database.get());
     profileDeps.applyProfileDebounce = [actions]() { actions->setup.applyProfileDebounce(); };
-    profileDeps.stopRunning = [actions]() { fireAndForget(actions->setup.updateStatus(false), QStringLiteral("stop proxy")); };
+    profileDeps.stopRunning = [actions]() { fireAndForget(actions->setup.dropProfile(), QStringLiteral("drop profile")); };
     profileDeps.serviceHosts = [&remote]() {
         const auto config = remote.currentConfig();
         return config ? config->hosts : QStringList();

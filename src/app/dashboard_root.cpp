@@ -98,6 +98,9 @@ DashboardPopupDeps dashboardPopupDeps(AppContext &context)
         const auto &user = panel->userInfo->value();
         return user ? user->email : QString();
     };
+    // A fresh sign-in shows the dashboard before the user info has come: the
+    // marks wait for the e-mail they are kept under.
+    deps.awaitUserEmail = [user = panel->userInfo]() { return waitForUserEmail(user); };
     deps.hasReadNoticePopupToday = [prefs](QString userKey) -> QCoro::Task<bool> {
         co_return notices::hasReadNoticePopupToday(*prefs, Clock::instance(), userKey);
     };

@@ -81,6 +81,9 @@ void useSignInPanel(std::unique_ptr<SignInPanel> panel) { givenSignInPanel() = s
 
 void installSignIn(AppContext &context)
 {
+    // A watcher of an earlier run in this process goes before the route
+    // changes (its run's parts may be gone).
+    stopSignIn();
     // Every root view starts at "/" until its first route is chosen.
     AppRoutes::instance()->replace(QStringLiteral("/"));
     static std::unique_ptr<SignInPanel> panel;
@@ -308,10 +311,20 @@ void openGate(AppContext &context)
         if (AppRoutes::instance()->current() != QLatin1String("/"))
             gate->deleteLater();
     });
+    // Nor does it outlive the run whose parts it uses.
+    QObject::connect(&context, &QObject::destroyed, gate, &QObject::deleteLater);
     gate->start();
 }
 
 } // namespace
+
+void stopSignIn()
+{
+    QObject::disconnect(rootWatcher());
+    rootWatcher() = {};
+    if (currentGate())
+        currentGate()->deleteLater();
+}
 
 void startFirstRoute(AppContext &context, const QString &page)
 {
@@ -327,8 +340,9 @@ void startFirstRoute(AppContext &context, const QString &page)
         return;
     }
     // Whenever the root comes back to "/" (after a password change), the gate decides again.
+    // The context is the watcher's receiver: it ends with the run's parts.
     AppContext *ctx = &context;
-    rootWatcher() = QObject::connect(routes, &AppRoutes::currentChanged, routes, [ctx]() {
+    rootWatcher() = QObject::connect(routes, &AppRoutes::currentChanged, ctx, [ctx]() {
         if (AppRoutes::instance()->current() == QLatin1String("/"))
             openGate(*ctx);
     });

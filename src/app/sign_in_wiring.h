@@ -30,3 +30,6 @@ void openChangePasswordPage(QObject *context);
 // "/"). page is the command line's page: "login" forces the sign-in page, a
 // page label other than "home" the home page.
 void startFirstRoute(AppContext &context, const QString &page);
+// Ends the route watcher and the gate of the run (installSignIn calls it
+// first, so nothing of an earlier run in the process reacts to the routes).
+void stopSignIn();

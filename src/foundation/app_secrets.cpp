@@ -11,20 +11,27 @@ static void initSecretsResource() { Q_INIT_RESOURCE(foundation); }
 
 namespace {
 
-const Json &secretsDocument()
+Json readSecrets()
 {
-    static const Json document = [] {
-        initSecretsResource();
-        QFile file(AppSecrets::sourcePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return Json::object();
-        Json parsed = json::parse(file.readAll());
-        return parsed.is_object() ? parsed : Json::object();
-    }();
+    initSecretsResource();
+    QFile file(AppSecrets::sourcePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return Json::object();
+    Json parsed = json::parse(file.readAll());
+    return parsed.is_object() ? parsed : Json::object();
+}
+
+Json &secretsHeld()
+{
+    static Json document = readSecrets();
     return document;
 }
 
+const Json &secretsDocument() { return secretsHeld(); }
+
 } // namespace
+
+void AppSecrets::reload() { secretsHeld() = readSecrets(); }
 
 QString AppSecrets::sourcePath()
 {

@@ -17,5 +17,8 @@ QStringList list(const QString &key);
 QByteArray bytes(const QString &key);
 // Path of the file the values come from (the resource path when no override).
 QString sourcePath();
+// Reads the file again (a new run in this process may name another one);
+// the GUI thread only, with no value of the old file held.
+void reload();
 
 } // namespace AppSecrets

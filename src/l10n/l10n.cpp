@@ -1,4 +1,9 @@
 #include "l10n/l10n.h"
+#include "l10n/follow_language.h"
+
+#include <QAbstractItemModel>
+#include <QMetaMethod>
+#include <QMetaProperty>
 
 #include "models/subscribe_info.h"
 
@@ -122,6 +127,28 @@ LanguageNotifier *LanguageNotifier::instance()
         return n;
     }();
     return notifier;
+}
+
+void followLanguage(QObject *model, std::function<void()> rebuild)
+{
+    if (!model)
+        return;
+    QObject::connect(LanguageNotifier::instance(), &LanguageNotifier::languageChanged, model, [model, rebuild = std::move(rebuild)]() {
+        if (rebuild)
+            rebuild();
+        const QMetaObject *meta = model->metaObject();
+        QList<int> announced;
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QMetaMethod notify = meta->property(i).notifySignal();
+            if (!notify.isValid() || notify.parameterCount() != 0 || announced.contains(notify.methodIndex()))
+                continue;
+            announced << notify.methodIndex();
+            notify.invoke(model, Qt::DirectConnection);
+        }
+        // A list's rows read their texts when asked: every row is asked again.
+        if (auto *list = qobject_cast<QAbstractItemModel *>(model); list && list->rowCount() > 0)
+            emit list->dataChanged(list->index(0, 0), list->index(list->rowCount() - 1, qMax(0, list->columnCount() - 1)));
+    });
 }
 
 QmlTexts::QmlTexts(QObject *parent) : QObject(parent)

@@ -1,4 +1,5 @@
 #include "pages/home_pager.h"
+#include "l10n/follow_language.h"
 
 #include "enums/enums.h"
 #include "foundation/clock.h"
@@ -55,7 +56,7 @@ QString HomePager::pageTitle(const QString &label)
     return page ? PageLabelL10n::label(*page) : label;
 }
 
-HomePager::HomePager(HomePagerDeps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
+HomePager::HomePager(HomePagerDeps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) { followLanguage(this); }
 
 HomePager::~HomePager()
 {

@@ -325,6 +325,11 @@ QCoro::Task<> ApiService::loadSavedToken()
         if (stored && !stored->isEmpty()) {
             m_token = *stored;
             ++m_sessionGeneration;
+        } else if (m_token) {
+            // Nothing stored: a session held from an earlier run in this
+            // process is not this run's.
+            m_token.reset();
+            ++m_sessionGeneration;
         }
     } catch (...) {
     }

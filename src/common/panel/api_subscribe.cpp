@@ -182,6 +182,11 @@ QCoro::Task<SubscribeResponse> ApiService::fetchSubscribeInfoResolvingUrl(bool f
     SubscribeResponse r = co_await std::move(first);
     if (hasUrl(r))
         co_return r;
+    // An answer without a plan (an empty subscription, none bought, expired)
+    // is the answer: only a running plan whose link could not be made yet is
+    // asked for again.
+    if (r.data.plan.id == 0 || r.data.isExpired())
+        co_return r;
     // the waits may outlive the service (and its configuration service): a
     // retry after either is gone ends with what was read
     const QPointer<ApiService> self(this);

@@ -1036,6 +1036,18 @@ QCoro::Task<bool> ConfigService::checkAvailabilityImpl(bool forceRefresh)
     co_return false;
 }
 
+void ConfigService::startOver(ConfigSourceSettings settings)
+{
+    resetApiUrl();
+    m_settings = std::move(settings);
+    m_cachedUsesPpanelRoutes = false;
+    m_syncDirty = false;
+    if (m_current) {
+        m_current.reset();
+        m_notifier.setCurrent(std::nullopt);
+    }
+}
+
 void ConfigService::resetApiUrl()
 {
     ++m_hostGeneration;

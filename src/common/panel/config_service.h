@@ -111,6 +111,10 @@ public:
     // errors, cancels the service's requests and switches the fallback proxy
     // off. The configuration and its cache stay until a new one is obtained.
     void resetApiUrl();
+    // A new run of the application in this process (a service of its own):
+    // resetApiUrl, then the configuration held in memory goes too and the
+    // sources are the given ones. The next run reads its cached copy again.
+    void startOver(ConfigSourceSettings settings);
 
     const std::optional<QString> &availableHostUrl() const { return m_availableHostUrl; }
     const std::optional<QString> &validatedApiRoot() const { return m_validatedApiRoot; }

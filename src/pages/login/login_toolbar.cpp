@@ -1,4 +1,5 @@
 #include "pages/login/login_toolbar.h"
+#include "l10n/follow_language.h"
 
 #include "l10n/intl/messages_all.h"
 #include "l10n/l10n.h"
@@ -84,6 +85,7 @@ LoginToolbarModel::LoginToolbarModel(QObject *parent) : LoginToolbarModel(toolba
 
 LoginToolbarModel::LoginToolbarModel(LoginToolbarSources sources, QObject *parent) : QObject(parent), m_sources(std::move(sources))
 {
+    followLanguage(this);
     if (m_sources.appSetting)
         cells::watchWhileAlive(this, m_sources.appSetting, [this]() { emit changed(); });
     if (m_sources.themeSetting)

@@ -3,6 +3,7 @@
 #include "views/panelkit/list_view_state.h"
 
 #include "foundation/async.h"
+#include "l10n/follow_language.h"
 #include "l10n/l10n.h"
 #include "pages/store/content_services.h"
 #include "pages/store/store_routes.h"
@@ -25,6 +26,15 @@ PlansVM::PlansVM(PanelApi *api, QObject *parent) : PanelViewModel(api, parent)
                 rebuildPages();
         });
     }
+    // The cards keep their period labels and stock badges as texts: a language
+    // change makes them again.
+    followLanguage(this, [this]() {
+        for (const auto &plan : m_allPlans)
+            if (plan)
+                m_optionsByPlan.insert(plan->id, priceOptionsFor(*plan));
+        if (!m_allPlans.isEmpty())
+            rebuildPages();
+    });
     m_openDetail = [](QObject *context, PlanDetail detail, DefaultOptionHints hints) {
         fireAndForget(StoreRoutes::openPlanDetail(context, std::move(detail), std::move(hints)), QStringLiteral("plan detail page"));
     };

@@ -19,6 +19,8 @@
 #include "providers/profile_cells.h"
 #include "providers/state_container.h"
 
+#include <QFile>
+
 namespace {
 
 constexpr qint64 kSubscriptionProfileId = Profile::kSubscriptionProfileId;
@@ -167,6 +169,13 @@ QCoro::Task<bool> SetupAction::start(Token token)
         co_return outcome != SetupTaskResult::failed;
     }
 
+    // Nothing to connect through: say so instead of starting the core on
+    // whatever configuration it held last.
+    if (!m_env.state->settings.currentProfileId->value()) {
+        rollbackRunning(token);
+        globalState().showNotifier(appLocalizations().noNodesAvailable());
+        co_return false;
+    }
     auto trying = m_actions.core.tryStartCore();
     const bool restarted = co_await std::move(trying);
     if (restarted)
@@ -266,6 +275,44 @@ QCoro::Task<> SetupAction::handleStop()
 }
 
 void SetupAction::markStopped() { setLocalRunning(false); }
+
+QCoro::Task<> SetupAction::dropProfile()
+{
+    try {
+        auto stopping = setRunning(false);
+        co_await std::move(stopping);
+    } catch (...) {
+        commonPrint().log(QStringLiteral("dropProfile: stop failed: ") + compactError(std::current_exception()), LogLevel::warning);
+    }
+    if (m_env.state->settings.currentProfileId->value())
+        co_return;
+    debouncer().cancel(FunctionTag::applyProfile);
+    m_actions.proxies.cancelDelayTests();
+    globalState().setLastConfigMd5(std::nullopt);
+    globalState().setLastSetupState(nullptr);
+    QFile::remove(appPath().configFilePath());
+    auto &runtime = m_env.state->runtime;
+    runtime.groups->set(cells::share(QList<Group>{}));
+    runtime.providers->set(cells::share(ExternalProviderList{}));
+    runtime.delayDataSource->set(cells::share(DelayMap{}));
+    runtime.checkIpNum->add();
+    if (!m_env.core->isConnected())
+        co_return;
+    // The core keeps the last configuration it was given until it is given
+    // another; a fresh process starts with none.
+    commonPrint().log(QStringLiteral("no profile in use: restarting the core without a configuration"), LogLevel::info);
+    try {
+        auto restarting = m_actions.core.restartCore(false);
+        co_await std::move(restarting);
+    } catch (...) {
+        commonPrint().log(QStringLiteral("dropProfile: core restart failed: ") + compactError(std::current_exception()),
+                          LogLevel::warning);
+    }
+    // A profile that came during the restart is applied by the restart's
+    // follow-up; without one the groups stay empty.
+    if (!m_env.state->settings.currentProfileId->value())
+        runtime.groups->set(cells::share(QList<Group>{}));
+}
 
 void SetupAction::resetCoreTraffic() { m_env.core->resetTraffic(); }
 

@@ -58,6 +58,13 @@ public:
     QCoro::Task<SetupTaskResult> restartFollowUp(bool start);
     void markStopped();
     QCoro::Task<> handleStop();
+    // The profile in use went and no other took its place (a sign-out, a
+    // password change, a lost session, another account): the proxy stops and
+    // nothing of that profile stays in use. The written configuration goes,
+    // the groups and providers are emptied and a connected core is restarted
+    // so it holds no configuration either. Does nothing when a profile is
+    // current again by the time the proxy has stopped.
+    QCoro::Task<> dropProfile();
     void resetCoreTraffic();
     void setLowPowerUpdateMode(bool lowPower);
     void resumeRunningUpdates();

@@ -1,4 +1,5 @@
 #include "views/about/about_page.h"
+#include "l10n/follow_language.h"
 
 #include "common/global_state.h"
 #include "foundation/async.h"
@@ -17,6 +18,7 @@ AboutPageModel::AboutPageModel(QObject *parent) : AboutPageModel(defaultAboutSea
 
 AboutPageModel::AboutPageModel(AboutSeams seams, QObject *parent) : QObject(parent), m_seams(std::move(seams))
 {
+    followLanguage(this);
     connect(&m_detector, &DeveloperModeDetector::enabled, this, &AboutPageModel::onGestureDone);
 }
 

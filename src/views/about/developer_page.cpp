@@ -1,4 +1,5 @@
 #include "views/about/developer_page.h"
+#include "l10n/follow_language.h"
 
 #include "common/global_state.h"
 #include "foundation/async.h"
@@ -30,6 +31,7 @@ DeveloperPageModel::DeveloperPageModel(QObject *parent) : DeveloperPageModel(def
 
 DeveloperPageModel::DeveloperPageModel(DeveloperSeams seams, QObject *parent) : QObject(parent), m_seams(std::move(seams))
 {
+    followLanguage(this);
     auto patch = m_seams.patchClashConfig;
     auto readLevel = [patch]() { return patch ? QVariant(enumName(patch->value().logLevel)) : QVariant(); };
     auto writeLevel = [patch](const QVariant &value) {

@@ -1,4 +1,5 @@
 #include "views/config/landing_proxy_page.h"
+#include "l10n/follow_language.h"
 
 #include "foundation/async.h"
 #include "foundation/logging.h"
@@ -96,7 +97,7 @@ LandingProxyData LandingRules::fromMap(const QVariantMap &map)
 
 LandingProxyPage::LandingProxyPage(QObject *parent) : LandingProxyPage(LandingSeams::current(), parent) {}
 
-LandingProxyPage::LandingProxyPage(LandingSeams seams, QObject *parent) : QObject(parent), m_seams(std::move(seams)) {}
+LandingProxyPage::LandingProxyPage(LandingSeams seams, QObject *parent) : QObject(parent), m_seams(std::move(seams)) { followLanguage(this); }
 
 QVariantList LandingProxyPage::items() const
 {

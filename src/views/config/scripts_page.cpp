@@ -1,4 +1,5 @@
 #include "views/config/scripts_page.h"
+#include "l10n/follow_language.h"
 
 #include "foundation/async.h"
 #include "foundation/errors.h"
@@ -107,6 +108,7 @@ ScriptsPage::ScriptsPage(QObject *parent) : ScriptsPage(ScriptsSeams::current(),
 
 ScriptsPage::ScriptsPage(ScriptsSeams seams, QObject *parent) : QObject(parent), m_seams(std::move(seams))
 {
+    followLanguage(this);
     QPointer<ScriptsPage> self(this);
     if (m_seams.watchScripts)
         m_scriptWatch = m_seams.watchScripts([self]() {

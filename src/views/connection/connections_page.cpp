@@ -1,4 +1,5 @@
 #include "views/connection/connections_page.h"
+#include "l10n/follow_language.h"
 
 #include "core/core_method.h"
 #include "foundation/async.h"
@@ -83,6 +84,7 @@ ConnectionsPage::ConnectionsPage(QObject *parent) : ConnectionsPage(defaultConne
 
 ConnectionsPage::ConnectionsPage(ConnectionsSeams seams, QObject *parent) : QObject(parent), m_seams(std::move(seams))
 {
+    followLanguage(this);
     // The query and keywords change the controller at once, the list when
     // its plan lands.
     connect(&m_controller, &TrackerInfoListController::stateChanged, this, [this] {

@@ -26,6 +26,40 @@ QString dashboardToday()
     return QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs()).toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+QCoro::Task<QString> waitForUserEmail(std::shared_ptr<cells::Cell<std::optional<UserInfo>>> userInfo, qint64 limitMs)
+{
+    const auto emailOf = [](const std::optional<UserInfo> &user) { return user ? user->email.trimmed() : QString(); };
+    if (!userInfo)
+        co_return QString();
+    if (const QString now = emailOf(userInfo->value()); !now.isEmpty())
+        co_return now;
+    Promise<QString> next;
+    auto listening = userInfo->listen([next, emailOf](const std::optional<UserInfo> &value) {
+        const QString email = emailOf(value);
+        if (!email.isEmpty())
+            next.complete(email);
+    });
+    std::shared_ptr<Timer> limit(Clock::instance().createTimer().release());
+    limit->setSingleShot(true);
+    QObject::connect(limit.get(), &Timer::timeout, [next]() { next.complete(QString()); });
+    limit->start(limitMs);
+    const QString email = co_await next;
+    limit->stop();
+    listening.cancel();
+    co_return email;
+}
+
+QCoro::Task<std::optional<QString>> DashboardPopups::userKey(DashboardPopupDeps deps)
+{
+    if (!deps.awaitUserEmail)
+        co_return std::optional<QString>(deps.userEmail ? deps.userEmail() : QString());
+    auto waiting = deps.awaitUserEmail();
+    const QString email = co_await std::move(waiting);
+    if (email.isEmpty())
+        co_return std::nullopt;
+    co_return std::optional<QString>(email);
+}
+
 DashboardPopups::DashboardPopups(DashboardPopupDeps deps) : m_deps(std::move(deps)) {}
 
 DashboardPopups::~DashboardPopups()
@@ -48,7 +82,11 @@ QCoro::Task<> DashboardPopups::checkAndShowNotice()
     const std::shared_ptr<bool> alive = m_alive;
     const DashboardPopupDeps deps = m_deps;
     try {
-        const QString email = deps.userEmail ? deps.userEmail() : QString();
+        auto naming = userKey(deps);
+        const std::optional<QString> user = co_await std::move(naming);
+        if (!user || !*alive)
+            co_return;
+        const QString email = *user;
         auto reading = deps.hasReadNoticePopupToday(email);
         if (co_await std::move(reading)) {
             DashboardPopupMarks::noticePopupHandled = true;
@@ -126,7 +164,11 @@ QCoro::Task<> DashboardPopups::checkAndShowCheckin()
             DashboardPopupMarks::checkinPopupHandled = true;
             co_return;
         }
-        const QString key = checkinPopupKey(deps.userEmail ? deps.userEmail() : QString());
+        auto naming = userKey(deps);
+        const std::optional<QString> user = co_await std::move(naming);
+        if (!user || !*alive)
+            co_return;
+        const QString key = checkinPopupKey(*user);
         auto reading = deps.preferenceString(key);
         const std::optional<QString> shown = co_await std::move(reading);
         if (shown == dashboardToday()) {

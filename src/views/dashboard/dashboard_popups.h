@@ -9,6 +9,7 @@
 #include "foundation/clock.h"
 #include "foundation/json.h"
 #include "models/subscribe_info.h"
+#include "models/user_info.h"
 #include "providers/cell.h"
 
 #include <QList>
@@ -30,16 +31,26 @@ struct DashboardPopupMarks {
 
 inline constexpr qint64 kCheckinPopupDelayMs = 800;
 inline constexpr qint64 kSubscriptionWaitMs = 5000;
+// How long the popups wait for the user's e-mail after a fresh sign-in.
+inline constexpr qint64 kUserEmailWaitMs = 8000;
 inline constexpr const char *kCheckinShownKey = "checkin_last_shown_date";
 
 // "checkin_last_shown_date" + "_" + the e-mail as stored, or alone without one.
 QString checkinPopupKey(const QString &email);
 // The local date of the clock as "yyyy-MM-dd".
 QString dashboardToday();
+// The e-mail of the user in the cell; while the cell holds none (a fresh
+// sign-in whose user info is still on the way), the first one it gets within
+// limitMs, else "".
+QCoro::Task<QString> waitForUserEmail(std::shared_ptr<cells::Cell<std::optional<UserInfo>>> userInfo, qint64 limitMs = kUserEmailWaitMs);
 
 struct DashboardPopupDeps {
     // The signed-in user's e-mail, "" without a user.
     std::function<QString()> userEmail;
+    // When set, asked instead of userEmail: the e-mail once the user info has
+    // come, "" when it did not come in time. Both marks are kept per user, so
+    // without an e-mail neither popup is decided (a later showing decides).
+    std::function<QCoro::Task<QString>()> awaitUserEmail;
     std::function<QCoro::Task<bool>(QString userKey)> hasReadNoticePopupToday;
     std::function<QCoro::Task<>(QString userKey)> markNoticePopupReadToday;
     // The notices of this client, newest first (maps with "title", "content").
@@ -72,6 +83,8 @@ public:
 
 private:
     QCoro::Task<std::optional<SubscribeInfo>> waitForSubscription();
+    // The user's e-mail as the deps give it; none when awaitUserEmail found none.
+    static QCoro::Task<std::optional<QString>> userKey(DashboardPopupDeps deps);
 
     DashboardPopupDeps m_deps;
     std::unique_ptr<Timer> m_checkinTimer;

@@ -1,4 +1,5 @@
 #include "views/dashboard/proxy_selector_models.h"
+#include "l10n/follow_language.h"
 
 #include <QTimer>
 
@@ -21,7 +22,12 @@ GroupType selectorGroupType(const QString &text)
 
 } // namespace
 
-ProxySelectorCardModel::ProxySelectorCardModel(QObject *parent) : QObject(parent) { recompute(); }
+ProxySelectorCardModel::ProxySelectorCardModel(QObject *parent) : QObject(parent)
+{
+    recompute();
+    // The card keeps its texts: a language change makes them again.
+    followLanguage(this, [this]() { recompute(); });
+}
 
 void ProxySelectorCardModel::setInputs(ProxySelectorInputs inputs)
 {
@@ -205,7 +211,11 @@ void ProxySelectorCardModel::dismissAlert()
 
 // ---- sheet ----
 
-ProxySelectorSheetModel::ProxySelectorSheetModel(QObject *parent) : QObject(parent) { m_idle.complete(); }
+ProxySelectorSheetModel::ProxySelectorSheetModel(QObject *parent) : QObject(parent)
+{
+    m_idle.complete();
+    followLanguage(this);
+}
 
 void ProxySelectorSheetModel::setCompact(bool compact)
 {

@@ -1,4 +1,5 @@
 #include "views/logs/logs_page_model.h"
+#include "l10n/follow_language.h"
 
 #include "common/global_state.h"
 #include "enums/enums.h"
@@ -171,6 +172,7 @@ void LogRowsModel::replace(QList<qint64> rows)
 
 LogsPageModel::LogsPageModel(QObject *parent) : QObject(parent), m_logs(sourceLogs())
 {
+    followLanguage(this);
     connect(&m_controller, &LogListController::stateChanged, this, &LogsPageModel::republish);
     m_controller.setLogs(currentLines());
     if (m_logs)

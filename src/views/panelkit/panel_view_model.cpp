@@ -1,9 +1,15 @@
 #include "views/panelkit/panel_view_model.h"
+#include "l10n/follow_language.h"
+#include "l10n/l10n.h"
 
 #include "providers/actions/ui_actions.h"
 #include "views/panelkit/error_funnel.h"
 
-PanelViewModel::PanelViewModel(PanelApi *api, QObject *parent) : QObject(parent), m_api(api ? api : panelApi()) {}
+PanelViewModel::PanelViewModel(PanelApi *api, QObject *parent) : QObject(parent), m_api(api ? api : panelApi())
+{
+    // Texts are read in the language of the moment: a change redraws them.
+    followLanguage(this);
+}
 
 PanelViewModel::~PanelViewModel()
 {

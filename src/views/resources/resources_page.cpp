@@ -1,4 +1,5 @@
 #include "views/resources/resources_page.h"
+#include "l10n/follow_language.h"
 
 #include "common/global_state.h"
 #include "foundation/async.h"
@@ -20,6 +21,7 @@ ResourcesSeams &defaultResourcesSeams()
 
 GeoResourceRows::GeoResourceRows(QObject *parent) : QAbstractListModel(parent)
 {
+    followLanguage(this);
     for (GeoResource resource : geo_rules::shownResources())
         m_rows.append(Row{resource, std::nullopt, QString(), false});
 }
@@ -100,6 +102,7 @@ ResourcesPageModel::ResourcesPageModel(QObject *parent) : ResourcesPageModel(def
 
 ResourcesPageModel::ResourcesPageModel(ResourcesSeams seams, QObject *parent) : QObject(parent), m_seams(std::move(seams))
 {
+    followLanguage(this);
     const QString home = m_seams.homeDir ? m_seams.homeDir() : QString();
     m_rows.readFiles(home);
     if (m_seams.patchClashConfig) {

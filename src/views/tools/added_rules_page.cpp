@@ -1,4 +1,5 @@
 #include "views/tools/added_rules_page.h"
+#include "l10n/follow_language.h"
 
 #include "color/material_color.h"
 #include "foundation/async.h"
@@ -166,6 +167,7 @@ AddedRulesPage::AddedRulesPage(QObject *parent) : AddedRulesPage(ToolsSources::c
 AddedRulesPage::AddedRulesPage(std::shared_ptr<ToolsSources> sources, QObject *parent)
     : QObject(parent), m_sources(std::move(sources)), m_rows(this)
 {
+    followLanguage(this);
     if (m_sources->globalRules)
         m_rules = m_sources->globalRules();
     // Each page makes its own key, so every opening starts with no selection.

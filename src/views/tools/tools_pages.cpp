@@ -2,6 +2,7 @@
 
 #include "color/material_color.h"
 #include "foundation/async.h"
+#include "l10n/follow_language.h"
 #include "l10n/l10n.h"
 #include "l10n/l10n_labels.h"
 #include "models/clash_config.h"
@@ -99,6 +100,8 @@ ToolsPage::ToolsPage(std::shared_ptr<ToolsSources> sources, QObject *parent) : Q
     }
     if (m_sources->moreTools)
         cells::watchWhileAlive(this, m_sources->moreTools, [this]() { emit moreChanged(); });
+    // The rows' titles and the language's own name are texts of the moment.
+    followLanguage(this);
 }
 
 bool ToolsPage::developerMode() const { return m_sources->appSetting && m_sources->appSetting->value().developerMode; }
@@ -162,6 +165,7 @@ AppSettingsPage::AppSettingsPage(std::shared_ptr<ToolsSources> sources, QObject 
             ++m_revision;
             emit changed();
         });
+    followLanguage(this, [this]() { ++m_revision; });
 }
 
 int AppSettingsPage::count() const { return app_switches::kSwitchCount; }
@@ -204,6 +208,7 @@ ThemePage::ThemePage(std::shared_ptr<ToolsSources> sources, QObject *parent) : Q
         });
     if (m_sources->effectivePrimaryColor)
         cells::watchWhileAlive(this, m_sources->effectivePrimaryColor, [this]() { emit tilesChanged(); });
+    followLanguage(this);
 }
 
 ThemeProps ThemePage::props() const { return m_sources->themeSetting ? m_sources->themeSetting->value() : ThemeProps{}; }

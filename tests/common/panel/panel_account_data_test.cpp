@@ -202,8 +202,8 @@ TEST_F(AccountData, AddressArrivesOnTheThirdRetry)
     makeServices("v2board");
     FakeClock clock;
     user(0)["subscribe"] = Json{{"subscribe_url", "https://sub.test/ok"}};
-    // the first answer and two retries carry no address
-    sim.setOverride(kSubscribe, Reply::json(Json{{"data", Json{{"u", 1}}}}), 3);
+    // the first answer and two retries carry a running plan but no address
+    sim.setOverride(kSubscribe, Reply::json(Json{{"data", Json{{"u", 1}, {"plan", Json{{"id", 1}, {"name", "Basic"}}}}}}), 3);
     auto r = run(api->fetchSubscribeInfoResolvingUrl(false, true));
     ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(kSubscribe) == 1; }));
     const qint64 pauses[] = {800, 2000, 3000};
@@ -219,6 +219,31 @@ TEST_F(AccountData, AddressArrivesOnTheThirdRetry)
     ASSERT_TRUE(r->value) << r->errorText().toStdString();
     EXPECT_EQ(r->value->data.subscribeUrl, QStringLiteral("https://sub.test/ok"));
     EXPECT_EQ(sim.countOf(kSubscribe), 4);
+}
+
+// A new account's empty subscription is an answer: no plan, nothing to wait
+// for, asked once (in the second dialect an empty list of subscriptions).
+TEST_F(AccountData, AnAnswerWithoutAPlanIsNotAskedAgain)
+{
+    for (const char *dialect : {"v2board", "ppanel"}) {
+        SCOPED_TRACE(dialect);
+        PanelSim own;
+        ASSERT_TRUE(own.start());
+        own.fixture()["users"] = Json::array({Json{{"email", "new@dravik.test"}, {"password", "secret123"}, {"token", "tok-1"},
+                                                   {"subscribe", Json::object()}, {"subscribeRows", Json::array()}}});
+        testutil::PanelSimClient client{own};
+        Json config{{"hosts", Json::array({own.httpBase().toStdString()})}, {"type", dialect}, {"SubscribeUa", "Dravik"}};
+        ASSERT_TRUE(client.connect(dialect, config));
+        auto save = runVoid(client.api->saveToken(QStringLiteral("tok-1")));
+        ASSERT_TRUE(finish(save));
+        FakeClock clock;
+        auto r = run(client.api->fetchSubscribeInfoResolvingUrl(false, true));
+        ASSERT_TRUE(finish(r));
+        ASSERT_TRUE(r->value) << r->errorText().toStdString();
+        EXPECT_EQ(r->value->data.plan.id, 0);
+        EXPECT_EQ(own.countOf(std::string(dialect) == "ppanel" ? QStringLiteral("/v1/public/user/subscribe") : kSubscribe), 1);
+        setCurrentApiBaseUrl(std::nullopt);
+    }
 }
 
 TEST_F(AccountData, CountersAreCoercedOrNone)

@@ -2,6 +2,7 @@
 // its failures, the filter pages and the chosen option kept per plan, the
 // app-bar refresh, and Buy: the detail fetch, its failure and the rule that
 // only the latest fetch opens a detail page.
+#include "l10n/l10n.h"
 #include "pages/store/plans_vm.h"
 #include "support/panel/fake_panel_api.h"
 #include "support/panel/recording_seams.h"
@@ -276,4 +277,31 @@ TEST_F(PlanList, NothingChangesOnceThePageIsGone)
     plansSettle();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(vm->error());
+}
+
+// The cards keep their period labels and stock badges as texts: a language
+// change makes them again at once and announces the pages.
+TEST_F(PlanList, TheCardsFollowALanguageChange)
+{
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+    auto vm = make();
+    ASSERT_EQ(api.pendingCount(QStringLiteral("fetchPlans")), 1);
+    auto limited = std::make_shared<Plan>(*catalogPlan(1, {{"month", 990}}));
+    limited->capacityLimit = 3;
+    api.complete("fetchPlans", catalogOf({limited}));
+    plansSettle();
+    const auto card = [&]() { return vm->pages()[0].toList().value(0).toMap(); };
+    const auto optionLabel = [&]() { return card().value(QStringLiteral("options")).toList().value(0).toMap().value(QStringLiteral("label")).toString(); };
+    const QString englishLabel = optionLabel();
+    const QString englishStock = card().value(QStringLiteral("stockText")).toString();
+    ASSERT_FALSE(englishLabel.isEmpty());
+    EXPECT_EQ(englishStock, appLocalizations().planStockRemaining(3));
+
+    QSignalSpy pagesChanged(vm.get(), &PlansVM::pagesChanged);
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
+    EXPECT_GE(pagesChanged.count(), 1);
+    EXPECT_NE(optionLabel(), englishLabel);
+    EXPECT_EQ(card().value(QStringLiteral("stockText")).toString(), appLocalizations().planStockRemaining(3));
+    EXPECT_NE(card().value(QStringLiteral("stockText")).toString(), englishStock);
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
 }

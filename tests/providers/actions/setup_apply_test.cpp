@@ -4,6 +4,7 @@
 
 #include "common/config_encryption.h"
 #include "common/landing_proxy_store.h"
+#include "l10n/l10n.h"
 #include "providers/actions/landing_proxy.h"
 
 #include <QFile>
@@ -473,4 +474,50 @@ TEST_F(ActionsTest, AFailedStopLeavesTheProxyStopped)
     EXPECT_FALSE(runtime().runTime->value().has_value()) << "a failed stop marked the proxy running again";
     EXPECT_FALSE(actions->setup.startTime().has_value());
     EXPECT_FALSE(derived->isStart->value());
+}
+
+// The profile in use goes and none is left (a sign-out, another account):
+// the proxy stops, and neither the core, the written configuration nor the
+// groups keep anything of it; a connect then says why and opens nothing.
+TEST_F(ActionsTest, ADroppedLastProfileLeavesNothingOfItInUse)
+{
+    build();
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    applyNow();
+    runtime().init->set(true);
+    auto started = finish(actions->setup.updateStatus(true));
+    ASSERT_FALSE(started->failed()) << started->errorText().toStdString();
+    ASSERT_TRUE(runtime().runTime->value().has_value());
+    ASSERT_TRUE(runtime().groups->value() && !runtime().groups->value()->isEmpty());
+    const QString configPath = appPath().configFilePath();
+    ASSERT_TRUE(QFile::exists(configPath));
+
+    store->rows.clear();
+    auto removing = finish(store->setAll(store->rows));
+    ASSERT_TRUE(removing->done);
+    settings().currentProfileId->set(std::nullopt);
+    auto dropping = finish(actions->setup.dropProfile(), 30000);
+    ASSERT_TRUE(dropping->done);
+    ASSERT_FALSE(dropping->failed()) << dropping->errorText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !actions->core.isRestarting(); }, 30000));
+
+    EXPECT_FALSE(runtime().runTime->value().has_value());
+    EXPECT_FALSE(QFile::exists(configPath));
+    EXPECT_TRUE(!runtime().groups->value() || runtime().groups->value()->isEmpty());
+    // The core itself holds none of the profile's proxies any more.
+    auto held = finish(core->getProxiesGroups(testUrl, DelayMap{}, SelectedMap{}, ProxiesSortType::none));
+    ASSERT_TRUE(held->done);
+    if (!held->failed())
+        for (const Group &group : *held->value)
+            for (const Proxy &proxy : group.all)
+                EXPECT_NE(proxy.name, QStringLiteral("a")) << "group " << group.name.toStdString();
+
+    // A connect without a profile says why and opens no listener.
+    const int listeners = core->count(QStringLiteral("startListener"));
+    ui.toasts.clear();
+    auto again = finish(actions->setup.updateStatus(true), 30000);
+    ASSERT_TRUE(again->done);
+    EXPECT_FALSE(runtime().runTime->value().has_value());
+    EXPECT_EQ(core->count(QStringLiteral("startListener")), listeners);
+    EXPECT_TRUE(ui.toasts.contains(appLocalizations().noNodesAvailable())) << ui.toasts.join(QStringLiteral(" | ")).toStdString();
 }

@@ -226,3 +226,57 @@ TEST_F(DashboardPopupsTest, CheckinWaitsFiveSecondsForTheSubscription)
     clock.advance(kCheckinPopupDelayMs);
     EXPECT_TRUE(checkins.isEmpty());
 }
+
+// A fresh sign-in shows the dashboard before the user info comes: both marks
+// wait for the e-mail, so the next start of the same day finds them under
+// that user's keys (and never under the keys without an e-mail).
+TEST_F(DashboardPopupsTest, TheMarksWaitForTheUsersEmailAfterAFreshSignIn)
+{
+    auto user = std::make_shared<cells::Cell<std::optional<UserInfo>>>(QStringLiteral("userInfoProvider"), std::nullopt);
+    const auto freshDeps = [&]() {
+        DashboardPopupDeps d = deps();
+        d.awaitUserEmail = [user]() { return waitForUserEmail(user); };
+        return d;
+    };
+    notices = {Json{{"title", "Maintenance"}}};
+    subscription->set(expiringIn(3600'000));
+    {
+        DashboardPopups page(freshDeps());
+        auto notice = track(page.checkAndShowNotice());
+        auto checkin = track(page.checkAndShowCheckin());
+        FakeClock::flush();
+        clock.advance(1500);
+        EXPECT_FALSE(notice->done);
+        EXPECT_TRUE(shownNotices.isEmpty());
+        UserInfo info;
+        info.email = QStringLiteral("ann@example.com");
+        user->set(info);
+        ASSERT_TRUE(testutil::waitUntil([&] { return notice->done && checkin->done; }));
+        clock.advance(kCheckinPopupDelayMs);
+    }
+    EXPECT_EQ(shownNotices.size(), 1);
+    EXPECT_EQ(checkins, QStringList{QStringLiteral("checkin_last_shown_date_ann@example.com")});
+    EXPECT_EQ(prefs.value(QStringLiteral("notice_popup_last_read_date_ann@example.com")), dashboardToday());
+    EXPECT_FALSE(prefs.contains(QStringLiteral("notice_popup_last_read_date")));
+
+    // The next start of the day, the user info restored at once: nothing shows.
+    DashboardPopupMarks::reset();
+    {
+        DashboardPopups page(freshDeps());
+        run(page.checkAndShowNotice());
+    }
+    EXPECT_EQ(shownNotices.size(), 1);
+
+    // No user info within the wait: neither popup is decided or marked.
+    DashboardPopupMarks::reset();
+    user->set(std::nullopt);
+    notices = {Json{{"title", "Other"}}};
+    DashboardPopups page(freshDeps());
+    auto notice = track(page.checkAndShowNotice());
+    FakeClock::flush();
+    clock.advance(kUserEmailWaitMs);
+    ASSERT_TRUE(testutil::waitUntil([&] { return notice->done; }));
+    EXPECT_EQ(shownNotices.size(), 1);
+    EXPECT_FALSE(DashboardPopupMarks::noticePopupHandled);
+    EXPECT_FALSE(prefs.contains(QStringLiteral("notice_popup_last_read_date")));
+}

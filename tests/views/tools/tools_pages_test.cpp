@@ -3,6 +3,7 @@
 
 #include "../../database/db_fixture.h"
 #include "l10n/l10n.h"
+#include "l10n/l10n_labels.h"
 #include "l10n/locale_id.h"
 #include "models/clash_config.h"
 #include "providers/database_cells.h"
@@ -92,6 +93,14 @@ TEST(ToolsPage, MoreEntriesWithAPageDeveloperModeAndLanguage)
     page.setLanguage(QString());
     EXPECT_EQ(sources->appSetting->value().locale, std::nullopt);
     EXPECT_EQ(settings.count(), 3);
+
+    // The rows follow the texts' language at once, while the page is open.
+    const int moreBefore = more.count();
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
+    EXPECT_GT(more.count(), moreBefore);
+    EXPECT_EQ(page.moreItems().first().toMap().value("title").toString(), PageLabelL10n::label(PageLabel::connections));
+    EXPECT_NE(page.moreItems().first().toMap().value("title").toString(), "Connections");
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
 }
 
 TEST(ToolsRoutes, PagesOutsideTheBuildAreNotOffered)
