@@ -37,7 +37,7 @@ public:
     QCoro::Task<PlanResponse> fetchPlans() override { return refused<PlanResponse>(); }
     QCoro::Task<PlanDetail> fetchPlanDetail(qint64) override { return refused<PlanDetail>(); }
     QCoro::Task<Json> checkCoupon(QString, qint64) override { return refused<Json>(); }
-    QCoro::Task<PpanelOrderPre> previewPpanelOrder(std::optional<QString>, qint64, qint64) override { return refused<PpanelOrderPre>(); }
+    QCoro::Task<PpanelOrderPre> previewPpanelOrder(std::optional<QString>, qint64, qint64, qint64) override { return refused<PpanelOrderPre>(); }
     QCoro::Task<QString> createOrder(qint64, QString, std::optional<QString>) override { return refused<QString>(); }
     QCoro::Task<PpanelOrderCreation> createPpanelPlanOrderWithPayment(std::optional<QString>, qint64, QString, qint64,
                                                                       std::optional<qint64>) override
