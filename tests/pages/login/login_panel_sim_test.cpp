@@ -211,16 +211,18 @@ TEST_F(LoginAgainstPanel, PasswordResetInBothDialects)
     }
 }
 
-// A password change against the panel: a wrong current password shows the
-// server's text and changes nothing; the right one ends on "/" and the
-// sign-in page offers the new password, which the panel now accepts.
+// A password change against the panel: where the server checks the current
+// password (the first dialect), a wrong one shows the server's text and
+// changes nothing; the change ends on "/" and the sign-in page offers the new
+// password, which the panel now accepts. The second dialect's server takes
+// the new password alone.
 TEST_F(LoginAgainstPanel, PasswordChangeEndsOnSignInWithTheNewPasswordFilledIn)
 {
     struct Expect {
         const char *type;
         const char *refusal;
     };
-    for (const Expect &e : {Expect{"v2board", "旧密码有误"}, Expect{"ppanel", "Old password is incorrect"}}) {
+    for (const Expect &e : {Expect{"v2board", "旧密码有误"}, Expect{"ppanel", nullptr}}) {
         SCOPED_TRACE(e.type);
         sim.fixture()["users"] = Json::array({Json{{"email", "user@dravik.test"}, {"password", "secret123"}, {"token", "tok-1"}}});
         AppRoutes::instance()->replace(QStringLiteral("/login"));
@@ -237,14 +239,16 @@ TEST_F(LoginAgainstPanel, PasswordChangeEndsOnSignInWithTheNewPasswordFilledIn)
         deps.forgetPassword = [this]() { secure.remove(QStringLiteral("password")); };
         deps.restartAtGate = []() { AppRoutes::instance()->resetTo(QStringLiteral("/")); };
         ChangePasswordViewModel change(deps);
-        change.setCurrentPassword(QStringLiteral("not-it"));
         change.setNewPassword(QStringLiteral("newsecret9"));
         change.setConfirmPassword(QStringLiteral("newsecret9"));
-        change.submit();
-        ASSERT_TRUE(testutil::waitUntil([&] { return !snacks.isEmpty(); }, 10000));
-        EXPECT_EQ(snacks, QStringList{QString::fromUtf8(e.refusal)});
-        EXPECT_EQ(AppRoutes::instance()->current(), QStringLiteral("/home"));
-        EXPECT_EQ(secure.getString(QStringLiteral("password")), QStringLiteral("secret123"));
+        if (e.refusal) {
+            change.setCurrentPassword(QStringLiteral("not-it"));
+            change.submit();
+            ASSERT_TRUE(testutil::waitUntil([&] { return !snacks.isEmpty(); }, 10000));
+            EXPECT_EQ(snacks, QStringList{QString::fromUtf8(e.refusal)});
+            EXPECT_EQ(AppRoutes::instance()->current(), QStringLiteral("/home"));
+            EXPECT_EQ(secure.getString(QStringLiteral("password")), QStringLiteral("secret123"));
+        }
 
         change.setCurrentPassword(QStringLiteral("secret123"));
         change.submit();

@@ -217,8 +217,9 @@ TEST(SystemExit, ASlowClearingFinishesBeforeTheProcessEnds)
     for (int i = 0; i < 200 && !f.exitedAtMs; ++i)
         f.clock.advance(100);
     ASSERT_TRUE(f.exitedAtMs);
-    EXPECT_EQ(f.events, (QStringList{"coreEvents", "stopProxy(flush)", "proxyCleared", "dnsShutdown", "closeCore", "stopProxy(flush)",
-                                     "proxyCleared", "exit"}));
+    // The tray says it is closing until the network settings are restored.
+    EXPECT_EQ(f.events, (QStringList{"tray:closing", "coreEvents", "stopProxy(flush)", "proxyCleared", "dnsShutdown", "tray:gone",
+                                     "closeCore", "stopProxy(flush)", "proxyCleared", "exit"}));
     EXPECT_GE(*f.exitedAtMs, 2 * 2500);
 }
 
