@@ -559,10 +559,11 @@ TEST_P(UsersDay, FromFirstStartToQuitAndBack)
         if (order.value("body", Json::object()).value("coupon", order.value("body", Json::object()).value("coupon_code", std::string())) !=
             day::kCoupon)
             DayDriver::fail(QStringLiteral("panel-sim received the order without the coupon: %1").arg(QString::fromStdString(order.dump())));
-        // Paid: the store's pages close by themselves.
+        // Paid: the app turns to the dashboard; back on the plans page, the
+        // store's pages (on that page's navigator) close by themselves.
+        ui.tapUntilShown(QStringLiteral("rail_plans"), QStringLiteral("ordersAction"));
         ui.waitGone(QStringLiteral("paymentBack"));
         ui.waitGone(QStringLiteral("planDetailBack"));
-        ui.tapUntilShown(QStringLiteral("rail_plans"), QStringLiteral("ordersAction"));
         ui.tap(QStringLiteral("ordersAction"));
         ui.waitText(QStringLiteral("orderCard"), [](const QString &t) { return t.contains(QLatin1String(day::kPlanName)); },
                     QStringLiteral("the plan bought"), 20000);
