@@ -37,7 +37,7 @@ OverlayHost {
     // a dialog, sheet or page opens or closes, and when the window loses the
     // pointer: none stays over what its button opened.
     function closeToolTips() {
-        if (root.root && ToolTip.toolTip)
+        if (ToolTip.toolTip)
             ToolTip.toolTip.close()
     }
     onCountChanged: closeToolTips()

@@ -12,6 +12,8 @@ Item {
     property color highlightColor: Theme.alpha(Theme.colors.onSurface, 0.08)
     property color splashColor: Theme.alpha(Theme.colors.onSurface, 0.12)
     property bool tappable: true
+    // The pointer is over the target (for a tooltip of the item it covers).
+    readonly property bool hovered: hover.hovered
     default property alias content: box.data
     signal tapped()
 

@@ -352,7 +352,8 @@ TEST_F(ShellUiTest, TooltipsCloseWhenTheirButtonOpensASheetOrThePointerLeaves)
     QTest::mouseMove(window, at - QPoint(30, 30));
     QTest::mouseMove(window, at);
     ASSERT_TRUE(testutil::waitUntil([&]() { return uiVisibleToolTips(window->contentItem()) > 0; }, 3000));
-    OverlayHost *host = OverlayHost::rootHost();
+    // The feature sheet opens on the dashboard page's own navigator.
+    OverlayHost *host = OverlayHost::nearest(features);
     ASSERT_NE(host, nullptr);
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
     ASSERT_TRUE(testutil::waitUntil([&]() { return host->count() > 0; }, 3000)) << "the feature sheet opens";

@@ -116,7 +116,7 @@ Item {
                 objectName: "noticeCenterButton"
                 circle: true
                 ToolTip.text: L10n.noticeCenter
-                ToolTip.visible: noticeHover.hovered
+                ToolTip.visible: hovered
                 SvgIcon {
                     anchors.centerIn: parent
                     width: 20; height: 20
@@ -125,13 +125,12 @@ Item {
                 }
                 tappable: true
                 onTapped: root.noticeCenterRequested()
-                HoverHandler { id: noticeHover }
             }
             DashboardPillFrame {
                 objectName: "featureButton"
                 circle: true
                 ToolTip.text: L10n.feature
-                ToolTip.visible: featureHover.hovered
+                ToolTip.visible: hovered
                 SvgIcon {
                     anchors.centerIn: parent
                     width: 20; height: 20
@@ -140,7 +139,6 @@ Item {
                 }
                 tappable: true
                 onTapped: root.openFeatures()
-                HoverHandler { id: featureHover }
             }
         }
         Loader {

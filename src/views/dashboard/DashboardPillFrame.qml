@@ -14,6 +14,8 @@ Item {
     // keyboard's focus (drawn as a ring), gives tapped.
     property bool tappable: false
     default property alias content: body.data
+    // The pointer is over a tappable frame (its tap target takes the hover).
+    readonly property bool hovered: target.hovered
     signal tapped()
 
     implicitHeight: 40
@@ -42,6 +44,7 @@ Item {
         height: parent.height
     }
     TvInkTarget {
+        id: target
         objectName: root.objectName.length > 0 ? root.objectName + "Target" : ""
         anchors.fill: parent
         visible: root.tappable
