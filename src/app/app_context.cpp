@@ -200,6 +200,11 @@ QCoro::Task<> AppContext::init()
     static int runs = 0;
     if (runs++ > 0)
         ConfigService::instance().startOver(ConfigSourceSettings::fromAppSecrets());
+    // An earlier run's quit closed the core's event bus and the core service;
+    // this run has its own.
+    coreEventManager().reopen();
+    QCoro::Task<> reopening = coreService().reopen();
+    co_await std::move(reopening);
 
     const QString home = appPath().homeDirPath();
     m_preferences = std::make_unique<Preferences>(home);

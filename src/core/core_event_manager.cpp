@@ -229,6 +229,14 @@ void CoreEventManager::dispose()
     m_state->queue.clear();
 }
 
+void CoreEventManager::reopen()
+{
+    if (!m_state->closed)
+        return;
+    // A fresh state: a drain still queued for the closed one finds it closed.
+    m_state = std::make_shared<State>();
+}
+
 CoreEventManager &coreEventManager()
 {
     static CoreEventManager *manager = new CoreEventManager();

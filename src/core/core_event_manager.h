@@ -63,6 +63,9 @@ public:
     void removeListener(CoreEventListener *listener);
     // Closes the bus for good; later calls do nothing.
     void dispose();
+    // A closed bus opens again, empty, for a later run in the process; an
+    // open one is left as it is.
+    void reopen();
     bool isClosed() const { return m_state->closed; }
 
 private:

@@ -2,15 +2,17 @@
 
 #include <QPointer>
 
-CoreService::CoreService(Options options)
+CoreService::CoreService(Options options) : m_options(std::move(options)) { assemble(); }
+
+void CoreService::assemble()
 {
-    const QString socketPath = options.socketPath.isEmpty() ? unixSocketPath() : options.socketPath;
-    const IpcServerOperations ops = options.serverOperations.value_or(nativeIpcServerOperations());
-    auto launcher = std::make_shared<DirectCoreLauncher>(options.corePath);
+    const QString socketPath = m_options.socketPath.isEmpty() ? unixSocketPath() : m_options.socketPath;
+    const IpcServerOperations ops = m_options.serverOperations.value_or(nativeIpcServerOperations());
+    auto launcher = std::make_shared<DirectCoreLauncher>(m_options.corePath);
     auto resolver = std::make_shared<HelperLauncherResolver>(launcher);
     m_lifecycle = DesktopCoreLifecycle::create(
-        resolver, [socketPath, ops]() { return IPCCoreTransport::create(socketPath, ops); }, options.timeouts);
-    CoreEventManager *bus = options.eventBus ? options.eventBus : &coreEventManager();
+        resolver, [socketPath, ops]() { return IPCCoreTransport::create(socketPath, ops); }, m_options.timeouts);
+    CoreEventManager *bus = m_options.eventBus ? m_options.eventBus : &coreEventManager();
     m_rpc = CoreRpcClient::create(m_lifecycle->binding(), bus);
     m_crashSubscription = m_lifecycle->failures().listen([this, bus](const DesktopCoreFailure &failure) {
         const QString data = crashData(failure);
@@ -53,6 +55,21 @@ QCoro::Task<CoreLifecycleResult> CoreService::close()
     }
     const auto answer = *m_closing;
     co_return co_await answer;
+}
+
+QCoro::Task<> CoreService::reopen()
+{
+    if (!m_closing)
+        co_return;
+    const Promise<CoreLifecycleResult> closing = *m_closing;
+    // The old core, transport and call client are gone only once the close
+    // has answered (whatever it answered): the fresh ones reuse the socket path.
+    co_await closing.settled();
+    // Another caller that waited on the same close may have reopened already.
+    if (m_closing && *m_closing == closing) {
+        m_closing.reset();
+        assemble();
+    }
 }
 
 CoreService &coreService()

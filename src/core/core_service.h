@@ -36,6 +36,12 @@ public:
     // Closes the lifecycle (and with it the transport) and the call client
     // and stops reporting crashes; the first call does the work, later calls share its answer.
     QCoro::Task<CoreLifecycleResult> close();
+    // After a close, a later run in the process starts over: waits for the
+    // close to finish, then makes a fresh lifecycle, call client and crash
+    // report with the same options. Does nothing while the service is open;
+    // callers that overlap share one fresh service.
+    QCoro::Task<> reopen();
+    bool isClosed() const { return m_closing.has_value(); }
 
     bool isConnected() const { return m_lifecycle->state().isRunning(); }
     DesktopCoreLifecycle &lifecycle() const { return *m_lifecycle; }
@@ -59,6 +65,9 @@ signals:
     void crashed(const QString &data);
 
 private:
+    void assemble();
+
+    Options m_options;
     std::shared_ptr<DesktopCoreLifecycle> m_lifecycle;
     std::shared_ptr<CoreRpcClient> m_rpc;
     Subscription m_crashSubscription;

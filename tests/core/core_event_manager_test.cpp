@@ -41,7 +41,7 @@ TEST(CoreEventManagerTest, AFailingListenerOrBadDataNeverStopsTheNextOne)
     EXPECT_EQ(log.count(QStringLiteral("Unable to dispatch Core event delay: "), LogLevel::error), 3);
 }
 
-TEST(CoreEventManagerTest, NothingIsDeliveredOrAddedAfterDispose)
+TEST(CoreEventManagerTest, NothingIsDeliveredOrAddedAfterDisposeUntilReopened)
 {
     CoreEventManager bus;
     RecordingListener early;
@@ -57,6 +57,19 @@ TEST(CoreEventManagerTest, NothingIsDeliveredOrAddedAfterDispose)
     EXPECT_TRUE(early.lines.isEmpty());
     EXPECT_TRUE(late.lines.isEmpty());
     EXPECT_TRUE(bus.isClosed());
+
+    // Reopened for a later run: empty, with none of the earlier listeners or
+    // events; what is added now is delivered.
+    bus.sendEvent(event(CoreEventType::loaded, "while closed"));
+    bus.reopen();
+    EXPECT_FALSE(bus.isClosed());
+    RecordingListener next;
+    bus.addListener(&next);
+    bus.sendEvent(event(CoreEventType::loaded, "next run"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !next.lines.isEmpty(); }));
+    EXPECT_EQ(next.lines, QStringList{QStringLiteral("loaded next run")});
+    EXPECT_TRUE(early.lines.isEmpty());
+    EXPECT_TRUE(late.lines.isEmpty());
 }
 
 TEST(CoreEventManagerTest, DecodingOneObjectOrAListSkipsWhatCannotBeRead)

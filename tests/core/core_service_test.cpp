@@ -92,3 +92,45 @@ TEST_F(CoreServiceTest, AFailedStartIsNoCrashAndCloseAnswersOnce)
     EXPECT_EQ(first->value->outcome, CoreLifecycleOutcome::applied);
     EXPECT_EQ(service->lifecycle().state().phase(), DesktopCorePhase::closed);
 }
+
+TEST_F(CoreServiceTest, AClosedServiceReopensAndStartsTheCoreAgain)
+{
+    auto started = track(service->start());
+    ASSERT_TRUE(testutil::waitUntil([&] { return started->done; }));
+    ASSERT_FALSE(started->failed()) << started->errorText().toStdString();
+    const qint64 firstPid = service->lifecycle().state().session()->pid();
+
+    // Reopening an open service changes nothing.
+    const DesktopCoreLifecycle *openLifecycle = &service->lifecycle();
+    auto idle = track(service->reopen());
+    ASSERT_TRUE(testutil::waitUntil([&] { return idle->done; }));
+    EXPECT_EQ(&service->lifecycle(), openLifecycle);
+    EXPECT_TRUE(service->isConnected());
+
+    // A reopen asked while the close is still running waits for it.
+    auto closing = track(service->close());
+    auto reopening = track(service->reopen());
+    auto second = track(service->reopen());
+    ASSERT_TRUE(testutil::waitUntil([&] { return closing->done && reopening->done && second->done; }));
+    ASSERT_FALSE(closing->failed());
+    EXPECT_FALSE(service->isClosed());
+    EXPECT_EQ(service->lifecycle().state().phase(), DesktopCorePhase::idle);
+    EXPECT_TRUE(testutil::waitUntil([&] { return ::kill(pid_t(firstPid), 0) == -1; })) << "the first core outlived the close";
+
+    // The fresh lifecycle starts the stand-in core again and takes calls
+    // through the fresh call client.
+    auto restarted = track(service->start());
+    ASSERT_TRUE(testutil::waitUntil([&] { return restarted->done; }));
+    ASSERT_FALSE(restarted->failed()) << restarted->errorText().toStdString();
+    ASSERT_TRUE(service->isConnected());
+    auto answer = track(service->invokeMethod(CoreMethod::getIsInit, Json(), 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return answer->done; }));
+    EXPECT_FALSE(answer->failed()) << answer->errorText().toStdString();
+
+    // Its losses are reported as crashes again.
+    pid = service->lifecycle().state().session()->pid();
+    EXPECT_NE(pid, firstPid);
+    ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !crashes.isEmpty(); }));
+    EXPECT_EQ(crashes, QStringList{QStringLiteral("core done")});
+}
