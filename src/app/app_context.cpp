@@ -174,6 +174,9 @@ AppContext::~AppContext()
     GlobalState::instance().setLastConfigMd5(std::nullopt);
     GlobalState::instance().setLastSetupState(nullptr);
     DashboardPopupMarks::reset();
+    // A later run attaches its own window, session and tray.
+    if (m_attached.isCompleted())
+        GlobalState::instance().setAttached(false);
 }
 
 // ---------------------------------------------------------------- data phase

@@ -137,7 +137,7 @@ public:
     void setLastConfigMd5(std::optional<QString> md5) { m_lastConfigMd5 = std::move(md5); }
     // Set once start-up has attached; from then on log lines reach the in-app list.
     bool isAttached() const { return m_attached; }
-    void setAttached() { m_attached = true; }
+    void setAttached(bool attached = true) { m_attached = attached; }
     // Appended to both User-Agent texts when not empty.
     QString uaExtraTag() const { return m_uaExtraTag; }
 
