@@ -10,6 +10,7 @@
 #include "local_secrets.h"
 #include "pages/login/app_routes.h"
 #include "providers/state_container.h"
+#include "support/quick_tree.h"
 #include "support/test_util.h"
 #include "widgets/theme.h"
 #include "widgets/view_options.h"
@@ -107,28 +108,12 @@ private:
     QQuickWindow *m_window = nullptr;
 };
 
-void eachObject(QObject *root, const std::function<void(QObject *)> &fn)
-{
-    if (!root)
-        return;
-    fn(root);
-    QSet<QObject *> seen;
-    for (QObject *child : root->children()) {
-        seen.insert(child);
-        eachObject(child, fn);
-    }
-    if (auto *item = qobject_cast<QQuickItem *>(root))
-        for (QQuickItem *child : item->childItems())
-            if (!seen.contains(child))
-                eachObject(child, fn);
-}
-
 // The first visible item of that name in the window (popups included: their
 // items sit in the window's overlay).
 QQuickItem *findShown(QQuickWindow *window, const QString &objectName)
 {
     QQuickItem *found = nullptr;
-    eachObject(window->contentItem(), [&](QObject *object) {
+    testutil::eachQuickObject(window->contentItem(), [&](QObject *object) {
         auto *item = qobject_cast<QQuickItem *>(object);
         if (!found && item && object->objectName() == objectName && item->isVisible() && item->width() > 0)
             found = item;
@@ -139,7 +124,7 @@ QQuickItem *findShown(QQuickWindow *window, const QString &objectName)
 QObject *findObject(QQuickWindow *window, const QString &objectName)
 {
     QObject *found = nullptr;
-    eachObject(window->contentItem(), [&](QObject *object) {
+    testutil::eachQuickObject(window->contentItem(), [&](QObject *object) {
         if (!found && object->objectName() == objectName)
             found = object;
     });

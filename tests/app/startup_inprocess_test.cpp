@@ -35,6 +35,7 @@
 #include "manager/render.h"
 #include "tray/window_control.h"
 #include "support/log_capture.h"
+#include "support/quick_tree.h"
 #include "support/test_util.h"
 #include "views/webgate/web_gate.h"
 #include "panel_sim.h"
@@ -392,27 +393,10 @@ TEST(StartupInProcess, TheShellRootInstallsItsPiecesAndTakesItsSourcesFromTheCon
     EXPECT_FALSE(installed.contains(QStringLiteral("update dialogs")));
 }
 
-// Every item and plain child below root, depth first.
-void shellEachObject(QObject *root, const std::function<void(QObject *)> &fn)
-{
-    if (!root)
-        return;
-    fn(root);
-    QSet<QObject *> seen;
-    for (QObject *child : root->children()) {
-        seen.insert(child);
-        shellEachObject(child, fn);
-    }
-    if (auto *item = qobject_cast<QQuickItem *>(root))
-        for (QQuickItem *child : item->childItems())
-            if (!seen.contains(child))
-                shellEachObject(child, fn);
-}
-
 QQuickItem *shellFindItem(QQuickWindow *window, const QString &objectName)
 {
     QQuickItem *found = nullptr;
-    shellEachObject(window->contentItem(), [&](QObject *object) {
+    testutil::eachQuickObject(window->contentItem(), [&](QObject *object) {
         auto *item = qobject_cast<QQuickItem *>(object);
         if (!found && item && object->objectName() == objectName && item->isVisible())
             found = item;
@@ -803,7 +787,7 @@ bool idleInherits(const QObject *object, const char *className)
 QStringList idleTickers(QQuickWindow *window)
 {
     QStringList found;
-    shellEachObject(window->contentItem(), [&](QObject *object) {
+    testutil::eachQuickObject(window->contentItem(), [&](QObject *object) {
         QString name = QString::fromLatin1(object->metaObject()->className());
         for (QObject *up = object->parent(); up && name.count(QLatin1Char('<')) < 3; up = up->parent())
             name += QStringLiteral(" < ") + QString::fromLatin1(up->metaObject()->className()) +
