@@ -13,6 +13,61 @@
 
 #include <stdexcept>
 
+namespace {
+
+using Fields = QList<std::pair<QString, QString>>;
+
+// A route of the order operations: without a session it fails with
+// notSignedIn; then the second dialect's call or the primary dialect's
+// request. Every failure leaves with the route's fallback text.
+template <typename T>
+QCoro::Task<T> orderRoute(ApiService &api, QString notSignedIn, QString fallback, std::function<QCoro::Task<T>()> ppanel,
+                          std::function<QCoro::Task<T>()> primary, std::function<void(const std::exception_ptr &)> onFailure = {})
+{
+    auto body = [&]() -> QCoro::Task<T> {
+        if (!api._getToken())
+            panelroute::fail(notSignedIn);
+        auto call = api._isPpanel() ? ppanel() : primary();
+        co_return co_await std::move(call);
+    };
+    auto run = panelroute::run<T>(std::move(fallback), body, std::move(onFailure));
+    co_return co_await std::move(run);
+}
+
+// A primary-dialect GET with its query; acceptAll: every status is judged by the route.
+RequestOptions primaryGet(const QString &path, Fields query, bool acceptAll)
+{
+    RequestOptions o = RequestOptions::get(path);
+    o.query = std::move(query);
+    if (acceptAll)
+        o.acceptAllStatuses();
+    return o;
+}
+
+RequestOptions neverReplayed(RequestOptions o)
+{
+    o.extra["noRetry"] = true;
+    return o;
+}
+
+// The answer of a primary-dialect request judged as a write
+// (panelroute::judgeWrite), and its "data".
+struct Judged {
+    Json answer;
+    Json data;
+};
+
+QCoro::Task<Judged> judged(ApiService &api, RequestOptions options, bool alsoOnStatus, QString serverError,
+                           QString (*mapMessage)(const QString &) = nullptr)
+{
+    auto send = api.http().send(std::move(options));
+    const HttpResponse r = co_await std::move(send);
+    Json data = panelroute::judgeWrite(r, alsoOnStatus, serverError, mapMessage);
+    co_return Judged{r.data, std::move(data)};
+}
+
+} // namespace
+
 // ---- plans and coupons ----
 
 QCoro::Task<PlanResponse> ApiService::fetchPlans()
@@ -82,27 +137,17 @@ QCoro::Task<PlanDetail> ApiService::fetchPlanDetail(qint64 planId)
 QCoro::Task<Json> ApiService::checkCoupon(QString code, qint64 planId)
 {
     const auto &l10n = appLocalizations();
-    Json out;
-    auto route = [&]() -> QCoro::Task<> {
-        if (!m_token)
-            panelroute::fail(l10n.notLoggedInCannotCheckCoupon());
-        if (_isPpanel()) {
-            auto call = ppanelHttp().checkCoupon(code, planId);
-            out = co_await std::move(call);
-        } else {
-            auto send = m_http->send(panelroute::formPost(QStringLiteral("/user/coupon/check"), {{QStringLiteral("code"), code},
-                                                                                    {QStringLiteral("plan_id"), QString::number(planId)}}));
-            const HttpResponse r = co_await std::move(send);
-            if (!r.data.is_null() && !r.data.is_object())
-                panelroute::fail(l10n.checkCouponFailedServerError());
-            const Json data = panelroute::judgeWrite(r, false, l10n.checkCouponFailedServerError());
-            if (!data.is_object())
-                panelroute::fail(l10n.checkCouponFailedServerError());
-            out = data;
-        }
+    auto ppanel = [&] { return ppanelHttp().checkCoupon(code, planId); };
+    auto primary = [&]() -> QCoro::Task<Json> {
+        auto j = judged(*this, panelroute::formPost(QStringLiteral("/user/coupon/check"), {{QStringLiteral("code"), code}, {QStringLiteral("plan_id"), QString::number(planId)}}),
+                        false, l10n.checkCouponFailedServerError());
+        const Json data = (co_await std::move(j)).data;
+        if (!data.is_object())
+            panelroute::fail(l10n.checkCouponFailedServerError());
+        co_return data;
     };
-    co_await panelroute::guarded(l10n.checkCouponFailed(), route);
-    co_return out;
+    auto run = orderRoute<Json>(*this, l10n.notLoggedInCannotCheckCoupon(), l10n.checkCouponFailed(), ppanel, primary);
+    co_return co_await std::move(run);
 }
 
 // ---- order creation ----
@@ -110,22 +155,13 @@ QCoro::Task<Json> ApiService::checkCoupon(QString code, qint64 planId)
 QCoro::Task<QString> ApiService::createOrder(qint64 planId, QString period, std::optional<QString> couponCode)
 {
     const auto &l10n = appLocalizations();
-    QString tradeNo;
-    auto route = [&]() -> QCoro::Task<> {
-        if (!m_token)
-            panelroute::fail(l10n.notLoggedInCannotCreateOrder());
-        if (_isPpanel()) {
-            auto call = ppanelHttp().createOrder(planId, period, couponCode);
-            tradeNo = co_await std::move(call);
-        } else {
-            RequestOptions o = panelroute::formPost(QStringLiteral("/user/order/save"), {{QStringLiteral("period"), period},
-                                                                            {QStringLiteral("plan_id"), QString::number(planId)},
-                                                                            {QStringLiteral("coupon_code"), couponCode.value_or(QString())}});
-            o.extra["noRetry"] = true;
-            auto send = m_http->send(o);
-            const HttpResponse r = co_await std::move(send);
-            tradeNo = paneljson::textForm(panelroute::judgeWrite(r, true, l10n.createOrderFailedServerError(), localizePanelOrderMessage));
-        }
+    auto ppanel = [&] { return ppanelHttp().createOrder(planId, period, couponCode); };
+    auto primary = [&]() -> QCoro::Task<QString> {
+        const Fields fields{{QStringLiteral("period"), period}, {QStringLiteral("plan_id"), QString::number(planId)},
+                            {QStringLiteral("coupon_code"), couponCode.value_or(QString())}};
+        auto j = judged(*this, neverReplayed(panelroute::formPost(QStringLiteral("/user/order/save"), fields)), true,
+                        l10n.createOrderFailedServerError(), localizePanelOrderMessage);
+        co_return paneljson::textForm((co_await std::move(j)).data);
     };
     // A transport failure speaks of the network, or gives the panel's message.
     auto transport = [&l10n](const std::exception_ptr &failed) {
@@ -139,32 +175,25 @@ QCoro::Task<QString> ApiService::createOrder(qint64 planId, QString period, std:
         } catch (...) {
         }
     };
-    co_await panelroute::guarded(l10n.createOrderFailed(), route, transport);
-    co_return tradeNo;
+    auto run = orderRoute<QString>(*this, l10n.notLoggedInCannotCreateOrder(), l10n.createOrderFailed(), ppanel, primary, transport);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<QString> ApiService::createBalanceRechargeOrder(qint64 amount, qint64 paymentMethodId)
 {
     const auto &l10n = appLocalizations();
-    QString tradeNo;
-    auto route = [&]() -> QCoro::Task<> {
-        if (!m_token)
-            panelroute::fail(l10n.notLoggedInCannotCreateOrder());
-        if (_isPpanel()) {
-            auto call = ppanelHttp().createBalanceRechargeOrder(amount, paymentMethodId);
-            tradeNo = (co_await std::move(call)).orderNo;
-        } else {
-            RequestOptions o = panelroute::formPost(QStringLiteral("/user/order/save"), {{QStringLiteral("period"), QStringLiteral("deposit")},
-                                                                            {QStringLiteral("deposit_amount"), QString::number(amount)},
-                                                                            {QStringLiteral("plan_id"), QStringLiteral("0")}});
-            o.extra["noRetry"] = true;
-            auto send = m_http->send(o);
-            const HttpResponse r = co_await std::move(send);
-            tradeNo = paneljson::textForm(panelroute::judgeWrite(r, true, l10n.createOrderFailedServerError()));
-        }
+    auto ppanel = [&]() -> QCoro::Task<QString> {
+        auto call = ppanelHttp().createBalanceRechargeOrder(amount, paymentMethodId);
+        co_return (co_await std::move(call)).orderNo;
     };
-    co_await panelroute::guarded(l10n.createOrderFailed(), route);
-    co_return tradeNo;
+    auto primary = [&]() -> QCoro::Task<QString> {
+        const Fields fields{{QStringLiteral("period"), QStringLiteral("deposit")}, {QStringLiteral("deposit_amount"), QString::number(amount)},
+                            {QStringLiteral("plan_id"), QStringLiteral("0")}};
+        auto j = judged(*this, neverReplayed(panelroute::formPost(QStringLiteral("/user/order/save"), fields)), true, l10n.createOrderFailedServerError());
+        co_return paneljson::textForm((co_await std::move(j)).data);
+    };
+    auto run = orderRoute<QString>(*this, l10n.notLoggedInCannotCreateOrder(), l10n.createOrderFailed(), ppanel, primary);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<PpanelOrderCreation> ApiService::createPpanelBalanceRechargeOrder(qint64 amount, qint64 paymentMethodId)
@@ -197,129 +226,81 @@ QCoro::Task<PpanelOrderPre> ApiService::previewPpanelOrder(std::optional<QString
 QCoro::Task<OrderResponse> ApiService::fetchOrders()
 {
     const auto &l10n = appLocalizations();
-    OrderResponse out;
-    auto route = [&]() -> QCoro::Task<> {
-        if (!m_token)
-            panelroute::fail(l10n.notLoggedInCannotGetOrder());
-        if (_isPpanel()) {
-            auto call = ppanelHttp().fetchOrders();
-            out = co_await std::move(call);
-        } else {
-            auto send = m_http->send(RequestOptions::get(QStringLiteral("/user/order/fetch")));
-            const HttpResponse r = co_await std::move(send);
-            panelroute::judgeWrite(r, false, l10n.getOrderDataFailedServerError());
-            out = panelroute::readRecord(l10n.getOrderDataFailed(), [&] { return OrderResponse::fromJson(r.data, l10n.unknownPlanName()); });
-        }
+    auto ppanel = [&] { return ppanelHttp().fetchOrders(); };
+    auto primary = [&]() -> QCoro::Task<OrderResponse> {
+        auto j = judged(*this, RequestOptions::get(QStringLiteral("/user/order/fetch")), false, l10n.getOrderDataFailedServerError());
+        const Json answer = (co_await std::move(j)).answer;
+        co_return panelroute::readRecord(l10n.getOrderDataFailed(), [&] { return OrderResponse::fromJson(answer, l10n.unknownPlanName()); });
     };
-    co_await panelroute::guarded(l10n.getOrderDataFailed(), route);
-    co_return out;
+    auto run = orderRoute<OrderResponse>(*this, l10n.notLoggedInCannotGetOrder(), l10n.getOrderDataFailed(), ppanel, primary);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<OrderDetail> ApiService::fetchOrderDetail(QString tradeNo)
 {
     const auto &l10n = appLocalizations();
-    OrderDetail out;
-    auto route = [&]() -> QCoro::Task<> {
-        if (!m_token)
-            panelroute::fail(l10n.notLoggedInCannotGetOrderDetail());
-        if (_isPpanel()) {
-            auto call = ppanelHttp().fetchOrderDetail(tradeNo);
-            out = co_await std::move(call);
-        } else {
-            RequestOptions o = RequestOptions::get(QStringLiteral("/user/order/detail"));
-            o.query = {{QStringLiteral("trade_no"), tradeNo}};
-            o.acceptAllStatuses();
-            auto send = m_http->send(o);
-            const HttpResponse r = co_await std::move(send);
-            const Json data = panelroute::judgeWrite(r, true, l10n.getOrderDetailFailedServerError());
-            if (!data.is_object())
-                panelroute::fail(l10n.getOrderDetailFailedServerError());
-            out = panelroute::readRecord(l10n.getOrderDetailFailed(), [&] { return OrderDetail::fromJson(data); });
-        }
+    auto ppanel = [&] { return ppanelHttp().fetchOrderDetail(tradeNo); };
+    auto primary = [&]() -> QCoro::Task<OrderDetail> {
+        auto j = judged(*this, primaryGet(QStringLiteral("/user/order/detail"), {{QStringLiteral("trade_no"), tradeNo}}, true), true,
+                        l10n.getOrderDetailFailedServerError());
+        const Json data = (co_await std::move(j)).data;
+        if (!data.is_object())
+            panelroute::fail(l10n.getOrderDetailFailedServerError());
+        co_return panelroute::readRecord(l10n.getOrderDetailFailed(), [&] { return OrderDetail::fromJson(data); });
     };
-    co_await panelroute::guarded(l10n.getOrderDetailFailed(), route);
-    co_return out;
+    auto run = orderRoute<OrderDetail>(*this, l10n.notLoggedInCannotGetOrderDetail(), l10n.getOrderDetailFailed(), ppanel, primary);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<qint64> ApiService::checkOrderStatus(QString tradeNo)
 {
     const auto &l10n = appLocalizations();
-    qint64 out = 0;
-    auto route = [&]() -> QCoro::Task<> {
-        if (!m_token)
-            panelroute::fail(l10n.notLoggedInCannotCheckOrderStatus());
-        if (_isPpanel()) {
-            auto call = ppanelHttp().checkOrderStatus(tradeNo);
-            out = co_await std::move(call);
-        } else {
-            RequestOptions o = RequestOptions::get(QStringLiteral("/user/order/check"));
-            o.query = {{QStringLiteral("trade_no"), tradeNo}};
-            auto send = m_http->send(o);
-            const HttpResponse r = co_await std::move(send);
-            const Json data = panelroute::judgeWrite(r, false, l10n.checkOrderStatusFailedServerError());
-            if (data.is_number_integer())
-                out = data.get<qint64>();
-            else
-                out = paneljson::textForm(data).toLongLong();
-        }
+    auto ppanel = [&] { return ppanelHttp().checkOrderStatus(tradeNo); };
+    auto primary = [&]() -> QCoro::Task<qint64> {
+        auto j = judged(*this, primaryGet(QStringLiteral("/user/order/check"), {{QStringLiteral("trade_no"), tradeNo}}, false), false,
+                        l10n.checkOrderStatusFailedServerError());
+        const Json data = (co_await std::move(j)).data;
+        co_return data.is_number_integer() ? data.get<qint64>() : paneljson::textForm(data).toLongLong();
     };
-    co_await panelroute::guarded(l10n.checkOrderStatusFailed(), route);
-    co_return out;
+    auto run = orderRoute<qint64>(*this, l10n.notLoggedInCannotCheckOrderStatus(), l10n.checkOrderStatusFailed(), ppanel, primary);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> ApiService::cancelOrder(QString tradeNo)
 {
     const auto &l10n = appLocalizations();
-    bool out = false;
-    auto route = [&]() -> QCoro::Task<> {
-        if (!m_token)
-            panelroute::fail(l10n.notLoggedInCannotCancelOrder());
-        if (_isPpanel()) {
-            auto call = ppanelHttp().cancelOrder(tradeNo);
-            out = co_await std::move(call);
-        } else {
-            auto send = m_http->send(panelroute::formPost(QStringLiteral("/user/order/cancel"), {{QStringLiteral("trade_no"), tradeNo}}));
-            const HttpResponse r = co_await std::move(send);
-            const Json data = panelroute::judgeWrite(r, false, l10n.cancelOrderFailed());
-            out = panelroute::dataAsBool(data);
-        }
+    auto ppanel = [&] { return ppanelHttp().cancelOrder(tradeNo); };
+    auto primary = [&]() -> QCoro::Task<bool> {
+        auto j = judged(*this, panelroute::formPost(QStringLiteral("/user/order/cancel"), {{QStringLiteral("trade_no"), tradeNo}}), false, l10n.cancelOrderFailed());
+        co_return panelroute::dataAsBool((co_await std::move(j)).data);
     };
-    co_await panelroute::guarded(l10n.cancelOrderFailed(), route);
-    co_return out;
+    auto run = orderRoute<bool>(*this, l10n.notLoggedInCannotCancelOrder(), l10n.cancelOrderFailed(), ppanel, primary);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<QList<PaymentMethod>> ApiService::fetchPaymentMethods()
 {
     const auto &l10n = appLocalizations();
-    QList<PaymentMethod> out;
-    auto route = [&]() -> QCoro::Task<> {
-        if (!m_token)
-            panelroute::fail(l10n.notLoggedInCannotGetPaymentMethod());
-        if (_isPpanel()) {
-            auto call = ppanelHttp().fetchPaymentMethods();
-            out = co_await std::move(call);
-        } else {
-            RequestOptions o = RequestOptions::get(QStringLiteral("/user/order/getPaymentMethod"));
-            o.setHeader("Content-Type", "application/x-www-form-urlencoded");
-            o.acceptAllStatuses();
-            auto send = m_http->send(o);
-            const HttpResponse r = co_await std::move(send);
-            const Json data = panelroute::judgeWrite(r, true, l10n.getPaymentMethodFailedServerError());
-            if (!data.is_array())
-                panelroute::fail(l10n.getPaymentMethodFailedServerError());
-            out = panelroute::readRecord(l10n.getPaymentMethodFailed(), [&] {
-                QList<PaymentMethod> methods;
-                for (const Json &row : data) {
-                    if (!row.is_object())
-                        throw std::invalid_argument("payment method: not an object");
-                    methods.push_back(PaymentMethod::fromJson(row));
-                }
-                return methods;
-            });
-        }
+    auto ppanel = [&] { return ppanelHttp().fetchPaymentMethods(); };
+    auto primary = [&]() -> QCoro::Task<QList<PaymentMethod>> {
+        RequestOptions o = primaryGet(QStringLiteral("/user/order/getPaymentMethod"), {}, true);
+        o.setHeader("Content-Type", "application/x-www-form-urlencoded");
+        auto j = judged(*this, o, true, l10n.getPaymentMethodFailedServerError());
+        const Json data = (co_await std::move(j)).data;
+        if (!data.is_array())
+            panelroute::fail(l10n.getPaymentMethodFailedServerError());
+        co_return panelroute::readRecord(l10n.getPaymentMethodFailed(), [&] {
+            QList<PaymentMethod> methods;
+            for (const Json &row : data) {
+                if (!row.is_object())
+                    throw std::invalid_argument("payment method: not an object");
+                methods.push_back(PaymentMethod::fromJson(row));
+            }
+            return methods;
+        });
     };
-    co_await panelroute::guarded(l10n.getPaymentMethodFailed(), route);
-    co_return out;
+    auto run = orderRoute<QList<PaymentMethod>>(*this, l10n.notLoggedInCannotGetPaymentMethod(), l10n.getPaymentMethodFailed(), ppanel, primary);
+    co_return co_await std::move(run);
 }
 
 HeaderList ApiService::_checkoutContextHeaders() const
@@ -337,63 +318,56 @@ HeaderList ApiService::_checkoutContextHeaders() const
 QCoro::Task<Json> ApiService::submitPayment(QString tradeNo, qint64 paymentMethodId)
 {
     const auto &l10n = appLocalizations();
-    Json out;
-    auto route = [&]() -> QCoro::Task<> {
-        if (!m_token)
-            panelroute::fail(l10n.notLoggedInCannotSubmitPayment());
-        if (_isPpanel()) {
-            const QString returnUrl = PpanelAdapters::checkoutReturnUrl(currentApiBaseUrl().value_or(QString()), tradeNo).value_or(QString());
-            auto call = ppanelHttp().submitPayment(tradeNo, *m_token, returnUrl);
-            out = co_await std::move(call);
-        } else {
-            RequestOptions o = panelroute::formPost(QStringLiteral("/user/order/checkout"), {{QStringLiteral("trade_no"), tradeNo},
-                                                                                {QStringLiteral("method"), QString::number(paymentMethodId)}});
-            o.setHeader("Authorization", m_token->toUtf8());
-            for (const auto &[name, value] : _checkoutContextHeaders())
-                o.setHeader(name, value);
-            o.extra["noRetry"] = true;
-            auto send = m_http->send(o);
-            const HttpResponse r = co_await std::move(send);
-            const Json data = panelroute::judgeWrite(r, true, l10n.submitPaymentFailedServerError());
-            const Json &type = json::at(r.data, "type");
-            qint64 kind = 1;
-            if (type.is_number_integer()) {
-                kind = type.get<qint64>();
-            } else if (type.is_string()) {
-                bool ok = false;
-                const qint64 parsed = QString::fromStdString(type.get<std::string>()).trimmed().toLongLong(&ok);
-                kind = ok ? parsed : 1;
-            }
-            out = Json{{"type", kind}, {"data", paneljson::textForm(data)}};
-        }
+    auto ppanel = [&] {
+        const QString returnUrl = PpanelAdapters::checkoutReturnUrl(currentApiBaseUrl().value_or(QString()), tradeNo).value_or(QString());
+        return ppanelHttp().submitPayment(tradeNo, *m_token, returnUrl);
     };
-    co_await panelroute::guarded(l10n.submitPaymentFailed(), route);
-    co_return out;
+    auto primary = [&]() -> QCoro::Task<Json> {
+        RequestOptions o = neverReplayed(panelroute::formPost(QStringLiteral("/user/order/checkout"),
+                                                              {{QStringLiteral("trade_no"), tradeNo}, {QStringLiteral("method"), QString::number(paymentMethodId)}}));
+        o.setHeader("Authorization", m_token->toUtf8());
+        for (const auto &[name, value] : _checkoutContextHeaders())
+            o.setHeader(name, value);
+        auto j = judged(*this, o, true, l10n.submitPaymentFailedServerError());
+        const Judged answer = co_await std::move(j);
+        const Json &type = json::at(answer.answer, "type");
+        qint64 kind = 1;
+        if (type.is_number_integer()) {
+            kind = type.get<qint64>();
+        } else if (type.is_string()) {
+            bool ok = false;
+            const qint64 parsed = QString::fromStdString(type.get<std::string>()).trimmed().toLongLong(&ok);
+            kind = ok ? parsed : 1;
+        }
+        co_return Json{{"type", kind}, {"data", paneljson::textForm(answer.data)}};
+    };
+    auto run = orderRoute<Json>(*this, l10n.notLoggedInCannotSubmitPayment(), l10n.submitPaymentFailed(), ppanel, primary);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<> ApiService::startNextSubscriptionPeriod()
 {
     const auto &l10n = appLocalizations();
-    auto route = [&]() -> QCoro::Task<> {
-        if (!m_token)
-            panelroute::fail(l10n.notLoggedInCannotGetSubscribe());
-        if (_isPpanel()) {
-            auto call = ppanelHttp().startNextSubscriptionPeriod();
-            co_await std::move(call);
-        } else {
-            RequestOptions o = RequestOptions::post(QStringLiteral("/user/newPeriod"));
-            o.setHeader("Content-Type", "application/x-www-form-urlencoded");
-            o.acceptAllStatuses();
-            auto send = m_http->send(o);
-            const HttpResponse r = co_await std::move(send);
-            if (!r.data.is_object())
-                panelroute::fail(l10n.advanceNextPeriodFailed());
-            const Json &data = json::at(r.data, "data");
-            const QString text = paneljson::optionalText(json::at(r.data, "message")).value_or(QString());
-            const bool ok = r.statusCode == 200 && !data.is_null() && !(data.is_boolean() && !data.get<bool>());
-            if (!ok)
-                panelroute::fail(text.isEmpty() ? l10n.advanceNextPeriodFailed() : text);
-        }
+    auto ppanel = [&]() -> QCoro::Task<bool> {
+        auto call = ppanelHttp().startNextSubscriptionPeriod();
+        co_await std::move(call);
+        co_return true;
     };
-    co_await panelroute::guarded(l10n.advanceNextPeriodFailed(), route);
+    auto primary = [&]() -> QCoro::Task<bool> {
+        RequestOptions o = RequestOptions::post(QStringLiteral("/user/newPeriod"));
+        o.setHeader("Content-Type", "application/x-www-form-urlencoded");
+        o.acceptAllStatuses();
+        auto send = m_http->send(o);
+        const HttpResponse r = co_await std::move(send);
+        if (!r.data.is_object())
+            panelroute::fail(l10n.advanceNextPeriodFailed());
+        const Json &data = json::at(r.data, "data");
+        const QString text = paneljson::optionalText(json::at(r.data, "message")).value_or(QString());
+        const bool ok = r.statusCode == 200 && !data.is_null() && !(data.is_boolean() && !data.get<bool>());
+        if (!ok)
+            panelroute::fail(text.isEmpty() ? l10n.advanceNextPeriodFailed() : text);
+        co_return true;
+    };
+    auto run = orderRoute<bool>(*this, l10n.notLoggedInCannotGetSubscribe(), l10n.advanceNextPeriodFailed(), ppanel, primary);
+    co_await std::move(run);
 }

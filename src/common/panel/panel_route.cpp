@@ -114,6 +114,26 @@ std::optional<QString> messageFailure(const Json &body)
     return std::nullopt;
 }
 
+void requireBody(const HttpResponse &r, const ReadTexts &texts)
+{
+    if (r.statusCode != 200)
+        fail(texts.failed + QStringLiteral(": HTTP ") + QString::number(r.statusCode));
+    if (r.data.is_null())
+        fail(texts.emptyResponse);
+    if (!r.data.is_object())
+        fail(texts.notObject);
+}
+
+Json primaryData(const HttpResponse &r, const ReadTexts &texts)
+{
+    requireBody(r, texts);
+    const Json &data = json::at(r.data, "data");
+    failOnBareMessage(r.data);
+    if (data.is_null())
+        fail(texts.emptyData);
+    return data;
+}
+
 QCoro::Task<> guarded(QString fallback, std::function<QCoro::Task<>()> body, std::function<void(const std::exception_ptr &)> onFailure)
 {
     std::exception_ptr failed;

@@ -83,4 +83,33 @@ std::optional<QString> messageFailure(const Json &body);
 QCoro::Task<> guarded(QString fallback, std::function<QCoro::Task<>()> body,
                       std::function<void(const std::exception_ptr &)> onFailure = {});
 
+// guarded() for a route body that gives a value: the value, or the failure
+// through failThrough with the fallback text.
+template <typename T>
+QCoro::Task<T> run(QString fallback, std::function<QCoro::Task<T>()> body,
+                   std::function<void(const std::exception_ptr &)> onFailure = {})
+{
+    std::optional<T> out;
+    auto keep = [&]() -> QCoro::Task<> {
+        auto b = body();
+        out.emplace(co_await std::move(b));
+    };
+    auto g = guarded(std::move(fallback), keep, std::move(onFailure));
+    co_await std::move(g);
+    co_return std::move(*out);
+}
+
+// The texts of a primary-dialect read, each the failure of one step.
+struct ReadTexts {
+    QString failed;        // the status is not 200 ("failed: HTTP n")
+    QString emptyResponse; // no body
+    QString notObject;     // a body that is not an object
+    QString emptyData;     // no "data"
+};
+
+// The first steps of a read: HTTP 200, a body, an object.
+void requireBody(const HttpResponse &response, const ReadTexts &texts);
+// requireBody, a bare message as the failure, then "data" (not null).
+Json primaryData(const HttpResponse &response, const ReadTexts &texts);
+
 } // namespace panelroute

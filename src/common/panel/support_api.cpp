@@ -21,13 +21,12 @@ QString text(const Json &value) { return paneljson::textForm(value); }
 bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>(); }
 
 using panelroute::readRecord;
+using panelroute::ReadTexts;
 
 // Notice pages of the primary dialect: the most the server gives at once,
 // and a bound against a server that never reaches its total.
 constexpr int kNoticePageSize = 100;
 constexpr int kNoticeMaxPages = 50;
-
-QString httpSuffix(const QString &fallback, int status) { return fallback + QStringLiteral(": HTTP ") + QString::number(status); }
 
 RequestOptions primaryGet(const QString &path, bool statusTest)
 {
@@ -42,6 +41,26 @@ RequestOptions ppanelJson(const char *method, const QString &path, const Json &b
     RequestOptions o = noRetry ? PpanelHttp::mutatingJsonOptions(QString::fromLatin1(method), path)
                                : PpanelHttp::jsonOptions(QString::fromLatin1(method), path);
     o.setJsonBody(body);
+    return o;
+}
+
+RequestOptions ppanelGet(const QString &path, QList<std::pair<QString, QString>> query = {})
+{
+    RequestOptions o = PpanelHttp::readOptions(QStringLiteral("GET"), path);
+    if (!query.isEmpty())
+        o.query = std::move(query);
+    return o;
+}
+
+RequestOptions withQuery(RequestOptions o, QList<std::pair<QString, QString>> query)
+{
+    o.query = std::move(query);
+    return o;
+}
+
+RequestOptions neverReplayed(RequestOptions o)
+{
+    o.extra["noRetry"] = true;
     return o;
 }
 
@@ -63,7 +82,47 @@ void requirePpanelOk(const HttpResponse &r, const QString &fallback)
     panelroute::refuse(pa::failureMessage(r.data).value_or(fallback), r.data);
 }
 
+// A ticket read of either dialect: a refusal with its message, then the
+// list (list) or the row of "data", else serverError.
+Json ticketData(const HttpResponse &r, bool ppanel, bool list, const QString &serverError)
+{
+    const auto error = ppanel ? pa::failureMessage(r.data) : ApiService::_apiErrorFromBody(r.data);
+    if (error && (json::at(r.data, "data").is_null() || (ppanel && !pa::isOkEnvelope(r.data))))
+        panelroute::refuse(*error, r.data);
+    std::optional<Json> found;
+    if (r.statusCode == 200 && r.data.is_object()) {
+        const Json &data = json::at(r.data, "data");
+        if (ppanel)
+            found = list ? pa::listFromEnvelope(r.data) : pa::mapFromEnvelope(r.data);
+        else if (list ? data.is_array() : data.is_object())
+            found = data;
+    }
+    if (!found || !(list ? found->is_array() : found->is_object()))
+        panelroute::refuse(serverError, r.data);
+    return *found;
+}
+
+Json legacyTicketRow(const Json &row, bool ppanel) { return ppanel ? PpanelSupportAdapters::ticketRowToLegacyJson(row) : row; }
+
+// The gift-card answers' success: "data" true, or "status" "success" with HTTP 200.
+bool dataIsTrue(const HttpResponse &r) { return isTrue(json::at(r.data, "data")); }
+bool statusIsSuccess(const HttpResponse &r)
+{
+    const Json &status = json::at(r.data, "status");
+    return r.statusCode == 200 && status.is_string() && status.get<std::string>() == "success";
+}
+
 } // namespace
+
+template <typename T>
+QCoro::Task<T> SupportApi::route(QString notSignedIn, QString fallback, std::function<QCoro::Task<T>()> body,
+                                 std::function<void(const std::exception_ptr &)> onFailure)
+{
+    if (!m_api._getToken())
+        panelroute::fail(notSignedIn);
+    auto run = panelroute::run<T>(std::move(fallback), std::move(body), std::move(onFailure));
+    co_return co_await std::move(run);
+}
 
 QCoro::Task<HttpResponse> SupportApi::send(RequestOptions options)
 {
@@ -74,9 +133,15 @@ QCoro::Task<HttpResponse> SupportApi::send(RequestOptions options)
     co_return r;
 }
 
+QCoro::Task<HttpResponse> SupportApi::sendFor(RequestOptions ppanel, RequestOptions primary)
+{
+    auto s = send(m_api._isPpanel() ? std::move(ppanel) : std::move(primary));
+    co_return co_await std::move(s);
+}
+
 QCoro::Task<Json> SupportApi::ppanelUserInfo()
 {
-    auto s = send(PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/user/info")));
+    auto s = send(ppanelGet(QStringLiteral("public/user/info")));
     const HttpResponse r = co_await std::move(s);
     const auto data = (r.statusCode == 200 && r.data.is_object()) ? pa::mapFromEnvelope(r.data) : std::nullopt;
     if (!data)
@@ -85,64 +150,80 @@ QCoro::Task<Json> SupportApi::ppanelUserInfo()
     co_return out;
 }
 
+QCoro::Task<bool> SupportApi::write(RequestOptions ppanel, RequestOptions primary, QString serverError, bool strictMessage)
+{
+    const bool second = m_api._isPpanel();
+    auto s = sendFor(std::move(ppanel), std::move(primary));
+    const HttpResponse r = co_await std::move(s);
+    if (second) {
+        requirePpanelOk(r, serverError);
+        co_return true;
+    }
+    co_return ticketDataAsBool(panelroute::judgeWrite(r, strictMessage, serverError));
+}
+
+QCoro::Task<bool> SupportApi::redeem(QString path, const char *field, QString code, bool (*succeeded)(const HttpResponse &))
+{
+    const auto &l10n = appLocalizations();
+    auto body = [&]() -> QCoro::Task<bool> {
+        RequestOptions primary = RequestOptions::post(QStringLiteral("/user/") + path);
+        primary.setJsonBody(Json{{field, code.toStdString()}});
+        auto s = sendFor(ppanelJson("POST", QStringLiteral("public/user/") + path, Json{{field, code.toStdString()}}, true), primary);
+        const HttpResponse r = co_await std::move(s);
+        if (!r.data.is_object())
+            panelroute::fail(l10n.redeemGiftCardFailed());
+        if (!succeeded(r))
+            panelroute::fail(present(r.data, "message") ? text(panelroute::bodyMessage(r.data)) : l10n.redeemGiftCardFailed());
+        co_return true;
+    };
+    auto run = route<bool>(l10n.notLoggedInCannotRedeemGiftCard(), l10n.redeemGiftCardFailed(), body);
+    co_return co_await std::move(run);
+}
+
 // ---------------------------------------------------------------- invites
 
 QCoro::Task<InviteCodeResponse> SupportApi::fetchInviteCodes()
 {
     const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotGetInviteCode());
-    std::optional<InviteCodeResponse> result;
-    auto route = [&]() -> QCoro::Task<> {
-        if (m_api._isPpanel()) {
-            auto u = ppanelUserInfo();
-            const Json user = co_await std::move(u);
-            auto a = send(PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/user/affiliate/count")));
-            const HttpResponse ar = co_await std::move(a);
-            Json affiliate;
-            if (ar.statusCode == 200) {
-                affiliate = pa::mapFromEnvelope(ar.data).value_or(Json());
-            } else if (const auto msg = pa::failureMessage(ar.data)) {
-                panelroute::fail(*msg);
-            }
-            Json site;
-            try {
-                auto s = m_api.ppanelHttp().loadSiteConfigForWithdraw();
-                site = co_await std::move(s);
-            } catch (...) {
-            }
-            const Json legacy = PpanelSupportAdapters::inviteJson(user, affiliate, site);
-            result = readRecord(l10n.getInviteCodeFailed(), [&] { return InviteCodeResponse::fromJson(legacy); });
-        } else {
+    const ReadTexts texts{l10n.getInviteCodeFailed(), l10n.getInviteCodeFailedEmptyResponse(), l10n.getInviteCodeFailedFormatError(),
+                          l10n.getInviteCodeFailedEmptyData()};
+    auto body = [&]() -> QCoro::Task<InviteCodeResponse> {
+        if (!m_api._isPpanel()) {
             auto s = send(primaryGet(QStringLiteral("/user/invite/fetch"), false));
-            const HttpResponse r = co_await std::move(s);
-            if (r.statusCode != 200)
-                panelroute::fail(httpSuffix(l10n.getInviteCodeFailed(), r.statusCode));
-            if (r.data.is_null())
-                panelroute::fail(l10n.getInviteCodeFailedEmptyResponse());
-            if (!r.data.is_object())
-                panelroute::fail(l10n.getInviteCodeFailedFormatError());
-            const Json &data = json::at(r.data, "data");
-            panelroute::failOnBareMessage(r.data);
-            if (data.is_null())
-                panelroute::fail(l10n.getInviteCodeFailedEmptyData());
+            const Json data = panelroute::primaryData(co_await std::move(s), texts);
             if (!data.is_object())
-                panelroute::fail(l10n.getInviteCodeFailedFormatError());
+                panelroute::fail(texts.notObject);
             if (!data.contains("codes") || !data.contains("stat"))
                 panelroute::fail(l10n.getInviteCodeFailedMissingFields());
-            result = readRecord(l10n.getInviteCodeFailed(), [&] { return InviteCodeResponse::fromJson(data); });
+            co_return readRecord(texts.failed, [&] { return InviteCodeResponse::fromJson(data); });
         }
+        auto u = ppanelUserInfo();
+        const Json user = co_await std::move(u);
+        auto a = send(ppanelGet(QStringLiteral("public/user/affiliate/count")));
+        const HttpResponse ar = co_await std::move(a);
+        Json affiliate;
+        if (ar.statusCode == 200) {
+            affiliate = pa::mapFromEnvelope(ar.data).value_or(Json());
+        } else if (const auto msg = pa::failureMessage(ar.data)) {
+            panelroute::fail(*msg);
+        }
+        Json site;
+        try {
+            auto s = m_api.ppanelHttp().loadSiteConfigForWithdraw();
+            site = co_await std::move(s);
+        } catch (...) {
+        }
+        const Json legacy = PpanelSupportAdapters::inviteJson(user, affiliate, site);
+        co_return readRecord(texts.failed, [&] { return InviteCodeResponse::fromJson(legacy); });
     };
-    co_await panelroute::guarded(l10n.getInviteCodeFailed(), route);
-    co_return *result;
+    auto run = route<InviteCodeResponse>(l10n.notLoggedInCannotGetInviteCode(), texts.failed, body);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<> SupportApi::createInviteCode()
 {
     const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotCreateInviteCode());
-    auto route = [&]() -> QCoro::Task<> {
+    auto body = [&]() -> QCoro::Task<bool> {
         if (m_api._isPpanel()) {
             // One fixed code per user: nothing is created, the code is looked up.
             auto u = ppanelUserInfo();
@@ -150,120 +231,88 @@ QCoro::Task<> SupportApi::createInviteCode()
             const Json &code = json::at(user, "refer_code");
             if (code.is_null() || text(code).trimmed().isEmpty())
                 panelroute::fail(l10n.createInviteCodeFailed());
-        } else {
-            RequestOptions o = primaryGet(QStringLiteral("/user/invite/save"), false);
-            o.extra["noRetry"] = true;
-            auto s = send(o);
-            const HttpResponse r = co_await std::move(s);
-            const bool hasMessage = present(r.data, "message");
-            if (r.statusCode != 200)
-                panelroute::fail(hasMessage ? text(panelroute::bodyMessage(r.data)) : l10n.serverErrorWithStatus(r.statusCode));
-            if (!r.data.is_object())
-                panelroute::fail(l10n.createInviteCodeFailedEmptyResponse());
-            const Json &data = json::at(r.data, "data");
-            if (data.is_null())
-                panelroute::fail(hasMessage ? text(panelroute::bodyMessage(r.data)) : l10n.createInviteCodeFailedInvalidResponse());
-            if (!isTrue(data))
-                panelroute::fail(hasMessage ? text(panelroute::bodyMessage(r.data)) : l10n.createInviteCodeFailed());
+            co_return true;
         }
+        auto s = send(neverReplayed(primaryGet(QStringLiteral("/user/invite/save"), false)));
+        const HttpResponse r = co_await std::move(s);
+        const bool hasMessage = present(r.data, "message");
+        if (r.statusCode != 200)
+            panelroute::fail(hasMessage ? text(panelroute::bodyMessage(r.data)) : l10n.serverErrorWithStatus(r.statusCode));
+        if (!r.data.is_object())
+            panelroute::fail(l10n.createInviteCodeFailedEmptyResponse());
+        const Json &data = json::at(r.data, "data");
+        if (data.is_null())
+            panelroute::fail(hasMessage ? text(panelroute::bodyMessage(r.data)) : l10n.createInviteCodeFailedInvalidResponse());
+        if (!isTrue(data))
+            panelroute::fail(hasMessage ? text(panelroute::bodyMessage(r.data)) : l10n.createInviteCodeFailed());
+        co_return true;
     };
-    co_await panelroute::guarded(l10n.createInviteCodeFailed(), route);
+    auto run = route<bool>(l10n.notLoggedInCannotCreateInviteCode(), l10n.createInviteCodeFailed(), body);
+    co_await std::move(run);
 }
 
 QCoro::Task<CommissionRecordsResponse> SupportApi::fetchCommissionDetails()
 {
     const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotGetCommission());
-    std::optional<CommissionRecordsResponse> result;
-    auto route = [&]() -> QCoro::Task<> {
+    auto body = [&]() -> QCoro::Task<CommissionRecordsResponse> {
         const bool ppanel = m_api._isPpanel();
-        RequestOptions o = ppanel ? PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/user/commission_log"))
-                                  : primaryGet(QStringLiteral("/user/invite/details"), false);
-        if (ppanel)
-            o.query = {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("size"), QStringLiteral("50")}};
-        auto s = send(o);
+        auto s = sendFor(ppanelGet(QStringLiteral("public/user/commission_log"), {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("size"), QStringLiteral("50")}}),
+                         primaryGet(QStringLiteral("/user/invite/details"), false));
         const HttpResponse r = co_await std::move(s);
-        if (r.statusCode != 200)
-            panelroute::fail(httpSuffix(l10n.getCommissionFailed(), r.statusCode));
-        if (r.data.is_null())
-            panelroute::fail(l10n.getCommissionFailedEmptyResponse());
-        if (!r.data.is_object())
-            panelroute::fail(l10n.getCommissionFailed());
+        panelroute::requireBody(r, {l10n.getCommissionFailed(), l10n.getCommissionFailedEmptyResponse(), l10n.getCommissionFailed(), {}});
         panelroute::failOnBareMessage(r.data);
-        const Json body = ppanel ? PpanelSupportAdapters::commissionJson(r.data) : r.data;
-        result = readRecord(l10n.getCommissionFailed(), [&] { return CommissionRecordsResponse::fromJson(body); });
+        const Json answer = ppanel ? PpanelSupportAdapters::commissionJson(r.data) : r.data;
+        co_return readRecord(l10n.getCommissionFailed(), [&] { return CommissionRecordsResponse::fromJson(answer); });
     };
-    co_await panelroute::guarded(l10n.getCommissionFailed(), route);
-    co_return *result;
+    auto run = route<CommissionRecordsResponse>(l10n.notLoggedInCannotGetCommission(), l10n.getCommissionFailed(), body);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<Json> SupportApi::fetchWithdrawConfig()
 {
     const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotGetWithdrawConfig());
-    Json result;
-    auto route = [&]() -> QCoro::Task<> {
+    auto body = [&]() -> QCoro::Task<Json> {
         if (m_api._isPpanel()) {
             auto s = m_api.ppanelHttp().loadSiteConfigForWithdraw();
             const Json site = co_await std::move(s);
-            result = PpanelSupportAdapters::withdrawConfig(site);
-        } else {
-            RequestOptions o = primaryGet(QStringLiteral("/user/comm/config"), false);
-            o.setHeader("Content-Type", "application/x-www-form-urlencoded");
-            auto s = send(o);
-            const HttpResponse r = co_await std::move(s);
-            const Json &data = json::at(r.data, "data");
-            panelroute::failOnBareMessage(r.data);
-            if (r.statusCode == 200 && r.data.is_object() && !data.is_null()) {
-                if (!data.is_object())
-                    panelroute::fail(l10n.getWithdrawConfigFailedFormatError());
-                result = data;
-            } else {
-                panelroute::fail(l10n.getWithdrawConfigFailedServerError());
-            }
+            co_return PpanelSupportAdapters::withdrawConfig(site);
         }
+        RequestOptions o = primaryGet(QStringLiteral("/user/comm/config"), false);
+        o.setHeader("Content-Type", "application/x-www-form-urlencoded");
+        auto s = send(o);
+        const HttpResponse r = co_await std::move(s);
+        const Json &data = json::at(r.data, "data");
+        panelroute::failOnBareMessage(r.data);
+        if (r.statusCode != 200 || !r.data.is_object() || data.is_null())
+            panelroute::fail(l10n.getWithdrawConfigFailedServerError());
+        if (!data.is_object())
+            panelroute::fail(l10n.getWithdrawConfigFailedFormatError());
+        co_return data;
     };
-    co_await panelroute::guarded(l10n.getWithdrawConfigFailed(), route);
-    co_return result;
+    auto run = route<Json>(l10n.notLoggedInCannotGetWithdrawConfig(), l10n.getWithdrawConfigFailed(), body);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> SupportApi::submitWithdraw(QString account, QString method)
 {
     const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotSubmitWithdraw());
-    bool result = false;
-    auto route = [&]() -> QCoro::Task<> {
-        if (m_api._isPpanel()) {
-            auto u = ppanelUserInfo();
-            const Json user = co_await std::move(u);
-            Json amountValue = json::at(user, "commission");
-            if (amountValue.is_null())
-                amountValue = json::at(user, "commission_balance");
-            const qint64 amount = pa::ni(amountValue).value_or(0);
-            if (amount < 1)
-                panelroute::fail(l10n.withdrawFailed());
-            // the server takes free text: the method before the account when one was chosen
-            const QString content = method.trimmed().isEmpty() ? account : method + QStringLiteral(": ") + account;
-            auto s = send(ppanelJson("POST", QStringLiteral("public/user/commission_withdraw"),
-                                     Json{{"amount", amount}, {"content", content.toStdString()}}, true));
-            const HttpResponse r = co_await std::move(s);
-            requirePpanelOk(r, l10n.submitWithdrawFailedServerError());
-            result = true;
-        } else {
+    auto body = [&]() -> QCoro::Task<bool> {
+        if (!m_api._isPpanel()) {
             auto s = send(panelroute::formPost(QStringLiteral("/user/ticket/withdraw"),
-                                      {{QStringLiteral("withdraw_account"), account}, {QStringLiteral("withdraw_method"), method}}));
-            const HttpResponse r = co_await std::move(s);
-            if (!r.data.is_object())
-                panelroute::fail(l10n.submitWithdrawFailedServerError());
-            const Json &data = json::at(r.data, "data");
-            panelroute::failOnBareMessage(r.data);
-            if (r.statusCode != 200 || data.is_null())
-                panelroute::fail(l10n.submitWithdrawFailedServerError());
-            result = panelroute::dataAsBool(data);
+                                               {{QStringLiteral("withdraw_account"), account}, {QStringLiteral("withdraw_method"), method}}));
+            co_return panelroute::dataAsBool(panelroute::judgeWrite(co_await std::move(s), false, l10n.submitWithdrawFailedServerError()));
         }
+        auto u = ppanelUserInfo();
+        const Json user = co_await std::move(u);
+        const qint64 amount = pa::ni(paneljson::firstNonNull(user, {"commission", "commission_balance"})).value_or(0);
+        if (amount < 1)
+            panelroute::fail(l10n.withdrawFailed());
+        // the server takes free text: the method before the account when one was chosen
+        const QString content = method.trimmed().isEmpty() ? account : method + QStringLiteral(": ") + account;
+        auto s = send(ppanelJson("POST", QStringLiteral("public/user/commission_withdraw"),
+                                 Json{{"amount", amount}, {"content", content.toStdString()}}, true));
+        requirePpanelOk(co_await std::move(s), l10n.submitWithdrawFailedServerError());
+        co_return true;
     };
     // Any transport failure is the plain request failure.
     auto transport = [&l10n](const std::exception_ptr &failed) {
@@ -274,38 +323,27 @@ QCoro::Task<bool> SupportApi::submitWithdraw(QString account, QString method)
         } catch (...) {
         }
     };
-    co_await panelroute::guarded(l10n.submitWithdrawFailed(), route, transport);
-    co_return result;
+    auto run = route<bool>(l10n.notLoggedInCannotSubmitWithdraw(), l10n.submitWithdrawFailed(), body, transport);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> SupportApi::transferCommission(qint64 amountCents)
 {
     const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotTransfer());
-    bool result = false;
-    auto route = [&]() -> QCoro::Task<> {
-        if (m_api._isPpanel()) {
-            // The server has no transfer: its withdraw route only files a
-            // request for an administrator and credits nothing. Nothing is
-            // sent, and nothing is reported as moved.
+    auto body = [&]() -> QCoro::Task<bool> {
+        // The second dialect's server has no transfer: its withdraw route only
+        // files a request for an administrator and credits nothing. Nothing is
+        // sent, and nothing is reported as moved.
+        if (m_api._isPpanel())
             panelroute::fail(l10n.transferCommissionFailedServerError());
-        } else {
-            auto s = send(panelroute::formPost(QStringLiteral("/user/transfer"), {{QStringLiteral("transfer_amount"), QString::number(amountCents)}}));
-            const HttpResponse r = co_await std::move(s);
-            if (!r.data.is_object())
-                panelroute::fail(l10n.transferCommissionFailedServerError());
-            const Json &data = json::at(r.data, "data");
-            panelroute::failOnBareMessage(r.data);
-            if (r.statusCode != 200 || data.is_null())
-                panelroute::fail(l10n.transferCommissionFailedServerError());
-            result = panelroute::dataAsBool(data);
-            if (result)
-                commonPrint().log(QStringLiteral("划转佣金成功"));
-        }
+        auto s = send(panelroute::formPost(QStringLiteral("/user/transfer"), {{QStringLiteral("transfer_amount"), QString::number(amountCents)}}));
+        const bool moved = panelroute::dataAsBool(panelroute::judgeWrite(co_await std::move(s), false, l10n.transferCommissionFailedServerError()));
+        if (moved)
+            commonPrint().log(QStringLiteral("划转佣金成功"));
+        co_return moved;
     };
-    co_await panelroute::guarded(l10n.transferCommissionFailed(), route);
-    co_return result;
+    auto run = route<bool>(l10n.notLoggedInCannotTransfer(), l10n.transferCommissionFailed(), body);
+    co_return co_await std::move(run);
 }
 
 // ---------------------------------------------------------------- tickets
@@ -335,144 +373,73 @@ QString SupportApi::ticketLevelText(qint64 level)
 QCoro::Task<QList<Ticket>> SupportApi::fetchTickets()
 {
     const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotGetTicketList());
-    QList<Ticket> result;
-    auto route = [&]() -> QCoro::Task<> {
+    auto body = [&]() -> QCoro::Task<QList<Ticket>> {
         const bool ppanel = m_api._isPpanel();
-        RequestOptions o = ppanel ? PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/ticket/list"))
-                                  : primaryGet(QStringLiteral("/user/ticket/fetch"), true);
-        if (ppanel)
-            o.query = {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("size"), QStringLiteral("100")}};
-        auto s = send(o);
-        const HttpResponse r = co_await std::move(s);
-        const auto error = ppanel ? pa::failureMessage(r.data) : ApiService::_apiErrorFromBody(r.data);
-        if (error && (json::at(r.data, "data").is_null() || (ppanel && !pa::isOkEnvelope(r.data))))
-            panelroute::refuse(*error, r.data);
-        std::optional<Json> list;
-        if (r.statusCode == 200 && r.data.is_object())
-            list = ppanel ? pa::listFromEnvelope(r.data) : (json::at(r.data, "data").is_array() ? std::optional<Json>(json::at(r.data, "data")) : std::nullopt);
-        if (!list || !list->is_array())
-            panelroute::refuse(l10n.getTicketListFailedServerError(), r.data);
-        readRecord(l10n.getTicketListFailed(), [&] {
-            for (const Json &item : *list)
+        auto s = sendFor(ppanelGet(QStringLiteral("public/ticket/list"), {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("size"), QStringLiteral("100")}}),
+                         primaryGet(QStringLiteral("/user/ticket/fetch"), true));
+        const Json list = ticketData(co_await std::move(s), ppanel, true, l10n.getTicketListFailedServerError());
+        co_return readRecord(l10n.getTicketListFailed(), [&] {
+            QList<Ticket> tickets;
+            for (const Json &item : list)
                 if (item.is_object())
-                    result.push_back(Ticket::fromJson(ppanel ? PpanelSupportAdapters::ticketRowToLegacyJson(item) : item));
-            return 0;
+                    tickets.push_back(Ticket::fromJson(legacyTicketRow(item, ppanel)));
+            return tickets;
         });
     };
-    co_await panelroute::guarded(l10n.getTicketListFailed(), route);
-    co_return result;
+    auto run = route<QList<Ticket>>(l10n.notLoggedInCannotGetTicketList(), l10n.getTicketListFailed(), body);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<Ticket> SupportApi::fetchTicketDetail(qint64 id)
 {
     const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotGetTicketDetail());
-    std::optional<Ticket> result;
-    auto route = [&]() -> QCoro::Task<> {
+    auto body = [&]() -> QCoro::Task<Ticket> {
         const bool ppanel = m_api._isPpanel();
-        RequestOptions o = ppanel ? PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/ticket/detail"))
-                                  : primaryGet(QStringLiteral("/user/ticket/fetch"), true);
-        o.query = {{QStringLiteral("id"), QString::number(id)}};
-        auto s = send(o);
-        const HttpResponse r = co_await std::move(s);
-        const auto error = ppanel ? pa::failureMessage(r.data) : ApiService::_apiErrorFromBody(r.data);
-        if (error && (json::at(r.data, "data").is_null() || (ppanel && !pa::isOkEnvelope(r.data))))
-            panelroute::refuse(*error, r.data);
-        std::optional<Json> row;
-        if (r.statusCode == 200 && r.data.is_object())
-            row = ppanel ? pa::mapFromEnvelope(r.data) : (json::at(r.data, "data").is_object() ? std::optional<Json>(json::at(r.data, "data")) : std::nullopt);
-        if (!row || !row->is_object())
-            panelroute::refuse(l10n.getTicketDetailFailedServerError(), r.data);
-        result = readRecord(l10n.getTicketDetailFailed(),
-                            [&] { return Ticket::fromJson(ppanel ? PpanelSupportAdapters::ticketRowToLegacyJson(*row) : *row); });
+        const QList<std::pair<QString, QString>> query{{QStringLiteral("id"), QString::number(id)}};
+        auto s = sendFor(ppanelGet(QStringLiteral("public/ticket/detail"), query), withQuery(primaryGet(QStringLiteral("/user/ticket/fetch"), true), query));
+        const Json row = ticketData(co_await std::move(s), ppanel, false, l10n.getTicketDetailFailedServerError());
+        co_return readRecord(l10n.getTicketDetailFailed(), [&] { return Ticket::fromJson(legacyTicketRow(row, ppanel)); });
     };
-    co_await panelroute::guarded(l10n.getTicketDetailFailed(), route);
-    co_return *result;
+    auto run = route<Ticket>(l10n.notLoggedInCannotGetTicketDetail(), l10n.getTicketDetailFailed(), body);
+    co_return co_await std::move(run);
 }
-
-namespace {
-
-// Judges a legacy ticket write; strictMessage: a message fails the call when
-// the status is not 200 even with "data" present (create, reply).
-bool judgeTicketWrite(const HttpResponse &r, const QString &serverError, bool strictMessage)
-{
-    return ticketDataAsBool(panelroute::judgeWrite(r, strictMessage, serverError));
-}
-
-} // namespace
 
 QCoro::Task<bool> SupportApi::createTicket(QString subject, qint64 level, QString message)
 {
     const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotCreateTicket());
-    bool result = false;
-    auto route = [&]() -> QCoro::Task<> {
-        if (m_api._isPpanel()) {
-            auto s = send(ppanelJson("POST", QStringLiteral("public/ticket/"),
-                                     Json{{"title", subject.toStdString()}, {"description", message.toStdString()}}, true));
-            const HttpResponse r = co_await std::move(s);
-            requirePpanelOk(r, l10n.createTicketFailedServerError());
-            result = true;
-        } else {
-            auto s = send(panelroute::formPost(QStringLiteral("/user/ticket/save"), {{QStringLiteral("subject"), subject},
-                                                                            {QStringLiteral("level"), QString::number(level)},
-                                                                            {QStringLiteral("message"), message}}));
-            const HttpResponse r = co_await std::move(s);
-            result = judgeTicketWrite(r, l10n.createTicketFailedServerError(), true);
-        }
+    auto body = [&] {
+        return write(ppanelJson("POST", QStringLiteral("public/ticket/"), Json{{"title", subject.toStdString()}, {"description", message.toStdString()}}, true),
+                     panelroute::formPost(QStringLiteral("/user/ticket/save"),
+                                          {{QStringLiteral("subject"), subject}, {QStringLiteral("level"), QString::number(level)}, {QStringLiteral("message"), message}}),
+                     l10n.createTicketFailedServerError(), true);
     };
-    co_await panelroute::guarded(l10n.createTicketFailed(), route);
-    co_return result;
+    auto run = route<bool>(l10n.notLoggedInCannotCreateTicket(), l10n.createTicketFailed(), body);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> SupportApi::replyTicket(qint64 id, QString message)
 {
     const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotReplyTicket());
-    bool result = false;
-    auto route = [&]() -> QCoro::Task<> {
-        if (m_api._isPpanel()) {
-            auto s = send(ppanelJson("POST", QStringLiteral("public/ticket/follow"),
-                                     Json{{"ticket_id", id}, {"from", "user"}, {"type", 0}, {"content", message.toStdString()}}, true));
-            const HttpResponse r = co_await std::move(s);
-            requirePpanelOk(r, l10n.replyTicketFailedServerError());
-            result = true;
-        } else {
-            auto s = send(panelroute::formPost(QStringLiteral("/user/ticket/reply"), {{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("message"), message}}));
-            const HttpResponse r = co_await std::move(s);
-            result = judgeTicketWrite(r, l10n.replyTicketFailedServerError(), true);
-        }
+    auto body = [&] {
+        return write(ppanelJson("POST", QStringLiteral("public/ticket/follow"), Json{{"ticket_id", id}, {"from", "user"}, {"type", 0}, {"content", message.toStdString()}}, true),
+                     panelroute::formPost(QStringLiteral("/user/ticket/reply"), {{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("message"), message}}),
+                     l10n.replyTicketFailedServerError(), true);
     };
-    co_await panelroute::guarded(l10n.replyTicketFailed(), route);
-    co_return result;
+    auto run = route<bool>(l10n.notLoggedInCannotReplyTicket(), l10n.replyTicketFailed(), body);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> SupportApi::closeTicket(qint64 id)
 {
     const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotCloseTicket());
-    bool result = false;
-    auto route = [&]() -> QCoro::Task<> {
-        if (m_api._isPpanel()) {
-            // 4 is the server's closed state.
-            auto s = send(ppanelJson("PUT", QStringLiteral("public/ticket/"), Json{{"id", id}, {"status", 4}}, true));
-            const HttpResponse r = co_await std::move(s);
-            requirePpanelOk(r, l10n.closeTicketFailedServerError());
-            result = true;
-        } else {
-            auto s = send(panelroute::formPost(QStringLiteral("/user/ticket/close"), {{QStringLiteral("id"), QString::number(id)}}));
-            const HttpResponse r = co_await std::move(s);
-            result = judgeTicketWrite(r, l10n.closeTicketFailedServerError(), false);
-        }
+    // 4 is the second dialect's closed state.
+    auto body = [&] {
+        return write(ppanelJson("PUT", QStringLiteral("public/ticket/"), Json{{"id", id}, {"status", 4}}, true),
+                     panelroute::formPost(QStringLiteral("/user/ticket/close"), {{QStringLiteral("id"), QString::number(id)}}),
+                     l10n.closeTicketFailedServerError(), false);
     };
-    co_await panelroute::guarded(l10n.closeTicketFailed(), route);
-    co_return result;
+    auto run = route<bool>(l10n.notLoggedInCannotCloseTicket(), l10n.closeTicketFailed(), body);
+    co_return co_await std::move(run);
 }
 
 // ---------------------------------------------------------------- knowledge
@@ -480,160 +447,89 @@ QCoro::Task<bool> SupportApi::closeTicket(qint64 id)
 QCoro::Task<KnowledgeListResponse> SupportApi::fetchKnowledgeList(QString language)
 {
     const auto &l10n = appLocalizations();
-    std::optional<KnowledgeListResponse> result;
-    auto route = [&]() -> QCoro::Task<> {
+    const ReadTexts texts{l10n.getKnowledgeListFailed(), l10n.getKnowledgeListFailedEmptyResponse(), l10n.getKnowledgeListFailedFormatError(),
+                          l10n.getKnowledgeListFailedEmptyData()};
+    auto body = [&]() -> QCoro::Task<KnowledgeListResponse> {
+        Json data;
         if (m_api._isPpanel()) {
-            auto s = send(PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/document/list")));
+            auto s = send(ppanelGet(QStringLiteral("public/document/list")));
             const HttpResponse r = co_await std::move(s);
-            if (r.statusCode != 200)
-                panelroute::fail(httpSuffix(l10n.getKnowledgeListFailed(), r.statusCode));
-            if (r.data.is_null())
-                panelroute::fail(l10n.getKnowledgeListFailedEmptyResponse());
-            if (r.data.is_object() && !pa::mapFromEnvelope(r.data))
+            panelroute::requireBody(r, texts);
+            if (!pa::mapFromEnvelope(r.data))
                 if (const auto msg = pa::failureMessage(r.data))
                     panelroute::refuse(*msg, r.data);
             // a refused envelope is never an empty list
-            if (!r.data.is_object() || !pa::isOkEnvelope(r.data))
-                panelroute::refuse(l10n.getKnowledgeListFailedFormatError(), r.data);
-            const Json data = PpanelSupportAdapters::documentsEnvelopeToLegacyKnowledgeData(r.data);
-            result = readRecord(l10n.getKnowledgeListFailed(), [&] { return KnowledgeListResponse::fromJson(Json{{"data", data}}); });
+            if (!pa::isOkEnvelope(r.data))
+                panelroute::refuse(texts.notObject, r.data);
+            data = PpanelSupportAdapters::documentsEnvelopeToLegacyKnowledgeData(r.data);
         } else {
             if (!m_api._getToken())
                 panelroute::fail(l10n.notLoggedInCannotGetKnowledgeList());
-            RequestOptions o = primaryGet(QStringLiteral("/user/knowledge/fetch"), false);
-            o.query = {{QStringLiteral("language"), language}};
-            auto s = send(o);
-            const HttpResponse r = co_await std::move(s);
-            if (r.statusCode != 200)
-                panelroute::fail(httpSuffix(l10n.getKnowledgeListFailed(), r.statusCode));
-            if (r.data.is_null())
-                panelroute::fail(l10n.getKnowledgeListFailedEmptyResponse());
-            if (!r.data.is_object())
-                panelroute::fail(l10n.getKnowledgeListFailedFormatError());
-            Json data = json::at(r.data, "data");
-            panelroute::failOnBareMessage(r.data);
-            if (data.is_null())
-                panelroute::fail(l10n.getKnowledgeListFailedEmptyData());
+            auto s = send(withQuery(primaryGet(QStringLiteral("/user/knowledge/fetch"), false), {{QStringLiteral("language"), language}}));
+            data = panelroute::primaryData(co_await std::move(s), texts);
             if (data.is_array())
                 data = Json::object();
             if (!data.is_object())
-                panelroute::fail(l10n.getKnowledgeListFailedFormatError());
-            result = readRecord(l10n.getKnowledgeListFailed(), [&] { return KnowledgeListResponse::fromJson(Json{{"data", data}}); });
+                panelroute::fail(texts.notObject);
         }
+        co_return readRecord(texts.failed, [&] { return KnowledgeListResponse::fromJson(Json{{"data", data}}); });
     };
-    co_await panelroute::guarded(l10n.getKnowledgeListFailed(), route);
-    co_return *result;
+    auto run = panelroute::run<KnowledgeListResponse>(texts.failed, body);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<KnowledgeDetailResponse> SupportApi::fetchKnowledgeDetail(qint64 id, QString language)
 {
     const auto &l10n = appLocalizations();
-    std::optional<KnowledgeDetailResponse> result;
-    auto route = [&]() -> QCoro::Task<> {
+    const ReadTexts texts{l10n.getKnowledgeDetailFailed(), l10n.getKnowledgeDetailFailedEmptyResponse(), l10n.getKnowledgeDetailFailedFormatError(),
+                          l10n.getKnowledgeDetailFailedEmptyData()};
+    auto body = [&]() -> QCoro::Task<KnowledgeDetailResponse> {
+        Json data;
         if (m_api._isPpanel()) {
             if (id < 1)
-                panelroute::fail(l10n.getKnowledgeDetailFailedEmptyData());
-            RequestOptions o = PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/document/detail"));
-            o.query = {{QStringLiteral("id"), QString::number(id)}};
-            auto s = send(o);
+                panelroute::fail(texts.emptyData);
+            auto s = send(ppanelGet(QStringLiteral("public/document/detail"), {{QStringLiteral("id"), QString::number(id)}}));
             const HttpResponse r = co_await std::move(s);
-            if (r.statusCode != 200)
-                panelroute::fail(httpSuffix(l10n.getKnowledgeDetailFailed(), r.statusCode));
-            if (r.data.is_null())
-                panelroute::fail(l10n.getKnowledgeDetailFailedEmptyResponse());
-            if (!r.data.is_object())
-                panelroute::fail(l10n.getKnowledgeDetailFailedFormatError());
+            panelroute::requireBody(r, texts);
             const auto doc = pa::mapFromEnvelope(r.data);
             if (!doc || (doc->contains("show") && !pa::truthy(json::at(*doc, "show"))))
-                panelroute::refuse(pa::failureMessage(r.data).value_or(l10n.getKnowledgeDetailFailedEmptyData()), r.data);
-            const Json legacy = PpanelSupportAdapters::documentToLegacyKnowledgeDetail(*doc, language);
-            result = readRecord(l10n.getKnowledgeDetailFailed(), [&] { return KnowledgeDetailResponse::fromJson(Json{{"data", legacy}}); });
+                panelroute::refuse(pa::failureMessage(r.data).value_or(texts.emptyData), r.data);
+            data = PpanelSupportAdapters::documentToLegacyKnowledgeDetail(*doc, language);
         } else {
             if (!m_api._getToken())
                 panelroute::fail(l10n.notLoggedInCannotGetKnowledgeDetail());
-            RequestOptions o = primaryGet(QStringLiteral("/user/knowledge/fetch"), false);
-            o.query = {{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("language"), language}};
-            auto s = send(o);
-            const HttpResponse r = co_await std::move(s);
-            if (r.statusCode != 200)
-                panelroute::fail(httpSuffix(l10n.getKnowledgeDetailFailed(), r.statusCode));
-            if (r.data.is_null())
-                panelroute::fail(l10n.getKnowledgeDetailFailedEmptyResponse());
-            if (!r.data.is_object())
-                panelroute::fail(l10n.getKnowledgeDetailFailedFormatError());
-            const Json &data = json::at(r.data, "data");
-            panelroute::failOnBareMessage(r.data);
-            if (data.is_null())
-                panelroute::fail(l10n.getKnowledgeDetailFailedEmptyData());
+            auto s = send(withQuery(primaryGet(QStringLiteral("/user/knowledge/fetch"), false),
+                                    {{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("language"), language}}));
+            data = panelroute::primaryData(co_await std::move(s), texts);
             if (!data.is_object())
-                panelroute::fail(l10n.getKnowledgeDetailFailedFormatError());
-            result = readRecord(l10n.getKnowledgeDetailFailed(), [&] { return KnowledgeDetailResponse::fromJson(Json{{"data", data}}); });
+                panelroute::fail(texts.notObject);
         }
+        co_return readRecord(texts.failed, [&] { return KnowledgeDetailResponse::fromJson(Json{{"data", data}}); });
     };
-    co_await panelroute::guarded(l10n.getKnowledgeDetailFailed(), route);
-    co_return *result;
+    auto run = panelroute::run<KnowledgeDetailResponse>(texts.failed, body);
+    co_return co_await std::move(run);
 }
 
 // ---------------------------------------------------------------- gift cards, check-in
 
 QCoro::Task<bool> SupportApi::redeemGiftCard(QString code)
 {
-    const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotRedeemGiftCard());
-    auto route = [&]() -> QCoro::Task<> {
-        const bool ppanel = m_api._isPpanel();
-        RequestOptions o = ppanel ? ppanelJson("POST", QStringLiteral("public/user/redeemgiftcard"), Json{{"giftcard", code.toStdString()}}, true)
-                                  : RequestOptions::post(QStringLiteral("/user/redeemgiftcard"));
-        if (!ppanel)
-            o.setJsonBody(Json{{"giftcard", code.toStdString()}});
-        auto s = send(o);
-        const HttpResponse r = co_await std::move(s);
-        if (!r.data.is_object())
-            panelroute::fail(l10n.redeemGiftCardFailed());
-        if (!isTrue(json::at(r.data, "data")))
-            panelroute::fail(present(r.data, "message") ? text(panelroute::bodyMessage(r.data)) : l10n.redeemGiftCardFailed());
-    };
-    co_await panelroute::guarded(l10n.redeemGiftCardFailed(), route);
-    co_return true;
+    auto run = redeem(QStringLiteral("redeemgiftcard"), "giftcard", std::move(code), dataIsTrue);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> SupportApi::redeemXboardGiftCard(QString code)
 {
-    const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotRedeemGiftCard());
-    auto route = [&]() -> QCoro::Task<> {
-        const bool ppanel = m_api._isPpanel();
-        RequestOptions o = ppanel ? ppanelJson("POST", QStringLiteral("public/user/gift-card/redeem"), Json{{"code", code.toStdString()}}, true)
-                                  : RequestOptions::post(QStringLiteral("/user/gift-card/redeem"));
-        if (!ppanel)
-            o.setJsonBody(Json{{"code", code.toStdString()}});
-        auto s = send(o);
-        const HttpResponse r = co_await std::move(s);
-        if (!r.data.is_object())
-            panelroute::fail(l10n.redeemGiftCardFailed());
-        const Json &status = json::at(r.data, "status");
-        if (!(r.statusCode == 200 && status.is_string() && status.get<std::string>() == "success"))
-            panelroute::fail(present(r.data, "message") ? text(panelroute::bodyMessage(r.data)) : l10n.redeemGiftCardFailed());
-    };
-    co_await panelroute::guarded(l10n.redeemGiftCardFailed(), route);
-    co_return true;
+    auto run = redeem(QStringLiteral("gift-card/redeem"), "code", std::move(code), statusIsSuccess);
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<QString> SupportApi::checkIn()
 {
     const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.pleaseLogin());
-    QString result;
-    auto route = [&]() -> QCoro::Task<> {
-        const bool ppanel = m_api._isPpanel();
-        RequestOptions o = ppanel ? PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/user/checkin"))
-                                  : primaryGet(QStringLiteral("/user/checkin"), true);
+    auto body = [&]() -> QCoro::Task<QString> {
         // A second check-in may count twice or be refused: never replayed.
-        o.extra["noRetry"] = true;
-        auto s = send(o);
+        auto s = sendFor(neverReplayed(ppanelGet(QStringLiteral("public/user/checkin"))), neverReplayed(primaryGet(QStringLiteral("/user/checkin"), true)));
         const HttpResponse r = co_await std::move(s);
         if (!r.data.is_object())
             panelroute::fail(l10n.checkinFailed());
@@ -641,14 +537,13 @@ QCoro::Task<QString> SupportApi::checkIn()
         if (!message.is_null() && !message.is_string())
             panelroute::fail(l10n.checkinFailed() + QStringLiteral(": \"message\" is not a text"));
         if (message.is_string() && !message.get<std::string>().empty())
-            result = text(message);
-        else if (isTrue(json::at(r.data, "data")))
-            result = l10n.checkinSuccess();
-        else
+            co_return text(message);
+        if (!isTrue(json::at(r.data, "data")))
             panelroute::fail(l10n.checkinFailed());
+        co_return l10n.checkinSuccess();
     };
-    co_await panelroute::guarded(l10n.checkinFailed(), route);
-    co_return result;
+    auto run = route<QString>(l10n.pleaseLogin(), l10n.checkinFailed(), body);
+    co_return co_await std::move(run);
 }
 
 // ---------------------------------------------------------------- notices
@@ -696,45 +591,46 @@ QCoro::Task<QList<Json>> SupportApi::fetchNotices(bool forceRefresh)
 QCoro::Task<QList<Json>> SupportApi::performFetchNotices()
 {
     const auto &l10n = appLocalizations();
-    QList<Json> list;
-    auto route = [&]() -> QCoro::Task<> {
+    auto body = [&]() -> QCoro::Task<QList<Json>> {
         if (!m_api._getToken())
             panelroute::fail(l10n.notLoggedInCannotGetNotice());
+        QList<Json> list;
         if (m_api._isPpanel()) {
             if (!m_ppanelNotices)
                 panelroute::fail(l10n.getNoticeFailed());
             auto read = m_ppanelNotices();
             list = co_await std::move(read);
-        } else {
-            // The server pages its notices (5 a page unless asked, at most
-            // 100): read page after page until "total" are in.
-            for (int page = 1; page <= kNoticeMaxPages; ++page) {
-                RequestOptions o = RequestOptions::get(QStringLiteral("/user/notice/fetch"));
-                o.validateStatus = [](int status) { return status < 500; };
-                o.query = {{QStringLiteral("current"), QString::number(page)}, {QStringLiteral("pageSize"), QString::number(kNoticePageSize)}};
-                auto s = send(o);
-                const HttpResponse r = co_await std::move(s);
-                if (r.statusCode == 404)
-                    break;
-                if (!r.data.is_object())
-                    panelroute::fail(l10n.getNoticeFailedServerError());
-                const Json &data = json::at(r.data, "data");
-                panelroute::failOnBareMessage(r.data);
-                if (r.statusCode != 200 || !data.is_array())
-                    panelroute::fail(l10n.getNoticeFailedServerError());
-                for (const Json &item : data) {
-                    if (!item.is_object())
-                        panelroute::fail(l10n.getNoticeFailed() + QStringLiteral(": a notice is not an object"));
-                    list.push_back(item);
-                }
-                const auto total = pa::ni(json::at(r.data, "total"));
-                if (data.empty() || !total || list.size() >= *total)
-                    break;
-            }
+            co_return list;
         }
+        // The server pages its notices (5 a page unless asked, at most
+        // 100): read page after page until "total" are in.
+        for (int page = 1; page <= kNoticeMaxPages; ++page) {
+            RequestOptions o = RequestOptions::get(QStringLiteral("/user/notice/fetch"));
+            o.validateStatus = [](int status) { return status < 500; };
+            o.query = {{QStringLiteral("current"), QString::number(page)}, {QStringLiteral("pageSize"), QString::number(kNoticePageSize)}};
+            auto s = send(o);
+            const HttpResponse r = co_await std::move(s);
+            if (r.statusCode == 404)
+                break;
+            if (!r.data.is_object())
+                panelroute::fail(l10n.getNoticeFailedServerError());
+            const Json &data = json::at(r.data, "data");
+            panelroute::failOnBareMessage(r.data);
+            if (r.statusCode != 200 || !data.is_array())
+                panelroute::fail(l10n.getNoticeFailedServerError());
+            for (const Json &item : data) {
+                if (!item.is_object())
+                    panelroute::fail(l10n.getNoticeFailed() + QStringLiteral(": a notice is not an object"));
+                list.push_back(item);
+            }
+            const auto total = pa::ni(json::at(r.data, "total"));
+            if (data.empty() || !total || list.size() >= *total)
+                break;
+        }
+        co_return list;
     };
-    co_await panelroute::guarded(l10n.getNoticeFailed(), route);
-    co_return list;
+    auto run = panelroute::run<QList<Json>>(l10n.getNoticeFailed(), body);
+    co_return co_await std::move(run);
 }
 
 // ---------------------------------------------------------------- traffic
@@ -742,34 +638,31 @@ QCoro::Task<QList<Json>> SupportApi::performFetchNotices()
 QCoro::Task<QList<TrafficLog>> SupportApi::fetchTrafficLogs()
 {
     const auto &l10n = appLocalizations();
-    if (!m_api._getToken())
-        panelroute::fail(l10n.notLoggedInCannotGetTrafficLog());
-    QList<TrafficLog> result;
-    auto route = [&]() -> QCoro::Task<> {
-        if (m_api._isPpanel()) {
-            // The second dialect's servers keep no per-user traffic
-            // statistics (the entry is not offered there): an empty log,
-            // without a request that could only fail.
-            co_return;
+    auto body = [&]() -> QCoro::Task<QList<TrafficLog>> {
+        QList<TrafficLog> logs;
+        // The second dialect's servers keep no per-user traffic statistics
+        // (the entry is not offered there): an empty log, without a request
+        // that could only fail.
+        if (m_api._isPpanel())
+            co_return logs;
+        RequestOptions o = RequestOptions::get(QStringLiteral("/user/stat/getTrafficLog"));
+        o.validateStatus = [](int status) { return status < 500; };
+        auto s = send(o);
+        const HttpResponse r = co_await std::move(s);
+        const Json &data = json::at(r.data, "data");
+        if (r.data.is_object() && data.is_array()) {
+            for (const Json &row : data)
+                if (row.is_object())
+                    logs.push_back(TrafficLog::fromJson(row, m_zone));
+        } else if (r.data.is_object() && !data.is_null()) {
+            panelroute::fail(l10n.getTrafficLogFailed() + QStringLiteral(": \"data\" is not a list"));
         } else {
-            RequestOptions o = RequestOptions::get(QStringLiteral("/user/stat/getTrafficLog"));
-            o.validateStatus = [](int status) { return status < 500; };
-            auto s = send(o);
-            const HttpResponse r = co_await std::move(s);
-            const Json &data = json::at(r.data, "data");
-            if (r.data.is_object() && data.is_array()) {
-                for (const Json &row : data)
-                    if (row.is_object())
-                        result.push_back(TrafficLog::fromJson(row, m_zone));
-            } else if (r.data.is_object() && !data.is_null()) {
-                panelroute::fail(l10n.getTrafficLogFailed() + QStringLiteral(": \"data\" is not a list"));
-            } else {
-                panelroute::fail(ApiService::_apiErrorFromBody(r.data).value_or(l10n.getTrafficLogFailed()));
-            }
+            panelroute::fail(ApiService::_apiErrorFromBody(r.data).value_or(l10n.getTrafficLogFailed()));
         }
+        co_return logs;
     };
-    co_await panelroute::guarded(l10n.getTrafficLogFailed(), route);
-    co_return result;
+    auto run = route<QList<TrafficLog>>(l10n.notLoggedInCannotGetTrafficLog(), l10n.getTrafficLogFailed(), body);
+    co_return co_await std::move(run);
 }
 
 // ---------------------------------------------------------------- second-dialect conversions

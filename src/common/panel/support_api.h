@@ -60,8 +60,20 @@ public:
     void setPpanelSubscribeReader(std::function<QCoro::Task<>()> reader) { m_ppanelSubscribe = std::move(reader); }
 
 private:
+    // A route: without a session it fails with notSignedIn at once; the body
+    // runs under panelroute::run with the route's fallback text.
+    template <typename T>
+    QCoro::Task<T> route(QString notSignedIn, QString fallback, std::function<QCoro::Task<T>()> body,
+                         std::function<void(const std::exception_ptr &)> onFailure = {});
     QCoro::Task<QList<Json>> performFetchNotices();
     QCoro::Task<HttpResponse> send(RequestOptions options);
+    // Sends the request of the dialect in use.
+    QCoro::Task<HttpResponse> sendFor(RequestOptions ppanel, RequestOptions primary);
+    // A write judged the second dialect's way (a succeeding envelope) or the
+    // primary's (panelroute::judgeWrite, "data" a boolean or number).
+    QCoro::Task<bool> write(RequestOptions ppanel, RequestOptions primary, QString serverError, bool strictMessage);
+    // A gift-card redemption at path (below "user/"), the code sent as field.
+    QCoro::Task<bool> redeem(QString path, const char *field, QString code, bool (*succeeded)(const HttpResponse &));
     QCoro::Task<Json> ppanelUserInfo();
 
     ApiService &m_api;
