@@ -11,6 +11,7 @@
 #include "views/panelkit/app_seams.h"
 #include "views/panelkit/page_openers.h"
 #include "views/panelkit/panel_api.h"
+#include "views/panelkit/panel_formats.h"
 #include "widgets/dialogs.h"
 
 #include <QFileDialog>
@@ -55,10 +56,7 @@ void installCustomerService(AppContext &)
     services.writeSecure = [](const QString &key, const QString &value) { return SecurePreferences::instance().setString(key, value); };
     services.heldConfig = []() { return ConfigService::instance().currentConfig(); };
     services.fetchConfig = []() { return ConfigService::instance().fetchConfig(); };
-    services.currencySymbol = []() {
-        PanelApi *api = panelApi();
-        return api ? api->currencySymbol()->value() : QStringLiteral("¥");
-    };
+    services.currencySymbol = []() { return shownCurrencySymbol(panelApi()); };
     services.appVersion = []() { return globalState().packageInfo().version; };
     services.showSnack = [](const QString &text) {
         if (Messenger *messenger = appSeams().messenger) {

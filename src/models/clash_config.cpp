@@ -129,3 +129,11 @@ QString GeoXUrlCodec::text(const GeoXUrl &v)
         parts << enumText(it.key()) + QStringLiteral(": ") + it.value();
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
+
+namespace PatchClashConfigExt {
+PatchClashConfig resetDns(PatchClashConfig config)
+{
+    config.dns = Dns{};
+    return config;
+}
+} // namespace PatchClashConfigExt

@@ -212,3 +212,8 @@ struct PatchClashConfig {
     DRAVIK_RECORD(PatchClashConfig)
 
 };
+
+namespace PatchClashConfigExt {
+// The record with the DNS block back at its defaults; everything else kept.
+PatchClashConfig resetDns(PatchClashConfig config);
+} // namespace PatchClashConfigExt

@@ -89,8 +89,7 @@ TopUpVM::TopUpVM(PanelApi *api, QObject *parent, CheckoutRun checkout) : PanelVi
 
 QString TopUpVM::symbol() const
 {
-    const QString s = api() ? api()->currencySymbol()->value() : QString();
-    return s.isEmpty() ? QStringLiteral("¥") : s;
+    return shownCurrencySymbol(api());
 }
 
 QString TopUpVM::formatPrice(qint64 cents) const { return formatMoney(cents, symbol()); }

@@ -160,8 +160,7 @@ QVariantMap AccountVM::card() const
 
 QString AccountVM::formatPrice(qint64 cents) const
 {
-    const QString symbol = api() ? api()->currencySymbol()->value() : QStringLiteral("¥");
-    return formatMoney(cents, symbol.isEmpty() ? QStringLiteral("¥") : symbol);
+    return formatMoney(cents, shownCurrencySymbol(api()));
 }
 
 QString AccountVM::balanceText() const { return formatPrice(m_userInfo ? m_userInfo->balance : 0); }

@@ -55,11 +55,7 @@ void InviteVM::dialogsChanged()
         emit dialogChanged();
 }
 
-QString InviteVM::currencySymbolText() const
-{
-    auto *panel = api();
-    return panel ? panel->currencySymbol()->value() : QStringLiteral("¥");
-}
+QString InviteVM::currencySymbolText() const { return shownCurrencySymbol(api()); }
 
 QString InviteVM::money(qint64 cents) const { return formatMoney(cents, currencySymbolText()); }
 

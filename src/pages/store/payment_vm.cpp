@@ -66,7 +66,7 @@ PaymentVM::~PaymentVM()
 
 QString PaymentVM::formatPrice(std::optional<qint64> cents) const
 {
-    const QString symbol = api() ? api()->currencySymbol()->value() : QStringLiteral("¥");
+    const QString symbol = shownCurrencySymbol(api());
     MoneyFormat format;
     format.absolute = true;
     return formatMoney(cents, symbol, format);

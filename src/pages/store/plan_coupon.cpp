@@ -12,7 +12,7 @@ QString PlanDetailVM::couponSale() const
 {
     if (!m_appliedCoupon)
         return {};
-    const QString symbol = api() ? api()->currencySymbol()->value() : QStringLiteral("¥");
+    const QString symbol = shownCurrencySymbol(api());
     const QString head = appLocalizations().sale() + QStringLiteral(":");
     if (usesPpanelOrderPre()) {
         // The second dialect's check tells only what the coupon takes off one
@@ -46,8 +46,7 @@ QList<SummaryRow> PlanDetailVM::summaryRows() const
     }
     in.coupon = m_appliedCoupon;
     in.amountToPay = amountToPay(in.option);
-    if (api())
-        in.currencySymbol = api()->currencySymbol()->value();
+    in.currencySymbol = shownCurrencySymbol(api());
     return paymentSummaryRows(in);
 }
 

@@ -51,8 +51,7 @@ std::optional<qint64> PlanDetailVM::amountToPay(const PriceOption &option) const
 
 QString PlanDetailVM::formatPrice(std::optional<qint64> cents) const
 {
-    const QString symbol = api() ? api()->currencySymbol()->value() : QStringLiteral("¥");
-    return formatMoney(cents, symbol);
+    return formatMoney(cents, shownCurrencySymbol(api()));
 }
 
 QString PlanDetailVM::headerLine() const

@@ -534,9 +534,5 @@ void ConfigSettings::resetPorts()
 
 void ConfigSettings::resetDns()
 {
-    m_sources->patchClashConfig->update([](const PatchClashConfig &p) {
-        PatchClashConfig next = p;
-        next.dns = Dns();
-        return next;
-    });
+    m_sources->patchClashConfig->update([](const PatchClashConfig &p) { return PatchClashConfigExt::resetDns(p); });
 }

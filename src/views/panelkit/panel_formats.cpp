@@ -2,6 +2,7 @@
 
 #include "foundation/utils.h"
 #include "l10n/l10n.h"
+#include "views/panelkit/panel_api.h"
 
 #include <QDateTime>
 
@@ -36,6 +37,12 @@ QString signedFixedTwo(qint64 value, unsigned long long divisor)
 }
 
 } // namespace
+
+QString shownCurrencySymbol(PanelApi *panel)
+{
+    const QString symbol = panel ? panel->currencySymbol()->value() : QString();
+    return symbol.isEmpty() ? QStringLiteral("¥") : symbol;
+}
 
 QString formatMoney(std::optional<qint64> cents, const QString &symbol, const MoneyFormat &format)
 {

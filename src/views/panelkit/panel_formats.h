@@ -7,6 +7,12 @@
 
 #include <optional>
 
+class PanelApi;
+
+// The symbol prices are written with: the panel's currency symbol, "¥"
+// without a panel or when the symbol is empty.
+QString shownCurrencySymbol(PanelApi *panel);
+
 struct MoneyFormat {
     // Writes the amount without its sign.
     bool absolute = false;

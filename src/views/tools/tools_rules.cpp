@@ -343,13 +343,3 @@ RuleFormResult submit(const RuleForm &form, const std::function<qint64()> &newId
 }
 
 } // namespace added_rules
-
-// ---- advanced configuration ----
-
-namespace advanced_config {
-PatchClashConfig resetDns(PatchClashConfig config)
-{
-    config.dns = Dns{};
-    return config;
-}
-} // namespace advanced_config

@@ -154,6 +154,6 @@ RuleFormResult submit(const RuleForm &form, const std::function<qint64()> &newId
 // ---- advanced configuration ----
 
 namespace advanced_config {
-// The record with the DNS block back at its defaults; everything else kept.
-PatchClashConfig resetDns(PatchClashConfig config);
+// The configuration page's own rule (the models' one).
+using PatchClashConfigExt::resetDns;
 } // namespace advanced_config

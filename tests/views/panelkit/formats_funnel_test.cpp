@@ -47,6 +47,18 @@ TEST(PanelFormats, Money)
     }
 }
 
+TEST(PanelFormats, TheShownCurrencySymbolFallsBackToYenWithoutOne)
+{
+    EXPECT_EQ(shownCurrencySymbol(nullptr), QStringLiteral("¥"));
+    FakePanelApi api;
+    EXPECT_EQ(shownCurrencySymbol(&api), QStringLiteral("¥"));
+    api.currencySymbol()->set(QStringLiteral("$"));
+    EXPECT_EQ(shownCurrencySymbol(&api), QStringLiteral("$"));
+    // The panel's cell never holds an empty symbol; a page shows "¥" if it did.
+    api.currencySymbol()->set(QString());
+    EXPECT_EQ(shownCurrencySymbol(&api), QStringLiteral("¥"));
+}
+
 TEST(PanelFormats, TrafficTexts)
 {
     struct Row {
