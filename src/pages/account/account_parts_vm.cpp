@@ -180,22 +180,15 @@ bool TopUpVM::canSubmit() const { return !m_submitting && topUpSummary(m_amountC
 QCoro::Task<> TopUpVM::load()
 {
     auto alive = life();
-    auto *panel = api();
-    if (!alive || !panel)
-        co_return;
-    m_loading = true;
-    m_errorMessage.reset();
-    changed();
-    std::exception_ptr failure;
-    try {
+    auto loading = PanelViewModel::load(m_loading, m_errorMessage, [this, alive](PanelApi &panel) -> QCoro::Task<> {
         // Both requests run at once.
-        const auto held = panel->userInfo()->value();
-        auto methodsTask = panel->fetchPaymentMethods();
+        const auto held = panel.userInfo()->value();
+        auto methodsTask = panel.fetchPaymentMethods();
         std::optional<UserInfo> user = held;
         std::exception_ptr userFailure;
         if (!user) {
             try {
-                user = (co_await panel->fetchUserInfo()).data;
+                user = (co_await panel.fetchUserInfo()).data;
             } catch (...) {
                 userFailure = std::current_exception();
             }
@@ -206,22 +199,19 @@ QCoro::Task<> TopUpVM::load()
         if (!alive)
             co_return;
         m_balanceCents = user->balance;
-        panel->updateUserInfo(*user);
+        panel.updateUserInfo(*user);
         m_methods = rechargeEligiblePaymentMethods(methods);
         m_selected.reset();
         m_loading = false;
         changed();
         emit amountChanged();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
+    const std::exception_ptr failure = (co_await std::move(loading)).failure;
     if (!failure || !alive)
         co_return;
-    if (PanelApi::isSessionInvalidApiError(failure)) {
-        co_await panel->navigateToLoginAfterSessionExpired();
-        co_return;
-    }
-    if (!alive)
+    auto toSignIn = sendLostSessionToSignIn(failure);
+    const bool wentToSignIn = co_await std::move(toSignIn);
+    if (wentToSignIn || !alive)
         co_return;
     m_errorMessage = userErrorText(failure);
     m_loading = false;

@@ -368,11 +368,9 @@ QCoro::Task<> AccountVM::fetchData(bool immediate, bool silent)
     }
     if (!failure || !alive)
         co_return;
-    if (PanelApi::isSessionInvalidApiError(failure)) {
-        co_await panel->navigateToLoginAfterSessionExpired();
-        co_return;
-    }
-    if (silent)
+    auto toSignIn = sendLostSessionToSignIn(failure);
+    const bool wentToSignIn = co_await std::move(toSignIn);
+    if (wentToSignIn || silent)
         co_return;
     QString text = formatAccountErrorMessage(exceptionText(failure));
     try {

@@ -106,17 +106,10 @@ void InviteVM::fillCommissions()
 
 QCoro::Task<> InviteVM::fetchData()
 {
-    auto alive = life();
-    auto *panel = api();
-    if (!alive || !panel)
-        co_return;
-    m_isLoading = true;
-    m_errorMessage.reset();
-    changed();
-    std::exception_ptr failure;
-    try {
-        InviteCodeResponse codes = co_await panel->fetchInviteCodes();
-        UserInfoResponse account = co_await panel->fetchUserInfo();
+    auto loading = load(m_isLoading, m_errorMessage, [this](PanelApi &panel) -> QCoro::Task<> {
+        const Life alive = life();
+        InviteCodeResponse codes = co_await panel.fetchInviteCodes();
+        UserInfoResponse account = co_await panel.fetchUserInfo();
         if (!alive)
             co_return;
         m_response = std::move(codes);
@@ -124,45 +117,28 @@ QCoro::Task<> InviteVM::fetchData()
         m_isLoading = false;
         fillCodes();
         changed();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (PanelApi::isSessionInvalidApiError(failure)) {
-        // The page stays in its loading state while the app returns to sign-in.
-        co_await panel->navigateToLoginAfterSessionExpired();
-        co_return;
-    }
-    if (!alive)
-        co_return;
-    m_errorMessage = userErrorText(failure);
-    m_isLoading = false;
-    changed();
+    });
+    const std::exception_ptr failure = (co_await std::move(loading)).failure;
+    if (failure)
+        co_await endFailedLoad(failure, m_isLoading, m_errorMessage);
 }
 
 QCoro::Task<> InviteVM::fetchCommissionRecords()
 {
     auto alive = life();
-    auto *panel = api();
-    if (!alive || !panel)
-        co_return;
-    m_isLoadingCommissions = true;
-    m_commissionError.reset();
-    changed();
-    std::exception_ptr failure;
-    try {
-        CommissionRecordsResponse records = co_await panel->fetchCommissionDetails();
+    auto loading = load(m_isLoadingCommissions, m_commissionError, [this, alive](PanelApi &panel) -> QCoro::Task<> {
+        CommissionRecordsResponse records = co_await panel.fetchCommissionDetails();
         if (!alive)
             co_return;
         m_commissionResponse = std::move(records);
         m_isLoadingCommissions = false;
         fillCommissions();
         changed();
+    });
+    const std::exception_ptr failure = (co_await std::move(loading)).failure;
+    if (!failure)
         co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const std::optional<QString> text = co_await funnelError(*panel, failure);
+    const std::optional<QString> text = co_await funnelError(*api(), failure);
     if (!alive)
         co_return;
     // A lost session shows nothing here: the app is on its way to sign-in.
@@ -182,31 +158,19 @@ QCoro::Task<> InviteVM::createInviteCode()
     }
     m_lastCreateMs = inviteNowMs();
     auto alive = life();
-    auto *panel = api();
-    if (!alive || !panel)
+    if (!alive || !api())
         co_return;
-    m_isLoading = true;
-    m_errorMessage.reset();
-    changed();
-    std::exception_ptr failure;
-    try {
-        co_await panel->createInviteCode();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto creating = load(m_isLoading, m_errorMessage, [](PanelApi &panel) -> QCoro::Task<> { co_await panel.createInviteCode(); });
+    const std::exception_ptr failure = (co_await std::move(creating)).failure;
     if (!failure) {
         co_await fetchData();
         if (alive)
             showMessage(t.createInviteCodeSuccess(), MessageTone::success);
         co_return;
     }
-    const std::optional<QString> text = co_await funnelError(*panel, failure);
-    if (!alive || !text)
-        co_return;
-    m_errorMessage = *text;
-    m_isLoading = false;
-    changed();
-    showMessage(t.createInviteCodeFailed() + QStringLiteral(": ") + *text, MessageTone::error);
+    const std::optional<QString> text = co_await endFailedLoad(failure, m_isLoading, m_errorMessage);
+    if (text)
+        showMessage(t.createInviteCodeFailed() + QStringLiteral(": ") + *text, MessageTone::error);
 }
 
 QCoro::Task<> InviteVM::handlePullRefresh()

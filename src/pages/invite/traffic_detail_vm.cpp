@@ -26,15 +26,8 @@ QString TrafficDetailVM::rateText(const QString &serverRate)
 QCoro::Task<> TrafficDetailVM::fetchTrafficLogs()
 {
     auto alive = life();
-    auto *panel = api();
-    if (!alive || !panel)
-        co_return;
-    m_isLoading = true;
-    m_errorText.reset();
-    changed();
-    std::exception_ptr failure;
-    try {
-        const QList<TrafficLog> logs = co_await panel->fetchTrafficLogs();
+    auto loading = load(m_isLoading, m_errorText, [this, alive](PanelApi &panel) -> QCoro::Task<> {
+        const QList<TrafficLog> logs = co_await panel.fetchTrafficLogs();
         if (!alive)
             co_return;
         // Records have no id: the day and its occurrence identify a row.
@@ -51,11 +44,11 @@ QCoro::Task<> TrafficDetailVM::fetchTrafficLogs()
         m_records.setRows(std::move(rows));
         m_isLoading = false;
         changed();
+    });
+    const std::exception_ptr failure = (co_await std::move(loading)).failure;
+    if (!failure)
         co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const std::optional<QString> text = co_await funnelError(*panel, failure);
+    const std::optional<QString> text = co_await funnelError(*api(), failure);
     // A lost session: the app is on its way to sign-in; the page keeps loading.
     if (!alive || !text)
         co_return;

@@ -10,12 +10,6 @@
 
 namespace {
 
-LoginViewModelDeps &loginDefaults()
-{
-    static LoginViewModelDeps deps;
-    return deps;
-}
-
 // The first line of a detail, trimmed; "" when blank.
 QString loginDetailFirstLine(const std::optional<QString> &detail)
 {
@@ -30,24 +24,13 @@ QString loginWithDetail(const QString &text, const QString &line)
     return line.isEmpty() ? text : text + QLatin1Char('\n') + line;
 }
 
-bool loginSwitchIsOne(const Json &map, const char *key)
-{
-    if (!map.is_object())
-        return false;
-    const auto it = map.find(key);
-    return it != map.end() && it->is_number() && it->get<double>() == 1.0;
-}
-
 } // namespace
 
-LoginViewModel::LoginViewModel(QObject *parent) : LoginViewModel(loginDefaults(), parent) {}
+LoginViewModel::LoginViewModel(QObject *parent) : LoginViewModel(defaultDeps(), parent) {}
 
-LoginViewModel::LoginViewModel(LoginViewModelDeps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
+LoginViewModel::LoginViewModel(LoginViewModelDeps deps, QObject *parent) : SignInPageModel(parent), SignInSeams(std::move(deps)) {}
 
 LoginViewModel::~LoginViewModel() { dispose(); }
-
-void LoginViewModel::setDefaultDeps(LoginViewModelDeps deps) { loginDefaults() = std::move(deps); }
-const LoginViewModelDeps &LoginViewModel::defaultDeps() { return loginDefaults(); }
 
 int LoginViewModel::retryDelaySeconds(qint64 retryCount)
 {
@@ -56,32 +39,23 @@ int LoginViewModel::retryDelaySeconds(qint64 retryCount)
     return std::clamp(int(2LL << std::max<qint64>(retryCount, 0)), 2, 32);
 }
 
+// Each field is checked while the user types in it; all again on submit.
 void LoginViewModel::setEmail(const QString &v)
 {
-    if (v == m_email)
-        return;
-    m_email = v;
-    // Each field is checked while the user types in it; all again on submit.
-    m_emailError = m_email.isEmpty() ? appLocalizations().pleaseInputEmail() : QString();
-    emit fieldsChanged();
+    setTyped(m_email, v, m_emailError, [this] { return m_email.isEmpty() ? appLocalizations().pleaseInputEmail() : QString(); }, true);
 }
 
 void LoginViewModel::setPassword(const QString &v)
 {
-    if (v == m_password)
-        return;
-    m_password = v;
-    m_passwordError = AuthFields::passwordError(m_password, 0).value_or(QString());
-    emit fieldsChanged();
+    setTyped(m_password, v, m_passwordError, [this] { return AuthFields::passwordError(m_password, 0).value_or(QString()); }, true);
 }
 
 void LoginViewModel::setCaptchaCode(const QString &v)
 {
-    if (v == m_captchaCode)
-        return;
-    m_captchaCode = v;
-    m_captchaError = m_needsImageCaptcha && m_captchaCode.trimmed().isEmpty() ? appLocalizations().pleaseInputAuthCaptcha() : QString();
-    emit fieldsChanged();
+    setTyped(
+        m_captchaCode, v, m_captchaError,
+        [this] { return m_needsImageCaptcha && m_captchaCode.trimmed().isEmpty() ? appLocalizations().pleaseInputAuthCaptcha() : QString(); },
+        true);
 }
 
 bool LoginViewModel::validate()
@@ -120,12 +94,6 @@ QString LoginViewModel::retryTooltip() const
 {
     const auto &l10n = appLocalizations();
     return m_autoRetryActive ? l10n.cancelAutoRetryAndRetryNow() : l10n.tryAgainGetConfig();
-}
-
-std::function<bool()> LoginViewModel::mountedCheck() const
-{
-    QPointer<const LoginViewModel> self(this);
-    return [self]() { return self && !self->m_disposed; };
 }
 
 void LoginViewModel::start()
@@ -360,8 +328,8 @@ QCoro::Task<> LoginViewModel::loadLoginCaptchaConfigTask()
             const Json map = co_await panel->fetchEmailWhitelistConfig();
             if (!alive())
                 co_return;
-            m_needsImageCaptcha = loginSwitchIsOne(map, "enable_login_local_captcha");
-            m_needsTurnstile = loginSwitchIsOne(map, "enable_login_turnstile");
+            m_needsImageCaptcha = panelSwitchIsOne(map, "enable_login_local_captcha");
+            m_needsTurnstile = panelSwitchIsOne(map, "enable_login_turnstile");
             m_turnstileSiteKey = PanelCaptcha::readSiteKey(map.is_object() && map.contains("turnstile_site_key") ? map["turnstile_site_key"] : Json());
             changed();
             if (m_needsImageCaptcha)
@@ -382,35 +350,15 @@ QCoro::Task<> LoginViewModel::loadLoginCaptchaConfigTask()
     }
 }
 
-void LoginViewModel::loadCaptcha()
-{
-    if (m_disposed || !m_deps.panel)
-        return;
-    fireAndForget(loadCaptchaTask(), QStringLiteral("login captcha"));
-}
+void LoginViewModel::loadCaptcha() { startIf(m_deps.panel, [this] { return loadCaptchaTask(); }, QStringLiteral("login captcha")); }
 
 QCoro::Task<> LoginViewModel::loadCaptchaTask()
 {
-    QPointer<LoginViewModel> self(this);
-    ImageCaptchaLoad load;
-    load.alive = mountedCheck();
     auto *panel = m_deps.panel;
-    load.fetch = [panel]() { return panel->fetchPpanelCaptchaGenerate(); };
-    load.changed = [self]() { self->changed(); };
-    load.loaded = [self]() {
-        self->m_captchaCode.clear();
-        emit self->fieldsChanged();
-    };
-    load.failed = [self](std::exception_ptr error) { self->m_errorText = formatPanelError(error); };
-    co_await loadImageCaptcha(&m_captcha, std::move(load));
+    co_await loadCaptchaPicture([panel]() { return panel->fetchPpanelCaptchaGenerate(); }, false, true);
 }
 
-void LoginViewModel::login()
-{
-    if (m_disposed || !m_deps.panel || m_loggingIn)
-        return;
-    fireAndForget(loginTask(), QStringLiteral("login"));
-}
+void LoginViewModel::login() { startIf(m_deps.panel && !m_loggingIn, [this] { return loginTask(); }, QStringLiteral("login")); }
 
 QCoro::Task<> LoginViewModel::loginTask()
 {
@@ -432,44 +380,14 @@ QCoro::Task<> LoginViewModel::loginTask()
             if (!ok)
                 throwError(MessageException(l10n.cannotConnectApiHost()));
         }
-        std::optional<QString> captcha;
-        std::optional<QString> captchaId;
-        std::optional<QString> cfToken;
-        if (panel->hasRemoteConfig() && panel->declaresSecondDialect()) {
-            if (!m_needsImageCaptcha && !m_needsTurnstile) {
-                co_await loadLoginCaptchaConfigTask();
-                if (!alive())
-                    co_return;
-            }
-            if (m_needsImageCaptcha) {
-                const QString code = m_captchaCode.trimmed();
-                if (code.isEmpty()) {
-                    stopText = l10n.pleaseInputAuthCaptcha();
-                } else {
-                    if (!m_captcha.id) {
-                        co_await loadCaptchaTask();
-                        if (!alive())
-                            co_return;
-                    }
-                    if (!m_captcha.id) {
-                        stopText = l10n.captchaLoadFailedRefresh();
-                    } else {
-                        captchaId = m_captcha.id;
-                        captcha = code;
-                    }
-                }
-            } else if (m_needsTurnstile && !m_turnstileSiteKey.isEmpty()) {
-                std::optional<QString> token;
-                if (m_deps.turnstileDialog)
-                    token = co_await m_deps.turnstileDialog(this, m_turnstileSiteKey);
-                if (!alive())
-                    co_return;
-                if (!token || token->isEmpty())
-                    stopText = l10n.securityVerificationRequired();
-                else
-                    cfToken = token;
-            }
-        }
+        // The switches are asked for again while neither is on.
+        auto checking = humanCheck(panel->hasRemoteConfig() && panel->declaresSecondDialect(),
+                                   m_needsImageCaptcha || m_needsTurnstile ? SwitchLoad() : SwitchLoad([this] { return loadLoginCaptchaConfigTask(); }),
+                                   [panel]() { return panel->fetchPpanelCaptchaGenerate(); }, m_deps.turnstileDialog);
+        const HumanCheck check = co_await std::move(checking);
+        if (check.gone)
+            co_return;
+        stopText = check.stopText;
         if (stopText) {
             stopped = true;
         } else {
@@ -477,7 +395,7 @@ QCoro::Task<> LoginViewModel::loginTask()
             const QString email = m_email;
             const QString password = m_password;
             const auto writeSecure = m_deps.writeSecure;
-            co_await panel->login(email, password, captcha, captchaId, cfToken);
+            co_await panel->login(email, password, check.captcha, check.captchaId, check.cfToken);
             saveCredentialsWith(writeSecure, email, password);
             if (!alive())
                 co_return;

@@ -12,6 +12,7 @@
 #include "pages/login/sign_in_panel.h"
 
 #include "pages/login/image_captcha.h"
+#include "pages/login/sign_in_page_model.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -36,7 +37,7 @@ struct LoginViewModelDeps {
     std::function<void(const QString &route)> pushRoute;
 };
 
-class LoginViewModel : public QObject {
+class LoginViewModel : public SignInPageModel, public SignInSeams<LoginViewModelDeps> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY fieldsChanged)
@@ -73,9 +74,6 @@ public:
     LoginViewModel(LoginViewModelDeps deps, QObject *parent = nullptr);
     ~LoginViewModel() override;
 
-    static void setDefaultDeps(LoginViewModelDeps deps);
-    static const LoginViewModelDeps &defaultDeps();
-
     // The retry delay for a retry count: 2 << count, clamped to 2..32.
     static int retryDelaySeconds(qint64 retryCount);
 
@@ -83,7 +81,6 @@ public:
     void setEmail(const QString &v);
     QString password() const { return m_password; }
     void setPassword(const QString &v);
-    QString captchaCode() const { return m_captchaCode; }
     void setCaptchaCode(const QString &v);
     QString emailError() const { return m_emailError; }
     QString passwordError() const { return m_passwordError; }
@@ -91,15 +88,11 @@ public:
     bool loggingIn() const { return m_loggingIn; }
     bool configLoading() const { return m_configLoading; }
     bool configFailed() const { return m_configFailed; }
-    QString errorText() const { return m_errorText.value_or(QString()); }
     bool hasErrorText() const { return m_errorText.has_value(); }
     QString errorIcon() const;
     bool needsImageCaptcha() const { return m_needsImageCaptcha; }
     bool needsTurnstile() const { return m_needsTurnstile; }
     QString turnstileSiteKey() const { return m_turnstileSiteKey; }
-    QByteArray captchaImage() const { return m_captcha.image.value_or(QByteArray()); }
-    std::optional<QString> captchaId() const { return m_captcha.id; }
-    bool captchaLoading() const { return m_captcha.loading; }
     int retryCount() const { return int(m_retryCount); }
     bool autoRetryActive() const { return m_autoRetryActive; }
     int countdown() const { return m_countdown.value_or(-1); }
@@ -107,7 +100,6 @@ public:
     bool statusVisible() const { return m_configLoading || m_configFailed; }
     QString countdownText() const;
     QString retryTooltip() const;
-    bool disposed() const { return m_disposed; }
 
     // The page's first step: listener, sync, prefill, silent load.
     Q_INVOKABLE void start();
@@ -129,10 +121,6 @@ public:
     QCoro::Task<> loadCaptchaTask();
     QString currentErrorMessage() const;
 
-signals:
-    void fieldsChanged();
-    void stateChanged();
-
 private:
     QCoro::Task<> loadOssConfigImpl(bool isManualRetry, bool silent);
     QCoro::Task<> runLoad(quint64 id, Promise<> done, bool isManualRetry, bool silent);
@@ -145,15 +133,10 @@ private:
     static void saveCredentialsWith(const std::function<void(const QString &, const QString &)> &writeSecure, const QString &email,
                                     const QString &password);
     bool mounted() const { return !m_disposed; }
-    std::function<bool()> mountedCheck() const;
-    void changed() { emit stateChanged(); }
 
-    LoginViewModelDeps m_deps;
     bool m_started = false;
-    bool m_disposed = false;
     QString m_email;
     QString m_password;
-    QString m_captchaCode;
     QString m_emailError;
     QString m_passwordError;
     QString m_captchaError;
@@ -163,11 +146,6 @@ private:
     std::optional<Promise<>> m_loadInFlight;
     quint64 m_loadSeq = 0;
     quint64 m_loadInFlightId = 0;
-    std::optional<QString> m_errorText;
-    bool m_needsImageCaptcha = false;
-    bool m_needsTurnstile = false;
-    QString m_turnstileSiteKey;
-    ImageCaptcha m_captcha;
     qint64 m_retryCount = 0;
     bool m_autoRetryActive = false;
     std::optional<int> m_countdown;

@@ -12,12 +12,6 @@
 
 namespace {
 
-RegisterDeps &defaultRegisterDeps()
-{
-    static RegisterDeps deps;
-    return deps;
-}
-
 // The number 1 or true.
 bool switchOn(const Json &map, const char *key)
 {
@@ -50,20 +44,11 @@ std::optional<QString> nonEmpty(const QString &text)
 
 } // namespace
 
-RegisterViewModel::RegisterViewModel(QObject *parent) : RegisterViewModel(defaultRegisterDeps(), parent) {}
+RegisterViewModel::RegisterViewModel(QObject *parent) : RegisterViewModel(defaultDeps(), parent) {}
 
-RegisterViewModel::RegisterViewModel(RegisterDeps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
+RegisterViewModel::RegisterViewModel(RegisterDeps deps, QObject *parent) : SignInPageModel(parent), SignInSeams(std::move(deps)) {}
 
 RegisterViewModel::~RegisterViewModel() { m_countdown.dispose(); }
-
-void RegisterViewModel::setDefaultDeps(RegisterDeps deps) { defaultRegisterDeps() = std::move(deps); }
-const RegisterDeps &RegisterViewModel::defaultDeps() { return defaultRegisterDeps(); }
-
-std::function<bool()> RegisterViewModel::mountedCheck() const
-{
-    QPointer<const RegisterViewModel> self(this);
-    return [self]() { return self && !self->m_disposed; };
-}
 
 void RegisterViewModel::setError(std::optional<QString> text)
 {
@@ -91,52 +76,28 @@ std::optional<QString> RegisterViewModel::inviteFieldError() const
 
 void RegisterViewModel::setEmail(const QString &v)
 {
-    if (v == m_email)
-        return;
-    m_email = v;
-    if (!m_emailError.isEmpty())
-        m_emailError = emailFieldError().value_or(QString());
-    emit fieldsChanged();
+    setTyped(m_email, v, m_emailError, [this] { return emailFieldError().value_or(QString()); });
 }
 
 void RegisterViewModel::setPassword(const QString &v)
 {
-    if (v == m_password)
-        return;
-    m_password = v;
-    if (!m_passwordError.isEmpty())
-        m_passwordError = AuthFields::passwordError(m_password, kMinPasswordLength).value_or(QString());
-    emit fieldsChanged();
+    setTyped(m_password, v, m_passwordError, [this] { return AuthFields::passwordError(m_password, kMinPasswordLength).value_or(QString()); });
 }
 
 void RegisterViewModel::setInviteCode(const QString &v)
 {
-    if (v == m_inviteCode)
-        return;
-    m_inviteCode = v;
-    if (!m_inviteCodeError.isEmpty())
-        m_inviteCodeError = inviteFieldError().value_or(QString());
-    emit fieldsChanged();
+    setTyped(m_inviteCode, v, m_inviteCodeError, [this] { return inviteFieldError().value_or(QString()); });
 }
 
 void RegisterViewModel::setEmailCode(const QString &v)
 {
-    if (v == m_emailCode)
-        return;
-    m_emailCode = v;
-    if (!m_emailCodeError.isEmpty())
-        m_emailCodeError = m_emailCode.isEmpty() ? appLocalizations().pleaseInputEmailCode() : QString();
-    emit fieldsChanged();
+    setTyped(m_emailCode, v, m_emailCodeError, [this] { return m_emailCode.isEmpty() ? appLocalizations().pleaseInputEmailCode() : QString(); });
 }
 
 void RegisterViewModel::setCaptchaCode(const QString &v)
 {
-    if (v == m_captchaCode)
-        return;
-    m_captchaCode = v;
-    if (!m_captchaError.isEmpty())
-        m_captchaError = m_captchaCode.trimmed().isEmpty() ? appLocalizations().pleaseInputRegisterCaptcha() : QString();
-    emit fieldsChanged();
+    setTyped(m_captchaCode, v, m_captchaError,
+             [this] { return m_captchaCode.trimmed().isEmpty() ? appLocalizations().pleaseInputRegisterCaptcha() : QString(); });
 }
 
 void RegisterViewModel::setSelectedSuffix(const QString &v)
@@ -278,48 +239,28 @@ QCoro::Task<> RegisterViewModel::checkClipboardTask()
 
 void RegisterViewModel::loadCaptcha()
 {
-    if (m_disposed || !m_deps.panel || !needsImageCaptcha())
-        return;
-    fireAndForget(loadCaptchaTask(), QStringLiteral("register captcha"));
+    startIf(m_deps.panel && needsImageCaptcha(), [this] { return loadCaptchaTask(); }, QStringLiteral("register captcha"));
 }
 
 QCoro::Task<> RegisterViewModel::loadCaptchaTask()
 {
     if (!needsImageCaptcha())
         co_return;
-    QPointer<RegisterViewModel> self(this);
-    ImageCaptchaLoad load;
-    load.alive = mountedCheck();
     PanelApi *panel = m_deps.panel;
-    load.fetch = [panel]() { return panel->fetchPpanelCaptchaGenerate(); };
-    // A failed fetch keeps the picture shown so far.
-    load.keepOnFailure = true;
-    load.changed = [self]() { self->changed(); };
-    load.failed = [self](std::exception_ptr error) { self->m_errorText = formatPanelError(error); };
-    co_await loadImageCaptcha(&m_captcha, std::move(load));
+    // A failed fetch keeps the picture shown so far; the typed code stays.
+    co_await loadCaptchaPicture([panel]() { return panel->fetchPpanelCaptchaGenerate(); }, true, false);
 }
 
 void RegisterViewModel::sendEmailVerificationCode()
 {
-    if (m_disposed || !m_deps.panel)
-        return;
-    fireAndForget(sendEmailVerificationCodeTask(), QStringLiteral("register e-mail code"));
+    startIf(m_deps.panel, [this] { return sendEmailVerificationCodeTask(); }, QStringLiteral("register e-mail code"));
 }
 
 QCoro::Task<> RegisterViewModel::sendEmailVerificationCodeTask()
 {
     QPointer<RegisterViewModel> self(this);
     // A closed page hears nothing more of the request.
-    auto onError = [self](std::optional<QString> text) {
-        if (self && !self->m_disposed)
-            self->setError(std::move(text));
-    };
-    auto onSending = [self](bool on) {
-        if (!self || self->m_disposed)
-            return;
-        self->m_sendingCode = on;
-        self->changed();
-    };
+    CodeCallbacks callbacks = codeCallbacks(m_sendingCode, true);
     EmailCodeServices services;
     PanelApi *panel = m_deps.panel;
     services.sendEmailVerify = [panel](QString email, bool reset) { return panel->sendEmailVerify(std::move(email), reset); };
@@ -330,7 +271,7 @@ QCoro::Task<> RegisterViewModel::sendEmailVerificationCodeTask()
                 show(text, ms, false);
         };
     }
-    co_await sendAuthEmailVerificationCode(this, &m_countdown, resolvedEmail(), std::move(onError), std::move(onSending),
+    co_await sendAuthEmailVerificationCode(this, &m_countdown, resolvedEmail(), std::move(callbacks.onError), std::move(callbacks.onSending),
                                            appLocalizations().emailInput(), false, std::move(services));
 }
 
@@ -344,12 +285,7 @@ void RegisterViewModel::setHumanToken(const QString &token)
     changed();
 }
 
-void RegisterViewModel::submit()
-{
-    if (m_disposed || !m_deps.panel || m_registering)
-        return;
-    fireAndForget(registerTask(), QStringLiteral("register"));
-}
+void RegisterViewModel::submit() { startIf(m_deps.panel && !m_registering, [this] { return registerTask(); }, QStringLiteral("register")); }
 
 QCoro::Task<> RegisterViewModel::registerTask()
 {
@@ -380,36 +316,24 @@ QCoro::Task<> RegisterViewModel::registerTask()
     const bool image = needsImageCaptcha();
     const bool webCheck = needsHumanToken();
 
-    bool stop = false;
-    if (recaptchaV3Enabled() && !token) {
+    if (webCheck && !token) {
+        // One provider at a time: reCAPTCHA v3 and Turnstile ask in a
+        // dialog; reCAPTCHA v2 is ticked in the form.
+        const TurnstileDialog dialog = recaptchaV3Enabled() ? m_deps.recaptchaV3Dialog
+                                       : turnstileEnabled() ? m_deps.turnstileDialog
+                                                            : TurnstileDialog();
         std::optional<QString> answer;
-        if (m_deps.recaptchaV3Dialog)
-            answer = co_await m_deps.recaptchaV3Dialog(this, siteKey);
+        if (dialog)
+            answer = co_await dialog(this, siteKey);
         if (!alive())
             co_return;
-        if (!answer || answer->isEmpty())
-            stop = true;
-        else
-            token = m_humanToken = answer;
-    }
-    if (!stop && (turnstileEnabled() || recaptchaV2Enabled()) && !token) {
-        // reCAPTCHA v2 is ticked in the form; only Turnstile offers a dialog.
-        std::optional<QString> answer;
-        if (turnstileEnabled() && m_deps.turnstileDialog) {
-            answer = co_await m_deps.turnstileDialog(this, siteKey);
-            if (!alive())
-                co_return;
+        if (!answer || answer->isEmpty()) {
+            m_errorText = l10n.securityVerificationRequired();
+            m_registering = false;
+            changed();
+            co_return;
         }
-        if (!answer || answer->isEmpty())
-            stop = true;
-        else
-            token = m_humanToken = answer;
-    }
-    if (stop) {
-        m_errorText = l10n.securityVerificationRequired();
-        m_registering = false;
-        changed();
-        co_return;
+        token = m_humanToken = answer;
     }
 
     const QString email = resolvedEmail();

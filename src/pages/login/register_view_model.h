@@ -11,6 +11,7 @@
 #include "pages/login/auth_verification.h"
 #include "pages/login/image_captcha.h"
 #include "pages/login/panel_login_success.h"
+#include "pages/login/sign_in_page_model.h"
 
 #include <QObject>
 #include <QString>
@@ -33,15 +34,15 @@ struct RegisterDeps {
     // The secure preferences ("email", "password").
     std::function<void(const QString &key, const QString &value)> writeSecure;
     // The human-check dialogs for a site key: the token, none when not completed.
-    std::function<QCoro::Task<std::optional<QString>>(QObject *context, QString siteKey)> recaptchaV3Dialog;
-    std::function<QCoro::Task<std::optional<QString>>(QObject *context, QString siteKey)> turnstileDialog;
+    SignInPageModel::TurnstileDialog recaptchaV3Dialog;
+    SignInPageModel::TurnstileDialog turnstileDialog;
     // The post-login sequence (the page tells whether it is still shown).
     std::function<QCoro::Task<>(std::function<bool()> mounted, PanelLoginNavigation mode)> completeLogin;
     // primary: the snack bar on the primary colour.
     std::function<void(const QString &text, qint64 durationMs, bool primary)> showSnackBar;
 };
 
-class RegisterViewModel : public QObject {
+class RegisterViewModel : public SignInPageModel, public SignInSeams<RegisterDeps> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY fieldsChanged)
@@ -83,9 +84,6 @@ public:
     RegisterViewModel(RegisterDeps deps, QObject *parent = nullptr);
     ~RegisterViewModel() override;
 
-    static void setDefaultDeps(RegisterDeps deps);
-    static const RegisterDeps &defaultDeps();
-
     QString email() const { return m_email; }
     void setEmail(const QString &v);
     QString password() const { return m_password; }
@@ -94,7 +92,6 @@ public:
     void setInviteCode(const QString &v);
     QString emailCode() const { return m_emailCode; }
     void setEmailCode(const QString &v);
-    QString captchaCode() const { return m_captchaCode; }
     void setCaptchaCode(const QString &v);
     QString selectedSuffix() const { return m_selectedSuffix; }
     void setSelectedSuffix(const QString &v);
@@ -106,7 +103,6 @@ public:
     bool configLoading() const { return m_configLoading; }
     bool registering() const { return m_registering; }
     bool sendingCode() const { return m_sendingCode; }
-    QString errorText() const { return m_errorText.value_or(QString()); }
     bool emailVerificationRequired() const { return m_emailVerificationRequired; }
     bool inviteCodeRequired() const { return m_inviteCodeRequired; }
     QStringList allowedSuffixes() const { return m_allowedSuffixes; }
@@ -120,9 +116,6 @@ public:
     bool recaptchaV3Enabled() const { return providerWithKey(RegisterCaptchaProvider::recaptchaV3); }
     bool turnstileEnabled() const { return providerWithKey(RegisterCaptchaProvider::turnstile); }
     bool needsHumanToken() const { return recaptchaV2Enabled() || recaptchaV3Enabled() || turnstileEnabled(); }
-    QByteArray captchaImage() const { return m_captcha.image.value_or(QByteArray()); }
-    std::optional<QString> captchaId() const { return m_captcha.id; }
-    bool captchaLoading() const { return m_captcha.loading; }
     bool hasHumanToken() const { return m_humanToken.has_value(); }
     std::optional<QString> humanToken() const { return m_humanToken; }
     EmailCountdownController *countdown() { return &m_countdown; }
@@ -152,10 +145,6 @@ public:
     QCoro::Task<> sendEmailVerificationCodeTask();
     QCoro::Task<> registerTask();
 
-signals:
-    void fieldsChanged();
-    void stateChanged();
-
 private:
     QCoro::Task<> loginAfterRegister(QString email, QString password);
     bool providerWithKey(RegisterCaptchaProvider provider) const
@@ -164,19 +153,14 @@ private:
     }
     std::optional<QString> emailFieldError() const;
     std::optional<QString> inviteFieldError() const;
-    std::function<bool()> mountedCheck() const;
     void setError(std::optional<QString> text);
-    void changed() { emit stateChanged(); }
 
-    RegisterDeps m_deps;
     bool m_started = false;
-    bool m_disposed = false;
     EmailCountdownController m_countdown;
     QString m_email;
     QString m_password;
     QString m_inviteCode;
     QString m_emailCode;
-    QString m_captchaCode;
     QString m_selectedSuffix;
     QString m_emailError;
     QString m_passwordError;
@@ -185,13 +169,11 @@ private:
     QString m_captchaError;
     bool m_registering = false;
     bool m_sendingCode = false;
-    std::optional<QString> m_errorText;
     bool m_configLoading = true;
     bool m_emailVerificationRequired = false;
     bool m_inviteCodeRequired = false;
     RegisterCaptchaConfig m_captchaConfig;
     std::optional<QString> m_humanToken;
-    ImageCaptcha m_captcha;
     QStringList m_allowedSuffixes;
     std::optional<QString> m_firstSuffix;
 };

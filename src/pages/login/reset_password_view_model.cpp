@@ -7,75 +7,29 @@
 #include "pages/login/auth_page_ui.h"
 #include "views/panelkit/panel_api.h"
 
-namespace {
+ResetPasswordViewModel::ResetPasswordViewModel(QObject *parent) : ResetPasswordViewModel(defaultDeps(), parent) {}
 
-bool switchIsOne(const Json &map, const char *key)
-{
-    if (!map.is_object())
-        return false;
-    const auto it = map.find(key);
-    return it != map.end() && it->is_number() && it->get<double>() == 1.0;
-}
-
-ResetPasswordDeps &defaultResetDeps()
-{
-    static ResetPasswordDeps deps;
-    return deps;
-}
-
-} // namespace
-
-ResetPasswordViewModel::ResetPasswordViewModel(QObject *parent) : ResetPasswordViewModel(defaultResetDeps(), parent) {}
-
-ResetPasswordViewModel::ResetPasswordViewModel(ResetPasswordDeps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
+ResetPasswordViewModel::ResetPasswordViewModel(ResetPasswordDeps deps, QObject *parent) : SignInPageModel(parent), SignInSeams(std::move(deps)) {}
 
 ResetPasswordViewModel::~ResetPasswordViewModel() { m_countdown.dispose(); }
-
-void ResetPasswordViewModel::setDefaultDeps(ResetPasswordDeps deps) { defaultResetDeps() = std::move(deps); }
-const ResetPasswordDeps &ResetPasswordViewModel::defaultDeps() { return defaultResetDeps(); }
-
-std::function<bool()> ResetPasswordViewModel::mountedCheck() const
-{
-    QPointer<const ResetPasswordViewModel> self(this);
-    return [self]() { return self && !self->m_disposed; };
-}
 
 // Fields are checked while the user types in them (once they showed a message) and all again on submit.
 void ResetPasswordViewModel::setEmail(const QString &v)
 {
-    if (v == m_email)
-        return;
-    m_email = v;
-    if (!m_emailError.isEmpty())
-        m_emailError = m_email.isEmpty() ? appLocalizations().pleaseInputEmail() : QString();
-    emit fieldsChanged();
+    setTyped(m_email, v, m_emailError, [this] { return m_email.isEmpty() ? appLocalizations().pleaseInputEmail() : QString(); });
 }
 void ResetPasswordViewModel::setCode(const QString &v)
 {
-    if (v == m_code)
-        return;
-    m_code = v;
-    if (!m_codeError.isEmpty())
-        m_codeError = m_code.isEmpty() ? appLocalizations().pleaseInputEmailCode() : QString();
-    emit fieldsChanged();
+    setTyped(m_code, v, m_codeError, [this] { return m_code.isEmpty() ? appLocalizations().pleaseInputEmailCode() : QString(); });
 }
 void ResetPasswordViewModel::setPassword(const QString &v)
 {
-    if (v == m_password)
-        return;
-    m_password = v;
-    if (!m_passwordError.isEmpty())
-        m_passwordError = m_password.isEmpty() ? appLocalizations().pleaseInputNewPassword() : QString();
-    emit fieldsChanged();
+    setTyped(m_password, v, m_passwordError, [this] { return m_password.isEmpty() ? appLocalizations().pleaseInputNewPassword() : QString(); });
 }
 void ResetPasswordViewModel::setCaptchaCode(const QString &v)
 {
-    if (v == m_captchaCode)
-        return;
-    m_captchaCode = v;
-    if (!m_captchaError.isEmpty())
-        m_captchaError = m_captchaCode.trimmed().isEmpty() ? appLocalizations().pleaseInputAuthCaptcha() : QString();
-    emit fieldsChanged();
+    setTyped(m_captchaCode, v, m_captchaError,
+             [this] { return m_captchaCode.trimmed().isEmpty() ? appLocalizations().pleaseInputAuthCaptcha() : QString(); });
 }
 
 bool ResetPasswordViewModel::validate()
@@ -127,8 +81,8 @@ QCoro::Task<> ResetPasswordViewModel::loadResetCaptchaConfigTask()
             changed();
             co_return;
         }
-        m_needsImageCaptcha = switchIsOne(*map, "enable_reset_local_captcha");
-        m_needsTurnstile = switchIsOne(*map, "enable_reset_turnstile");
+        m_needsImageCaptcha = panelSwitchIsOne(*map, "enable_reset_local_captcha");
+        m_needsTurnstile = panelSwitchIsOne(*map, "enable_reset_turnstile");
         m_turnstileSiteKey = map->is_object() && map->contains("turnstile_site_key") && (*map)["turnstile_site_key"].is_string()
                                  ? QString::fromStdString((*map)["turnstile_site_key"].get<std::string>()).trimmed()
                                  : QString();
@@ -147,64 +101,33 @@ QCoro::Task<> ResetPasswordViewModel::loadResetCaptchaConfigTask()
     changed();
 }
 
-void ResetPasswordViewModel::loadCaptcha()
-{
-    if (m_disposed || !m_deps.panel)
-        return;
-    fireAndForget(loadCaptchaTask(), QStringLiteral("reset captcha"));
-}
+void ResetPasswordViewModel::loadCaptcha() { startIf(m_deps.panel, [this] { return loadCaptchaTask(); }, QStringLiteral("reset captcha")); }
 
 QCoro::Task<> ResetPasswordViewModel::loadCaptchaTask()
 {
-    QPointer<ResetPasswordViewModel> self(this);
-    ImageCaptchaLoad load;
-    load.alive = mountedCheck();
     auto *panel = m_deps.panel;
-    load.fetch = [panel]() { return panel->fetchPpanelCaptchaGenerate(); };
-    load.changed = [self]() { self->changed(); };
-    load.loaded = [self]() {
-        self->m_captchaCode.clear();
-        emit self->fieldsChanged();
-    };
-    load.failed = [self](std::exception_ptr error) { self->m_errorText = formatPanelError(error); };
-    co_await loadImageCaptcha(&m_captcha, std::move(load));
+    co_await loadCaptchaPicture([panel]() { return panel->fetchPpanelCaptchaGenerate(); }, false, true);
 }
 
 void ResetPasswordViewModel::sendEmailVerificationCode()
 {
-    if (m_disposed || !m_deps.panel)
-        return;
-    fireAndForget(sendEmailVerificationCodeTask(), QStringLiteral("reset e-mail code"));
+    startIf(m_deps.panel, [this] { return sendEmailVerificationCodeTask(); }, QStringLiteral("reset e-mail code"));
 }
 
 QCoro::Task<> ResetPasswordViewModel::sendEmailVerificationCodeTask()
 {
-    QPointer<ResetPasswordViewModel> self(this);
-    auto onError = [self](std::optional<QString> text) {
-        if (!self)
-            return;
-        self->m_errorText = std::move(text);
-        self->changed();
-    };
-    auto onSending = [self](bool on) {
-        if (!self)
-            return;
-        self->m_sendingCode = on;
-        self->changed();
-    };
+    CodeCallbacks callbacks = codeCallbacks(m_sendingCode, false);
     EmailCodeServices services;
     PanelApi *panel = m_deps.panel;
     services.sendEmailVerify = [panel](QString email, bool reset) { return panel->sendEmailVerify(std::move(email), reset); };
     services.showSnackBar = m_deps.showSnackBar;
-    co_await sendAuthEmailVerificationCode(this, &m_countdown, m_email, std::move(onError), std::move(onSending), std::nullopt, true,
-                                           std::move(services));
+    co_await sendAuthEmailVerificationCode(this, &m_countdown, m_email, std::move(callbacks.onError), std::move(callbacks.onSending),
+                                           std::nullopt, true, std::move(services));
 }
 
 void ResetPasswordViewModel::resetPassword()
 {
-    if (m_disposed || !m_deps.panel || m_submitting)
-        return;
-    fireAndForget(resetPasswordTask(), QStringLiteral("reset password"));
+    startIf(m_deps.panel && !m_submitting, [this] { return resetPasswordTask(); }, QStringLiteral("reset password"));
 }
 
 QCoro::Task<> ResetPasswordViewModel::resetPasswordTask()
@@ -219,53 +142,19 @@ QCoro::Task<> ResetPasswordViewModel::resetPasswordTask()
     bool usingImage = false;
     std::exception_ptr failure;
     try {
-        std::optional<QString> captcha;
-        std::optional<QString> captchaId;
-        std::optional<QString> cfToken;
-        bool stop = false;
         PanelApi *panel = m_deps.panel;
-        if (panel->remoteConfig() && panel->isSecondDialect()) {
-            if (!m_settingsLoaded) {
-                co_await loadResetCaptchaConfigTask();
-                if (!alive())
-                    co_return;
-            }
-            if (m_needsImageCaptcha) {
-                usingImage = true;
-                const QString typed = m_captchaCode.trimmed();
-                if (typed.isEmpty()) {
-                    m_errorText = l10n.pleaseInputAuthCaptcha();
-                    stop = true;
-                } else {
-                    if (!m_captcha.id) {
-                        co_await loadCaptchaTask();
-                        if (!alive())
-                            co_return;
-                    }
-                    if (!m_captcha.id) {
-                        m_errorText = l10n.captchaLoadFailedRefresh();
-                        stop = true;
-                    } else {
-                        captcha = typed;
-                        captchaId = m_captcha.id;
-                    }
-                }
-            } else if (m_needsTurnstile && !m_turnstileSiteKey.isEmpty()) {
-                std::optional<QString> token;
-                if (m_deps.turnstileDialog)
-                    token = co_await m_deps.turnstileDialog(this, m_turnstileSiteKey);
-                if (!alive())
-                    co_return;
-                if (!token || token->isEmpty()) {
-                    m_errorText = l10n.securityVerificationRequired();
-                    stop = true;
-                } else {
-                    cfToken = token;
-                }
-            }
-        }
-        if (!stop) {
-            co_await panel->resetPassword(captcha, captchaId, cfToken, m_email, m_code, m_password);
+        // The switches are read once; a failed read is not tried again here.
+        auto checking = humanCheck(panel->remoteConfig() && panel->isSecondDialect(),
+                                   m_settingsLoaded ? SwitchLoad() : SwitchLoad([this] { return loadResetCaptchaConfigTask(); }),
+                                   [panel]() { return panel->fetchPpanelCaptchaGenerate(); }, m_deps.turnstileDialog);
+        const HumanCheck check = co_await std::move(checking);
+        if (check.gone)
+            co_return;
+        usingImage = check.usingImage;
+        if (check.stopText) {
+            m_errorText = check.stopText;
+        } else {
+            co_await panel->resetPassword(check.captcha, check.captchaId, check.cfToken, m_email, m_code, m_password);
             if (!alive())
                 co_return;
             if (m_deps.showSnackBar)

@@ -8,6 +8,7 @@
 #include "pages/login/auth_verification.h"
 
 #include "pages/login/image_captcha.h"
+#include "pages/login/sign_in_page_model.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,14 +25,13 @@ class PanelApi;
 
 struct ResetPasswordDeps {
     PanelApi *panel = nullptr;
-    // The Turnstile dialog for a site key: the token, none when not completed.
-    std::function<QCoro::Task<std::optional<QString>>(QObject *context, QString siteKey)> turnstileDialog;
+    SignInPageModel::TurnstileDialog turnstileDialog;
     std::function<void(const QString &text, qint64 durationMs)> showSnackBar;
     // Closes the page (back to the sign-in page).
     std::function<void()> closePage;
 };
 
-class ResetPasswordViewModel : public QObject {
+class ResetPasswordViewModel : public SignInPageModel, public SignInSeams<ResetPasswordDeps> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY fieldsChanged)
@@ -56,16 +56,12 @@ public:
     ResetPasswordViewModel(ResetPasswordDeps deps, QObject *parent = nullptr);
     ~ResetPasswordViewModel() override;
 
-    static void setDefaultDeps(ResetPasswordDeps deps);
-    static const ResetPasswordDeps &defaultDeps();
-
     QString email() const { return m_email; }
     void setEmail(const QString &v);
     QString code() const { return m_code; }
     void setCode(const QString &v);
     QString password() const { return m_password; }
     void setPassword(const QString &v);
-    QString captchaCode() const { return m_captchaCode; }
     void setCaptchaCode(const QString &v);
     QString emailError() const { return m_emailError; }
     QString codeError() const { return m_codeError; }
@@ -73,13 +69,9 @@ public:
     QString captchaError() const { return m_captchaError; }
     bool submitting() const { return m_submitting; }
     bool sendingCode() const { return m_sendingCode; }
-    QString errorText() const { return m_errorText.value_or(QString()); }
     bool needsImageCaptcha() const { return m_needsImageCaptcha; }
     bool needsTurnstile() const { return m_needsTurnstile; }
     QString turnstileSiteKey() const { return m_turnstileSiteKey; }
-    QByteArray captchaImage() const { return m_captcha.image.value_or(QByteArray()); }
-    std::optional<QString> captchaId() const { return m_captcha.id; }
-    bool captchaLoading() const { return m_captcha.loading; }
     bool captchaSettingsLoaded() const { return m_settingsLoaded; }
     EmailCountdownController *countdown() { return &m_countdown; }
 
@@ -98,32 +90,19 @@ public:
     QCoro::Task<> resetPasswordTask();
 
 signals:
-    void fieldsChanged();
-    void stateChanged();
     // The reset succeeded: the page closes (back to the sign-in page).
     void closeRequested();
 
 private:
-    std::function<bool()> mountedCheck() const;
-    void changed() { emit stateChanged(); }
-
-    ResetPasswordDeps m_deps;
-    bool m_disposed = false;
     EmailCountdownController m_countdown;
     QString m_email;
     QString m_code;
     QString m_password;
-    QString m_captchaCode;
     QString m_emailError;
     QString m_codeError;
     QString m_passwordError;
     QString m_captchaError;
     bool m_submitting = false;
     bool m_sendingCode = false;
-    std::optional<QString> m_errorText;
-    bool m_needsImageCaptcha = false;
-    bool m_needsTurnstile = false;
-    QString m_turnstileSiteKey;
-    ImageCaptcha m_captcha;
     bool m_settingsLoaded = false;
 };

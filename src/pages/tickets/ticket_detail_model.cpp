@@ -6,15 +6,15 @@
 #include "l10n/l10n.h"
 #include "views/panelkit/error_funnel.h"
 
-#include <QGuiApplication>
 
 TicketDetailModel::TicketDetailModel(QObject *parent) : TicketDetailModel(nullptr, 0, parent) {}
 
 TicketDetailModel::TicketDetailModel(PanelApi *api, qint64 ticketId, QObject *parent)
-    : PanelViewModel(api, parent), m_ticketId(ticketId), m_messages(new TicketMessageRows(this))
+    : PanelViewModel(api, parent), m_ticketId(ticketId), m_messages(new TicketMessageRows(this)),
+      m_poll(
+          this, tickets::kDetailPollMs, [this]() { fireAndForget(silentPoll(), QStringLiteral("ticket poll")); },
+          [this]() { return mounted() && isOpen(); })
 {
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) { applicationStateChanged(int(state)); });
 }
 
 TicketDetailModel::~TicketDetailModel() = default;
@@ -40,7 +40,7 @@ void TicketDetailModel::setReplyText(const QString &text)
     emit replyTextChanged();
 }
 
-bool TicketDetailModel::pollRunning() const { return m_pollTimer && m_pollTimer->isActive(); }
+bool TicketDetailModel::pollRunning() const { return m_poll.running(); }
 
 void TicketDetailModel::start()
 {
@@ -93,7 +93,7 @@ QCoro::Task<> TicketDetailModel::fetchTicketDetail(bool initial)
     applyTicket(ticket);
     emit stateChanged();
     if (initial) {
-        startPolling();
+        m_poll.start();
         emit scrollToEndRequested();
     }
 }
@@ -120,43 +120,17 @@ QCoro::Task<> TicketDetailModel::silentPoll()
     const bool grew = m_lastMessageCount < tickets::messageCount(*ticket);
     applyTicket(*ticket);
     if (ticket->status != 0)
-        stopPolling();
+        m_poll.stop();
     emit stateChanged();
     if (grew)
         emit scrollToEndRequested();
 }
 
-void TicketDetailModel::startPolling()
-{
-    if (!mounted() || !isOpen())
-        return;
-    if (!m_pollTimer) {
-        m_pollTimer = Clock::instance().createTimer(this);
-        connect(m_pollTimer.get(), &Timer::timeout, this, [this]() { fireAndForget(silentPoll(), QStringLiteral("ticket poll")); });
-    }
-    m_pollTimer->stop();
-    m_pollTimer->start(tickets::kDetailPollMs);
-}
-
-void TicketDetailModel::stopPolling()
-{
-    if (m_pollTimer)
-        m_pollTimer->stop();
-}
-
-void TicketDetailModel::applicationStateChanged(int state)
-{
-    switch (Qt::ApplicationState(state)) {
-    case Qt::ApplicationActive: startPolling(); break;
-    case Qt::ApplicationInactive:
-    case Qt::ApplicationSuspended: stopPolling(); break;
-    case Qt::ApplicationHidden: break;
-    }
-}
+void TicketDetailModel::applicationStateChanged(int state) { m_poll.applicationStateChanged(state); }
 
 void TicketDetailModel::dispose()
 {
-    stopPolling();
+    m_poll.stop();
     detach();
 }
 
@@ -177,23 +151,15 @@ void TicketDetailModel::submitReply()
 QCoro::Task<> TicketDetailModel::runReply(QString text)
 {
     const Life life = this->life();
-    std::exception_ptr failure;
-    bool accepted = false;
-    try {
-        PanelApi *panel = api();
-        if (!panel)
-            throwError(MessageException(appLocalizations().replyTicketFailed()));
-        QCoro::Task<bool> replying = panel->replyTicket(m_ticketId, text);
-        accepted = co_await std::move(replying);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto replying = tickets::runWrite(api(), appLocalizations().replyTicketFailed(),
+                                      [this, text](PanelApi &panel) { return panel.replyTicket(m_ticketId, text); });
+    const tickets::WriteOutcome outcome = co_await std::move(replying);
     if (!life)
         co_return;
     const AppLocalizations &t = appLocalizations();
-    if (failure) {
-        showMessage(t.replyFailed() + QLatin1Char(':') + userErrorText(failure), MessageTone::error);
-    } else if (!accepted) {
+    if (outcome.failure) {
+        showMessage(t.replyFailed() + QLatin1Char(':') + userErrorText(outcome.failure), MessageTone::error);
+    } else if (!outcome.accepted) {
         showMessage(t.replyFailed(), MessageTone::error);
     } else {
         setReplyText(QString());
@@ -229,29 +195,20 @@ void TicketDetailModel::closeTicket()
 QCoro::Task<> TicketDetailModel::runClose()
 {
     const Life life = this->life();
-    std::exception_ptr failure;
-    bool accepted = false;
-    try {
-        PanelApi *panel = api();
-        if (!panel)
-            throwError(MessageException(appLocalizations().closeTicketFailed()));
-        QCoro::Task<bool> closing = panel->closeTicket(m_ticketId);
-        accepted = co_await std::move(closing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto closing = tickets::runWrite(api(), appLocalizations().closeTicketFailed(), [this](PanelApi &panel) { return panel.closeTicket(m_ticketId); });
+    const tickets::WriteOutcome outcome = co_await std::move(closing);
     if (!life)
         co_return;
     const AppLocalizations &t = appLocalizations();
-    if (failure) {
-        showMessage(t.failedToCloseTicket() + QLatin1Char(':') + userErrorText(failure), MessageTone::error);
+    if (outcome.failure) {
+        showMessage(t.failedToCloseTicket() + QLatin1Char(':') + userErrorText(outcome.failure), MessageTone::error);
         co_return;
     }
-    if (!accepted) {
+    if (!outcome.accepted) {
         showMessage(t.failedToCloseTicket(), MessageTone::error);
         co_return;
     }
-    stopPolling();
+    m_poll.stop();
     showMessage(t.ticketClosed(), MessageTone::success);
     emit closeRequested(true);
 }

@@ -18,8 +18,6 @@
 #include <memory>
 #include <optional>
 
-class Timer;
-
 class TicketDetailModel : public PanelViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -91,15 +89,13 @@ signals:
     void closeRequested(bool result);
 
 private:
-    void startPolling();
-    void stopPolling();
     void applyTicket(const Ticket &ticket);
     QCoro::Task<> runReply(QString text);
     QCoro::Task<> runClose();
 
     qint64 m_ticketId = 0;
     TicketMessageRows *m_messages;
-    std::unique_ptr<Timer> m_pollTimer;
+    tickets::Poll m_poll;
     tickets::ActionGuard m_guard;
     std::optional<Ticket> m_ticket;
     std::optional<QString> m_error;

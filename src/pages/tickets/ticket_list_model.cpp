@@ -7,7 +7,6 @@
 #include "providers/ticket_unread_state.h"
 #include "views/panelkit/error_funnel.h"
 
-#include <QGuiApplication>
 
 namespace {
 
@@ -33,15 +32,16 @@ void TicketListModel::setDefaultDetailOpener(DetailOpener opener) { defaultDetai
 TicketListModel::TicketListModel(QObject *parent) : TicketListModel(nullptr, {}, parent) {}
 
 TicketListModel::TicketListModel(PanelApi *api, DetailOpener opener, QObject *parent)
-    : PanelViewModel(api, parent), m_opener(std::move(opener)), m_rows(new TicketRows(this))
+    : PanelViewModel(api, parent), m_opener(std::move(opener)), m_rows(new TicketRows(this)),
+      m_poll(
+          this, tickets::kListPollMs, [this]() { fireAndForget(silentPoll(), QStringLiteral("ticket list poll")); }, [this]() { return mounted(); },
+          [this]() { return !m_error && !m_rows->tickets().isEmpty(); })
 {
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) { applicationStateChanged(int(state)); });
 }
 
 TicketListModel::~TicketListModel() = default;
 
-bool TicketListModel::pollRunning() const { return m_pollTimer && m_pollTimer->isActive(); }
+bool TicketListModel::pollRunning() const { return m_poll.running(); }
 
 void TicketListModel::start()
 {
@@ -103,7 +103,7 @@ QCoro::Task<> TicketListModel::fetchTickets(bool initial)
     }
     emit stateChanged();
     if (initial)
-        startPolling();
+        m_poll.start();
 }
 
 QCoro::Task<> TicketListModel::silentPoll()
@@ -130,40 +130,11 @@ QCoro::Task<> TicketListModel::silentPoll()
     emit stateChanged();
 }
 
-void TicketListModel::startPolling()
-{
-    if (!mounted())
-        return;
-    if (!m_pollTimer) {
-        m_pollTimer = Clock::instance().createTimer(this);
-        connect(m_pollTimer.get(), &Timer::timeout, this, [this]() { fireAndForget(silentPoll(), QStringLiteral("ticket list poll")); });
-    }
-    m_pollTimer->stop();
-    m_pollTimer->start(tickets::kListPollMs);
-}
-
-void TicketListModel::stopPolling()
-{
-    if (m_pollTimer)
-        m_pollTimer->stop();
-}
-
-void TicketListModel::applicationStateChanged(int state)
-{
-    switch (Qt::ApplicationState(state)) {
-    case Qt::ApplicationActive:
-        if (!m_error && !m_rows->tickets().isEmpty())
-            startPolling();
-        break;
-    case Qt::ApplicationInactive:
-    case Qt::ApplicationSuspended: stopPolling(); break;
-    case Qt::ApplicationHidden: break;
-    }
-}
+void TicketListModel::applicationStateChanged(int state) { m_poll.applicationStateChanged(state); }
 
 void TicketListModel::dispose()
 {
-    stopPolling();
+    m_poll.stop();
     detach();
 }
 
@@ -213,22 +184,14 @@ void TicketListModel::cancelCreate()
 QCoro::Task<> TicketListModel::runCreate(QString subject, int level, QString content)
 {
     const Life life = this->life();
-    std::exception_ptr failure;
-    bool accepted = false;
-    try {
-        PanelApi *panel = api();
-        if (!panel)
-            throwError(MessageException(appLocalizations().createTicketFailed()));
-        QCoro::Task<bool> creating = panel->createTicket(subject, level, content);
-        accepted = co_await std::move(creating);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto creating = tickets::runWrite(api(), appLocalizations().createTicketFailed(),
+                                      [subject, level, content](PanelApi &panel) { return panel.createTicket(subject, level, content); });
+    const tickets::WriteOutcome outcome = co_await std::move(creating);
     if (!life)
         co_return;
-    if (failure) {
-        showMessage(userErrorText(failure));
-    } else if (!accepted) {
+    if (outcome.failure) {
+        showMessage(userErrorText(outcome.failure));
+    } else if (!outcome.accepted) {
         showMessage(appLocalizations().createTicketFailed());
     } else {
         m_draftSubject.clear();
@@ -265,22 +228,13 @@ QCoro::Task<> TicketListModel::runClose(qint64 ticketId)
     m_closing = true;
     emit stateChanged();
     const Life life = this->life();
-    std::exception_ptr failure;
-    bool accepted = false;
-    try {
-        PanelApi *panel = api();
-        if (!panel)
-            throwError(MessageException(appLocalizations().closeTicketFailed()));
-        QCoro::Task<bool> closing = panel->closeTicket(ticketId);
-        accepted = co_await std::move(closing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto closing = tickets::runWrite(api(), appLocalizations().closeTicketFailed(), [ticketId](PanelApi &panel) { return panel.closeTicket(ticketId); });
+    const tickets::WriteOutcome outcome = co_await std::move(closing);
     if (!life)
         co_return;
-    if (failure) {
-        showMessage(userErrorText(failure));
-    } else if (!accepted) {
+    if (outcome.failure) {
+        showMessage(userErrorText(outcome.failure));
+    } else if (!outcome.accepted) {
         showMessage(appLocalizations().failedToCloseTicket());
     } else {
         if (m_newReplyIds.remove(ticketId))

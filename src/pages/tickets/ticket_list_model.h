@@ -21,8 +21,6 @@
 #include <memory>
 #include <optional>
 
-class Timer;
-
 class TicketListModel : public PanelViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -100,8 +98,6 @@ signals:
     void closeConfirmRequested(qint64 ticketId);
 
 private:
-    void startPolling();
-    void stopPolling();
     void applyTickets(const QList<Ticket> &list, bool resetDots);
     QCoro::Task<> runCreate(QString subject, int level, QString content);
     QCoro::Task<> runClose(qint64 ticketId);
@@ -109,7 +105,7 @@ private:
 
     DetailOpener m_opener;
     TicketRows *m_rows;
-    std::unique_ptr<Timer> m_pollTimer;
+    tickets::Poll m_poll;
     tickets::ActionGuard m_guard;
     QSet<qint64> m_newReplyIds;
     std::optional<QString> m_error;

@@ -1,8 +1,12 @@
 #include "pages/tickets/ticket_rules.h"
 
 #include "foundation/clock.h"
+#include "foundation/errors.h"
+#include "views/panelkit/panel_api.h"
 #include "l10n/l10n.h"
 #include "views/panelkit/panel_formats.h"
+
+#include <QGuiApplication>
 
 namespace tickets {
 
@@ -65,6 +69,63 @@ bool ActionGuard::pass()
         return false;
     m_lastMs = now;
     return true;
+}
+
+QCoro::Task<WriteOutcome> runWrite(PanelApi *panel, QString noPanelText, std::function<QCoro::Task<bool>(PanelApi &)> write)
+{
+    WriteOutcome outcome;
+    try {
+        if (!panel)
+            throwError(MessageException(noPanelText));
+        QCoro::Task<bool> writing = write(*panel);
+        outcome.accepted = co_await std::move(writing);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
+Poll::Poll(QObject *owner, qint64 intervalMs, std::function<void()> tick, std::function<bool()> mayRun, std::function<bool()> resumeWhen)
+    : m_owner(owner), m_intervalMs(intervalMs), m_tick(std::move(tick)), m_mayRun(std::move(mayRun)), m_resumeWhen(std::move(resumeWhen))
+{
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, owner,
+                         [this](Qt::ApplicationState state) { applicationStateChanged(int(state)); });
+}
+
+Poll::~Poll() = default;
+
+void Poll::start()
+{
+    if (!m_mayRun())
+        return;
+    if (!m_timer) {
+        m_timer = Clock::instance().createTimer(m_owner);
+        QObject::connect(m_timer.get(), &Timer::timeout, m_owner, [this]() { m_tick(); });
+    }
+    m_timer->stop();
+    m_timer->start(m_intervalMs);
+}
+
+void Poll::stop()
+{
+    if (m_timer)
+        m_timer->stop();
+}
+
+bool Poll::running() const { return m_timer && m_timer->isActive(); }
+
+void Poll::applicationStateChanged(int state)
+{
+    switch (Qt::ApplicationState(state)) {
+    case Qt::ApplicationActive:
+        if (!m_resumeWhen || m_resumeWhen())
+            start();
+        break;
+    case Qt::ApplicationInactive:
+    case Qt::ApplicationSuspended: stop(); break;
+    case Qt::ApplicationHidden: break;
+    }
 }
 
 } // namespace tickets

@@ -1,13 +1,22 @@
 #pragma once
 // Rules shared by the ticket list and the ticket conversation: the texts of
-// status, level and times, the tint of a level and the 2-second guard that
-// spaces out the actions of one page.
+// status, level and times, the tint of a level, the 2-second guard that
+// spaces out the actions of one page and the silent reload's poll.
 
 #include "models/ticket.h"
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
+
+class PanelApi;
+class QObject;
+class Timer;
 
 namespace tickets {
 
@@ -49,6 +58,39 @@ public:
 
 private:
     std::optional<qint64> m_lastMs;
+};
+
+// A ticket write's outcome: its failure, else whether the panel accepted it.
+struct WriteOutcome {
+    std::exception_ptr failure;
+    bool accepted = false;
+};
+// Runs write on panel; without a panel it fails with noPanelText.
+QCoro::Task<WriteOutcome> runWrite(PanelApi *panel, QString noPanelText, std::function<QCoro::Task<bool>(PanelApi &)> write);
+
+// A page's silent reload every intervalMs on a timer of Clock::instance(),
+// following the application: active starts it when resumeWhen allows,
+// inactive and suspended stop it, hidden changes nothing. start() does
+// nothing unless mayRun allows, else (re)starts the interval.
+class Poll {
+public:
+    Poll(QObject *owner, qint64 intervalMs, std::function<void()> tick, std::function<bool()> mayRun,
+         std::function<bool()> resumeWhen = {});
+    ~Poll();
+
+    void start();
+    void stop();
+    bool running() const;
+    // Qt::ApplicationState.
+    void applicationStateChanged(int state);
+
+private:
+    QObject *m_owner;
+    qint64 m_intervalMs;
+    std::function<void()> m_tick;
+    std::function<bool()> m_mayRun;
+    std::function<bool()> m_resumeWhen;
+    std::unique_ptr<Timer> m_timer;
 };
 
 } // namespace tickets

@@ -54,6 +54,45 @@ QCoro::Task<> PanelViewModel::reportFailure(std::exception_ptr error)
         showMessage(*text, MessageTone::error);
 }
 
+QCoro::Task<PanelViewModel::LoadResult> PanelViewModel::load(bool &loading, std::optional<QString> &error, std::function<QCoro::Task<>(PanelApi &)> work)
+{
+    const Life alive = life();
+    if (!alive || !m_api)
+        co_return LoadResult{};
+    loading = true;
+    error.reset();
+    changed();
+    std::exception_ptr failure;
+    try {
+        auto run = work(*m_api);
+        co_await std::move(run);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return LoadResult{failure};
+}
+
+QCoro::Task<std::optional<QString>> PanelViewModel::endFailedLoad(std::exception_ptr failure, bool &loading, std::optional<QString> &error)
+{
+    const Life alive = life();
+    auto funnel = funnelError(*m_api, std::move(failure));
+    const std::optional<QString> text = co_await std::move(funnel);
+    if (!alive || !text)
+        co_return std::nullopt;
+    error = *text;
+    loading = false;
+    changed();
+    co_return text;
+}
+
+QCoro::Task<bool> PanelViewModel::sendLostSessionToSignIn(std::exception_ptr failure)
+{
+    if (!PanelApi::isSessionInvalidApiError(failure))
+        co_return false;
+    co_await m_api->navigateToLoginAfterSessionExpired();
+    co_return true;
+}
+
 void PanelViewModel::showMessage(const QString &text, MessageTone tone, qint64 durationMs)
 {
     if (!mounted())

@@ -54,6 +54,24 @@ public:
     void showMessage(const QString &text, MessageTone tone = MessageTone::plain, qint64 durationMs = SnackMessage::kDefaultDurationMs);
 
 protected:
+    // The outline of a page's load: nothing when the page is gone or has no
+    // panel; otherwise loading is set, error cleared and the change
+    // announced before work runs (work applies its result and ends loading,
+    // testing life() after its own waits). Gives work's failure; none when
+    // work succeeded or did not run.
+    struct LoadResult {
+        std::exception_ptr failure;
+    };
+    QCoro::Task<LoadResult> load(bool &loading, std::optional<QString> &error, std::function<QCoro::Task<>(PanelApi &)> work);
+    // A failed load's end through funnelError: while the page is shown and
+    // the session is not lost, error takes the text and loading ends. Gives
+    // that text; none for a lost session (the app goes to sign-in, the page
+    // keeps loading) or for a page that is gone.
+    QCoro::Task<std::optional<QString>> endFailedLoad(std::exception_ptr failure, bool &loading, std::optional<QString> &error);
+    // A lost session goes to sign-in (awaited) and gives true; any other
+    // failure gives false.
+    QCoro::Task<bool> sendLostSessionToSignIn(std::exception_ptr failure);
+
     // Announces a change of the shown values while the page is shown.
     void changed()
     {
