@@ -173,6 +173,9 @@ fixture["v1PaymentMethods"] = [
     {"id": 2, "name": "Alipay", "platform": "alipay_f2f", "fee_mode": 1, "fee_percent": 2.5},
 ]
 fixture["v1Coupons"] = [{"code": "SPRING", "type": 1, "discount": 15}]
+# The withdrawal asks for the whole commission (123.45): panel-sim's default
+# cap (100.00) would refuse every withdrawal of the demonstration account.
+fixture["v1WithdrawLimit"] = 100000
 # The account centre: a commission balance, invite codes, commission
 # records and a week of traffic records (both dialects).
 fixture["users"][0]["info"].update({"id": 1, "commission_balance": 12345, "commission": 12345, "refer_code": "DEMO2024",
