@@ -154,7 +154,8 @@ fixture["paymentMethods"] = [
 fixture["coupons"] = [{"code": "SPRING", "name": "Spring sale", "type": 2, "value": 15, "limit_plan_ids": None}]
 fixture["subscribes"] = [
     {"id": 1, "name": "Demo plan", "unit_price": 990, "unit_time": "Month", "show": True, "sell": True, "sort": 1, "traffic": total,
-     "description": json.dumps(features), "discount": [{"quantity": 3, "discount": 95}, {"quantity": 12, "discount": 80}]},
+     "description": json.dumps(features), "discount": [{"quantity": 3, "discount": 95}, {"quantity": 12, "discount": 80}],
+     "replacement": 500},
     {"id": 2, "name": "Weekly pass", "unit_price": 300, "unit_time": "Day", "show": True, "sell": True, "sort": 2,
      "discount": [{"quantity": 7, "discount": 90}]},
 ]
