@@ -154,7 +154,8 @@ fixture["paymentMethods"] = [
 fixture["coupons"] = [{"code": "SPRING", "name": "Spring sale", "type": 2, "value": 15, "limit_plan_ids": None}]
 fixture["subscribes"] = [
     {"id": 1, "name": "Demo plan", "unit_price": 990, "unit_time": "Month", "show": True, "sell": True, "sort": 1, "traffic": total,
-     "description": json.dumps(features), "discount": [{"quantity": 3, "discount": 95}, {"quantity": 12, "discount": 80}]},
+     "description": json.dumps(features), "discount": [{"quantity": 3, "discount": 95}, {"quantity": 12, "discount": 80}],
+     "replacement": 500},
     {"id": 2, "name": "Weekly pass", "unit_price": 300, "unit_time": "Day", "show": True, "sell": True, "sort": 2,
      "discount": [{"quantity": 7, "discount": 90}]},
 ]
@@ -173,6 +174,9 @@ fixture["v1PaymentMethods"] = [
     {"id": 2, "name": "Alipay", "platform": "alipay_f2f", "fee_mode": 1, "fee_percent": 2.5},
 ]
 fixture["v1Coupons"] = [{"code": "SPRING", "type": 1, "discount": 15}]
+# The withdrawal asks for the whole commission (123.45): panel-sim's default
+# cap (100.00) would refuse every withdrawal of the demonstration account.
+fixture["v1WithdrawLimit"] = 100000
 # The account centre: a commission balance, invite codes, commission
 # records and a week of traffic records (both dialects).
 fixture["users"][0]["info"].update({"id": 1, "commission_balance": 12345, "commission": 12345, "refer_code": "DEMO2024",

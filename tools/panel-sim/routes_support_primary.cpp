@@ -80,9 +80,24 @@ void addSupportPrimaryRoutes(PanelSim &sim)
             return Reply::json(Json{{"message", "Account required"}}, 422);
         return Reply::json(Json{{"data", true}});
     }));
-    sim.route("POST", kSupportPrimaryRoot + QStringLiteral("/user/transfer"), authed([](const Request &r) {
-        if (formValue(r, QStringLiteral("transfer_amount")).toLongLong() > 10000)
+    // As the server does: the amount leaves the commission balance and
+    // reaches the balance. More than 10000, or than the user's commission
+    // balance when the record has one, is refused.
+    sim.route("POST", kSupportPrimaryRoot + QStringLiteral("/user/transfer"), authed([&sim](const Request &r) {
+        const qint64 amount = formValue(r, QStringLiteral("transfer_amount")).toLongLong();
+        const Json token = QString::fromUtf8(r.header("Authorization")).toStdString();
+        Json *info = nullptr;
+        for (Json &u : sim.fixture()["users"])
+            if (u.value("token", Json()) == token && u.contains("info") && u["info"].is_object())
+                info = &u["info"];
+        const bool known = info && info->contains("commission_balance");
+        const qint64 commission = known ? info->value("commission_balance", qint64(0)) : 0;
+        if (amount > 10000 || (known && amount > commission))
             return Reply::json(Json{{"message", "Insufficient commission"}}, 422);
+        if (known && amount > 0) {
+            (*info)["commission_balance"] = commission - amount;
+            (*info)["balance"] = info->value("balance", qint64(0)) + amount;
+        }
         return Reply::json(Json{{"data", true}});
     }));
 

@@ -66,7 +66,7 @@ Rectangle {
                     spacing: 2
                     Text {
                         objectName: "accountEmail"
-                        width: Math.min(implicitWidth, parent.width - eye.width - 2)
+                        width: Math.max(0, Math.min(implicitWidth, parent.width - eye.width - 2))
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.vm ? root.vm.emailText : ""
                         elide: Text.ElideRight
@@ -86,28 +86,35 @@ Rectangle {
                         onClicked: root.vm.toggleEmail()
                     }
                 }
+                // The plan chip: as wide as its name, at most the column; a
+                // longer name is cut with an ellipsis inside the chip.
                 Rectangle {
-                    width: Math.min(planRow.implicitWidth + 16, parent.width)
+                    id: planChip
+                    objectName: "accountPlanChip"
+                    width: Math.min(planName.x + planName.implicitWidth + 8, parent.width)
                     height: 22
                     radius: 11
                     color: Theme.alpha("white", 0.2)
-                    Row {
-                        id: planRow
+                    SvgIcon {
+                        id: planIcon
                         x: 8
-                        width: parent.width - 16
+                        width: 12; height: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 4
-                        SvgIcon { width: 12; height: 12; anchors.verticalCenter: parent.verticalCenter; source: "qrc:/qt/qml/Dravik/Account/icons/verified.svg"; color: "white" }
-                        Text {
-                            objectName: "accountPlanName"
-                            width: Math.min(implicitWidth, parent.width - 16)
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: root.card.planName || ""
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            font: Theme.labelSmall
-                            color: "white"
-                        }
+                        source: "qrc:/qt/qml/Dravik/Account/icons/verified.svg"
+                        color: "white"
+                    }
+                    Text {
+                        id: planName
+                        objectName: "accountPlanName"
+                        x: planIcon.x + planIcon.width + 4
+                        width: Math.max(0, parent.width - x - 8)
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.card.planName || ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font: Theme.labelSmall
+                        color: "white"
                     }
                 }
             }

@@ -167,7 +167,9 @@ QString AccountVM::balanceText() const { return formatPrice(m_userInfo ? m_userI
 
 QString AccountVM::commissionText() const
 {
-    return appLocalizations().commissionBalance() + formatPrice(m_userInfo ? m_userInfo->commissionBalance : 0);
+    // A space between the label and the amount ("Commission balance $1.00"):
+    // run together they read as one word in every language but Chinese.
+    return appLocalizations().commissionBalance() + QLatin1Char(' ') + formatPrice(m_userInfo ? m_userInfo->commissionBalance : 0);
 }
 
 void AccountVM::setMobile(bool mobile)

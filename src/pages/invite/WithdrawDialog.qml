@@ -47,10 +47,21 @@ InviteDialogFrame {
         id: account
         objectName: "accountField"
         Layout.fillWidth: true
-        placeholderText: root.vm.accountPlaceholder
+        // The free-text hint is long: it is shown whole under the field.
+        placeholderText: root.vm.withdrawFreeText ? "" : root.vm.accountPlaceholder
         enabled: !root.vm.withdrawSubmitting
         onTextEdited: root.vm.accountEdited()
         onAccepted: root.vm.confirmWithdraw(account.text)
+    }
+    Label {
+        objectName: "accountHint"
+        Layout.fillWidth: true
+        Layout.topMargin: -12
+        visible: root.vm.withdrawFreeText && root.vm.accountError.length === 0
+        text: root.vm.accountPlaceholder
+        wrapMode: Text.Wrap
+        font: Theme.bodySmall
+        color: Theme.colors.onSurfaceVariant
     }
     Label {
         objectName: "accountError"

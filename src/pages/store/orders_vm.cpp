@@ -160,9 +160,7 @@ OrdersVM::OrdersVM(PanelApi *api, QObject *parent) : PanelViewModel(api, parent)
         m_model.setCurrencySymbol(panel->currencySymbol()->value());
         cells::watchWhileAlive(this, panel->currencySymbol(), [this](const QString &symbol) { m_model.setCurrencySymbol(symbol); });
     }
-    m_openPayment = [](QObject *context, PaymentPageParams params) {
-        fireAndForget(StoreRoutes::openPaymentPage(context, std::move(params)), QStringLiteral("order payment page"));
-    };
+    m_openPayment = [](QObject *context, PaymentPageParams params) { return StoreRoutes::openPaymentPage(context, std::move(params)); };
 }
 
 OrdersVM::~OrdersVM() { m_model.clearCancelling(); }
@@ -281,7 +279,16 @@ void OrdersVM::pay(const QString &tradeNo, QObject *context)
     const Order *order = orderOf(tradeNo);
     if (!order || !mounted() || !m_openPayment)
         return;
-    m_openPayment(context, paymentParamsFor(*order, api() && api()->isSecondDialect()));
+    fireAndForget(payThenReload(context, paymentParamsFor(*order, api() && api()->isSecondDialect())), QStringLiteral("order payment page"));
+}
+
+QCoro::Task<> OrdersVM::payThenReload(QObject *context, PaymentPageParams params)
+{
+    auto alive = life();
+    co_await m_openPayment(context, std::move(params));
+    if (!alive || !mounted())
+        co_return;
+    co_await fetchOrders(true);
 }
 
 void OrdersVM::copyTradeNo(const QString &tradeNo)

@@ -96,8 +96,9 @@ public:
 
     // What Pay hands the payment page for an order of the list.
     static PaymentPageParams paymentParamsFor(const Order &order, bool secondDialect = false);
-    // Tests replace how the payment page opens (default: pushed over context).
-    using PaymentOpener = std::function<void(QObject *context, PaymentPageParams params)>;
+    // Tests replace how the payment page opens (default: pushed over context);
+    // the task ends when the page has closed.
+    using PaymentOpener = std::function<QCoro::Task<>(QObject *context, PaymentPageParams params)>;
     void setPaymentOpener(PaymentOpener opener) { m_openPayment = std::move(opener); }
 
     // The first visible load; the QML view calls it once shown.
@@ -110,6 +111,9 @@ public:
 
 private:
     const Order *orderOf(const QString &tradeNo) const;
+    // Opens the payment page and, once it has closed, reads the list again
+    // quietly: the order may have been paid or cancelled there.
+    QCoro::Task<> payThenReload(QObject *context, PaymentPageParams params);
 
     OrderListModel m_model;
     bool m_isLoading = true;

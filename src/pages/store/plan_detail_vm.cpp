@@ -60,7 +60,7 @@ QString PlanDetailVM::headerLine() const
     const bool second = api() && api()->isSecondDialect();
     const QString traffic = formatPlanTransferEnable(m_plan.transferEnable, second, t.unlimited());
     const QString device = m_plan.deviceLimit ? QString::number(*m_plan.deviceLimit) : t.subjectToPackageDescription();
-    return t.traffic() + QStringLiteral(": ") + traffic + QStringLiteral("  |  ") + t.device() + QStringLiteral(":") + device;
+    return t.traffic() + QStringLiteral(": ") + traffic + QStringLiteral("  |  ") + t.device() + QStringLiteral(": ") + device;
 }
 
 QVariantList PlanDetailVM::optionsVariant() const

@@ -161,6 +161,15 @@ TEST_F(PanelSupport, PrimaryInvitesAndCommission)
     EXPECT_TRUE(transferred->value && *transferred->value);
     EXPECT_EQ(sim.requestsTo(kP + "/user/transfer").back().request.bodyJson()["transfer_amount"], "500");
     EXPECT_EQ(await(support->transferCommission(50000))->errorText(), "Insufficient commission");
+
+    // The stand-in moves what it accepts from the commission to the balance
+    // (what the page reads again after "Transfer success").
+    sim.fixture()["users"][0]["info"] = Json{{"commission_balance", 1200}, {"balance", 100}};
+    ASSERT_TRUE(*await(support->transferCommission(500))->value);
+    EXPECT_EQ(sim.fixture()["users"][0]["info"]["commission_balance"], 700);
+    EXPECT_EQ(sim.fixture()["users"][0]["info"]["balance"], 600);
+    EXPECT_EQ(await(support->transferCommission(800))->errorText(), "Insufficient commission");
+    EXPECT_EQ(sim.fixture()["users"][0]["info"]["balance"], 600);
 }
 
 TEST_F(PanelSupport, SecondDialectInvitesAndCommission)

@@ -76,7 +76,7 @@ TEST_F(AccountPage, FilledCellsShowContentAtOnceAndRefreshSilentlyOnce)
     EXPECT_EQ(vm.view(), AccountVM::Content);
     EXPECT_EQ(vm.emailText(), QStringLiteral("jane@example.com"));
     EXPECT_EQ(vm.balanceText(), QStringLiteral("¥2.50"));
-    EXPECT_EQ(vm.commissionText(), appLocalizations().commissionBalance() + QStringLiteral("¥10.00"));
+    EXPECT_EQ(vm.commissionText(), appLocalizations().commissionBalance() + QStringLiteral(" ¥10.00"));
     accountSettle();
     ASSERT_EQ(fake.callCount(QStringLiteral("refreshPanelDataSilently")), 1);
     EXPECT_EQ(fake.args(QStringLiteral("refreshPanelDataSilently")), (QVariantList{false, false, false, true}));

@@ -61,18 +61,25 @@ QStringList tradeNos(const OrderListModel &model)
     return out;
 }
 
+// The payment page as the list sees it: open until the test closes it.
+QCoro::Task<> paymentPageOpen(Promise<> closed) { co_await closed; }
+
 class OrderList : public ::testing::Test {
 protected:
     FakeClock clock;
     FakePanelApi api;
     RecordingSeams seams;
     QList<PaymentPageParams> payments;
+    Promise<> paymentPageClosed;
 
     void SetUp() override { TicketUnreadState::instance().reset(); }
     std::unique_ptr<OrdersVM> make()
     {
         auto vm = std::make_unique<OrdersVM>(&api);
-        vm->setPaymentOpener([this](QObject *, PaymentPageParams p) { payments.append(p); });
+        vm->setPaymentOpener([this](QObject *, PaymentPageParams p) {
+            payments.append(p);
+            return paymentPageOpen(paymentPageClosed);
+        });
         vm->start();
         ordersSettle();
         return vm;
@@ -199,6 +206,31 @@ TEST_F(OrderList, CancelIsKeyedByTradeNumberAndReloadsOnSuccess)
     api.fail(QStringLiteral("cancelOrder"), QStringLiteral("Exception: Order status error"));
     ordersSettle();
     EXPECT_EQ(lastMessage(), QStringLiteral("Order cancel failed, please try again later: Order status error"));
+}
+
+// An order paid or cancelled on the payment page shows its new status, and
+// the unpaid count drops, as soon as the page has closed; nothing is read
+// while it is open.
+TEST_F(OrderList, ThePaymentPageClosingReadsTheListAgain)
+{
+    auto vm = loaded({listOrder("T1", 0, 800), listOrder("T2", 3, 500)});
+    ASSERT_EQ(pendingCount(), 1);
+    ASSERT_EQ(api.callCount("fetchOrders"), 1);
+    vm->pay(QStringLiteral("T1"));
+    ordersSettle();
+    ASSERT_EQ(payments.size(), 1);
+    EXPECT_EQ(api.callCount("fetchOrders"), 1);
+
+    paymentPageClosed.complete();
+    ordersSettle();
+    ASSERT_EQ(api.callCount("fetchOrders"), 2);
+    // a quiet read: the list stays on screen meanwhile
+    EXPECT_FALSE(vm->isLoading());
+    EXPECT_EQ(vm->view(), OrdersVM::Content);
+    ASSERT_TRUE(api.complete("fetchOrders", orderList({listOrder("T1", 2, 800), listOrder("T2", 3, 500)})));
+    ordersSettle();
+    EXPECT_FALSE(vm->model()->index(0).data(OrderListModel::Waiting).toBool());
+    EXPECT_EQ(pendingCount(), 0);
 }
 
 TEST_F(OrderList, PayOpensThePaymentPageAndCopyPutsTheNumberOnTheClipboard)

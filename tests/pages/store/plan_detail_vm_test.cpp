@@ -115,7 +115,7 @@ TEST_F(PlanDetailModel, WaitsForTheSubscriptionAndTheCheckingCardDoesNotReact)
     EXPECT_EQ(options[1].toMap().value("secondLine").toString(), QStringLiteral("Checking eligibility..."));
     vm.selectOption(1);
     EXPECT_FALSE(vm.choice().selected);
-    EXPECT_EQ(vm.headerLine(), QStringLiteral("Traffic: Unlimited  |  Device:None"));
+    EXPECT_EQ(vm.headerLine(), QStringLiteral("Traffic: Unlimited  |  Device: None"));
 
     api.setSubscribeInfoJsonText(QStringLiteral(R"({"plan_id": 8, "expired_at": 0, "transfer_enable": 100, "u": 0, "d": 0})"));
     settleDetail();

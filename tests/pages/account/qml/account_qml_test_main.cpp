@@ -4,6 +4,7 @@
 // "accountModels" makes the view models.
 #include "color/color_scheme.h"
 #include "color/material_color.h"
+#include "l10n/l10n.h"
 #include "pages/account/account_parts_vm.h"
 #include "pages/account/account_vm.h"
 #include "pages/store/content_services.h"
@@ -47,6 +48,8 @@ public:
         state.openTicketCount->set(openTickets);
         state.hasUnread->set(unread);
     }
+
+    Q_INVOKABLE void setLanguage(const QString &name) { AppLocalizations::load(LocaleId::fromName(name)); }
 
     // The default seed's scheme, light or dark.
     Q_INVOKABLE void setDark(bool dark)

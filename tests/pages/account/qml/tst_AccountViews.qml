@@ -158,6 +158,50 @@ Item {
             }
         }
 
+        // The header's plan chip sits under the e-mail line, never over it,
+        // and neither runs under the expiry date, in a long language and in
+        // English at the card widths of the 500, 700 and 1000 wide windows
+        // (the page is 16 in on each side under 720; the rail takes 88 at 700).
+        function test_planChipClearsTheEmailLine_data() {
+            const rows = []
+            for (const language of ["ru", "en"])
+                for (const w of [[500, 468], [700, 580], [1000, 720]])
+                    rows.push({ tag: language + " " + w[0], language: language, width: w[1] })
+            return rows
+        }
+        function test_planChipClearsTheEmailLine(data) {
+            accountModels.setLanguage(data.language)
+            try {
+                panelFake.setUserInfoJsonText(JSON.stringify({ email: "konstantin.alexandrovich.petrov@example-mail.com", balance: 0 }))
+                panelFake.setSubscribeInfoJsonText(JSON.stringify({
+                    plan: { id: 3, name: "Премиум безлимитный годовой тариф для всей семьи" },
+                    expired_at: Math.floor(Date.now() / 1000) + 30 * 86400, u: 0, d: 0, transfer_enable: 100 * 1073741824 }))
+                const vm = accountModels.account()
+                vm.start()
+                if (!vm.showFullEmail)
+                    vm.toggleEmail()
+                const card = createTemporaryObject(userCard, root, { vm: vm, width: data.width })
+                const email = part(card, "accountEmail")
+                const chip = part(card, "accountPlanChip")
+                const name = part(card, "accountPlanName")
+                tryVerify(() => name.text.length > 0 && email.text.indexOf("@") > 0)
+                waitForRendering(card)
+                const box = (item) => { const p = item.mapToItem(card, 0, 0); return { x: p.x, y: p.y, w: item.width, h: item.height } }
+                const meets = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h
+                const e = box(email), c = box(chip), x = box(part(card, "accountExpiry").parent.parent)
+                verify(!meets(e, c), "the chip " + JSON.stringify(c) + " over the e-mail " + JSON.stringify(e))
+                verify(c.y >= e.y + e.h, "the chip below the e-mail line")
+                verify(e.w > 40 && c.w > 40, "both shown: e-mail " + e.w + ", chip " + c.w)
+                // The name stays inside its chip (cut there), both clear of the expiry date.
+                verify(name.x >= 0 && name.x + name.width <= chip.width, "name inside the chip")
+                verify(e.x + e.w <= x.x && c.x + c.w <= x.x, "clear of the expiry date")
+                if (shotDir.length > 0)
+                    grabImage(card).save(shotDir + "/header-" + data.language + "-" + data.width + ".png")
+            } finally {
+                accountModels.setLanguage("en")
+            }
+        }
+
         function test_tileGridFollowsTheWidth() {
             panelFake.setRemoteConfigJsonText('{"More": "links.example"}')
             const vm = accountModels.more()

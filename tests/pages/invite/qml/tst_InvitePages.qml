@@ -112,6 +112,35 @@ Item {
             tryVerify(() => findChild(page, "withdrawButton").enabled)
         }
 
+        // Without a list of methods the account is one free text; its long
+        // hint is shown whole under the field (as a placeholder it was cut),
+        // and the text is what is sent.
+        function test_freeTextWithdrawalShowsItsWholeHint() {
+            const page = loadedPage()
+            mouseClick(findChild(page, "withdrawButton"))
+            tryVerify(() => panelFake.pendingCount("fetchWithdrawConfig") === 1)
+            verify(panelFake.completeJsonText("fetchWithdrawConfig", '{"withdraw_methods": [], "withdraw_free_text": true}'))
+            const dialog = page.withdrawDialog
+            tryVerify(() => dialog.opened)
+            waitForRendering(page)
+            verify(!findChild(dialog, "methodBox").visible)
+            const hint = findChild(dialog, "accountHint")
+            verify(hint.visible)
+            compare(hint.text, "Method and account, e.g. bank, name and account number")
+            verify(!hint.truncated)
+            verify(hint.width <= dialog.accountField.width + 1 && hint.width > 0)
+            compare(dialog.accountField.placeholderText, "")
+            dialog.accountField.forceActiveFocus()
+            keyClick(Qt.Key_B)
+            mouseClick(dialog.confirmButton)
+            tryVerify(() => panelFake.pendingCount("submitWithdraw") === 1)
+            compare(panelFake.args("submitWithdraw")[0], "b")
+            verify(panelFake.fail("submitWithdraw", "Insufficient commission"))
+            tryVerify(() => dialog.cancelButton.enabled)
+            mouseClick(dialog.cancelButton)
+            tryVerify(() => !dialog.visible)
+        }
+
         function test_transferDialogSendsAndClosesOnSuccess() {
             const page = loadedPage()
             mouseClick(findChild(page, "transferButton"))
