@@ -107,7 +107,7 @@ Rectangle {
             Qt.callLater(root.tabReady)
             Qt.callLater(() => { if (lazy.item) lazy.item.scrollToGroupSelected() })
         }
-        BusyIndicator {
+        CommonBusyIndicator {
             anchors.centerIn: parent
             visible: !lazy.active
             running: visible
@@ -129,7 +129,7 @@ Rectangle {
             x: 16
             y: 12
             spacing: 12
-            BusyIndicator {
+            CommonBusyIndicator {
                 visible: root.model.messageKind === 3
                 width: 20
                 height: 20
