@@ -39,7 +39,8 @@
 #   proxies, resources, resources-menu, logs, logs-detail
 #                connected: the proxies page in the dashboard's node sheet;
 #                the resources page (and its row menu) and the logs page (and
-#                the first line's detail) from the tools page's "More".
+#                the first line's detail) from the tools page's "More" and
+#                the rail.
 #                DRAVIK_DEMO_PROFILE=large gives them 80 nodes in 13 groups
 #   notice-center, notice-center-open (a card with a table, an image and a
 #                failing image), notice-center-loading, notice-center-empty,
@@ -696,7 +697,8 @@ PY
         logs|logs-detail)
           set_setting appSettingProps.autoRun true
           set_setting appSettingProps.openLogs true
-          steps="wait:2500;tap:settingsButton;wait:1000;tap:more_logs"
+          # With the logs switched on they are the wide layout's rail entry.
+          steps="wait:2500;tap:rail_logs"
           [ "$state" = logs-detail ] && steps="$steps;wait:2500;tap:logPayloadTap@0"
           resize_after=1
           delay=3000 ;;

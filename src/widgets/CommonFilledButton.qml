@@ -12,11 +12,11 @@ Button {
 
     property bool tonal: false
     readonly property color fill: tonal ? Theme.colors.secondaryContainer : Theme.colors.primary
-    readonly property color onFill: tonal ? Theme.colors.onSecondaryContainer : Theme.colors.onPrimary
+    readonly property color contentColor: tonal ? Theme.colors.onSecondaryContainer : Theme.colors.onPrimary
 
     flat: true
-    Material.foreground: onFill
-    icon.color: onFill
+    Material.foreground: contentColor
+    icon.color: contentColor
 
     background: Rectangle {
         objectName: "filledBackground"
@@ -28,7 +28,7 @@ Button {
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
-            color: control.onFill
+            color: control.contentColor
             opacity: !control.enabled ? 0 : control.down ? 0.12 : (control.hovered || control.visualFocus) ? 0.08 : 0
         }
     }

@@ -35,6 +35,10 @@ Rectangle {
         Row {
             x: 16
             width: parent.width - 32
+            // Whole pixels: the divider below lands on a pixel row, which
+            // the software renderer otherwise leaves out where it repaints
+            // the page beneath.
+            height: Math.ceil(implicitHeight)
             spacing: 8
             bottomPadding: 12
             Rectangle {

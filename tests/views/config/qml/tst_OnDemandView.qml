@@ -147,6 +147,7 @@ Item {
             const add = findByName(view, "addSsidButton")
             tryVerify(function() { return add.visible && add.width > 0 })
             compare(add.tonal, true)
+            compare(add.contentItem.color, Theme.colors.onSecondaryContainer)
             // Once the page has come in.
             tryVerify(function() { return view.mapToItem(root, 0, 0).x === 0 })
             waitForRendering(root)
