@@ -699,7 +699,7 @@ PY
           set_setting appSettingProps.openLogs true
           # With the logs switched on they are the wide layout's rail entry.
           steps="wait:2500;tap:rail_logs"
-          [ "$state" = logs-detail ] && steps="$steps;wait:2500;tap:logPayloadTap@0"
+          [ "$state" = logs-detail ] && steps="$steps;wait:2500;tap:logPayload@0"
           resize_after=1
           delay=3000 ;;
         core-down) echo '{"connect": false}' > "$work/standin.json"; export DRAVIK_STANDIN_CONFIG=$work/standin.json ;;
