@@ -36,6 +36,12 @@
 #                traffic: a few connections the stand-in core reports and one
 #                live tunnel through its proxy port to panel-sim (an answer
 #                held open); -detail taps the first one and shows its detail
+#   proxies, resources, resources-menu, logs, logs-detail
+#                connected: the proxies page in the dashboard's node sheet;
+#                the resources page (and its row menu) and the logs page (and
+#                the first line's detail) from the tools page's "More" and
+#                the rail.
+#                DRAVIK_DEMO_PROFILE=large gives them 80 nodes in 13 groups
 #   notice-center, notice-center-open (a card with a table, an image and a
 #                failing image), notice-center-loading, notice-center-empty,
 #                notice-center-failed: the notice centre opened over the
@@ -646,7 +652,7 @@ PY
       steps="wait:2500;tap:customerServiceButton"
       delay=4000
       ;;
-    signed-in|connected|connections*|core-down|service-down|settings-*|notices|notice-bar|notice-center*|knowledge*|chat-*|scripts-*|landing-*)
+    signed-in|connected|connections*|proxies|resources*|logs*|core-down|service-down|settings-*|notices|notice-bar|notice-center*|knowledge*|chat-*|scripts-*|landing-*)
       "$signin" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$work/sign-in.log" 2>&1 || { cat "$work/sign-in.log" >&2; exit 1; }
       set_setting appSettingProps.autoCheckUpdate false
       # The day's notice pop-up would cover every other picture.
@@ -675,6 +681,27 @@ PY
           resize_after=1
           delay=3000
           ;;
+        # The proxies page in the dashboard's node sheet, the resources and
+        # logs pages from the tools page's "More" (the wide layout's rail),
+        # the proxy started at launch.
+        proxies)
+          set_setting appSettingProps.autoRun true
+          steps="wait:2500;tap:proxySelectorCard;wait:1500"
+          delay=2500 ;;
+        resources|resources-menu)
+          set_setting appSettingProps.autoRun true
+          steps="wait:2500;tap:settingsButton;wait:1000;tap:more_resources"
+          [ "$state" = resources-menu ] && steps="$steps;wait:1500;tap:moreButton"
+          resize_after=1
+          delay=2500 ;;
+        logs|logs-detail)
+          set_setting appSettingProps.autoRun true
+          set_setting appSettingProps.openLogs true
+          # With the logs switched on they are the wide layout's rail entry.
+          steps="wait:2500;tap:rail_logs"
+          [ "$state" = logs-detail ] && steps="$steps;wait:2500;tap:logPayload@0"
+          resize_after=1
+          delay=3000 ;;
         core-down) echo '{"connect": false}' > "$work/standin.json"; export DRAVIK_STANDIN_CONFIG=$work/standin.json ;;
         service-down) demo_service_stop ;;
         settings-config) OPEN=config ;;

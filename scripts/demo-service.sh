@@ -12,6 +12,7 @@
 # DRAVIK_DEMO_DIALECT=ppanel answers in the second panel dialect (default:
 # the primary one, "v2board"). DRAVIK_DEMO_FIXTURE='{"key": ...}' replaces
 # those keys of panel-sim's fixture (e.g. "commConfig", "siteConfig").
+# DRAVIK_DEMO_PROFILE=large gives the subscription 80 nodes in 13 groups.
 # DRAVIK_DEMO_CHAT names the customer-service chat (the configuration's "crisp").
 # those keys of panel-sim's fixture (e.g. "commConfig", "siteConfig");
 # DRAVIK_DEMO_OSS='{"key": ...}' adds keys to the remote configuration.
@@ -28,7 +29,7 @@ demo_service_start() {
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   DEMO_BASE="http://127.0.0.1:$port"
   python3 - "$dir" "$DEMO_BASE" "$DEMO_EMAIL" "$DEMO_PASSWORD" "${DRAVIK_DEMO_DIALECT:-v2board}" <<'PY'
-import json, re, sys, time
+import json, os, re, sys, time
 out, base, email, password, dialect = sys.argv[1:6]
 # The stand-in core's mixed port (the settings' default) carries the nodes.
 mixed = 7892
@@ -39,6 +40,29 @@ profile = (
     "  - {name: Proxy, type: select, proxies: [\"Demo 01\", \"Demo 02\", \"Demo 03\", DIRECT]}\n"
     "  - {name: Auto, type: url-test, proxies: [\"Demo 01\", \"Demo 02\", \"Demo 03\"], url: \"http://127.0.0.1:9/generate_204\", interval: 300}\n"
     "rules:\n  - MATCH,Proxy\n")
+if os.environ.get("DRAVIK_DEMO_PROFILE") == "large":
+    # 80 nodes in 13 groups, names as providers write them (long city
+    # names, flags, CJK), as a user with a real subscription sees them.
+    places = [("🇭🇰 Hong Kong", 10), ("🇯🇵 Tokyo", 8), ("🇯🇵 Osaka", 4), ("🇸🇬 Singapore", 8), ("🇺🇸 Los Angeles", 8),
+              ("🇺🇸 San Jose", 4), ("🇬🇧 London", 6), ("🇩🇪 Frankfurt am Main", 6), ("🇹🇼 台北", 6), ("🇰🇷 Seoul", 6),
+              ("🇳🇱 Amsterdam", 6), ("🇦🇺 Sydney", 4), ("🇨🇦 Toronto", 4)]
+    nodes = [f"{place} {i:02d}" for place, n in places for i in range(1, n + 1)]
+    assert len(nodes) == 80
+    quoted = lambda names: ", ".join(json.dumps(n, ensure_ascii=False) for n in names)
+    regions = [("Hong Kong", nodes[:10]), ("Japan", nodes[10:22]), ("Singapore", nodes[22:30]),
+               ("United States", nodes[30:42]), ("Europe", nodes[42:60]), ("Asia Pacific", nodes[60:80])]
+    services = ["Streaming", "Telegram", "YouTube", "Apple Services", "Games"]
+    groups = ["Proxy", "Auto"] + [name for name, _ in regions] + services
+    profile = ("proxies:\n"
+               + "".join(f"  - {{name: {json.dumps(n, ensure_ascii=False)}, type: http, server: 127.0.0.1, port: {mixed}}}\n" for n in nodes)
+               + "proxy-groups:\n"
+               + f"  - {{name: Proxy, type: select, proxies: [Auto, {quoted(r for r, _ in regions)}, DIRECT]}}\n"
+               + f"  - {{name: Auto, type: url-test, proxies: [{quoted(nodes)}], url: \"http://127.0.0.1:9/generate_204\", interval: 300}}\n"
+               + "".join(f"  - {{name: {json.dumps(r)}, type: select, proxies: [{quoted(members)}]}}\n" for r, members in regions)
+               + "".join(f"  - {{name: {json.dumps(s)}, type: select, proxies: [Proxy, {quoted(r for r, _ in regions)}, DIRECT]}}\n"
+                         for s in services)
+               + "rules:\n  - MATCH,Proxy\n")
+    assert len(groups) == 13
 expires = int(time.time()) + 30 * 86400
 total = 200 * 1024 ** 3
 subscribe = {"plan_id": 1, "token": "demo-subscription", "expired_at": expires, "u": 3 * 1024 ** 3,

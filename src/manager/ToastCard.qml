@@ -121,7 +121,7 @@ Item {
                 maximumLineCount: 3
                 elide: Text.ElideRight
             }
-            Button {
+            CommonButton {
                 visible: root.hasAction
                 text: root.actionLabel
                 flat: false

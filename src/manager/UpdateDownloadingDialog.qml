@@ -32,9 +32,9 @@ CommonDialog {
             Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 88; height: 88
-                BusyIndicator {
+                CommonBusyIndicator {
                     anchors.fill: parent
-                    running: root.download.indeterminate && !Theme.reducedMotion
+                    running: root.download.indeterminate
                     visible: root.download.indeterminate
                 }
                 Canvas {

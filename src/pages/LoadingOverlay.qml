@@ -26,7 +26,7 @@ Rectangle {
             id: content
             anchors.centerIn: parent
             spacing: 16
-            BusyIndicator {
+            CommonBusyIndicator {
                 anchors.horizontalCenter: parent.horizontalCenter
                 running: root.visible
             }

@@ -28,7 +28,7 @@ Item {
 
     Component {
         id: closeButton
-        RoundButton {
+        CommonRoundButton {
             objectName: "sheetCloseButton"
             flat: !root.inBottomSheet
             icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/close.svg"
@@ -89,7 +89,7 @@ Item {
             spacing: 4
             Repeater {
                 model: root.actions
-                RoundButton {
+                CommonRoundButton {
                     required property var modelData
                     objectName: modelData.objectName !== undefined ? modelData.objectName : ""
                     y: parent ? (parent.height - height) / 2 : 0

@@ -42,28 +42,28 @@ CommonScaffold {
     }
 
     actions: [
-        Button {
+        CommonButton {
             objectName: "deleteButton"
             visible: rowModel.selectMode
             icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/delete.svg"
             ToolTip.text: L10n.delete_
             onClicked: rowModel.deleteSelected()
         },
-        Button {
+        CommonButton {
             objectName: "resetButton"
             visible: !rowModel.selectMode && rowModel.changed
             icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/replay.svg"
             ToolTip.text: L10n.reset
             onClicked: root.askReset()
         },
-        Button {
+        CommonButton {
             objectName: "selectAllButton"
             visible: rowModel.selectMode
             highlighted: true
             text: L10n.selectAll
             onClicked: rowModel.selectAll()
         },
-        Button {
+        CommonButton {
             objectName: "addButton"
             visible: !rowModel.selectMode
             text: L10n.add

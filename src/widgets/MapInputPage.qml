@@ -50,26 +50,26 @@ CommonScaffold {
     }
 
     actions: [
-        Button {
+        CommonButton {
             objectName: "deleteButton"
             visible: !root.readOnly && rowModel.selectMode
             icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/delete.svg"
             onClicked: rowModel.deleteSelected()
         },
-        Button {
+        CommonButton {
             objectName: "resetButton"
             visible: !root.readOnly && !rowModel.selectMode && rowModel.changed
             icon.source: "qrc:/qt/qml/Dravik/Widgets/icons/replay.svg"
             onClicked: root.askReset()
         },
-        Button {
+        CommonButton {
             objectName: "selectAllButton"
             visible: !root.readOnly && rowModel.selectMode
             highlighted: true
             text: L10n.selectAll
             onClicked: rowModel.selectAll()
         },
-        Button {
+        CommonButton {
             objectName: "addButton"
             visible: !root.readOnly && !rowModel.selectMode
             text: L10n.add

@@ -10,6 +10,9 @@ ListView {
     property var titleOf: function(text) { return text }
     property var subtitleOf: null
     property bool readOnly: false
+    // Lines a row's title may take; a cut title shows whole in a tooltip
+    // while the pointer is over it.
+    property int titleMaxLines: 1
     signal rowTapped(int id)
 
     leftMargin: 16
@@ -48,11 +51,18 @@ ListView {
                 width: parent.width - 72
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
+                    id: title
+                    objectName: "title" + row.index
                     width: parent.width
                     text: root.titleOf(row.text)
                     font: Theme.bodyLarge
                     color: Theme.colors.onSurface
                     elide: Text.ElideRight
+                    maximumLineCount: root.titleMaxLines
+                    wrapMode: root.titleMaxLines > 1 ? Text.WrapAtWordBoundaryOrAnywhere : Text.NoWrap
+                    ToolTip.text: text
+                    ToolTip.visible: truncated && titleHover.hovered && root.dragged < 0
+                    HoverHandler { id: titleHover }
                 }
                 Text {
                     width: parent.width

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 
 // Asked when the preference store cannot be opened: clear it, or leave it.
 ApplicationWindow {
@@ -19,6 +20,15 @@ ApplicationWindow {
         modal: true
         closePolicy: Popup.NoAutoClose
         title: root.titleText
+        // Drawn by every renderer (the style's card needs an effect the
+        // software back end leaves out); the window is the dialog's only
+        // content, so no shadow.
+        background: Rectangle {
+            color: Material.dialogColor
+            radius: 2
+            border.width: 1
+            border.color: Material.dividerColor
+        }
         Label { text: root.messageText; wrapMode: Text.Wrap }
         standardButtons: Dialog.Cancel | Dialog.Ok
         onAccepted: root.answered(true)

@@ -24,7 +24,7 @@ Button {
             id: row
             anchors.centerIn: parent
             spacing: 8
-            BusyIndicator {
+            CommonBusyIndicator {
                 objectName: "buttonSpinner"
                 visible: root.busy
                 running: visible

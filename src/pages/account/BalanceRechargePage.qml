@@ -12,7 +12,7 @@ Item {
 
     Component.onCompleted: if (root.vm) root.vm.start()
 
-    BusyIndicator {
+    CommonBusyIndicator {
         objectName: "topUpLoading"
         anchors.centerIn: parent
         visible: root.vm !== null && root.vm.loading

@@ -44,7 +44,7 @@ Item {
                 visible: root.icon.length > 0 && image.status === Image.Error
                 color: Theme.alpha(Theme.colors.primary, 0.12)
             }
-            BusyIndicator {
+            CommonBusyIndicator {
                 anchors.centerIn: parent
                 width: 18; height: 18
                 visible: image.status === Image.Loading

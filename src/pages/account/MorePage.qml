@@ -62,7 +62,7 @@ Item {
                 anchors.centerIn: parent
                 visible: root.vm.view === MoreVM.Loading
                 spacing: 20
-                BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; width: 36; height: 36; running: parent.visible }
+                CommonBusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; width: 36; height: 36; running: parent.visible }
                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: L10n.loading; font: Theme.bodyMedium; color: Theme.colors.onSurfaceVariant }
             }
 

@@ -13,7 +13,7 @@ Rectangle {
     Column {
         anchors.centerIn: parent
         spacing: 16
-        BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: true }
+        CommonBusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: true }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: L10n.gettingPlanInfo

@@ -38,7 +38,7 @@ Item {
         Item {
             anchors.fill: parent
 
-            BusyIndicator {
+            CommonBusyIndicator {
                 objectName: "accountLoading"
                 anchors.centerIn: parent
                 visible: root.vm.view === AccountVM.Loading

@@ -51,7 +51,7 @@ Rectangle {
             ToolTip.visible: hovered
             ToolTip.text: L10n.refresh
             onClicked: root.sheetState.refresh()
-            BusyIndicator {
+            CommonBusyIndicator {
                 objectName: "sheetRefreshing"
                 anchors.centerIn: parent
                 width: 20; height: 20

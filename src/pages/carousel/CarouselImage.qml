@@ -30,7 +30,7 @@ Item {
         anchors.fill: parent
         radius: root.radius
         color: Theme.alpha(Theme.colors.surfaceContainer, 0.3)
-        BusyIndicator {
+        CommonBusyIndicator {
             anchors.centerIn: parent
             width: 24; height: 24
             running: parent.visible && Window.window !== null && Window.window.visible

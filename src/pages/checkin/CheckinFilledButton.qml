@@ -35,7 +35,7 @@ Button {
                 color: root.enabled ? Theme.colors.onPrimary : Theme.alpha(Theme.colors.onSurface, 0.38)
             }
         }
-        BusyIndicator {
+        CommonBusyIndicator {
             objectName: "busyRing"
             anchors.centerIn: parent
             width: 20; height: 20

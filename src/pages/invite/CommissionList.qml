@@ -12,7 +12,7 @@ Item {
     required property InviteVM vm
     readonly property bool showList: root.vm.commissionView === InviteVM.Content
 
-    BusyIndicator {
+    CommonBusyIndicator {
         objectName: "commissionLoading"
         anchors.centerIn: parent
         visible: root.vm.commissionView === InviteVM.Loading

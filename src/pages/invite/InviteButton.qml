@@ -35,12 +35,11 @@ Button {
                     source: root.iconName.length > 0 ? "qrc:/qt/qml/Dravik/Invite/icons/" + root.iconName + ".svg" : ""
                     color: root.inkColor
                 }
-                BusyIndicator {
+                CommonBusyIndicator {
                     objectName: "busyIndicator"
                     anchors.centerIn: parent
                     width: 14
                     height: 14
-                    padding: 0
                     visible: root.busy
                     running: visible
                 }

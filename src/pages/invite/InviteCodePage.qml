@@ -48,7 +48,7 @@ Page {
         }
     }
 
-    BusyIndicator {
+    CommonBusyIndicator {
         objectName: "inviteLoading"
         anchors.centerIn: parent
         visible: root.vm.view === InviteVM.Loading

@@ -38,12 +38,11 @@ Page {
             Item {
                 Layout.preferredWidth: 48
                 Layout.preferredHeight: 48
-                BusyIndicator {
+                CommonBusyIndicator {
                     objectName: "trafficRefreshing"
                     anchors.centerIn: parent
                     width: 20
                     height: 20
-                    padding: 0
                     visible: root.vm.refreshing
                     running: visible
                 }
@@ -61,7 +60,7 @@ Page {
         }
     }
 
-    BusyIndicator {
+    CommonBusyIndicator {
         objectName: "trafficLoading"
         anchors.centerIn: parent
         visible: root.vm.view === TrafficDetailVM.Loading

@@ -32,7 +32,7 @@ InviteDialogFrame {
         spacing: 4
         visible: !root.vm.withdrawFreeText
         Label { text: L10n.collectionMethod; font: Theme.labelMedium; color: Theme.colors.primary }
-        ComboBox {
+        CommonComboBox {
             id: method
             objectName: "methodBox"
             Layout.fillWidth: true

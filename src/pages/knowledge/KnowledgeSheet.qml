@@ -26,7 +26,7 @@ CommonScaffold {
             ToolTip.text: L10n.refresh
             ToolTip.visible: hovered
             onClicked: if (root.page) root.page.model.sheetRefresh()
-            BusyIndicator {
+            CommonBusyIndicator {
                 objectName: "sheetRefreshProgress"
                 anchors.centerIn: parent
                 width: 20; height: 20

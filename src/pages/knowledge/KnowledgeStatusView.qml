@@ -17,7 +17,7 @@ Item {
 
     visible: !showsContent
 
-    BusyIndicator {
+    CommonBusyIndicator {
         objectName: "loadingView"
         anchors.centerIn: parent
         visible: root.model.loading

@@ -140,7 +140,7 @@ Rectangle {
                     Row {
                         anchors.centerIn: parent
                         spacing: 8
-                        BusyIndicator {
+                        CommonBusyIndicator {
                             visible: root.vm.submitting
                             running: visible
                             width: 22

@@ -76,7 +76,7 @@ Column {
             Row {
                 anchors.centerIn: parent
                 spacing: 8
-                BusyIndicator {
+                CommonBusyIndicator {
                     visible: root.vm.mainButton !== "login"
                     running: visible
                     width: 22

@@ -163,7 +163,7 @@ Column {
             Row {
                 anchors.centerIn: parent
                 spacing: 8
-                BusyIndicator {
+                CommonBusyIndicator {
                     visible: root.vm.registering
                     running: visible
                     width: 22

@@ -41,7 +41,7 @@ Item {
             visible: root.vm.configLoading
             anchors.centerIn: parent
             spacing: 16
-            BusyIndicator {
+            CommonBusyIndicator {
                 anchors.horizontalCenter: parent.horizontalCenter
                 running: parent.visible
             }

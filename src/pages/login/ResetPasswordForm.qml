@@ -93,7 +93,7 @@ Column {
             Row {
                 anchors.centerIn: parent
                 spacing: 8
-                BusyIndicator {
+                CommonBusyIndicator {
                     visible: root.vm.submitting
                     running: visible
                     width: 22

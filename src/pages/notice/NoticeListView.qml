@@ -13,7 +13,7 @@ Item {
 
     readonly property real sidePadding: (Window.window ? Window.window.width : width) >= 600 ? 16 : 12
 
-    BusyIndicator {
+    CommonBusyIndicator {
         objectName: "loadingView"
         anchors.centerIn: parent
         visible: root.model.loading
@@ -50,7 +50,7 @@ Item {
             color: Theme.colors.error
             wrapMode: Text.Wrap
         }
-        Button {
+        CommonButton {
             objectName: "retryButton"
             anchors.horizontalCenter: parent.horizontalCenter
             text: L10n.retry

@@ -61,7 +61,7 @@ Item {
                     ToolTip.text: L10n.refresh
                     ToolTip.visible: hovered
                     onClicked: root.model.refresh()
-                    BusyIndicator {
+                    CommonBusyIndicator {
                         anchors.centerIn: parent
                         width: 20; height: 20
                         visible: root.model.refreshing

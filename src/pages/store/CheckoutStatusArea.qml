@@ -22,7 +22,7 @@ Item {
         visible: root.area === CheckoutDialogModel.Checking
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 8
-        BusyIndicator { Layout.preferredWidth: 20; Layout.preferredHeight: 20; running: checking.visible }
+        CommonBusyIndicator { Layout.preferredWidth: 20; Layout.preferredHeight: 20; running: checking.visible }
         Label { text: L10n.checkpaymentstatus; color: Theme.colors.onSurfaceVariant; font: Theme.bodyMedium }
     }
     Rectangle {

@@ -167,7 +167,7 @@ Rectangle {
                                 source: "qrc:/qt/qml/Dravik/Store/icons/cancel.svg"
                                 color: Theme.colors.primary
                             }
-                            BusyIndicator {
+                            CommonBusyIndicator {
                                 objectName: "cancelSpinner"
                                 anchors.centerIn: parent
                                 width: 22; height: 22

@@ -19,7 +19,7 @@ Item {
     // The quiet reload of a refreshable frame around the list.
     function handleRefresh() { root.vm.refresh() }
 
-    BusyIndicator {
+    CommonBusyIndicator {
         objectName: "ordersLoading"
         anchors.centerIn: parent
         visible: root.vm.view === OrdersVM.Loading

@@ -47,12 +47,12 @@ Page {
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.refresh
                 onClicked: root.vm.refresh()
-                BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; visible: root.vm.refreshing; running: visible }
+                CommonBusyIndicator { anchors.centerIn: parent; width: 20; height: 20; visible: root.vm.refreshing; running: visible }
             }
         }
     }
 
-    BusyIndicator { objectName: "loadingSpinner"; anchors.centerIn: parent; visible: root.vm.view === PaymentVM.Loading; running: visible }
+    CommonBusyIndicator { objectName: "loadingSpinner"; anchors.centerIn: parent; visible: root.vm.view === PaymentVM.Loading; running: visible }
 
     Column {
         objectName: "errorView"
@@ -99,13 +99,13 @@ Page {
                         font.bold: true
                         color: payButton.enabled ? Theme.colors.onPrimary : Theme.colors.onSurfaceVariant
                     }
-                    BusyIndicator {
+                    CommonBusyIndicator {
                         anchors.centerIn: parent
                         width: 24; height: 24
                         visible: root.vm.processing
                         running: visible
                         // On the button's own colour (the accent would vanish on primary).
-                        Material.accent: payButton.enabled ? Theme.colors.onPrimary : Theme.colors.primary
+                        color: payButton.enabled ? Theme.colors.onPrimary : Theme.colors.primary
                     }
                 }
             }

@@ -81,7 +81,7 @@ Page {
         }
     }
 
-    BusyIndicator {
+    CommonBusyIndicator {
         objectName: "loadingSpinner"
         anchors.centerIn: parent
         visible: root.model.spinnerVisible

@@ -29,13 +29,13 @@ Rectangle {
     radius: 10
     color: root.available ? Theme.colors.primary : Theme.alpha(Theme.colors.onSurface, 0.12)
 
-    BusyIndicator {
+    CommonBusyIndicator {
         objectName: "buySpinner"
         anchors.centerIn: parent
         width: 24; height: 24
         visible: root.loading
         running: visible
-        Material.accent: Theme.colors.onPrimary
+        color: Theme.colors.onPrimary
     }
     Row {
         anchors.centerIn: parent

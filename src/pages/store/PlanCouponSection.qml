@@ -24,7 +24,7 @@ ColumnLayout {
             onTextChanged: root.vm.setCouponInput(input.text)
             onAccepted: if (root.vm.checkEnabled) root.vm.checkCoupon(input.text)
         }
-        Button {
+        CommonButton {
             id: check
             objectName: "couponCheckButton"
             Layout.preferredHeight: 48
@@ -32,7 +32,7 @@ ColumnLayout {
             enabled: root.vm.checkEnabled
             text: root.vm.checkingCoupon ? "" : L10n.check
             onClicked: root.vm.checkCoupon(input.text)
-            BusyIndicator { objectName: "couponSpinner"; anchors.centerIn: parent; width: 20; height: 20; visible: root.vm.checkingCoupon; running: visible }
+            CommonBusyIndicator { objectName: "couponSpinner"; anchors.centerIn: parent; width: 20; height: 20; visible: root.vm.checkingCoupon; running: visible }
         }
     }
     Label {

@@ -163,7 +163,7 @@ Item {
                     font.bold: true
                     color: buyButton.enabled ? Theme.colors.onPrimary : Theme.colors.onSurfaceVariant
                 }
-                BusyIndicator { anchors.centerIn: parent; width: 24; height: 24; visible: root.vm.buying; running: visible }
+                CommonBusyIndicator { anchors.centerIn: parent; width: 24; height: 24; visible: root.vm.buying; running: visible }
             }
         }
     }

@@ -39,7 +39,7 @@ Page {
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.refresh
                 onClicked: root.vm.refresh()
-                BusyIndicator {
+                CommonBusyIndicator {
                     anchors.centerIn: parent
                     width: 20; height: 20
                     visible: root.vm.refreshing

@@ -49,14 +49,14 @@ Item {
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.refresh
                 onClicked: root.vm.refresh()
-                BusyIndicator { anchors.centerIn: parent; width: 24; height: 24; visible: root.vm.refreshing; running: visible }
+                CommonBusyIndicator { anchors.centerIn: parent; width: 24; height: 24; visible: root.vm.refreshing; running: visible }
             }
         ]
 
         Item {
             anchors.fill: parent
 
-            BusyIndicator {
+            CommonBusyIndicator {
                 objectName: "plansLoading"
                 anchors.centerIn: parent
                 visible: root.vm.view === PlansVM.Loading

@@ -25,7 +25,7 @@ Rectangle {
             spacing: 4
             Label { text: root.option.period; font.bold: true; color: root.ink }
             Label { visible: root.option.selected; text: "\u2713"; color: root.ink }
-            BusyIndicator { objectName: "checkingSpinner"; visible: root.option.checking && !root.option.selected; running: visible; width: 14; height: 14 }
+            CommonBusyIndicator { objectName: "checkingSpinner"; visible: root.option.checking && !root.option.selected; running: visible; width: 14; height: 14 }
         }
         Rectangle {
             visible: root.option.badge.length > 0
@@ -35,7 +35,7 @@ Rectangle {
             Label { id: badgeText; anchors.centerIn: parent; text: root.option.badge; font: Theme.labelSmall; color: Theme.colors.onError }
         }
         Label { visible: root.option.isReset; text: root.option.secondLine; font: Theme.bodySmall; color: root.ink }
-        BusyIndicator { objectName: "priceSpinner"; visible: root.option.preLoading; running: visible; width: 16; height: 16 }
+        CommonBusyIndicator { objectName: "priceSpinner"; visible: root.option.preLoading; running: visible; width: 16; height: 16 }
         Row {
             visible: !root.option.preLoading
             spacing: 6

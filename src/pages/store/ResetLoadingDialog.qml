@@ -15,10 +15,10 @@ Rectangle {
         id: column
         anchors.centerIn: parent
         spacing: 20
-        BusyIndicator {
+        CommonBusyIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: !Theme.reducedMotion
-            running: root.visible && !Theme.reducedMotion
+            running: root.visible
         }
         // Under reduced motion: a still ring.
         Rectangle {

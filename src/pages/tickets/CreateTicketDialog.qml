@@ -72,7 +72,7 @@ Popup {
             font: Theme.labelMedium
             color: Theme.colors.onSurfaceVariant
         }
-        ComboBox {
+        CommonComboBox {
             id: levelBox
             objectName: "ticketLevelBox"
             Layout.fillWidth: true

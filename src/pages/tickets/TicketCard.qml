@@ -179,7 +179,7 @@ Rectangle {
                     }
                     onClicked: root.closeClicked()
                 }
-                BusyIndicator {
+                CommonBusyIndicator {
                     objectName: "closingRing"
                     visible: root.isOpen && root.closing
                     anchors.verticalCenter: parent.verticalCenter

@@ -24,7 +24,7 @@ Item {
         function onScrollToEndRequested() { Qt.callLater(root.scrollToEnd) }
     }
 
-    BusyIndicator {
+    CommonBusyIndicator {
         objectName: "loadingView"
         anchors.centerIn: parent
         visible: root.model.loading || (!root.model.hasError && !root.model.hasTicket)

@@ -31,7 +31,7 @@ Item {
     Component {
         id: listBody
         Item {
-            BusyIndicator {
+            CommonBusyIndicator {
                 objectName: "loadingView"
                 anchors.centerIn: parent
                 visible: root.model.loading
@@ -106,7 +106,7 @@ Item {
                             source: "qrc:/qt/qml/Dravik/Tickets/icons/add.svg"
                             color: Theme.colors.onPrimaryContainer
                         }
-                        BusyIndicator {
+                        CommonBusyIndicator {
                             anchors.centerIn: parent
                             width: 20; height: 20
                             visible: root.model.creating
@@ -143,7 +143,7 @@ Item {
                     ToolTip.text: L10n.refresh
                     ToolTip.visible: hovered
                     onClicked: root.model.refresh()
-                    BusyIndicator {
+                    CommonBusyIndicator {
                         anchors.centerIn: parent
                         width: 20; height: 20
                         visible: root.model.refreshing
@@ -180,7 +180,7 @@ Item {
                 width: 48; height: 48
                 radius: 24
                 color: sheet.inBottomSheet ? Theme.colors.surfaceContainerLow : Theme.colors.surface
-                BusyIndicator {
+                CommonBusyIndicator {
                     anchors.centerIn: parent
                     width: 20; height: 20
                     running: parent.visible

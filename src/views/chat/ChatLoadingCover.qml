@@ -17,7 +17,7 @@ Rectangle {
         anchors.centerIn: parent
         width: parent.width - 32
         spacing: 16
-        BusyIndicator {
+        CommonBusyIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
             running: root.visible && Window.window !== null && Window.window.visible
         }

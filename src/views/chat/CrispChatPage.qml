@@ -22,7 +22,7 @@ Rectangle {
         buttonText: L10n.retry
         onRetry: root.controller.resolveWebsiteId()
     }
-    BusyIndicator {
+    CommonBusyIndicator {
         anchors.centerIn: parent
         visible: root.controller.pageError === "" && root.controller.websiteId === ""
         running: visible && Window.window !== null && Window.window.visible

@@ -14,7 +14,7 @@ Rectangle {
     objectName: "salesmartlyChatPage"
     color: "white"
 
-    BusyIndicator {
+    CommonBusyIndicator {
         anchors.centerIn: parent
         visible: !root.controller.viewReady
         running: visible && Window.window !== null && Window.window.visible

@@ -112,7 +112,7 @@ Rectangle {
                 Row {
                     anchors.centerIn: parent
                     spacing: 8
-                    BusyIndicator {
+                    CommonBusyIndicator {
                         visible: root.busy
                         running: visible
                         width: 18

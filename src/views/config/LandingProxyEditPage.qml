@@ -70,7 +70,7 @@ BaseScaffold {
                 width: parent.width
                 spacing: 4
                 Text { text: L10n.landingProxyProtocol; font: Theme.bodySmall; color: Theme.colors.onSurfaceVariant }
-                ComboBox {
+                CommonComboBox {
                     id: protocolBox
                     objectName: "protocolBox"
                     width: parent.width

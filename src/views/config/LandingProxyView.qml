@@ -47,7 +47,7 @@ BaseScaffold {
         }
     ]
 
-    BusyIndicator {
+    CommonBusyIndicator {
         anchors.centerIn: parent
         visible: root.page.loading
         running: visible

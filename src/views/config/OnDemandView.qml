@@ -98,15 +98,11 @@ BaseScaffold {
                 title: L10n.excludeSsids
                 subtitle: L10n.excludeSsidsDesc
                 actions: [
-                    Button {
+                    CommonFilledButton {
                         objectName: "addSsidButton"
                         visible: !ssids.selecting
                         text: L10n.add
-                        // Tonal.
-                        flat: false
-                        Material.elevation: 0
-                        Material.background: Theme.colors.secondaryContainer
-                        Material.foreground: Theme.colors.onSecondaryContainer
+                        tonal: true
                         onClicked: root.openEditor(undefined)
                     },
                     ToolButton {
@@ -117,14 +113,9 @@ BaseScaffold {
                         ToolTip.text: L10n.delete_
                         onClicked: ssids.deleteSelected()
                     },
-                    Button {
+                    CommonFilledButton {
                         objectName: "selectAllSsidsButton"
                         visible: ssids.selecting
-                        // Filled.
-                        flat: false
-                        Material.elevation: 0
-                        Material.background: Theme.colors.primary
-                        Material.foreground: Theme.colors.onPrimary
                         text: L10n.selectAll
                         onClicked: ssids.selectAll()
                     }
@@ -148,6 +139,8 @@ BaseScaffold {
                 topMargin: 4
                 bottomMargin: 16
                 model: ssids
+                // A long name on two lines, whole in a tooltip when cut.
+                titleMaxLines: 2
                 onRowTapped: function(row) {
                     if (ssids.selecting)
                         ssids.toggleSelected(row)

@@ -115,7 +115,7 @@ CommonDialog {
     }
 
     actions: [
-        RoundButton {
+        CommonRoundButton {
             id: expandButton
             objectName: "expandButton"
             flat: false

@@ -31,13 +31,13 @@ DashboardPillFrame {
             width: 14
             height: 14
             anchors.verticalCenter: parent.verticalCenter
-            BusyIndicator {
+            CommonBusyIndicator {
                 anchors.centerIn: parent
                 width: 22
                 height: 22
                 visible: root.connecting
-                running: visible && !Theme.reducedMotion
-                Material.accent: Theme.colors.onSurfaceVariant
+                running: visible
+                color: Theme.colors.onSurfaceVariant
             }
             // Under reduced motion the indicator stands still: a ring of the same stroke.
             Rectangle {

@@ -30,12 +30,12 @@ Popup {
     contentItem: Column {
         MouseArea {
             width: root.width
-            height: root.height * 0.22
+            height: root.height - Math.round(root.height * 0.78)
             onClicked: root.model.close()
         }
         ProxySelectorSheetBody {
             width: root.width
-            height: root.height * 0.78
+            height: Math.round(root.height * 0.78)
             model: root.model
             onTabReady: root.tabReady()
         }

@@ -35,6 +35,10 @@ Rectangle {
         Row {
             x: 16
             width: parent.width - 32
+            // Whole pixels: the divider below lands on a pixel row, which
+            // the software renderer otherwise leaves out where it repaints
+            // the page beneath.
+            height: Math.ceil(implicitHeight)
             spacing: 8
             bottomPadding: 12
             Rectangle {
@@ -107,7 +111,7 @@ Rectangle {
             Qt.callLater(root.tabReady)
             Qt.callLater(() => { if (lazy.item) lazy.item.scrollToGroupSelected() })
         }
-        BusyIndicator {
+        CommonBusyIndicator {
             anchors.centerIn: parent
             visible: !lazy.active
             running: visible
@@ -129,7 +133,7 @@ Rectangle {
             x: 16
             y: 12
             spacing: 12
-            BusyIndicator {
+            CommonBusyIndicator {
                 visible: root.model.messageKind === 3
                 width: 20
                 height: 20

@@ -9,7 +9,8 @@ ProxySelectorSheetBody {
     id: root
 
     objectName: "proxySelectorSheet"
-    implicitHeight: (Window.window ? Window.window.height : 600) * 0.78
+    // Whole pixels (see the divider in ProxySelectorSheetBody).
+    implicitHeight: Math.round((Window.window ? Window.window.height : 600) * 0.78)
     Component.onCompleted: root.model.openedAt(Window.window ? Window.window.width : 1000)
     Connections {
         target: root.model

@@ -58,13 +58,13 @@ AbstractButton {
                     source: root.iconSource
                     color: root.fg
                 }
-                BusyIndicator {
+                CommonBusyIndicator {
                     objectName: "actionSpinner"
                     anchors.centerIn: parent
                     width: root.iconSize + 8; height: root.iconSize + 8
                     visible: root.loading && !Theme.reducedMotion
-                    running: root.loading && !Theme.reducedMotion
-                    Material.accent: Theme.colors.primary
+                    running: visible
+                    color: Theme.colors.primary
                 }
                 // Under reduced motion: a still ring.
                 Rectangle {

@@ -34,7 +34,7 @@ Column {
         id: tvWrapper
         anchors.horizontalCenter: parent.horizontalCenter
         Component.onCompleted: tvWrapper.onActivate = root.retry
-        Button {
+        CommonButton {
             id: retryButton
             objectName: "retryButton"
             flat: false

@@ -42,12 +42,12 @@ Item {
         Row {
             anchors.centerIn: parent
             spacing: 10
-            BusyIndicator {
+            CommonBusyIndicator {
                 width: 20; height: 20
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !Theme.reducedMotion
-                running: loadingRow.visible && !Theme.reducedMotion
-                Material.accent: Theme.colors.primary
+                running: loadingRow.visible
+                color: Theme.colors.primary
             }
             // Under reduced motion: a still ring.
             Rectangle {

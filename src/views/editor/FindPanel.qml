@@ -112,7 +112,7 @@ Item {
                 ToolTip.text: L10n.nextMatch
                 onClicked: root.controller.next()
             }
-            RoundButton {
+            CommonRoundButton {
                 objectName: "closeFind"
                 anchors.verticalCenter: parent.verticalCenter
                 flat: false

@@ -23,14 +23,13 @@ Rectangle {
     border.width: kind === 2 ? 1 : 0
     border.color: root.borderColor
 
-    BusyIndicator {
+    CommonBusyIndicator {
         objectName: "delaySpinner"
         visible: root.kind === 0
         running: visible
         anchors.centerIn: parent
         width: 14
         height: 14
-        padding: 0
     }
     Image {
         objectName: "delayBolt"

@@ -12,7 +12,7 @@ Item {
     implicitWidth: 36
     implicitHeight: 36
 
-    BusyIndicator {
+    CommonBusyIndicator {
         anchors.fill: parent
         visible: root.value < 0
         running: visible && root.visible && Window.window !== null && Window.window.visible

@@ -72,7 +72,7 @@ CommonDialog {
                 font: Theme.bodySmall
                 color: Theme.colors.onSurfaceVariant
             }
-            ComboBox {
+            CommonComboBox {
                 id: targetBox
                 objectName: "targetBox"
                 width: parent.width

@@ -8,6 +8,14 @@ Item {
     height: 500
 
     Component { id: loader; CommonCircleLoading {} }
+    Component {
+        id: busyOnWhite
+        Rectangle {
+            property alias indicator: busy
+            width: 40; height: 40; color: "white"
+            CommonBusyIndicator { id: busy; anchors.fill: parent }
+        }
+    }
     Component { id: nullStatus; NullStatus { width: 400; height: 400; label: "No data"; illustration: NullStatusIllustration.Logs } }
     Component { id: list; Rectangle { objectName: "list"; color: "red" } }
     Component {
@@ -38,6 +46,55 @@ Item {
             wait(50)
             running.destroy()
             wait(50)
+            Theme.reducedMotion = true
+        }
+
+        // Pixels of the stroke colour in the indicator's square.
+        function strokePixels(box, colour) {
+            const image = grabImage(box)
+            let count = 0
+            for (let y = 0; y < box.height; ++y)
+                for (let x = 0; x < box.width; ++x) {
+                    const p = image.pixel(x, y)
+                    if (Math.abs(p.r - colour.r) < 0.08 && Math.abs(p.g - colour.g) < 0.08 && Math.abs(p.b - colour.b) < 0.08)
+                        ++count
+                }
+            return count
+        }
+
+        // The software back end (these tests' renderer) draws the kit's
+        // indicator: a still three-quarter arc under reduced motion, in the
+        // theme's primary unless coloured, nothing once it stops running.
+        function test_busy_indicator_draws_with_the_software_renderer() {
+            const box = createTemporaryObject(busyOnWhite, root)
+            const busy = box.indicator
+            verify(busy.running)
+            verify(!busy.animating)
+            compare(busy.color, Theme.colors.primary)
+            waitForRendering(box)
+            const arc = strokePixels(box, Theme.colors.primary)
+            // A 270 degree arc of stroke 3.3 on a 36.7 circle: about 290 pixels.
+            verify(arc > 150, "stroke pixels: " + arc)
+            verify(arc < 600, "stroke pixels: " + arc)
+            busy.color = "#00a000"
+            waitForRendering(box)
+            verify(strokePixels(box, Qt.color("#00a000")) > 150)
+            busy.running = false
+            waitForRendering(box)
+            compare(strokePixels(box, Qt.color("#00a000")), 0)
+        }
+
+        function test_busy_indicator_moves_only_with_motion_allowed() {
+            const box = createTemporaryObject(busyOnWhite, root)
+            verify(!box.indicator.animating)
+            Theme.reducedMotion = false
+            verify(box.indicator.animating)
+            box.indicator.running = false
+            verify(!box.indicator.animating)
+            box.indicator.running = true
+            verify(box.indicator.animating)
+            box.visible = false
+            verify(!box.indicator.animating)
             Theme.reducedMotion = true
         }
 

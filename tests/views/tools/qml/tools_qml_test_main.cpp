@@ -68,6 +68,8 @@ public:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("probe"));
     }
+    Q_INVOKABLE void setLanguage(const QString &name) { AppLocalizations::load(LocaleId::fromName(name)); }
+    Q_INVOKABLE QString insecureCertificateDesc() const { return appLocalizations().allowInsecureCertificateDesc(); }
     Q_INVOKABLE QString databaseWriteFailedTip() const { return appLocalizations().databaseWriteFailedTip(); }
 signals:
     void changed();
