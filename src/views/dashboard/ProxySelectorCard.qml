@@ -73,6 +73,9 @@ T.AbstractButton {
             EmojiText {
                 width: parent.width
                 plainText: root.model.text
+                // A status message (no plan, expired) takes a second line.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 font.pixelSize: root.compact ? 13 : 14
                 font.weight: Font.DemiBold
