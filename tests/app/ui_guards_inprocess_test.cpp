@@ -7,6 +7,7 @@
 
 #include "app/bootstrap.h"
 #include "app/invite_pages.h"
+#include "app/open_on_start.h"
 #include "app/root_view.h"
 #include "color/material_color.h"
 #include "common/panel/api_service.h"
@@ -482,6 +483,25 @@ void openToolsOver(QQuickItem *root)
         QMetaObject::invokeMethod(settings, "clicked");
 }
 
+// A page as the --open switch opens it (a settings row, a named opener).
+template <const char *Name>
+void openByName(QQuickItem *)
+{
+    if (const std::optional<OpenOnStart> open = parseOpenOnStart(QString::fromUtf8(Name)))
+        scheduleOpenOnStart(*open, 0);
+}
+constexpr char kConfig[] = "config";
+constexpr char kNetwork[] = "network";
+constexpr char kDns[] = "dns";
+constexpr char kOnDemand[] = "on-demand";
+constexpr char kTickets[] = "page:tickets";
+constexpr char kKnowledge[] = "page:knowledge";
+constexpr char kOrders[] = "page:orders";
+constexpr char kInvite[] = "page:invite_code";
+constexpr char kTraffic[] = "page:traffic_detail";
+constexpr char kScripts[] = "page:override_scripts";
+constexpr char kLanding[] = "page:landing_proxy";
+
 void openLogsOver(QQuickItem *root) { pushPageOver(root, "qrc:/qt/qml/Dravik/Logs/LogsView.qml"); }
 void openMoreOver(QQuickItem *root) { pushPageOver(root, "qrc:/qt/qml/Dravik/Account/MorePage.qml"); }
 
@@ -498,7 +518,21 @@ TEST_P(ShellCutLabelTest, NoLabelIsCutAtTheLayoutWidthsInAnyLanguage)
     ASSERT_TRUE(boot(QString::fromUtf8(page.page), 1000, 700));
     if (page.open)
         page.open(window->contentItem());
-    ASSERT_NE(waitFor(QString::fromUtf8(page.ready), 15000), nullptr) << page.ready;
+    if (page.ready)
+        ASSERT_NE(waitFor(QString::fromUtf8(page.ready), 15000), nullptr) << page.ready;
+    else
+    {
+        // The page opened on the root navigator and shows texts of its own.
+        auto pageTexts = []() {
+            OverlayEntry *top = OverlayHost::rootHost()->top();
+            QQuickItem *surface = top ? top->surface() : nullptr;
+            QList<QQuickItem *> texts;
+            if (surface)
+                uiTexts(surface, texts);
+            return texts.size();
+        };
+        ASSERT_TRUE(testutil::waitUntil([&]() { return pageTexts() >= 2; }, 15000)) << "the page opens";
+    }
     // The page's answers from the panel come in.
     QTest::qWait(800);
     QStringList cut;
@@ -525,7 +559,18 @@ INSTANTIATE_TEST_SUITE_P(
                       CutLabelPage{"Developer", "tools-developer", true, "developerView"},
                       CutLabelPage{"Resources", "tools-resources", true, "resourcesView"},
                       CutLabelPage{"Notices", "notice-center", true, "noticePage"},
-                      CutLabelPage{"SignIn", "login", false, "loginPage"}),
+                      CutLabelPage{"SignIn", "login", false, "loginPage"},
+                      CutLabelPage{"SettingsConfig", "dashboard", true, nullptr, openByName<kConfig>},
+                      CutLabelPage{"SettingsNetwork", "dashboard", true, nullptr, openByName<kNetwork>},
+                      CutLabelPage{"SettingsDns", "dashboard", true, nullptr, openByName<kDns>},
+                      CutLabelPage{"SettingsOnDemand", "dashboard", true, nullptr, openByName<kOnDemand>},
+                      CutLabelPage{"Tickets", "dashboard", true, nullptr, openByName<kTickets>},
+                      CutLabelPage{"Knowledge", "dashboard", true, nullptr, openByName<kKnowledge>},
+                      CutLabelPage{"Orders", "dashboard", true, nullptr, openByName<kOrders>},
+                      CutLabelPage{"Invite", "dashboard", true, nullptr, openByName<kInvite>},
+                      CutLabelPage{"Traffic", "dashboard", true, nullptr, openByName<kTraffic>},
+                      CutLabelPage{"Scripts", "dashboard", true, nullptr, openByName<kScripts>},
+                      CutLabelPage{"ChainProxy", "dashboard", true, nullptr, openByName<kLanding>}),
     [](const ::testing::TestParamInfo<CutLabelPage> &info) { return std::string(info.param.name); });
 
 // The developer page's message test raises four toasts: none lies over the
