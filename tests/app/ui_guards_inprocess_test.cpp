@@ -620,6 +620,55 @@ TEST_F(ShellUiTest, AToastNeverCoversTheControlThatRaisedIt)
     }
 }
 
+// The about page's hidden gesture on the version badge at the top of the
+// page (where the toasts come) ends in a toast: it comes below the badge,
+// in a side sheet (1000 wide) and on a pushed page (500 wide).
+TEST_F(ShellUiTest, AToastRaisedAtTheTopOfThePageComesBelowTheControl)
+{
+    ASSERT_TRUE(boot(QStringLiteral("tools-about"), 1000, 700));
+    for (int width : {1000, 500}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 700);
+        ASSERT_TRUE(testutil::waitUntil(
+            [&]() {
+                QList<QQuickItem *> shown;
+                uiItemsNamed(window->contentItem(), QStringLiteral("toastCard"), shown);
+                return shown.isEmpty();
+            },
+            15000));
+        QTest::qWait(300);
+        QQuickItem *badge = waitFor(QStringLiteral("versionBadge"), 15000);
+        ASSERT_NE(badge, nullptr);
+        const QRectF badgeRect = uiSceneRect(badge);
+        const QPoint at = badgeRect.center().toPoint();
+        // A long press arms the gesture, six taps complete it.
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(1000);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+        for (int i = 0; i < 6; ++i) {
+            QTest::qWait(150);
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QList<QQuickItem *> cards;
+        ASSERT_TRUE(testutil::waitUntil(
+            [&]() {
+                cards.clear();
+                uiItemsNamed(window->contentItem(), QStringLiteral("toastCard"), cards);
+                return !cards.isEmpty();
+            },
+            5000))
+            << "the gesture ends in a toast";
+        QTest::qWait(200);
+        for (QQuickItem *card : cards) {
+            const QRectF r = uiSceneRect(card);
+            if (r.height() < 1)
+                continue;
+            EXPECT_FALSE(r.intersects(badgeRect)) << "toast " << r.y() << "+" << r.height() << ", badge " << badgeRect.y()
+                                                  << "+" << badgeRect.height();
+        }
+    }
+}
+
 // The logs page's own export action (with a tooltip) saves into Downloads,
 // the lines as a person reads a log, and says so under "Export success".
 TEST_F(ShellUiTest, TheLogsPageExportsAReadableFileIntoDownloads)
