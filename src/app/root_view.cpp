@@ -89,9 +89,12 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
         view.m_dashboard.reset();
         return view;
     }
-    // The store and account snack bar keeps clear of the window's last press.
+    // The store and account snack bar and the toasts keep clear of the
+    // window's last press.
     if (auto *snackBar = qobject_cast<SnackBarModel *>(context.snackBar()))
         snackBar->watchWindow(engine.rootObjects().last());
+    if (ToastModel *toasts = view.m_shell->toasts())
+        toasts->watchWindow(engine.rootObjects().last());
     fireAndForget(view.m_shell->appWindow()->init(0, stored), QStringLiteral("window init"));
     if (stored.left && stored.top)
         if (auto *window = qobject_cast<QWindow *>(engine.rootObjects().last()))

@@ -5,7 +5,10 @@
 #include "foundation/logging.h"
 #include "providers/notifier.h"
 
+#include <QMouseEvent>
 #include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <algorithm>
 
@@ -227,6 +230,23 @@ void ToastQueue::pressAction(const QString &id)
         action->action();
 }
 
+double toastColumnTop(double layerTop, double columnHeight, double layerHeight,
+                      std::optional<std::pair<double, double>> avoid)
+{
+    if (!avoid)
+        return layerTop;
+    const auto [top, bottom] = *avoid;
+    const double gap = ToastModel::kGap;
+    const bool covers = layerTop < bottom + gap && layerTop + columnHeight > top - gap;
+    if (!covers)
+        return layerTop;
+    const double below = bottom + gap;
+    if (below + columnHeight <= layerHeight)
+        return below;
+    // No room below: above the control, over the header if need be.
+    return std::max(0.0, top - gap - columnHeight);
+}
+
 // ---- ToastModel ----
 
 ToastModel::ToastModel(QObject *parent)
@@ -290,8 +310,10 @@ void ToastModel::setToastSink(bool sink)
     if (sink) {
         QPointer<ToastModel> self(this);
         ::setToastSink([self](MessageLevel level, const QString &text) {
-            if (self)
-                self->m_queue.message(text, level);
+            if (!self)
+                return;
+            self->takeOrigin();
+            self->m_queue.message(text, level);
         });
     } else {
         ::setToastSink(nullptr);
@@ -301,6 +323,7 @@ void ToastModel::setToastSink(bool sink)
 
 void ToastModel::message(const QString &text, int level)
 {
+    takeOrigin();
     m_queue.message(text, MessageLevel(std::clamp(level, 0, int(MessageLevel::error))));
 }
 
@@ -343,6 +366,54 @@ void ToastModel::sync()
         endInsertRows();
     }
     emit countsChanged();
+}
+
+void ToastModel::takeOrigin()
+{
+    const std::optional<std::pair<double, double>> avoid = m_lastPress;
+    if (avoid == m_avoid)
+        return;
+    m_avoid = avoid;
+    ++m_avoidRevision;
+    emit avoidChanged();
+}
+
+double ToastModel::columnTop(double overlayTopOffset, double columnHeight, double layerHeight) const
+{
+    return toastColumnTop(layerTop(overlayTopOffset), columnHeight, layerHeight, m_avoid);
+}
+
+void ToastModel::watchWindow(QObject *window)
+{
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool ToastModel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress)
+        return QAbstractListModel::eventFilter(watched, event);
+    const QPointF at = static_cast<QMouseEvent *>(event)->scenePosition();
+    double top = at.y() - kPressBand;
+    double bottom = at.y() + kPressBand;
+    // The control under the press: the deepest item there that takes presses.
+    if (auto *window = qobject_cast<QQuickWindow *>(watched)) {
+        QQuickItem *pressed = nullptr;
+        for (QQuickItem *item = window->contentItem(); item;) {
+            // A page or list under the press (a Flickable) is no control.
+            if (item != window->contentItem() && (item->acceptedMouseButtons() & Qt::LeftButton) &&
+                item->height() <= kControlHeightLimit)
+                pressed = item;
+            item = item->childAt(item->mapFromScene(at).x(), item->mapFromScene(at).y());
+        }
+        if (pressed) {
+            const QRectF r = pressed->mapRectToScene(QRectF(0, 0, pressed->width(), pressed->height()));
+            top = std::min(top, r.top());
+            bottom = std::max(bottom, r.bottom());
+        }
+    }
+    m_lastPress = std::pair{top, bottom};
+    return QAbstractListModel::eventFilter(watched, event);
 }
 
 double ToastModel::cardSlotWidth(double layerWidth)

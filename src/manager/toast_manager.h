@@ -19,6 +19,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
+
+// Where the toast column's top goes (in the layer's coordinates): at
+// layerTop, unless the column would cover the span [avoidTop, avoidBottom]
+// of the control that raised the newest toast; then just below that control
+// when the column fits there, else just above it.
+double toastColumnTop(double layerTop, double columnHeight, double layerHeight,
+                      std::optional<std::pair<double, double>> avoid);
 
 class ToastQueue : public QObject {
     Q_OBJECT
@@ -88,6 +96,8 @@ class ToastModel : public QAbstractListModel {
     Q_PROPERTY(int visibleCount READ visibleCount NOTIFY countsChanged)
     // When set, showToast() from below the views reaches this model.
     Q_PROPERTY(bool toastSink READ toastSink WRITE setToastSink NOTIFY toastSinkChanged)
+    // Changes when the span the column keeps clear of changes (columnTop).
+    Q_PROPERTY(int avoidRevision READ avoidRevision NOTIFY avoidChanged)
 public:
     enum Roles {
         IdRole = Qt::UserRole + 1,
@@ -125,6 +135,17 @@ public:
     Q_INVOKABLE static double cardSlotWidth(double layerWidth);
     // Where the first card's top sits: the overlay offset plus 8.
     Q_INVOKABLE static double layerTop(double overlayTopOffset) { return overlayTopOffset + 8; }
+    // The column's top: layerTop, or clear of the control that raised the
+    // newest toast (see toastColumnTop).
+    Q_INVOKABLE double columnTop(double overlayTopOffset, double columnHeight, double layerHeight) const;
+    // The band around a press that is kept clear, with the span of the
+    // control under it.
+    static constexpr double kPressBand = 28;
+    static constexpr double kControlHeightLimit = 160;
+    static constexpr double kGap = 8;
+    // The window whose presses name the control that raised a toast.
+    void watchWindow(QObject *window);
+    int avoidRevision() const { return m_avoidRevision; }
 
     // level: a MessageLevel value.
     Q_INVOKABLE void message(const QString &text, int level = 0);
@@ -138,12 +159,22 @@ signals:
     void mobileChanged();
     void countsChanged();
     void toastSinkChanged();
+    void avoidChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void sync();
+    // A toast is coming: the control pressed last raised it.
+    void takeOrigin();
 
     bool m_mobile = false;
     bool m_sink = false;
     ToastQueue m_queue;
     QList<ToastQueue::Entry> m_rows;
+    // The span of the control pressed last (or of the band around the press).
+    std::optional<std::pair<double, double>> m_lastPress;
+    std::optional<std::pair<double, double>> m_avoid;
+    int m_avoidRevision = 0;
 };

@@ -1,5 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Dravik.Widgets
 
 // What lies behind an open dialog or sheet, blurred: the navigator's
 // backdrop and the surfaces open below this one (a sheet under a dialog),

@@ -11,6 +11,7 @@
 #include "providers/color_scheme_feed.h"
 #include "app/dashboard_root.h"
 #include "app/root_view.h"
+#include "color/material_color.h"
 #include "common/config_encryption.h"
 #include "common/secure_preferences.h"
 #include "database/database.h"
@@ -307,6 +308,53 @@ TEST_F(ShellInProcess, ADialogOverEachKindOfSheetStillShowsTheSheetDimmed)
     OverlayEntry *entry = OverlayHost::entryOf(bottom);
     EXPECT_FALSE(entry->blur()) << "a bottom sheet dims without blur";
     expectSheetShowsUnderDialog(bottom, QPoint(250, 30), "bottom sheet", "dialog-over-bottom-sheet");
+}
+
+// Dark mode chosen while a sheet is open: the blurred picture of the page
+// behind the sheet turns dark at once, not when the sheet closes.
+TEST_F(ShellInProcess, TheBlurredBackdropFollowsADarkModeChosenInAnOpenSheet)
+{
+    writeProfile();
+    ASSERT_TRUE(boot(1000));
+    const bool shaderEffects = qEnvironmentVariableIsSet("DRAVIK_EXPECT_SHADER_EFFECTS");
+    if (shaderEffects)
+        ASSERT_NE(m_window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+    ColorScheme *colors = Theme::instance()->colors();
+    auto scheme = [](Brightness brightness) {
+        return MaterialColor::seededScheme(0xFF1976D2, brightness, Theme::instance()->schemeVariant());
+    };
+    colors->setColors(scheme(Brightness::light));
+    QQuickItem *page = item("dashboardPage");
+    ASSERT_NE(page, nullptr);
+    QMetaObject::invokeMethod(page, "openFeatures");
+    QQuickItem *features = waitItem("featureSheet");
+    ASSERT_NE(features, nullptr);
+    OverlayEntry *entry = OverlayHost::entryOf(features);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->blur()) << "the side sheet blurs the page behind it";
+    if (shaderEffects)
+        ASSERT_TRUE(testutil::waitUntil([&]() { return entry->surface()->property("backdropBlur").value<QQuickItem *>() != nullptr; },
+                                        5000))
+            << "the blur is drawn";
+    testutil::waitUntil([]() { return false; }, 600); // the sheet has opened
+    // The page's left, under the sheet's barrier and blur.
+    const QPoint beside = pixelOf(page, 30, page->height() - 30);
+    const int lightBrightness = brightness(grab().pixel(beside));
+    picture("backdrop-before-dark");
+
+    colors->setColors(scheme(Brightness::dark));
+    // No wait for the sheet to close: within a moment the backdrop is dark.
+    int darkBrightness = lightBrightness;
+    EXPECT_TRUE(testutil::waitUntil(
+        [&]() {
+            darkBrightness = brightness(m_window->grabWindow().pixel(beside));
+            return darkBrightness < lightBrightness - 200;
+        },
+        1500))
+        << "backdrop brightness " << darkBrightness << " after dark mode, " << lightBrightness << " before";
+    picture("backdrop-after-dark");
+    EXPECT_TRUE(OverlayHost::entryOf(features) != nullptr) << "the sheet stayed open";
+    colors->setColors(scheme(Brightness::light));
 }
 
 // The dashboard from the keyboard: Tab reaches the connect button first,

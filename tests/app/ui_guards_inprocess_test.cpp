@@ -7,6 +7,7 @@
 
 #include "app/bootstrap.h"
 #include "app/invite_pages.h"
+#include "app/open_on_start.h"
 #include "app/root_view.h"
 #include "color/material_color.h"
 #include "common/panel/api_service.h"
@@ -63,6 +64,16 @@ bool uiEffectivelyVisible(const QQuickItem *item)
         if (!i->isVisible() || i->opacity() <= 0)
             return false;
     return true;
+}
+
+void uiItemsNamed(QQuickItem *root, const QString &name, QList<QQuickItem *> &out)
+{
+    if (!root->isVisible() || root->opacity() <= 0)
+        return;
+    if (root->objectName() == name)
+        out << root;
+    for (QQuickItem *child : root->childItems())
+        uiItemsNamed(child, name, out);
 }
 
 // The tooltip popups shown in the window.
@@ -196,6 +207,40 @@ protected:
         QQuickItem *item = nullptr;
         testutil::waitUntil([&]() { return (item = uiItemNamed(window->contentItem(), name)) != nullptr; }, timeoutMs);
         return item;
+    }
+
+    static const QStringList &languages()
+    {
+        static const QStringList all{QStringLiteral("en"), QStringLiteral("ja"), QStringLiteral("ko"), QStringLiteral("ru"),
+                                     QStringLiteral("vi"), QStringLiteral("zh_CN"), QStringLiteral("zh_TW")};
+        return all;
+    }
+
+    static void loadLanguage(const QString &language)
+    {
+        const QStringList parts = language.split(QLatin1Char('_'));
+        AppLocalizations::load(LocaleId(parts[0], parts.size() > 1 ? std::optional<QString>(parts[1]) : std::nullopt));
+    }
+
+    // Adds the texts shown cut now (elided or clipped to their line count)
+    // as lines "<language> <width><where>: "<text>"".
+    void collectCut(const QString &language, int width, const QString &where, QStringList &cut)
+    {
+        QList<QQuickItem *> texts;
+        uiTexts(window->contentItem(), texts);
+        for (QQuickItem *text : texts) {
+            if (!text->property("truncated").toBool() || !uiEffectivelyVisible(text))
+                continue;
+            const QString line = QStringLiteral("%1 %2%3: \"%4\" (%5 of %6 wide, %7 lines)")
+                                     .arg(language)
+                                     .arg(width)
+                                     .arg(where, text->property("text").toString())
+                                     .arg(text->width())
+                                     .arg(text->implicitWidth())
+                                     .arg(text->property("lineCount").toInt());
+            if (!cut.contains(line))
+                cut << line;
+        }
     }
 
     QTemporaryDir dir;
@@ -372,13 +417,10 @@ TEST_F(ShellUiTest, NoLabelIsCutAtTheLayoutWidthsInAnyLanguage)
     ASSERT_TRUE(boot(QStringLiteral("dashboard"), 1000, 700));
     QQuickItem *features = waitFor(QStringLiteral("featureButton"));
     ASSERT_NE(features, nullptr);
-    const QStringList languages{QStringLiteral("en"), QStringLiteral("ja"), QStringLiteral("ko"), QStringLiteral("ru"),
-                                QStringLiteral("vi"), QStringLiteral("zh_CN"), QStringLiteral("zh_TW")};
     OverlayHost *host = OverlayHost::rootHost();
     QStringList cut;
-    for (const QString &language : languages) {
-        const QStringList parts = language.split(QLatin1Char('_'));
-        AppLocalizations::load(LocaleId(parts[0], parts.size() > 1 ? std::optional<QString>(parts[1]) : std::nullopt));
+    for (const QString &language : languages()) {
+        loadLanguage(language);
         for (int width : {500, 700, 1000}) {
             window->resize(width, 700);
             for (bool sheet : {false, true}) {
@@ -390,19 +432,7 @@ TEST_F(ShellUiTest, NoLabelIsCutAtTheLayoutWidthsInAnyLanguage)
                     testutil::waitUntil([&]() { return host->count() > 0; }, 2000);
                 }
                 QTest::qWait(150);
-                QList<QQuickItem *> texts;
-                uiTexts(window->contentItem(), texts);
-                for (QQuickItem *text : texts) {
-                    if (!text->property("truncated").toBool() || !uiEffectivelyVisible(text))
-                        continue;
-                    const QString line = QStringLiteral("%1 %2%3: \"%4\"")
-                                             .arg(language)
-                                             .arg(width)
-                                             .arg(sheet ? QStringLiteral(" sheet") : QString(),
-                                                  text->property("text").toString());
-                    if (!cut.contains(line))
-                        cut << line;
-                }
+                collectCut(language, width, sheet ? QStringLiteral(" sheet") : QString(), cut);
                 if (sheet) {
                     host->back();
                     testutil::waitUntil([&]() { return host->count() == 0; }, 2000);
@@ -411,6 +441,232 @@ TEST_F(ShellUiTest, NoLabelIsCutAtTheLayoutWidthsInAnyLanguage)
         }
     }
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// A page of the pictures (scripts/screens.sh, scripts/app-screens.sh) as the
+// running shell shows it: the start page, whether a user is signed in, the
+// item that tells it is there and how it is opened over the start page.
+struct CutLabelPage {
+    const char *name;
+    const char *page;
+    bool signedIn;
+    const char *ready;
+    void (*open)(QQuickItem *root) = nullptr;
+};
+
+void PrintTo(const CutLabelPage &page, std::ostream *os) { *os << page.name; }
+
+class ShellCutLabelTest : public ShellUiTest, public ::testing::WithParamInterface<CutLabelPage> {
+public:
+    using ShellUiTest::planJson;
+};
+
+void openPlanDetailOver(QQuickItem *root)
+{
+    fireAndForget(StoreRoutes::openPlanDetail(root, PlanDetail::fromJson(ShellCutLabelTest::planJson()), {}),
+                  QStringLiteral("plan detail"));
+}
+
+void pushPageOver(QQuickItem *root, const char *url)
+{
+    fireAndForget(pushPage(root, QmlView(QUrl(QString::fromUtf8(url)))), QStringLiteral("page"));
+}
+
+// The tools page as the settings button opens it.
+void openToolsOver(QQuickItem *root)
+{
+    QQuickItem *settings = nullptr;
+    testutil::waitUntil([&]() { return (settings = uiItemNamed(root, QStringLiteral("settingsButton"))) != nullptr; }, 10000);
+    if (settings)
+        QMetaObject::invokeMethod(settings, "clicked");
+}
+
+// A page as the --open switch opens it (a settings row, a named opener).
+template <const char *Name>
+void openByName(QQuickItem *)
+{
+    if (const std::optional<OpenOnStart> open = parseOpenOnStart(QString::fromUtf8(Name)))
+        scheduleOpenOnStart(*open, 0);
+}
+constexpr char kConfig[] = "config";
+constexpr char kNetwork[] = "network";
+constexpr char kDns[] = "dns";
+constexpr char kOnDemand[] = "on-demand";
+constexpr char kTickets[] = "page:tickets";
+constexpr char kKnowledge[] = "page:knowledge";
+constexpr char kOrders[] = "page:orders";
+constexpr char kInvite[] = "page:invite_code";
+constexpr char kTraffic[] = "page:traffic_detail";
+constexpr char kScripts[] = "page:override_scripts";
+constexpr char kLanding[] = "page:landing_proxy";
+
+void openLogsOver(QQuickItem *root) { pushPageOver(root, "qrc:/qt/qml/Dravik/Logs/LogsView.qml"); }
+void openMoreOver(QQuickItem *root) { pushPageOver(root, "qrc:/qt/qml/Dravik/Account/MorePage.qml"); }
+
+} // namespace
+
+// Every page of the pictures keeps its labels whole at the three layout
+// widths in every language (one page group per test, so they run side by
+// side).
+TEST_P(ShellCutLabelTest, NoLabelIsCutAtTheLayoutWidthsInAnyLanguage)
+{
+    const CutLabelPage &page = GetParam();
+    if (page.signedIn)
+        withSignedInUser();
+    ASSERT_TRUE(boot(QString::fromUtf8(page.page), 1000, 700));
+    if (page.open)
+        page.open(window->contentItem());
+    if (page.ready)
+        ASSERT_NE(waitFor(QString::fromUtf8(page.ready), 15000), nullptr) << page.ready;
+    else
+    {
+        // The page opened on the root navigator and shows texts of its own.
+        auto pageTexts = []() {
+            OverlayEntry *top = OverlayHost::rootHost()->top();
+            QQuickItem *surface = top ? top->surface() : nullptr;
+            QList<QQuickItem *> texts;
+            if (surface)
+                uiTexts(surface, texts);
+            return texts.size();
+        };
+        ASSERT_TRUE(testutil::waitUntil([&]() { return pageTexts() >= 2; }, 15000)) << "the page opens";
+    }
+    // The page's answers from the panel come in.
+    QTest::qWait(800);
+    QStringList cut;
+    for (const QString &language : languages()) {
+        loadLanguage(language);
+        for (int width : {500, 700, 1000}) {
+            window->resize(width, 700);
+            QTest::qWait(150);
+            collectCut(language, width, QLatin1Char(' ') + QString::fromUtf8(page.name), cut);
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ShellCutLabelTest,
+    ::testing::Values(CutLabelPage{"Store", "plans", true, "plansFragment"},
+                      CutLabelPage{"PlanDetail", "dashboard", true, "planDetailFlick", openPlanDetailOver},
+                      CutLabelPage{"Account", "profile", true, "profileFragment"},
+                      CutLabelPage{"More", "dashboard", true, "morePage", openMoreOver},
+                      CutLabelPage{"Tools", "dashboard", true, "toolsView", openToolsOver},
+                      CutLabelPage{"Logs", "dashboard", true, "logsView", openLogsOver},
+                      CutLabelPage{"About", "tools-about", true, "aboutView"},
+                      CutLabelPage{"Developer", "tools-developer", true, "developerView"},
+                      CutLabelPage{"Resources", "tools-resources", true, "resourcesView"},
+                      CutLabelPage{"Notices", "notice-center", true, "noticePage"},
+                      CutLabelPage{"SignIn", "login", false, "loginPage"},
+                      CutLabelPage{"SettingsConfig", "dashboard", true, nullptr, openByName<kConfig>},
+                      CutLabelPage{"SettingsNetwork", "dashboard", true, nullptr, openByName<kNetwork>},
+                      CutLabelPage{"SettingsDns", "dashboard", true, nullptr, openByName<kDns>},
+                      CutLabelPage{"SettingsOnDemand", "dashboard", true, nullptr, openByName<kOnDemand>},
+                      CutLabelPage{"Tickets", "dashboard", true, nullptr, openByName<kTickets>},
+                      CutLabelPage{"Knowledge", "dashboard", true, nullptr, openByName<kKnowledge>},
+                      CutLabelPage{"Orders", "dashboard", true, nullptr, openByName<kOrders>},
+                      CutLabelPage{"Invite", "dashboard", true, nullptr, openByName<kInvite>},
+                      CutLabelPage{"Traffic", "dashboard", true, nullptr, openByName<kTraffic>},
+                      CutLabelPage{"Scripts", "dashboard", true, nullptr, openByName<kScripts>},
+                      CutLabelPage{"ChainProxy", "dashboard", true, nullptr, openByName<kLanding>}),
+    [](const ::testing::TestParamInfo<CutLabelPage> &info) { return std::string(info.param.name); });
+
+// The developer page's message test raises four toasts: none lies over the
+// row that raised them, on a wide window (cards at the right) or a narrow one
+// (cards across the window).
+TEST_F(ShellUiTest, AToastNeverCoversTheControlThatRaisedIt)
+{
+    ASSERT_TRUE(boot(QStringLiteral("tools-developer"), 1000, 700));
+    for (int width : {1000, 500}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 700);
+        // The toasts of the wide window have gone.
+        ASSERT_TRUE(testutil::waitUntil(
+            [&]() {
+                QList<QQuickItem *> shown;
+                uiItemsNamed(window->contentItem(), QStringLiteral("toastCard"), shown);
+                return shown.isEmpty();
+            },
+            15000));
+        QTest::qWait(300);
+        QQuickItem *row = waitFor(QStringLiteral("messageTestRow"), 15000);
+        ASSERT_NE(row, nullptr);
+        const QRectF rowRect = uiSceneRect(row);
+        uiClick(window, row);
+        QList<QQuickItem *> cards;
+        ASSERT_TRUE(testutil::waitUntil(
+            [&]() {
+                cards.clear();
+                uiItemsNamed(window->contentItem(), QStringLiteral("toastCard"), cards);
+                return cards.size() >= 2;
+            },
+            5000));
+        QTest::qWait(200);
+        cards.clear();
+        uiItemsNamed(window->contentItem(), QStringLiteral("toastCard"), cards);
+        for (QQuickItem *card : cards) {
+            const QRectF r = uiSceneRect(card);
+            if (r.height() < 1)
+                continue;
+            QQuickItem *column = card->parentItem();
+            EXPECT_FALSE(r.intersects(rowRect)) << "toast " << r.y() << "+" << r.height() << ", row " << rowRect.y() << "+"
+                                                << rowRect.height() << " column " << uiSceneRect(column).y() << "+"
+                                                << column->height() << " of " << cards.size() << " layer "
+                                                << column->parentItem()->height();
+            EXPECT_TRUE(QRectF(0, 0, window->width(), window->height()).contains(r));
+        }
+    }
+}
+
+// The about page's hidden gesture on the version badge at the top of the
+// page (where the toasts come) ends in a toast: it comes below the badge,
+// in a side sheet (1000 wide) and on a pushed page (500 wide).
+TEST_F(ShellUiTest, AToastRaisedAtTheTopOfThePageComesBelowTheControl)
+{
+    ASSERT_TRUE(boot(QStringLiteral("tools-about"), 1000, 700));
+    for (int width : {1000, 500}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 700);
+        ASSERT_TRUE(testutil::waitUntil(
+            [&]() {
+                QList<QQuickItem *> shown;
+                uiItemsNamed(window->contentItem(), QStringLiteral("toastCard"), shown);
+                return shown.isEmpty();
+            },
+            15000));
+        QTest::qWait(300);
+        QQuickItem *badge = waitFor(QStringLiteral("versionBadge"), 15000);
+        ASSERT_NE(badge, nullptr);
+        const QRectF badgeRect = uiSceneRect(badge);
+        const QPoint at = badgeRect.center().toPoint();
+        // A long press arms the gesture, six taps complete it.
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(1000);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+        for (int i = 0; i < 6; ++i) {
+            QTest::qWait(150);
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QList<QQuickItem *> cards;
+        ASSERT_TRUE(testutil::waitUntil(
+            [&]() {
+                cards.clear();
+                uiItemsNamed(window->contentItem(), QStringLiteral("toastCard"), cards);
+                return !cards.isEmpty();
+            },
+            5000))
+            << "the gesture ends in a toast";
+        QTest::qWait(200);
+        for (QQuickItem *card : cards) {
+            const QRectF r = uiSceneRect(card);
+            if (r.height() < 1)
+                continue;
+            EXPECT_FALSE(r.intersects(badgeRect)) << "toast " << r.y() << "+" << r.height() << ", badge " << badgeRect.y()
+                                                  << "+" << badgeRect.height();
+        }
+    }
 }
 
 // The logs page's own export action (with a tooltip) saves into Downloads,

@@ -248,3 +248,45 @@ TEST(ProxyManagerExit, AFailedExitStopKeepsTheMarker)
     EXPECT_TRUE(manager.isExiting());
     EXPECT_TRUE(cleanup->hasStaleProxyMarker()) << "the next start repairs what this exit could not";
 }
+
+// The exit clears the proxy twice (its clean-up and its last step): after a
+// clearing that succeeded the second runs no host command again; after one
+// that failed it tries again.
+TEST(ProxyManagerExit, TheLastClearingRunsAgainOnlyAfterAFailure)
+{
+    FakeClock clock;
+    FakeCommandRunner runner;
+    bool failStop = false;
+    int stops = 0;
+    runner.setHandler([&](const QString &, const QStringList &args) {
+        if (args.value(0) == QLatin1String("-listallnetworkservices"))
+            return FakeCommandRunner::success("Wi-Fi\n");
+        if (args.value(0) == QLatin1String("-setwebproxystate")) {
+            ++stops;
+            if (failStop)
+                return FakeCommandRunner::failure(1);
+        }
+        return FakeCommandRunner::success();
+    });
+    for (bool firstFails : {false, true}) {
+        SCOPED_TRACE(firstFails ? "the first clearing fails" : "the first clearing succeeds");
+        QTemporaryDir dir;
+        auto cleanup = std::make_shared<NetworkCleanup>(dir.path());
+        ProxyManager manager(cleanup, nullptr);
+        manager.setProxyState(runningAt(7892));
+        QCoro::waitFor(manager.idle());
+        stops = 0;
+        failStop = firstFails;
+        EXPECT_EQ(QCoro::waitFor(manager.stopForExit(true)), !firstFails);
+        const int afterFirst = stops;
+        EXPECT_GT(afterFirst, 0);
+        failStop = false;
+        EXPECT_TRUE(QCoro::waitFor(manager.stopForExit(true)));
+        if (firstFails) {
+            EXPECT_GT(stops, afterFirst) << "tried again";
+            EXPECT_FALSE(cleanup->hasStaleProxyMarker());
+        } else {
+            EXPECT_EQ(stops, afterFirst) << "nothing left to clear";
+        }
+    }
+}

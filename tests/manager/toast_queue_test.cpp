@@ -271,6 +271,37 @@ TEST(ToastLayout, CardsStayWithin500AndStartBelowTheOverlayOffset)
     EXPECT_DOUBLE_EQ(ToastModel::layerTop(84), 92);
 }
 
+// The column (layer 600 high, starting at 64) keeps clear of the control
+// that raised the newest toast: below it when there is room, else above it.
+TEST(ToastLayout, TheColumnKeepsClearOfTheControlThatRaisedIt)
+{
+    struct Case {
+        const char *what;
+        double height;
+        std::optional<std::pair<double, double>> avoid;
+        double top;
+    };
+    const QList<Case> cases{
+        {"no control: under the offset", 120, std::nullopt, 64},
+        {"a control lower down: under the offset", 120, std::pair{300.0, 340.0}, 64},
+        {"a control just clear of the gap: under the offset", 120, std::pair{192.0, 230.0}, 64},
+        {"a control in the header: under the offset", 120, std::pair{10.0, 50.0}, 64},
+        {"the control under the first card: below it", 120, std::pair{80.0, 130.0}, 138},
+        {"a control the column reaches: below it", 120, std::pair{170.0, 200.0}, 208},
+        {"a tall control, no room below: above it", 120, std::pair{150.0, 500.0}, 22},
+        {"room nowhere: the layer's top", 580, std::pair{300.0, 340.0}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const double top = toastColumnTop(64, c.height, 600, c.avoid);
+        EXPECT_DOUBLE_EQ(top, c.top);
+        if (c.avoid && c.height < 300) {
+            const bool clear = top + c.height <= c.avoid->first || top >= c.avoid->second;
+            EXPECT_TRUE(clear);
+        }
+    }
+}
+
 // The update flow's snack bar: shown for 3 s; a newer text replaces it and
 // starts the time again; an empty text shows nothing.
 TEST(SnackBar, ShowsATextForThreeSeconds)

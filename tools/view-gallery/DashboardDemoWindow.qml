@@ -12,8 +12,9 @@ ApplicationWindow {
 
     property string pageLabel: "dashboard"
     readonly property bool signedIn: pageLabel !== "dashboard-signed-out"
-    // "dashboard-features": the feature sheet opened over the page.
-    Component.onCompleted: if (pageLabel === "dashboard-features") page.openFeatures()
+    // "dashboard-features": the feature sheet opened over the page, on the
+    // window's navigator below.
+    Component.onCompleted: if (pageLabel === "dashboard-features") Qt.callLater(page.openFeatures)
 
     width: 1000
     height: 720
@@ -78,5 +79,13 @@ ApplicationWindow {
                 color: Theme.colors.primary
             }
         }
+    }
+
+    // The navigator the page's sheets open on, as in the app.
+    Navigator {
+        objectName: "rootNavigator"
+        anchors.fill: parent
+        root: true
+        backdrop: page
     }
 }

@@ -106,8 +106,16 @@ QCoro::Task<bool> ProxyManager::stopForExit(bool flushDns)
     }
     Promise<bool> result;
     queue(
-        [cleanup = m_cleanup, flushDns, result]() -> QCoro::Task<bool> {
-            return [](std::shared_ptr<NetworkCleanup> c, bool flush, Promise<bool> r) -> QCoro::Task<bool> {
+        [cleanup = m_cleanup, flushDns, result, cleared = m_clearedForExit]() -> QCoro::Task<bool> {
+            return [](std::shared_ptr<NetworkCleanup> c, bool flush, Promise<bool> r, std::shared_ptr<bool> done) -> QCoro::Task<bool> {
+                // Nothing queues a proxy change once the exit began: after a
+                // clearing that succeeded, a later one (the exit's last) has
+                // nothing left to clear and need not run the host commands
+                // again.
+                if (*done) {
+                    r.complete(true);
+                    co_return true;
+                }
                 bool stopped = false;
                 try {
                     QCoro::Task<bool> stopping = c->stopSystemProxy(flush);
@@ -116,9 +124,10 @@ QCoro::Task<bool> ProxyManager::stopForExit(bool flushDns)
                     r.complete(false);
                     throw;
                 }
+                *done = stopped;
                 r.complete(stopped);
                 co_return stopped;
-            }(cleanup, flushDns, result);
+            }(cleanup, flushDns, result, cleared);
         },
         QStringLiteral("clear system proxy at exit failed"));
     co_return co_await result;

@@ -50,6 +50,8 @@ public:
     // The exit's clearing: queued after every job queued so far; from the
     // first call on, proxy states and guard ticks queue nothing more. Gives
     // the stop's result (false when it failed or threw; the marker then stays).
+    // A later call after one that succeeded answers true without clearing
+    // again (nothing can have turned the proxy on in between).
     QCoro::Task<bool> stopForExit(bool flushDns);
     bool isExiting() const { return m_exiting; }
     bool guardRunning() const { return m_guard && m_guard->isActive(); }
@@ -65,4 +67,6 @@ private:
     SerialAsyncQueue m_chain;
     Promise<> m_tail;
     bool m_exiting = false;
+    // An exit clearing succeeded.
+    std::shared_ptr<bool> m_clearedForExit = std::make_shared<bool>(false);
 };

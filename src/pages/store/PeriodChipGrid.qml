@@ -1,8 +1,9 @@
 import QtQuick
 import Dravik.Widgets
 
-// The period chips of a card: 4 a row from 280 wide (else 3), 8 apart; the
-// chosen one tinted with a check at its top-right corner.
+// The period chips of a card: 4 a row from 280 wide (else 3, or 2 when the
+// longest label needs it), 8 apart; the chosen one tinted with a check at
+// its top-right corner.
 Item {
     id: root
     objectName: "periodChipGrid"
@@ -10,10 +11,25 @@ Item {
     property int selectedIndex: 0
     signal chosen(int index)
 
-    readonly property int columns: width >= 280 ? 4 : 3
+    // Fewer columns when the longest label would not fit a chip (a long
+    // language): the chips grow rather than cut it.
+    readonly property real widestLabel: {
+        let widest = 0
+        for (let i = 0; i < options.length; ++i)
+            widest = Math.max(widest, labelMetrics.advanceWidth(options[i].label))
+        return Math.ceil(widest)
+    }
+    function fits(n) { return (width - (n - 1) * 8) / n - 16 >= widestLabel }
+    readonly property int columns: width >= 280 && fits(4) ? 4 : fits(3) ? 3 : 2
     readonly property real chipWidth: (width - (columns - 1) * 8) / columns
     readonly property int rows: Math.ceil(options.length / columns)
     implicitHeight: rows > 0 ? rows * 30 + (rows - 1) * 8 : 0
+
+    FontMetrics {
+        id: labelMetrics
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+    }
 
     Repeater {
         model: root.options
@@ -42,6 +58,9 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: chip.modelData.label
                 elide: Text.ElideRight
+                // Two columns and still too long: a little smaller.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 9
                 font.pixelSize: 12
                 font.weight: chip.chosen ? Font.DemiBold : Font.Medium
                 color: chip.chosen ? Theme.colors.primary : Theme.colors.onSurfaceVariant

@@ -152,9 +152,6 @@ QCoro::Task<> SystemAction::cleanupExitResources()
             kDnsShutdownMs);
         co_await std::move(restoring);
     }
-    if (shell && shell->hasTray())
-        fireAndForget(SystemExitCoordinator::boundedStep([shell]() { return shell->shutdownTray(); }, kTrayShutdownMs),
-                      QStringLiteral("tray shutdown"));
 }
 
 QCoro::Task<> SystemAction::closeWindow()
@@ -188,6 +185,11 @@ QCoro::Task<> SystemAction::exitApplication()
             kFinalStopProxyMs);
         co_await std::move(stopping);
     }
+    // The status item said "closing" until here: the proxy is restored.
+    std::shared_ptr<DesktopShell> shell = m_deps.shell;
+    if (shell && shell->hasTray())
+        fireAndForget(SystemExitCoordinator::boundedStep([shell]() { return shell->shutdownTray(); }, kTrayShutdownMs),
+                      QStringLiteral("tray shutdown"));
     if (m_deps.forceExit)
         m_deps.forceExit();
 }

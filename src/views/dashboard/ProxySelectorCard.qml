@@ -3,7 +3,7 @@ import QtQuick.Templates as T
 import Dravik.Widgets
 import Dravik.Dashboard
 
-// The dashboard's one-line node chooser: globe badge, caption, node text,
+// The dashboard's node chooser (a status message may take two lines): globe badge, caption, node text,
 // delay pill and arrow. A tap opens the sheet, or the subscription alert
 // when there is nothing to choose from.
 T.AbstractButton {
@@ -19,7 +19,8 @@ T.AbstractButton {
     rightPadding: 12
     topPadding: compact ? 4 : 5
     bottomPadding: compact ? 4 : 5
-    implicitHeight: Math.max(badge.height, 44) + topPadding + bottomPadding
+    // A status message on two lines makes the card taller.
+    implicitHeight: Math.max(badge.height, 44, texts.implicitHeight + 4) + topPadding + bottomPadding
     implicitWidth: 320
     onClicked: root.model.activate()
 
@@ -62,6 +63,7 @@ T.AbstractButton {
             }
         }
         Column {
+            id: texts
             width: root.availableWidth - badge.width - arrow.width - pill.width - 30
             anchors.verticalCenter: parent.verticalCenter
             Text {
@@ -73,6 +75,9 @@ T.AbstractButton {
             EmojiText {
                 width: parent.width
                 plainText: root.model.text
+                // A status message (no plan, expired) takes a second line.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 font.pixelSize: root.compact ? 13 : 14
                 font.weight: Font.DemiBold

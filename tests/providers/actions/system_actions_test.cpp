@@ -180,9 +180,10 @@ TEST(SystemExit, SecondRequestJoinsAndTheProxyIsClearedTwice)
     f.clock.advance(10);
     f.clock.advance(10);
     ASSERT_TRUE(f.exitedAtMs);
-    // The tray says the application is closing until the proxy and DNS are restored.
-    EXPECT_EQ(f.events, (QStringList{"tray:closing", "coreEvents", "stopProxy(flush)", "dnsShutdown", "tray:gone", "closeCore",
-                                     "stopProxy(flush)", "exit"}));
+    // The tray says the application is closing until the proxy is cleared
+    // the last time and DNS is restored: to the process's end.
+    EXPECT_EQ(f.events, (QStringList{"tray:closing", "coreEvents", "stopProxy(flush)", "dnsShutdown", "closeCore",
+                                     "stopProxy(flush)", "tray:gone", "exit"}));
     EXPECT_TRUE(f.shell->calls.contains("hideWindow"));
     EXPECT_TRUE(f.shell->calls.contains("shutdownTray"));
     EXPECT_TRUE(f.shell->calls.contains("closeWindow"));
@@ -218,8 +219,8 @@ TEST(SystemExit, ASlowClearingFinishesBeforeTheProcessEnds)
         f.clock.advance(100);
     ASSERT_TRUE(f.exitedAtMs);
     // The tray says it is closing until the network settings are restored.
-    EXPECT_EQ(f.events, (QStringList{"tray:closing", "coreEvents", "stopProxy(flush)", "proxyCleared", "dnsShutdown", "tray:gone",
-                                     "closeCore", "stopProxy(flush)", "proxyCleared", "exit"}));
+    EXPECT_EQ(f.events, (QStringList{"tray:closing", "coreEvents", "stopProxy(flush)", "proxyCleared", "dnsShutdown", "closeCore",
+                                     "stopProxy(flush)", "proxyCleared", "tray:gone", "exit"}));
     EXPECT_GE(*f.exitedAtMs, 2 * 2500);
 }
 
