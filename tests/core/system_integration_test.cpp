@@ -267,6 +267,57 @@ TEST(SystemDns, ARunAfterARecoveryStillPatchesTheDns)
     EXPECT_EQ(host.state()["services"][0]["dns"], Json::array());
 }
 
+// After a crash with the DNS patched, a run that wants it patched keeps it:
+// the repair of the proxy does not put the old servers back only to patch
+// them again once its slow proxy commands are done (the DNS stayed unpatched
+// for seconds), while a run that does not want it gets them back.
+TEST(SystemDns, TheRepairAfterACrashConvergesWithoutARestoreRound)
+{
+    for (const bool wanted : {true, false}) {
+        StandinHost host;
+        QTemporaryDir support;
+        MemoryStore prefs;
+        Json st = host.state();
+        host.setState(Json::object());
+        QCoro::waitFor(HostCommandRunner::instance().run("networksetup", {"-listallnetworkservices"}));
+        st = host.state();
+        st["services"][0]["dns"] = {"192.0.2.53"};
+        host.setState(st);
+        {
+            SystemDnsCoordinator first(prefs.store());
+            QCoro::waitFor(first.sync(true));
+            NetworkCleanup cleanup(support.path());
+            ASSERT_TRUE(QCoro::waitFor(cleanup.startSystemProxy(7892, {})));
+        }
+        ASSERT_EQ(host.state()["services"][0]["dns"], Json::array({"192.0.2.53", "223.5.5.5"}));
+        host.patch("calls", Json::array());
+
+        SystemDnsCoordinator dns(prefs.store());
+        auto cleanup = std::make_shared<NetworkCleanup>(support.path());
+        {
+            ProxyManager manager(cleanup, &dns);
+            dns.sync(wanted);
+            QCoro::waitFor(manager.idle());
+            QCoro::waitFor(dns.resync());
+        }
+        QStringList writes;
+        for (const QString &call : host.calls())
+            if (call.contains(QStringLiteral("-setdnsservers")) && call.startsWith(QStringLiteral("networksetup")))
+                writes << call;
+        if (wanted) {
+            EXPECT_TRUE(writes.isEmpty()) << writes.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"192.0.2.53", "223.5.5.5"}));
+            ASSERT_TRUE(prefs.value.has_value()) << "the servers to restore at the exit are kept";
+            EXPECT_EQ(*prefs.value, QStringLiteral(R"({"service":"Wi-Fi","servers":["192.0.2.53"]})"));
+        } else {
+            EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"192.0.2.53"}));
+            EXPECT_FALSE(prefs.value.has_value());
+        }
+        QCoro::waitFor(dns.shutdown());
+        EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"192.0.2.53"})) << wanted;
+    }
+}
+
 TEST(SystemDns, ServersAlreadyHoldingFallbackAreNeverWritten)
 {
     StandinHost host;

@@ -143,9 +143,10 @@ Promise<> SystemDnsCoordinator::shutdown()
 
 Promise<> SystemDnsCoordinator::restoreSaved()
 {
+    // The first converge reads the saved record; every converge starts
+    // from it, so this is one more converge.
     if (m_shutdown)
         return m_tail;
-    m_releaseFirst = true;
     return enqueue();
 }
 
@@ -177,10 +178,6 @@ QCoro::Task<> SystemDnsCoordinator::converge()
             if (const auto text = m_store.read())
                 m_held = SystemDnsRecord::fromJson(json::parse(*text));
         }
-    }
-    if (m_releaseFirst) {
-        m_releaseFirst = false;
-        co_await release();
     }
     if (m_wanted)
         co_await apply();

@@ -55,9 +55,11 @@ public:
     // Restores the saved servers and stops following changes for good. Every
     // call queues one more converge, so a second call retries a failed restore.
     Promise<> shutdown();
-    // Restores the servers an earlier run saved (the start-up recovery) and
-    // goes on following the wanted state: when it is wanted, the fallback is
-    // put back afterwards.
+    // The start-up recovery: converges from the servers an earlier run saved
+    // and goes on following the wanted state. Not wanted: they are restored.
+    // Wanted: a service still holding the fallback keeps it (no restore and
+    // patch again, which would leave the DNS unpatched behind the proxy's
+    // repair); the saved servers stay the ones to restore.
     Promise<> restoreSaved();
 
     bool isShutdown() const { return m_shutdown; }
@@ -77,7 +79,6 @@ private:
     bool m_wanted = false;
     bool m_shutdown = false;
     bool m_loaded = false;
-    bool m_releaseFirst = false;
     std::optional<SystemDnsRecord> m_held;
 };
 
