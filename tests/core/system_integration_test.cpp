@@ -318,6 +318,44 @@ TEST(SystemDns, TheRepairAfterACrashConvergesWithoutARestoreRound)
     }
 }
 
+// The start holds back restores until it has settled whether it connects:
+// a start after a crash that connects again never restores the DNS on the
+// way (no administrator prompt, no seconds unpatched); one that does not
+// connect restores it when it settles.
+TEST(SystemDns, TheStartHoldsRestoresBackUntilItSettles)
+{
+    for (const bool connects : {true, false}) {
+        StandinHost host;
+        MemoryStore prefs;
+        {
+            SystemDnsCoordinator first(prefs.store());
+            QCoro::waitFor(first.sync(true));
+        }
+        ASSERT_EQ(host.state()["services"][0]["dns"], Json::array({"223.5.5.5"}));
+        const int prompts = host.state()["adminPrompts"].get<int>();
+
+        SystemDnsCoordinator dns(prefs.store());
+        dns.deferRestoresUntilSettled();
+        QCoro::waitFor(dns.sync(false)); // the start: not connected yet
+        QCoro::waitFor(dns.restoreSaved()); // the crash repair
+        QCoro::waitFor(dns.resync());
+        EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"223.5.5.5"})) << "nothing restored while the start settles";
+        if (connects)
+            QCoro::waitFor(dns.sync(true));
+        QCoro::waitFor(dns.settle());
+        if (connects) {
+            EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"223.5.5.5"}));
+            EXPECT_EQ(host.state()["adminPrompts"].get<int>(), prompts) << "kept patched without a prompt";
+        } else {
+            EXPECT_EQ(host.state()["services"][0]["dns"], Json::array());
+            EXPECT_FALSE(prefs.value.has_value());
+        }
+        // After the start, not wanted restores at once again.
+        QCoro::waitFor(dns.sync(false));
+        EXPECT_EQ(host.state()["services"][0]["dns"], Json::array()) << connects;
+    }
+}
+
 TEST(SystemDns, ServersAlreadyHoldingFallbackAreNeverWritten)
 {
     StandinHost host;

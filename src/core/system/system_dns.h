@@ -62,10 +62,20 @@ public:
     // repair); the saved servers stay the ones to restore.
     Promise<> restoreSaved();
 
+    // The start: until settle(), a wish to have the DNS restored (not
+    // wanted, a resync, the crash repair) is only noted. A start after a crash
+    // that connects again then keeps the DNS patched instead of restoring it
+    // and patching it again (two administrator prompts, seconds unpatched);
+    // one that does not connect restores it at settle().
+    void deferRestoresUntilSettled();
+    Promise<> settle();
+
     bool isShutdown() const { return m_shutdown; }
     const std::optional<SystemDnsRecord> &heldRecord() const { return m_held; }
 
 private:
+    // Not wanted while the start settles: noted, not queued.
+    bool deferred();
     Promise<> enqueue();
     QCoro::Task<> converge();
     QCoro::Task<> apply();
@@ -79,6 +89,8 @@ private:
     bool m_wanted = false;
     bool m_shutdown = false;
     bool m_loaded = false;
+    bool m_settling = false;
+    bool m_deferred = false;
     std::optional<SystemDnsRecord> m_held;
 };
 

@@ -7,6 +7,8 @@
 #include "providers/derived_cells.h"
 #include "providers/state_container.h"
 
+#include <optional>
+
 SystemAction::SystemAction(SystemActionDeps deps) : m_deps(std::move(deps)) {}
 
 SystemAction::~SystemAction() { *m_alive = false; }
@@ -134,27 +136,37 @@ QCoro::Task<> SystemAction::cleanupExitResources()
                       QStringLiteral("tray closing"));
     if (m_deps.disposeCoreEvents)
         m_deps.disposeCoreEvents();
-    if (auto stop = m_deps.stopSystemProxy) {
-        QCoro::Task<> stopping = SystemExitCoordinator::boundedStep(
+    // The proxy and the DNS are independent: neither waits for the other,
+    // and the process does not end with either half done.
+    QCoro::Task<> restoring = restoreNetworkSettings(kStopProxyMs);
+    co_await std::move(restoring);
+    if (shell && shell->hasTray())
+        fireAndForget(SystemExitCoordinator::boundedStep([shell]() { return shell->shutdownTray(); }, kTrayShutdownMs),
+                      QStringLiteral("tray shutdown"));
+}
+
+QCoro::Task<> SystemAction::restoreNetworkSettings(qint64 limitMs)
+{
+    std::optional<Promise<>> proxy;
+    std::optional<Promise<>> dns;
+    if (auto stop = m_deps.stopSystemProxy)
+        proxy = promiseOf(SystemExitCoordinator::boundedStep(
             [stop]() -> QCoro::Task<> {
                 QCoro::Task<bool> running = stop(true);
                 co_await std::move(running);
             },
-            kStopProxyMs);
-        co_await std::move(stopping);
-    }
-    if (auto dns = m_deps.shutdownSystemDns) {
-        QCoro::Task<> restoring = SystemExitCoordinator::boundedStep(
-            [dns]() -> QCoro::Task<> {
-                Promise<> done = dns();
+            limitMs));
+    if (auto restore = m_deps.shutdownSystemDns)
+        dns = promiseOf(SystemExitCoordinator::boundedStep(
+            [restore]() -> QCoro::Task<> {
+                Promise<> done = restore();
                 co_await done;
             },
-            kDnsShutdownMs);
-        co_await std::move(restoring);
-    }
-    if (shell && shell->hasTray())
-        fireAndForget(SystemExitCoordinator::boundedStep([shell]() { return shell->shutdownTray(); }, kTrayShutdownMs),
-                      QStringLiteral("tray shutdown"));
+            limitMs));
+    if (proxy)
+        co_await proxy->settled();
+    if (dns)
+        co_await dns->settled();
 }
 
 QCoro::Task<> SystemAction::closeWindow()
@@ -178,16 +190,11 @@ QCoro::Task<> SystemAction::closeCore()
 QCoro::Task<> SystemAction::exitApplication()
 {
     // The watchdog has stopped by now: this last clearing has its own bound,
-    // so the process always ends.
-    if (auto stop = m_deps.stopSystemProxy) {
-        QCoro::Task<> stopping = SystemExitCoordinator::boundedStep(
-            [stop]() -> QCoro::Task<> {
-                QCoro::Task<bool> running = stop(true);
-                co_await std::move(running);
-            },
-            kFinalStopProxyMs);
-        co_await std::move(stopping);
-    }
+    // so the process always ends. When the watchdog cut the first one short,
+    // each half waits here for what is still running on its queue; a restore
+    // that failed is tried once more.
+    QCoro::Task<> restoring = restoreNetworkSettings(kFinalStopProxyMs);
+    co_await std::move(restoring);
     if (m_deps.forceExit)
         m_deps.forceExit();
 }
