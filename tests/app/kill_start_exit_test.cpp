@@ -6,6 +6,8 @@
 // exit sequence (as the status-bar menu's "Exit" does). When the exit asks to
 // end the process, no proxy kind may be set and the DNS must be as it was.
 // One case makes every host command slow, one the administrator prompt.
+// One in-process start per process (ctest runs each case alone): the exit
+// shuts the process-wide DNS coordinator down for good.
 
 #include "app/bootstrap.h"
 #include "app/root_view.h"
