@@ -271,18 +271,21 @@ TEST(SystemDns, ARunAfterARecoveryStillPatchesTheDns)
 // the repair of the proxy does not put the old servers back only to patch
 // them again once its slow proxy commands are done (the DNS stayed unpatched
 // for seconds), while a run that does not want it gets them back.
-TEST(SystemDns, TheRepairAfterACrashConvergesWithoutARestoreRound)
+namespace {
+
+// One case per test: the manager's last clearing, queued at its
+// destruction, still runs host commands after the case ends.
+void repairAfterACrash(const bool wanted)
 {
-    for (const bool wanted : {true, false}) {
+    {
         StandinHost host;
         QTemporaryDir support;
         MemoryStore prefs;
-        Json st = host.state();
-        host.setState(Json::object());
-        QCoro::waitFor(HostCommandRunner::instance().run("networksetup", {"-listallnetworkservices"}));
-        st = host.state();
-        st["services"][0]["dns"] = {"192.0.2.53"};
-        host.setState(st);
+        // Through the stand-ins' lock: host commands still running from an
+        // earlier test would otherwise overwrite a direct write.
+        qputenv("DRAVIK_HOST_PRIVILEGED", "1");
+        QCoro::waitFor(HostCommandRunner::instance().run("networksetup", {"-setdnsservers", "Wi-Fi", "192.0.2.53"}));
+        qunsetenv("DRAVIK_HOST_PRIVILEGED");
         {
             SystemDnsCoordinator first(prefs.store());
             QCoro::waitFor(first.sync(true));
@@ -290,7 +293,7 @@ TEST(SystemDns, TheRepairAfterACrashConvergesWithoutARestoreRound)
             ASSERT_TRUE(QCoro::waitFor(cleanup.startSystemProxy(7892, {})));
         }
         ASSERT_EQ(host.state()["services"][0]["dns"], Json::array({"192.0.2.53", "223.5.5.5"}));
-        host.patch("calls", Json::array());
+        const qsizetype callsBefore = host.calls().size();
 
         SystemDnsCoordinator dns(prefs.store());
         auto cleanup = std::make_shared<NetworkCleanup>(support.path());
@@ -301,7 +304,7 @@ TEST(SystemDns, TheRepairAfterACrashConvergesWithoutARestoreRound)
             QCoro::waitFor(dns.resync());
         }
         QStringList writes;
-        for (const QString &call : host.calls())
+        for (const QString &call : host.calls().mid(callsBefore))
             if (call.contains(QStringLiteral("-setdnsservers")) && call.startsWith(QStringLiteral("networksetup")))
                 writes << call;
         if (wanted) {
@@ -317,6 +320,12 @@ TEST(SystemDns, TheRepairAfterACrashConvergesWithoutARestoreRound)
         EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"192.0.2.53"})) << wanted;
     }
 }
+
+} // namespace
+
+TEST(SystemDns, TheRepairAfterACrashConvergesWithoutARestoreRound) { repairAfterACrash(true); }
+
+TEST(SystemDns, TheRepairAfterACrashRestoresWhatIsNotWanted) { repairAfterACrash(false); }
 
 // The start holds back restores until it has settled whether it connects:
 // a start after a crash that connects again never restores the DNS on the
