@@ -85,6 +85,9 @@ void AppContext::installSystemPieces()
     m_watches.push_back(derived.shouldPatchSystemDns->listen([dns](bool wanted) { dns->sync(wanted); }));
     proxies->setProxyState(derived.proxyState->value());
     proxies->setGuardParams(derived.proxyGuardParams->value());
+    // Until the attach has settled whether this start connects, the DNS is
+    // not restored (a start after a crash that connects again keeps it).
+    dns->deferRestoresUntilSettled();
     dns->sync(derived.shouldPatchSystemDns->value());
 
     SystemActionDeps deps;
@@ -259,10 +262,17 @@ QCoro::Task<> AppContext::shutdownCleanup()
     } catch (...) {
         lifecycleLogFailure(QStringLiteral("shutdown: clearing the system proxy failed"));
     }
-    if (m_dns) {
+    if (SystemDnsCoordinator *dns = m_dns) {
         try {
-            Promise<> done = m_dns->shutdown();
-            co_await done.settled();
+            // Bounded like the exit's own restore: a hung command does not
+            // keep the process from ending (the exit asks once more).
+            QCoro::Task<> restore = SystemExitCoordinator::boundedStep(
+                [dns]() -> QCoro::Task<> {
+                    Promise<> done = dns->shutdown();
+                    co_await done.settled();
+                },
+                SystemAction::kDnsShutdownMs);
+            co_await std::move(restore);
         } catch (...) {
             lifecycleLogFailure(QStringLiteral("shutdown: restoring the system DNS failed"));
         }
@@ -282,8 +292,21 @@ QCoro::Task<> AppContext::shutdownCleanup()
 
 // ---------------------------------------------------------------- attach
 
+namespace {
+// Ends the start's hold on DNS restores however the attach ends.
+struct SettleDnsAtEnd {
+    SystemDnsCoordinator *dns = nullptr;
+    ~SettleDnsAtEnd()
+    {
+        if (dns)
+            dns->settle();
+    }
+};
+} // namespace
+
 QCoro::Task<> AppContext::attach()
 {
+    const SettleDnsAtEnd settleDns{m_dns};
     if (GlobalState::instance().isAttached()) {
         QCoro::Task<> ensuring = ensureCoreInitialized();
         co_await std::move(ensuring);

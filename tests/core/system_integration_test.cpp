@@ -267,6 +267,104 @@ TEST(SystemDns, ARunAfterARecoveryStillPatchesTheDns)
     EXPECT_EQ(host.state()["services"][0]["dns"], Json::array());
 }
 
+// After a crash with the DNS patched, a run that wants it patched keeps it:
+// the repair of the proxy does not put the old servers back only to patch
+// them again once its slow proxy commands are done (the DNS stayed unpatched
+// for seconds), while a run that does not want it gets them back.
+namespace {
+
+// One case per test: the manager's last clearing, queued at its
+// destruction, still runs host commands after the case ends.
+void repairAfterACrash(const bool wanted)
+{
+    {
+        StandinHost host;
+        QTemporaryDir support;
+        MemoryStore prefs;
+        // Through the stand-ins' lock: host commands still running from an
+        // earlier test would otherwise overwrite a direct write.
+        qputenv("DRAVIK_HOST_PRIVILEGED", "1");
+        QCoro::waitFor(HostCommandRunner::instance().run("networksetup", {"-setdnsservers", "Wi-Fi", "192.0.2.53"}));
+        qunsetenv("DRAVIK_HOST_PRIVILEGED");
+        {
+            SystemDnsCoordinator first(prefs.store());
+            QCoro::waitFor(first.sync(true));
+            NetworkCleanup cleanup(support.path());
+            ASSERT_TRUE(QCoro::waitFor(cleanup.startSystemProxy(7892, {})));
+        }
+        ASSERT_EQ(host.state()["services"][0]["dns"], Json::array({"192.0.2.53", "223.5.5.5"}));
+        const qsizetype callsBefore = host.calls().size();
+
+        SystemDnsCoordinator dns(prefs.store());
+        auto cleanup = std::make_shared<NetworkCleanup>(support.path());
+        {
+            ProxyManager manager(cleanup, &dns);
+            dns.sync(wanted);
+            QCoro::waitFor(manager.idle());
+            QCoro::waitFor(dns.resync());
+        }
+        QStringList writes;
+        for (const QString &call : host.calls().mid(callsBefore))
+            if (call.contains(QStringLiteral("-setdnsservers")) && call.startsWith(QStringLiteral("networksetup")))
+                writes << call;
+        if (wanted) {
+            EXPECT_TRUE(writes.isEmpty()) << writes.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"192.0.2.53", "223.5.5.5"}));
+            ASSERT_TRUE(prefs.value.has_value()) << "the servers to restore at the exit are kept";
+            EXPECT_EQ(*prefs.value, QStringLiteral(R"({"service":"Wi-Fi","servers":["192.0.2.53"]})"));
+        } else {
+            EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"192.0.2.53"}));
+            EXPECT_FALSE(prefs.value.has_value());
+        }
+        QCoro::waitFor(dns.shutdown());
+        EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"192.0.2.53"})) << wanted;
+    }
+}
+
+} // namespace
+
+TEST(SystemDns, TheRepairAfterACrashConvergesWithoutARestoreRound) { repairAfterACrash(true); }
+
+TEST(SystemDns, TheRepairAfterACrashRestoresWhatIsNotWanted) { repairAfterACrash(false); }
+
+// The start holds back restores until it has settled whether it connects:
+// a start after a crash that connects again never restores the DNS on the
+// way (no administrator prompt, no seconds unpatched); one that does not
+// connect restores it when it settles.
+TEST(SystemDns, TheStartHoldsRestoresBackUntilItSettles)
+{
+    for (const bool connects : {true, false}) {
+        StandinHost host;
+        MemoryStore prefs;
+        {
+            SystemDnsCoordinator first(prefs.store());
+            QCoro::waitFor(first.sync(true));
+        }
+        ASSERT_EQ(host.state()["services"][0]["dns"], Json::array({"223.5.5.5"}));
+        const int prompts = host.state()["adminPrompts"].get<int>();
+
+        SystemDnsCoordinator dns(prefs.store());
+        dns.deferRestoresUntilSettled();
+        QCoro::waitFor(dns.sync(false)); // the start: not connected yet
+        QCoro::waitFor(dns.restoreSaved()); // the crash repair
+        QCoro::waitFor(dns.resync());
+        EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"223.5.5.5"})) << "nothing restored while the start settles";
+        if (connects)
+            QCoro::waitFor(dns.sync(true));
+        QCoro::waitFor(dns.settle());
+        if (connects) {
+            EXPECT_EQ(host.state()["services"][0]["dns"], Json::array({"223.5.5.5"}));
+            EXPECT_EQ(host.state()["adminPrompts"].get<int>(), prompts) << "kept patched without a prompt";
+        } else {
+            EXPECT_EQ(host.state()["services"][0]["dns"], Json::array());
+            EXPECT_FALSE(prefs.value.has_value());
+        }
+        // After the start, not wanted restores at once again.
+        QCoro::waitFor(dns.sync(false));
+        EXPECT_EQ(host.state()["services"][0]["dns"], Json::array()) << connects;
+    }
+}
+
 TEST(SystemDns, ServersAlreadyHoldingFallbackAreNeverWritten)
 {
     StandinHost host;

@@ -3,6 +3,7 @@
 #include "foundation/host_command_runner.h"
 #include "foundation/json.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -114,4 +115,25 @@ TEST_F(HostStandins, RouteAndStatAnswerAsTheHostWould)
     const QString script = QStringLiteral("do shell script \"chown root:admin '%1' && chmod +sx '%1'\" with administrator privileges").arg(core);
     EXPECT_TRUE(run("osascript", {"-e", script}).ok());
     EXPECT_EQ(run("stat", {"-f", "%Su:%Sg %Sp", core}).out().trimmed(), QStringLiteral("root:admin -rwsr-xr-x"));
+}
+
+// A slow host: every call waits before it acts, a command named under
+// "delays" its own time (the administrator prompt answered slowly).
+TEST_F(HostStandins, ASlowHostWaitsBeforeEachCallActs)
+{
+    ASSERT_TRUE(run("networksetup", {"-listallnetworkservices"}).ok());
+    Json s = state();
+    s["delayMs"] = 300;
+    s["delays"] = {{"osascript", 900}};
+    writeState(s);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(run("networksetup", {"-setwebproxystate", "Wi-Fi", "on"}).ok());
+    EXPECT_GE(timer.elapsed(), 300);
+    EXPECT_EQ(state()["services"][0]["web"]["enabled"], true);
+    timer.restart();
+    ASSERT_TRUE(run("osascript", {"-e", "do shell script \"/usr/sbin/networksetup -setdnsservers 'Wi-Fi' 9.9.9.9\" with administrator privileges"}).ok());
+    // The prompt, then the privileged command as a call of its own.
+    EXPECT_GE(timer.elapsed(), 900 + 300);
+    EXPECT_EQ(state()["services"][0]["dns"], Json::array({"9.9.9.9"}));
 }

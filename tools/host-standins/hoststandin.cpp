@@ -13,6 +13,11 @@
 //   "dnsNeedsAdmin": true        (default) -setdnsservers fails unless privileged
 //   "defaultInterface": "en0"    device of the default route; null for none
 //   "stat": {"/path": "root:admin -rwsr-xr-x"}   answers of stat -f
+//   "delayMs": 500               every call takes this long before it acts (a
+//                                slow host); read without the lock, so calls
+//                                running side by side wait side by side
+//   "delays": {"osascript": 4000}  per command, over "delayMs" (a user slow to
+//                                answer the administrator prompt)
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +38,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using Json = nlohmann::ordered_json;
@@ -367,12 +374,34 @@ int runPrivileged(std::string command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+// The slow host's delay: taken before the call acts, outside the state's
+// lock (the state file is replaced whole, so reading it unlocked is safe).
+void waitAsASlowHost(const std::string &command)
+{
+    std::ifstream in(statePath());
+    if (!in)
+        return;
+    const Json data = Json::parse(in, nullptr, false);
+    if (!data.is_object())
+        return;
+    long long ms = 0;
+    if (data.contains("delayMs") && data["delayMs"].is_number_integer())
+        ms = data["delayMs"].get<long long>();
+    if (data.contains("delays") && data["delays"].is_object() && data["delays"].contains(command) &&
+        data["delays"][command].is_number_integer())
+        ms = data["delays"][command].get<long long>();
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const std::string command = fs::path(argv[0]).filename().string();
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // A privileged command run by osascript is a call of its own and waits too.
+    waitAsASlowHost(command);
     std::string privilegedCommand;
     int code = 0;
     {

@@ -73,9 +73,10 @@ QCoro::Task<> NetworkCleanup::recoverFromAbnormalExit(SystemDnsCoordinator *dns)
         commonPrint().log(QStringLiteral("recovering the system proxy ") + what + QStringLiteral("; the marker was removed"), LogLevel::error);
     }
     co_await flushSystemDnsCache();
-    // The saved servers come back, but the coordinator keeps following the
-    // wanted state for the rest of this run (shutting it down here would leave
-    // the DNS unpatched until the next start).
+    // The saved servers come back unless the DNS is wanted patched; the
+    // coordinator keeps following the wanted state for the rest of this run
+    // (shutting it down here would leave the DNS unpatched until the next
+    // start).
     if (dns) {
         try {
             co_await dns->restoreSaved();

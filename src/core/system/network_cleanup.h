@@ -29,8 +29,9 @@ public:
     bool hasStaleProxyMarker() const;
     QCoro::Task<> flushSystemDnsCache();
     // With a marker left by an earlier run: clear the proxy (flushing the DNS
-    // cache) and have the DNS coordinator restore the servers it saved; the
-    // coordinator goes on following the wanted state.
+    // cache) and have the DNS coordinator converge from the servers it saved
+    // (restored unless the DNS is wanted patched); it goes on following the
+    // wanted state.
     // The marker goes whatever the stop gave (a failing service is logged as
     // an error), so one failing service does not make every run a recovery.
     QCoro::Task<> recoverFromAbnormalExit(SystemDnsCoordinator *dns);

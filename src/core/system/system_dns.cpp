@@ -122,12 +122,14 @@ Promise<> SystemDnsCoordinator::sync(bool wanted)
     if (m_shutdown)
         return m_tail;
     m_wanted = wanted;
+    if (deferred())
+        return m_tail;
     return enqueue();
 }
 
 Promise<> SystemDnsCoordinator::resync()
 {
-    if (m_shutdown)
+    if (m_shutdown || deferred())
         return m_tail;
     return enqueue();
 }
@@ -137,16 +139,42 @@ Promise<> SystemDnsCoordinator::shutdown()
     // Every call queues a last converge: a later shutdown (the exit after
     // the start-up recovery, a signal) retries a restore that failed.
     m_shutdown = true;
+    m_settling = false;
+    m_deferred = false;
     m_wanted = false;
     return enqueue();
 }
 
 Promise<> SystemDnsCoordinator::restoreSaved()
 {
-    if (m_shutdown)
+    // The first converge reads the saved record; every converge starts
+    // from it, so this is one more converge.
+    if (m_shutdown || deferred())
         return m_tail;
-    m_releaseFirst = true;
     return enqueue();
+}
+
+void SystemDnsCoordinator::deferRestoresUntilSettled()
+{
+    if (!m_shutdown)
+        m_settling = true;
+}
+
+Promise<> SystemDnsCoordinator::settle()
+{
+    m_settling = false;
+    if (!m_deferred || m_shutdown)
+        return m_tail;
+    m_deferred = false;
+    return enqueue();
+}
+
+bool SystemDnsCoordinator::deferred()
+{
+    if (!m_settling || m_wanted)
+        return false;
+    m_deferred = true;
+    return true;
 }
 
 Promise<> SystemDnsCoordinator::enqueue()
@@ -177,10 +205,6 @@ QCoro::Task<> SystemDnsCoordinator::converge()
             if (const auto text = m_store.read())
                 m_held = SystemDnsRecord::fromJson(json::parse(*text));
         }
-    }
-    if (m_releaseFirst) {
-        m_releaseFirst = false;
-        co_await release();
     }
     if (m_wanted)
         co_await apply();

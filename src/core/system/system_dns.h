@@ -55,15 +55,27 @@ public:
     // Restores the saved servers and stops following changes for good. Every
     // call queues one more converge, so a second call retries a failed restore.
     Promise<> shutdown();
-    // Restores the servers an earlier run saved (the start-up recovery) and
-    // goes on following the wanted state: when it is wanted, the fallback is
-    // put back afterwards.
+    // The start-up recovery: converges from the servers an earlier run saved
+    // and goes on following the wanted state. Not wanted: they are restored.
+    // Wanted: a service still holding the fallback keeps it (no restore and
+    // patch again, which would leave the DNS unpatched behind the proxy's
+    // repair); the saved servers stay the ones to restore.
     Promise<> restoreSaved();
+
+    // The start: until settle(), a wish to have the DNS restored (not
+    // wanted, a resync, the crash repair) is only noted. A start after a crash
+    // that connects again then keeps the DNS patched instead of restoring it
+    // and patching it again (two administrator prompts, seconds unpatched);
+    // one that does not connect restores it at settle().
+    void deferRestoresUntilSettled();
+    Promise<> settle();
 
     bool isShutdown() const { return m_shutdown; }
     const std::optional<SystemDnsRecord> &heldRecord() const { return m_held; }
 
 private:
+    // Not wanted while the start settles: noted, not queued.
+    bool deferred();
     Promise<> enqueue();
     QCoro::Task<> converge();
     QCoro::Task<> apply();
@@ -77,7 +89,8 @@ private:
     bool m_wanted = false;
     bool m_shutdown = false;
     bool m_loaded = false;
-    bool m_releaseFirst = false;
+    bool m_settling = false;
+    bool m_deferred = false;
     std::optional<SystemDnsRecord> m_held;
 };
 

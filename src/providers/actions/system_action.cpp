@@ -7,6 +7,8 @@
 #include "providers/derived_cells.h"
 #include "providers/state_container.h"
 
+#include <optional>
+
 SystemAction::SystemAction(SystemActionDeps deps) : m_deps(std::move(deps)) {}
 
 SystemAction::~SystemAction() { *m_alive = false; }
@@ -134,24 +136,34 @@ QCoro::Task<> SystemAction::cleanupExitResources()
                       QStringLiteral("tray closing"));
     if (m_deps.disposeCoreEvents)
         m_deps.disposeCoreEvents();
-    if (auto stop = m_deps.stopSystemProxy) {
-        QCoro::Task<> stopping = SystemExitCoordinator::boundedStep(
+    // The proxy and the DNS are independent: neither waits for the other,
+    // and the process does not end with either half done.
+    QCoro::Task<> restoring = restoreNetworkSettings(kStopProxyMs);
+    co_await std::move(restoring);
+}
+
+QCoro::Task<> SystemAction::restoreNetworkSettings(qint64 limitMs)
+{
+    std::optional<Promise<>> proxy;
+    std::optional<Promise<>> dns;
+    if (auto stop = m_deps.stopSystemProxy)
+        proxy = promiseOf(SystemExitCoordinator::boundedStep(
             [stop]() -> QCoro::Task<> {
                 QCoro::Task<bool> running = stop(true);
                 co_await std::move(running);
             },
-            kStopProxyMs);
-        co_await std::move(stopping);
-    }
-    if (auto dns = m_deps.shutdownSystemDns) {
-        QCoro::Task<> restoring = SystemExitCoordinator::boundedStep(
-            [dns]() -> QCoro::Task<> {
-                Promise<> done = dns();
+            limitMs));
+    if (auto restore = m_deps.shutdownSystemDns)
+        dns = promiseOf(SystemExitCoordinator::boundedStep(
+            [restore]() -> QCoro::Task<> {
+                Promise<> done = restore();
                 co_await done;
             },
-            kDnsShutdownMs);
-        co_await std::move(restoring);
-    }
+            limitMs));
+    if (proxy)
+        co_await proxy->settled();
+    if (dns)
+        co_await dns->settled();
 }
 
 QCoro::Task<> SystemAction::closeWindow()
@@ -175,17 +187,12 @@ QCoro::Task<> SystemAction::closeCore()
 QCoro::Task<> SystemAction::exitApplication()
 {
     // The watchdog has stopped by now: this last clearing has its own bound,
-    // so the process always ends.
-    if (auto stop = m_deps.stopSystemProxy) {
-        QCoro::Task<> stopping = SystemExitCoordinator::boundedStep(
-            [stop]() -> QCoro::Task<> {
-                QCoro::Task<bool> running = stop(true);
-                co_await std::move(running);
-            },
-            kFinalStopProxyMs);
-        co_await std::move(stopping);
-    }
-    // The status item said "closing" until here: the proxy is restored.
+    // so the process always ends. When the watchdog cut the first one short,
+    // each half waits here for what is still running on its queue; a clearing
+    // or restore that failed is tried once more, one that succeeded is not.
+    QCoro::Task<> restoring = restoreNetworkSettings(kFinalStopProxyMs);
+    co_await std::move(restoring);
+    // The status item said "closing" until here: the network is restored.
     std::shared_ptr<DesktopShell> shell = m_deps.shell;
     if (shell && shell->hasTray())
         fireAndForget(SystemExitCoordinator::boundedStep([shell]() { return shell->shutdownTray(); }, kTrayShutdownMs),

@@ -70,11 +70,15 @@ public:
     // this long (the window is already hidden), so the process does not end
     // with a proxy kind still set.
     static constexpr qint64 kStopProxyMs = 5000;
-    static constexpr qint64 kDnsShutdownMs = 500;
+    // Restoring the system DNS (a write that may need the administrator
+    // shell, then a read-back) runs beside the proxy clearing, under the same
+    // bound.
+    static constexpr qint64 kDnsShutdownMs = kStopProxyMs;
     static constexpr qint64 kCloseWindowMs = 300;
     static constexpr qint64 kCloseCoreMs = 700;
-    // The last clearing of the system proxy, after the watchdog stopped; it
-    // waits for a clearing still running before it (the same chain).
+    // The last clearing of the system proxy (with the DNS restore asked
+    // again beside it), after the watchdog stopped; each waits for a job
+    // still running before it on its own queue.
     static constexpr qint64 kFinalStopProxyMs = 5000;
     static constexpr qint64 kLocalIpWaitMs = 300;
 
@@ -100,6 +104,10 @@ public:
     QCoro::Task<> exitApplication();
 
 private:
+    // Clears the system proxy and restores the system DNS side by side, both
+    // within limitMs.
+    QCoro::Task<> restoreNetworkSettings(qint64 limitMs);
+
     SystemActionDeps m_deps;
     std::unique_ptr<SystemExitCoordinator> m_exitCoordinator;
     int m_localIpRequestId = 0;

@@ -526,7 +526,8 @@ TEST_F(PanelSession, SecondDialectAccountRoutes)
     ASSERT_TRUE(finish(changed));
     EXPECT_TRUE(changed->value && *changed->value) << changed->errorText().toStdString();
     ASSERT_EQ(sim.countOf(QStringLiteral("/v1/public/user/password")), 1);
-    const auto &sent = sim.requestsTo(QStringLiteral("/v1/public/user/password")).back().request;
+    // A copy: the list of requests is a temporary.
+    const auto sent = sim.requestsTo(QStringLiteral("/v1/public/user/password")).back().request;
     EXPECT_EQ(sent.method, "PUT");
     EXPECT_EQ(sent.bodyJson(), (Json{{"password", "n3w-pass"}}));
     auto refusedChange = run(api->changePassword(QStringLiteral("n3w-pass"), QString()));

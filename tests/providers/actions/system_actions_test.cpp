@@ -130,7 +130,18 @@ struct SystemFixture {
         deps.shutdownSystemDns = [this]() {
             events << "dnsShutdown";
             Promise<> p;
-            p.complete();
+            if (dnsRestoreMs > 0 && !dnsRestored) {
+                // A write through the administrator shell and a read-back.
+                fireAndForget([](SystemFixture *f, Promise<> done) -> QCoro::Task<> {
+                    QCoro::Task<> slow = sleepFor(f->dnsRestoreMs);
+                    co_await std::move(slow);
+                    f->dnsRestored = true;
+                    f->events << "dnsRestored";
+                    done.complete();
+                }(this, p));
+            } else {
+                p.complete();
+            }
             return p;
         };
         deps.disposeCoreEvents = [this]() { events << "coreEvents"; };
@@ -163,6 +174,8 @@ struct SystemFixture {
     QStringList events;
     bool hangProxy = false;
     qint64 proxyStopMs = 0;
+    qint64 dnsRestoreMs = 0;
+    bool dnsRestored = false;
     bool hangCore = false;
     int ipReads = 0;
     std::optional<qint64> exitedAtMs;
@@ -181,9 +194,10 @@ TEST(SystemExit, SecondRequestJoinsAndTheProxyIsClearedTwice)
     f.clock.advance(10);
     ASSERT_TRUE(f.exitedAtMs);
     // The tray says the application is closing until the proxy is cleared
-    // the last time and DNS is restored: to the process's end.
+    // and DNS restored the last time (proxy and DNS side by side, twice: the
+    // last time a retry), to the process's end.
     EXPECT_EQ(f.events, (QStringList{"tray:closing", "coreEvents", "stopProxy(flush)", "dnsShutdown", "closeCore",
-                                     "stopProxy(flush)", "tray:gone", "exit"}));
+                                     "stopProxy(flush)", "dnsShutdown", "tray:gone", "exit"}));
     EXPECT_TRUE(f.shell->calls.contains("hideWindow"));
     EXPECT_TRUE(f.shell->calls.contains("shutdownTray"));
     EXPECT_TRUE(f.shell->calls.contains("closeWindow"));
@@ -219,9 +233,40 @@ TEST(SystemExit, ASlowClearingFinishesBeforeTheProcessEnds)
         f.clock.advance(100);
     ASSERT_TRUE(f.exitedAtMs);
     // The tray says it is closing until the network settings are restored.
-    EXPECT_EQ(f.events, (QStringList{"tray:closing", "coreEvents", "stopProxy(flush)", "proxyCleared", "dnsShutdown", "closeCore",
-                                     "stopProxy(flush)", "proxyCleared", "tray:gone", "exit"}));
+    EXPECT_EQ(f.events, (QStringList{"tray:closing", "coreEvents", "stopProxy(flush)", "dnsShutdown", "proxyCleared", "closeCore",
+                                     "stopProxy(flush)", "dnsShutdown", "proxyCleared", "tray:gone", "exit"}));
     EXPECT_GE(*f.exitedAtMs, 2 * 2500);
+}
+
+// Restoring the DNS takes seconds on a slow host (a refused write, the
+// administrator shell, a read-back): the exit waits for it within the
+// proxy's bound, beside the proxy clearing, instead of ending the process
+// with the DNS still patched.
+TEST(SystemExit, ASlowDnsRestoreFinishesBeforeTheProcessEndsBesideTheProxy)
+{
+    SystemFixture f;
+    f.proxyStopMs = 3000;
+    f.dnsRestoreMs = 4000;
+    f.action->handleExit();
+    for (int i = 0; i < 200 && !f.exitedAtMs; ++i)
+        f.clock.advance(100);
+    ASSERT_TRUE(f.exitedAtMs);
+    EXPECT_EQ(f.events, (QStringList{"tray:closing", "coreEvents", "stopProxy(flush)", "dnsShutdown", "proxyCleared", "dnsRestored",
+                                     "tray:gone", "closeCore", "stopProxy(flush)", "dnsShutdown", "proxyCleared", "exit"}));
+    // Side by side: the first round takes the longer of the two, not both.
+    EXPECT_LT(*f.exitedAtMs, 3000 + 4000 + 3000);
+    EXPECT_LE(*f.exitedAtMs, SystemAction::kStopProxyMs + 300 + 700 + SystemAction::kFinalStopProxyMs + 200);
+
+    // Hung: both halves are cut at the bound, the process still ends.
+    SystemFixture hung;
+    hung.hangProxy = true;
+    hung.dnsRestoreMs = 60000;
+    hung.action->handleExit();
+    for (int i = 0; i < 400 && !hung.exitedAtMs; ++i)
+        hung.clock.advance(100);
+    ASSERT_TRUE(hung.exitedAtMs);
+    EXPECT_LE(*hung.exitedAtMs, SystemAction::kStopProxyMs + 300 + 700 + SystemAction::kFinalStopProxyMs + 200);
+    EXPECT_FALSE(hung.dnsRestored);
 }
 
 TEST(SystemExit, WatchdogEndsAHangingSequenceOnce)
