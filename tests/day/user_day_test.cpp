@@ -845,8 +845,13 @@ void userDay(const QString &dialect, const QString &email)
         if (again.find(QStringLiteral("subscriptionLoading")))
             DayDriver::fail(QStringLiteral("the subscription card still shows \"Loading…\""));
         const int asks = run.simCount(subscribePath) - asksBefore;
-        if (asks > 2)
-            DayDriver::fail(QStringLiteral("the empty subscription was asked for %1 times").arg(asks));
+        if (asks > 2) {
+            QStringList seen;
+            for (const Json &r : run.simRecord())
+                if (QString::fromStdString(r.value("path", std::string())).startsWith(subscribePath))
+                    seen << QString::fromStdString(r.dump());
+            DayDriver::fail(QStringLiteral("the empty subscription was asked for %1 times\n%2").arg(asks).arg(seen.join(QStringLiteral("\n"))));
+        }
         // Nothing of the first account's nodes: not on the node card, not in
         // the status-bar menu, not in the written configuration, and the
         // connect button does not open the core's port.

@@ -19,7 +19,7 @@ QCoro::Task<> SystemAction::updateTray()
     const Traffic traffic = ListExt::safeLast(m_deps.container->runtime.traffics->value().list(), Traffic{});
     const TrayState state = m_deps.derived->trayState->value();
     QCoro::Task<> updating = shell->updateTray(traffic, state);
-    co_await std::move(updating);
+    co_await guarded(m_alive, std::move(updating));
 }
 
 void SystemAction::updateAutoLaunch()
@@ -50,12 +50,12 @@ QCoro::Task<> SystemAction::handleClose()
 {
     if (!m_deps.container->settings.appSetting->value().minimizeOnExit) {
         Promise<> exiting = handleExit();
-        co_await exiting;
+        co_await guarded(m_alive, exiting);
         co_return;
     }
     try {
         QCoro::Task<> saving = savePreferences();
-        co_await std::move(saving);
+        co_await guarded(m_alive, std::move(saving));
     } catch (...) {
         commonPrint().log(QStringLiteral("Preferences save failed: ") + compactError(std::current_exception()),
                           LogLevel::error);
@@ -64,10 +64,10 @@ QCoro::Task<> SystemAction::handleClose()
     if (!shell)
         co_return;
     QCoro::Task<> back = shell->back();
-    co_await std::move(back);
+    co_await guarded(m_alive, std::move(back));
     if (shell->hasWindow()) {
         QCoro::Task<> hiding = shell->hideWindow();
-        co_await std::move(hiding);
+        co_await guarded(m_alive, std::move(hiding));
     }
 }
 
@@ -106,7 +106,7 @@ QCoro::Task<> SystemAction::updateLocalIp()
     std::weak_ptr<bool> alive = m_alive;
     m_deps.container->runtime.localIp->set(std::nullopt);
     QCoro::Task<> waiting = sleepFor(kLocalIpWaitMs);
-    co_await std::move(waiting);
+    co_await guarded(m_alive, std::move(waiting));
     if (alive.expired() || requestId != m_localIpRequestId)
         co_return;
     const QString address = m_deps.localIpAddress ? m_deps.localIpAddress() : getLocalIpAddress();
@@ -141,7 +141,7 @@ QCoro::Task<> SystemAction::cleanupExitResources()
                 co_await std::move(running);
             },
             kStopProxyMs);
-        co_await std::move(stopping);
+        co_await guarded(m_alive, std::move(stopping));
     }
     if (auto dns = m_deps.shutdownSystemDns) {
         QCoro::Task<> restoring = SystemExitCoordinator::boundedStep(
@@ -150,7 +150,7 @@ QCoro::Task<> SystemAction::cleanupExitResources()
                 co_await done;
             },
             kDnsShutdownMs);
-        co_await std::move(restoring);
+        co_await guarded(m_alive, std::move(restoring));
     }
     if (shell && shell->hasTray())
         fireAndForget(SystemExitCoordinator::boundedStep([shell]() { return shell->shutdownTray(); }, kTrayShutdownMs),
@@ -163,14 +163,14 @@ QCoro::Task<> SystemAction::closeWindow()
     if (!shell || !shell->hasWindow())
         co_return;
     QCoro::Task<> closing = SystemExitCoordinator::boundedStep([shell]() { return shell->closeWindow(); }, kCloseWindowMs);
-    co_await std::move(closing);
+    co_await guarded(m_alive, std::move(closing));
 }
 
 QCoro::Task<> SystemAction::closeCore()
 {
     if (auto close = m_deps.closeCore) {
         QCoro::Task<> closing = SystemExitCoordinator::boundedStep(close, kCloseCoreMs);
-        co_await std::move(closing);
+        co_await guarded(m_alive, std::move(closing));
     }
     commonPrint().log(QStringLiteral("exit"));
 }
@@ -186,7 +186,7 @@ QCoro::Task<> SystemAction::exitApplication()
                 co_await std::move(running);
             },
             kFinalStopProxyMs);
-        co_await std::move(stopping);
+        co_await guarded(m_alive, std::move(stopping));
     }
     if (m_deps.forceExit)
         m_deps.forceExit();
