@@ -115,6 +115,7 @@ AppContext::AppContext(QObject *parent)
 
 AppContext::~AppContext()
 {
+    m_life.end();
     setPanelApi(nullptr);
     appSeams() = AppSeams{};
     CachedImage::setIconRecorder({});

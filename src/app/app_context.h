@@ -214,6 +214,9 @@ private:
     Config m_config;
     std::function<QCoro::Task<bool>()> m_askClearStore;
     Promise<> m_attached;
+    // Ends first in the destructor: the attach coroutines still suspended
+    // then are never resumed on this run's gone members.
+    Lifetime m_life;
     std::function<QCoro::Task<>()> m_campusRestore;
     std::function<void()> m_processExit;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;

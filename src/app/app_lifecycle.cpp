@@ -309,11 +309,11 @@ QCoro::Task<> AppContext::attach()
     const SettleDnsAtEnd settleDns{m_dns};
     if (GlobalState::instance().isAttached()) {
         QCoro::Task<> ensuring = ensureCoreInitialized();
-        co_await std::move(ensuring);
+        co_await guarded(m_life.watch(), std::move(ensuring));
         co_return;
     }
     QCoro::Task<> running = runAttach();
-    co_await std::move(running);
+    co_await guarded(m_life.watch(), std::move(running));
     GlobalState::instance().setAttached();
     m_attached.complete();
     // From now on the application's own lines also reach the in-app log list.
@@ -341,7 +341,7 @@ QCoro::Task<> AppContext::runAttach()
     // The stored session with its cached panel data first, then their
     // refresh and the session's warm-up in the background.
     QCoro::Task<bool> restoring = restoreStoredSession(*m_panel);
-    const bool hasSession = co_await std::move(restoring);
+    const bool hasSession = co_await guarded(m_life.watch(), std::move(restoring));
     commonPrint().log(hasSession ? QStringLiteral("stored session restored") : QStringLiteral("no stored session"), LogLevel::info);
     fireAndForget(warmUpStoredSession(*m_panel, hasSession), QStringLiteral("session warm-up"));
     m_panel->refreshPanelDataInBackground();
@@ -349,7 +349,7 @@ QCoro::Task<> AppContext::runAttach()
 
     // The tray is the shell's (none until it installs one).
     QCoro::Task<> tray = m_systemAction->updateTray();
-    co_await std::move(tray);
+    co_await guarded(m_life.watch(), std::move(tray));
 
     const AppSettingProps app = m_container->settings.appSetting->value();
     const bool silent = app.silentLaunch;
@@ -368,7 +368,7 @@ QCoro::Task<> AppContext::runAttach()
             Promise<> framed;
             ThemeAction::afterNextFrameRun([framed]() { framed.complete(); });
             QTimer::singleShot(kFirstFrameWaitMs, qApp, [framed]() { framed.complete(); });
-            co_await framed;
+            co_await guarded(m_life.watch(), framed);
         }
     }
     // The network events load once the first frame is out (at once when the
@@ -385,7 +385,7 @@ QCoro::Task<> AppContext::runAttach()
         if (m_askClearStore) {
             try {
                 QCoro::Task<bool> asking = m_askClearStore();
-                confirmed = co_await std::move(asking);
+                confirmed = co_await guarded(m_life.watch(), std::move(asking));
             } catch (...) {
                 lifecycleLogFailure(QStringLiteral("corrupt-store question failed"));
             }
@@ -403,7 +403,7 @@ QCoro::Task<> AppContext::runAttach()
     });
 
     QCoro::Task<> connecting = m_actions->core.connectCore();
-    co_await std::move(connecting);
+    co_await guarded(m_life.watch(), std::move(connecting));
 
     if (silent) {
         m_container->runtime.init->set(true);
@@ -422,7 +422,7 @@ QCoro::Task<> AppContext::runAttach()
             QStringLiteral("silent initStatus"));
     } else {
         QCoro::Task<> initialising = m_actions->setup.initStatus();
-        co_await std::move(initialising);
+        co_await guarded(m_life.watch(), std::move(initialising));
         m_container->runtime.init->set(true);
     }
 
@@ -464,9 +464,9 @@ QCoro::Task<> AppContext::ensureCoreInitialized()
         co_return;
     try {
         QCoro::Task<> ensuring = m_actions->core.ensureConnectedAndInitialized();
-        co_await std::move(ensuring);
+        co_await guarded(m_life.watch(), std::move(ensuring));
         QCoro::Task<> initialising = m_actions->setup.initStatus();
-        co_await std::move(initialising);
+        co_await guarded(m_life.watch(), std::move(initialising));
         m_container->runtime.init->set(true);
     } catch (...) {
         commonPrint().log(QStringLiteral("ensureCoreInitialized failed: ") + compactError(std::current_exception()) +

@@ -162,17 +162,12 @@ bool accepted(const std::optional<QString> &decoded, const QString &trimmed)
 
 namespace ConfigEncryption {
 
-QByteArray configDiskEncryptionKey()
-{
-    static const QByteArray key = labelledKey(AppSecrets::text(QStringLiteral("configDiskKeyLabel")).toLatin1());
-    return key;
-}
+// Made from the secrets in force at each call (one hash): a key kept from an
+// earlier read would outlive a reload of the secrets (a later run in this
+// process) and seal files the core, reading the new secrets, cannot open.
+QByteArray configDiskEncryptionKey() { return labelledKey(AppSecrets::text(QStringLiteral("configDiskKeyLabel")).toLatin1()); }
 
-QByteArray derivedDiskXorKey()
-{
-    static const QByteArray key = labelledKey(AppSecrets::text(QStringLiteral("configDiskPadLabel")).toLatin1());
-    return key;
-}
+QByteArray derivedDiskXorKey() { return labelledKey(AppSecrets::text(QStringLiteral("configDiskPadLabel")).toLatin1()); }
 
 QByteArray configEncryptionKeyV2(const QString &uuid)
 {

@@ -201,6 +201,83 @@ void fireAndForget(QCoro::Task<T> task, QString label = {})
     }(std::move(task), std::move(label));
 }
 
+// The life of an owner whose coroutines may still be suspended when it goes
+// (a run's composition root, its actions). end() (or the destructor) ends it.
+class Lifetime {
+public:
+    Lifetime() = default;
+    Lifetime(const Lifetime &) = delete;
+    Lifetime &operator=(const Lifetime &) = delete;
+
+    void end() { m_token.reset(); }
+    bool alive() const { return m_token != nullptr; }
+    std::weak_ptr<const void> watch() const { return m_token; }
+
+private:
+    std::shared_ptr<const char> m_token = std::make_shared<const char>('\0');
+};
+
+namespace async_detail {
+
+// Never resumes: a coroutine suspended on it runs no more of its body.
+struct Abandon {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) const noexcept {}
+    void await_resume() const noexcept {}
+};
+
+} // namespace async_detail
+
+// Awaits task, and hands its outcome on only while owner lives. A coroutine
+// of an owner that went meanwhile (its run ended) is not resumed on freed
+// members: it stays suspended for good, and so does whoever awaits it. Its
+// frame is left unfreed (it cannot be unwound without running the owner's
+// code); a run ends seldom and only its work in flight is left.
+template <typename T>
+QCoro::Task<T> guarded(std::weak_ptr<const void> owner, QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    const async_detail::Abandon abandon;
+    if constexpr (std::is_void_v<T>) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (owner.expired())
+            co_await abandon;
+        if (error)
+            std::rethrow_exception(error);
+    } else {
+        std::optional<T> value;
+        try {
+            value.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (owner.expired())
+            co_await abandon;
+        if (error)
+            std::rethrow_exception(error);
+        co_return std::move(*value);
+    }
+}
+
+// The same for a promise: its outcome (value or error) only while owner lives.
+template <typename T>
+QCoro::Task<T> guarded(std::weak_ptr<const void> owner, Promise<T> promise)
+{
+    co_await promise.settled();
+    if (owner.expired()) {
+        const async_detail::Abandon abandon;
+        co_await abandon;
+    }
+    if constexpr (std::is_void_v<T>)
+        promise.get();
+    else
+        co_return promise.get();
+}
+
 // Throws error. A coroutine body fails through this (or
 // std::rethrow_exception, or `throw;` in a handler), never through a throw
 // expression: g++ 12 destroys the object of a throw expression that follows a

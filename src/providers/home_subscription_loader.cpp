@@ -200,7 +200,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::checkAndLoad(Self self, bool force)
     std::exception_ptr error;
     try {
         auto running = withTimeout(runCheckAndLoad(self, force), kCheckLimitMs, QStringLiteral("subscription check"));
-        co_await std::move(running);
+        co_await guarded(self->ref->life, std::move(running));
         succeeded = true;
     } catch (...) {
         error = std::current_exception();
@@ -251,14 +251,14 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::runCheckAndLoad(Self self, bool forc
 
     const Promise<> coreReady = promiseOf(Sync::ensureCoreReady(ref));
     const Promise<> sessionReady = promiseOf(Sync::ensureSessionReady(ref));
-    co_await coreReady;
+    co_await guarded(ref->life, coreReady);
     if (!self->valid() || !self->hasToken())
         co_return;
 
     if (hadUrlProfile && (!force || !self->groupsLoaded())) {
         try {
             auto preload = withTimeout(Sync::applyCurrentProfile(ref, true), kLocalPreloadLimitMs, QStringLiteral("local preload"));
-            co_await std::move(preload);
+            co_await guarded(ref->life, std::move(preload));
         } catch (...) {
             commonPrint().log(QStringLiteral("[订阅更新] 本地配置预加载: ") + exceptionText(std::current_exception()), LogLevel::warning);
         }
@@ -267,7 +267,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::runCheckAndLoad(Self self, bool forc
         self->tryDismissLoading();
     }
 
-    co_await sessionReady;
+    co_await guarded(ref->life, sessionReady);
     if (!self->valid() || !self->hasToken())
         co_return;
 
@@ -275,12 +275,12 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::runCheckAndLoad(Self self, bool forc
     const bool effectiveForce = force || dirty;
     const bool refresh = effectiveForce || startupSignal;
     auto resolving = self->resolveSubscribeResponse(effectiveForce, refresh);
-    const std::optional<SubscribeResponse> response = co_await std::move(resolving);
+    const std::optional<SubscribeResponse> response = co_await guarded(ref->life, std::move(resolving));
     if (!self->valid())
         co_return;
     if (!response) {
         auto handling = self->handleSubscribeApiFailure(self, effectiveForce);
-        co_await std::move(handling);
+        co_await guarded(ref->life, std::move(handling));
         co_return;
     }
     const bool planValid = self->persistSubscribeInfo(response->data);
@@ -288,15 +288,15 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::runCheckAndLoad(Self self, bool forc
         const QString address = response->data.subscribeUrl.value_or(QString()).trimmed();
         if (!address.isEmpty()) {
             auto syncing = self->syncProfileNodes(self, effectiveForce, dirty, address);
-            co_await std::move(syncing);
+            co_await guarded(ref->life, std::move(syncing));
         } else {
             auto handling = self->handleMissingSubscribeUrl(self, effectiveForce);
-            co_await std::move(handling);
+            co_await guarded(ref->life, std::move(handling));
         }
     }
     if (!planValid && Sync::hasUrlProfile(ref)) {
         auto deleting = self->deleteSubscriptionProfile();
-        co_await std::move(deleting);
+        co_await guarded(ref->life, std::move(deleting));
     }
 }
 
@@ -311,7 +311,7 @@ QCoro::Task<std::optional<SubscribeResponse>> HomeSubscriptionLoader::Impl::reso
     std::exception_ptr error;
     try {
         auto fetching = Sync::fetchSubscribeInfo(ref, force || refresh, true);
-        std::optional<SubscribeResponse> fetched(co_await std::move(fetching));
+        std::optional<SubscribeResponse> fetched(co_await guarded(ref->life, std::move(fetching)));
         co_return fetched;
     } catch (...) {
         error = std::current_exception();
@@ -320,7 +320,7 @@ QCoro::Task<std::optional<SubscribeResponse>> HomeSubscriptionLoader::Impl::reso
     if (SessionAuth::isSessionInvalidApiError(error) && valid()) {
         try {
             auto navigating = ref->navigateToLoginAfterSessionExpired();
-            co_await std::move(navigating);
+            co_await guarded(ref->life, std::move(navigating));
         } catch (...) {
             commonPrint().log(QStringLiteral("[订阅更新] navigateToLogin 失败: ") + exceptionText(std::current_exception()),
                               LogLevel::warning);
@@ -372,7 +372,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::syncProfileNodes(Self self, bool for
         std::exception_ptr error;
         try {
             auto creating = createSubscriptionProfile(self, address);
-            co_await std::move(creating);
+            co_await guarded(ref->life, std::move(creating));
         } catch (...) {
             error = std::current_exception();
         }
@@ -384,7 +384,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::syncProfileNodes(Self self, bool for
         commonPrint().log(QStringLiteral("[订阅更新] 订阅配置加载失败: ") + exceptionText(error), LogLevel::error);
         if (Sync::hasUrlProfile(ref)) {
             auto applying = Sync::applyCurrentProfile(ref, false);
-            co_await std::move(applying);
+            co_await guarded(ref->life, std::move(applying));
         }
         notifyLoadFailure(appLocalizations().updateProfileFailed(Sync::formatUpdateError(error)));
         co_return;
@@ -401,7 +401,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::syncProfileNodes(Self self, bool for
     } else {
         if (!groupsLoaded()) {
             auto applying = Sync::applyCurrentProfile(ref, true);
-            co_await std::move(applying);
+            co_await guarded(ref->life, std::move(applying));
         }
         tryDismissLoading();
         co_return;
@@ -409,7 +409,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::syncProfileNodes(Self self, bool for
     std::exception_ptr error;
     try {
         auto updating = updateSubscriptionProfile(self, profile, wanted);
-        co_await std::move(updating);
+        co_await guarded(ref->life, std::move(updating));
     } catch (...) {
         error = std::current_exception();
     }
@@ -420,17 +420,17 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::syncProfileNodes(Self self, bool for
     }
     commonPrint().log(failurePrefix + exceptionText(error) + failureSuffix, LogLevel::error);
     auto applying = Sync::applyCurrentProfile(ref, true);
-    co_await std::move(applying);
+    co_await guarded(ref->life, std::move(applying));
 }
 
 QCoro::Task<> HomeSubscriptionLoader::Impl::storeFetched(Self self, QString address, Profile profile, std::optional<QString> savedUrl)
 {
     auto fetching = Sync::tryFetchProfileYamlForSubscribe(ref, address, std::move(profile), std::move(savedUrl));
-    const std::optional<Profile> result = co_await std::move(fetching);
+    const std::optional<Profile> result = co_await guarded(ref->life, std::move(fetching));
     if (!result)
         throwError(MessageException(appLocalizations().cannotGetConfigError()));
     auto storing = Sync::persistAndApply(ref, *result);
-    co_await std::move(storing);
+    co_await guarded(ref->life, std::move(storing));
     self->refreshCampusHostsAfterNodeSync();
 }
 
@@ -439,7 +439,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::createSubscriptionProfile(Self self,
     Profile profile = Sync::defaultSubscriptionProfile();
     profile.url = address;
     auto storing = storeFetched(self, address, std::move(profile), std::nullopt);
-    co_await std::move(storing);
+    co_await guarded(ref->life, std::move(storing));
 }
 
 QCoro::Task<> HomeSubscriptionLoader::Impl::updateSubscriptionProfile(Self self, Profile profile, QString address)
@@ -448,7 +448,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::updateSubscriptionProfile(Self self,
     if (!profile.url.trimmed().isEmpty())
         savedUrl = profile.url;
     auto storing = storeFetched(self, address, std::move(profile), std::move(savedUrl));
-    co_await std::move(storing);
+    co_await guarded(ref->life, std::move(storing));
 }
 
 void HomeSubscriptionLoader::Impl::refreshCampusHostsAfterNodeSync()
@@ -458,7 +458,7 @@ void HomeSubscriptionLoader::Impl::refreshCampusHostsAfterNodeSync()
     auto refresh = [](SubscriptionRef held) -> QCoro::Task<> {
         try {
             auto bounded = withTimeout(held->refreshCampusHosts(), kCampusRefreshLimitMs, QStringLiteral("campus hosts"));
-            co_await std::move(bounded);
+            co_await guarded(held->life, std::move(bounded));
         } catch (...) {
             commonPrint().log(QStringLiteral("[订阅更新] 穿透模式 hosts 刷新失败: ") + exceptionText(std::current_exception()),
                               LogLevel::warning);
@@ -476,10 +476,10 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::handleMissingSubscribeUrl(Self self,
     commonPrint().log(QStringLiteral("[订阅更新] ") + l10n.subscribeUpdateCannotFetchNodes(reason), LogLevel::warning);
     if (Sync::hasUrlProfile(ref)) {
         auto trying = tryLocalProfileUrl(self, force);
-        const bool updated = co_await std::move(trying);
+        const bool updated = co_await guarded(ref->life, std::move(trying));
         if (!updated) {
             auto applying = Sync::applyCurrentProfile(ref, true);
-            co_await std::move(applying);
+            co_await guarded(ref->life, std::move(applying));
         }
     }
     if (!groupsLoaded())
@@ -491,10 +491,10 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::handleSubscribeApiFailure(Self self,
     if (Sync::hasUrlProfile(ref) && valid()) {
         commonPrint().log(QStringLiteral("[订阅更新] API 不可达，尝试用本地订阅链更新节点"), LogLevel::warning);
         auto trying = tryLocalProfileUrl(self, force);
-        const bool updated = co_await std::move(trying);
+        const bool updated = co_await guarded(ref->life, std::move(trying));
         if (!updated) {
             auto applying = Sync::applyCurrentProfile(ref, true);
-            co_await std::move(applying);
+            co_await guarded(ref->life, std::move(applying));
         }
     }
     if (!groupsLoaded())
@@ -511,7 +511,7 @@ QCoro::Task<bool> HomeSubscriptionLoader::Impl::tryLocalProfileUrl(Self self, bo
         co_return false;
     try {
         auto updating = updateSubscriptionProfile(self, profile, url);
-        co_await std::move(updating);
+        co_await guarded(ref->life, std::move(updating));
         co_return true;
     } catch (...) {
         commonPrint().log(QStringLiteral("[订阅更新] 本地订阅链更新节点失败: ") + exceptionText(std::current_exception()),
@@ -526,7 +526,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::deleteSubscriptionProfile()
         co_return;
     try {
         auto deleting = ref->profilesAction->deleteProfile(Profile::kSubscriptionProfileId);
-        co_await std::move(deleting);
+        co_await guarded(ref->life, std::move(deleting));
     } catch (...) {
     }
 }
@@ -555,11 +555,11 @@ QCoro::Task<bool> HomeSubscriptionLoader::Impl::waitForCoreReadyForAutoDelay()
             co_return false;
         if (!isCoreReadySnapshot()) {
             auto pause = sleepFor(kAutoDelayPollMs);
-            co_await std::move(pause);
+            co_await guarded(ref->life, std::move(pause));
             continue;
         }
         auto settle = sleepFor(kAutoDelaySettleMs);
-        co_await std::move(settle);
+        co_await guarded(ref->life, std::move(settle));
         const bool stillValid = valid() && hasToken();
         if (stillValid && isCoreReadySnapshot())
             co_return true;
@@ -582,19 +582,19 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::runAutoDelayTest(Self self)
                 break;
             const bool last = attempt == kAutoDelayAttempts;
             auto waiting = self->waitForCoreReadyForAutoDelay();
-            const bool ready = co_await std::move(waiting);
+            const bool ready = co_await guarded(ref->life, std::move(waiting));
             if (!ready) {
                 commonPrint().log(QStringLiteral("[自动测速] Core/IPC 未就绪，跳过 (attempt %1)").arg(attempt), LogLevel::debug);
                 if (last)
                     break;
                 auto pause = sleepFor(kAutoDelayRetryMs);
-                co_await std::move(pause);
+                co_await guarded(ref->life, std::move(pause));
                 continue;
             }
             QList<Group> groups = ref->derived->currentGroupsState->value().value;
             if (groups.isEmpty()) {
                 auto updating = ref->actions->proxies.updateGroups(1);
-                co_await std::move(updating);
+                co_await guarded(ref->life, std::move(updating));
                 if (!self->valid())
                     break;
                 groups = ref->derived->currentGroupsState->value().value;
@@ -610,7 +610,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::runAutoDelayTest(Self self)
                 break;
             if (self->isCoreReadySnapshot()) {
                 auto testing = ref->actions->proxies.delayTest(std::move(proxies), group->testUrl.value_or(QString()));
-                const bool ok = co_await std::move(testing);
+                const bool ok = co_await guarded(ref->life, std::move(testing));
                 if (ok) {
                     self->autoDelayTestDone = true;
                     break;
@@ -620,7 +620,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::runAutoDelayTest(Self self)
             if (last)
                 break;
             auto pause = sleepFor(kAutoDelayRetryMs);
-            co_await std::move(pause);
+            co_await guarded(ref->life, std::move(pause));
         }
     } catch (...) {
         commonPrint().log(QStringLiteral("延迟测试失败: ") + exceptionText(std::current_exception()), LogLevel::info);

@@ -372,10 +372,16 @@ QCoro::Task<> PanelState::refreshPanelDataSilently(bool force, bool includeSubsc
     const auto base = currentApiBaseUrl();
     if (!hasToken() || !base || base->isEmpty())
         co_return;
+    const quint64 session = m_deps.api->sessionGeneration();
     if (m_panelInFlight) {
-        const Promise<> running = *m_panelInFlight;
-        co_await running;
-        if (force) {
+        const PanelRefresh running = *m_panelInFlight;
+        co_await running.outcome;
+        // A forced refresh of this session that reads at least as much was
+        // asked at the same moment (two views opening after a sign-in): its
+        // answer is this one's; asking again would only repeat the requests.
+        const bool covered = running.force && running.session == session && (running.includeSubscribe || !includeSubscribe) &&
+                             (running.includeCurrency || !includeCurrency);
+        if (force && !covered) {
             auto again = refreshPanelDataSilently(true, includeSubscribe, includeCurrency, swallowErrors);
             co_await std::move(again);
         }
@@ -384,11 +390,11 @@ QCoro::Task<> PanelState::refreshPanelDataSilently(bool force, bool includeSubsc
     if (!force && m_panelRefreshedAt && now() - *m_panelRefreshedAt < 30'000)
         co_return;
     const Promise<> mine = promiseOf(runPanelDataRefresh(force, includeCurrency, includeSubscribe, swallowErrors));
-    m_panelInFlight = mine;
+    m_panelInFlight = PanelRefresh{mine, force, includeSubscribe, includeCurrency, session};
     co_await mine.settled();
     if (!mine.hasError() && !force)
         m_panelRefreshedAt = now();
-    if (m_panelInFlight && *m_panelInFlight == mine)
+    if (m_panelInFlight && m_panelInFlight->outcome == mine)
         m_panelInFlight.reset();
     mine.get();
 }

@@ -119,7 +119,15 @@ private:
     std::optional<qint64> m_currencyRefreshedAt;
     std::optional<Promise<>> m_currencyInFlight;
     std::optional<qint64> m_panelRefreshedAt;
-    std::optional<Promise<>> m_panelInFlight;
+    // The panel refresh in flight, what it reads and the session it reads for.
+    struct PanelRefresh {
+        Promise<> outcome;
+        bool force = false;
+        bool includeSubscribe = false;
+        bool includeCurrency = false;
+        quint64 session = 0;
+    };
+    std::optional<PanelRefresh> m_panelInFlight;
     std::optional<qint64> m_statRefreshedAt;
     std::optional<Promise<>> m_statInFlight;
     std::optional<qint64> m_networkRestoredAt;

@@ -57,7 +57,7 @@ QCoro::Task<> syncApplyBounded(SubscriptionRef ref, bool force)
     Actions *actions = ref->actions;
     auto applying = actions->setup.applyProfile(force, SetupAction::Preload{}, true);
     auto bounded = withTimeout(std::move(applying), SubscriptionProfileSync::kApplyLimitMs, QStringLiteral("applyProfile"));
-    co_await std::move(bounded);
+    co_await guarded(ref->life, std::move(bounded));
 }
 
 QCoro::Task<Profile> syncImportBody(SubscriptionRef ref)
@@ -66,11 +66,11 @@ QCoro::Task<Profile> syncImportBody(SubscriptionRef ref)
     if (!env.api->isLoggedIn())
         throwError(MessageException(appLocalizations().notLoggedInCannotGetSubscribe()));
     auto session = SubscriptionProfileSync::ensureSessionReady(ref);
-    co_await std::move(session);
+    co_await guarded(ref->life, std::move(session));
     auto core = SubscriptionProfileSync::ensureCoreReady(ref);
-    co_await std::move(core);
+    co_await guarded(ref->life, std::move(core));
     auto fetching = SubscriptionProfileSync::fetchSubscribeInfo(ref, true);
-    const SubscribeResponse answer = co_await std::move(fetching);
+    const SubscribeResponse answer = co_await guarded(ref->life, std::move(fetching));
     const QString address = answer.data.subscribeUrl.value_or(QString()).trimmed();
     if (address.isEmpty())
         throwError(MessageException(appLocalizations().noFoundSubscription()));
@@ -82,17 +82,17 @@ QCoro::Task<Profile> syncImportBody(SubscriptionRef ref)
     else
         savedUrl = saved;
     auto trying = SubscriptionProfileSync::tryFetchProfileYamlForSubscribe(ref, address, profile, savedUrl);
-    const std::optional<Profile> result = co_await std::move(trying);
+    const std::optional<Profile> result = co_await guarded(ref->life, std::move(trying));
     if (!result)
         throwError(MessageException(appLocalizations().cannotGetConfigError()));
     auto storing = SubscriptionProfileSync::persistAndApply(ref, *result);
-    co_return co_await std::move(storing);
+    co_return co_await guarded(ref->life, std::move(storing));
 }
 
 QCoro::Task<> syncReloadGroups(SubscriptionRef ref)
 {
     auto updating = ref->actions->proxies.updateGroups();
-    co_await std::move(updating);
+    co_await guarded(ref->life, std::move(updating));
 }
 
 } // namespace
@@ -136,6 +136,8 @@ SubscriptionRef SubscriptionProfileSync::install(SubscriptionSyncEnv env)
         CoreController *core = env.actions->env.core;
         env.coreProcessRunning = [core]() { return core && core->isConnected(); };
     }
+    if (env.life.expired())
+        env.life = env.actions->env.life;
     installedSubscriptionRef() = std::make_shared<const SubscriptionSyncEnv>(std::move(env));
     return installedSubscriptionRef();
 }
@@ -256,14 +258,14 @@ QCoro::Task<> SubscriptionProfileSync::ensureSessionReady(SubscriptionRef ref)
     const auto held = config->currentConfig();
     if (!held || held->subscribeUa.trimmed().isEmpty()) {
         auto loading = config->ensureOssConfigLoaded();
-        co_await std::move(loading);
+        co_await guarded(ref->life, std::move(loading));
     }
     auto checking = config->awaitAvailabilityCheckIfInFlight();
-    co_await std::move(checking);
+    co_await guarded(ref->life, std::move(checking));
     auto relogin = withTimeout(api->awaitStartupSessionReady(), kSessionWaitLimitMs, QStringLiteral("awaitStartupSessionReady"));
-    co_await std::move(relogin);
+    co_await guarded(ref->life, std::move(relogin));
     auto preparing = withTimeout(api->prepareSubscribeSession(), kSessionWaitLimitMs, QStringLiteral("prepareSubscribeSession"));
-    co_await std::move(preparing);
+    co_await guarded(ref->life, std::move(preparing));
 }
 
 QCoro::Task<> SubscriptionProfileSync::ensureCoreReady(SubscriptionRef ref)
@@ -274,24 +276,24 @@ QCoro::Task<> SubscriptionProfileSync::ensureCoreReady(SubscriptionRef ref)
     const qint64 deadline = Clock::instance().monotonicMs() + kCorePollWindowMs;
     while (Clock::instance().monotonicMs() < deadline) {
         auto pause = sleepFor(kCorePollMs);
-        co_await std::move(pause);
+        co_await guarded(ref->life, std::move(pause));
         if (init->value())
             co_return;
     }
     // The core may not even be connected: connect when needed, then initialise.
     auto initialising = withTimeout(ref->actions->core.ensureConnectedAndInitialized(), kCoreInitLimitMs, QStringLiteral("initCore"));
-    co_await std::move(initialising);
+    co_await guarded(ref->life, std::move(initialising));
 }
 
 QCoro::Task<SubscribeResponse> SubscriptionProfileSync::fetchSubscribeInfo(SubscriptionRef ref, bool force, bool sessionPrepared)
 {
     if (!sessionPrepared) {
         auto preparing = ensureSessionReady(ref);
-        co_await std::move(preparing);
+        co_await guarded(ref->life, std::move(preparing));
     }
     auto fetching = withTimeout(ref->api->fetchSubscribeInfoResolvingUrl(force, true), kSubscribeInfoLimitMs,
                                 QStringLiteral("fetchSubscribeInfo"));
-    co_return co_await std::move(fetching);
+    co_return co_await guarded(ref->life, std::move(fetching));
 }
 
 // ---- storing and applying ----
@@ -299,7 +301,7 @@ QCoro::Task<SubscribeResponse> SubscriptionProfileSync::fetchSubscribeInfo(Subsc
 QCoro::Task<> SubscriptionProfileSync::applyCurrentProfile(SubscriptionRef ref, bool force)
 {
     auto applying = syncApplyBounded(ref, force);
-    co_await std::move(applying);
+    co_await guarded(ref->life, std::move(applying));
 }
 
 QCoro::Task<Profile> SubscriptionProfileSync::persistAndApply(SubscriptionRef ref, Profile profile)
@@ -312,10 +314,10 @@ QCoro::Task<Profile> SubscriptionProfileSync::persistAndApply(SubscriptionRef re
     ref->profilesAction->putProfile(profile);
     if (profile.overwriteType == OverwriteType::custom) {
         auto repairing = ref->profilesAction->repairCustomProxyGroupsAfterUpdate(profile.id);
-        co_await std::move(repairing);
+        co_await guarded(ref->life, std::move(repairing));
     }
     auto applying = syncApplyBounded(ref, true);
-    co_await std::move(applying);
+    co_await guarded(ref->life, std::move(applying));
     co_return profile;
 }
 
@@ -326,7 +328,7 @@ QCoro::Task<std::optional<Profile>> SubscriptionProfileSync::tryFetchProfileYaml
 {
     const QStringList alternates = ppanelSubscribeUrlAlternates(ref, address);
     auto trying = tryFetchProfileYaml(ref, alternates, std::move(savedUrl), std::move(address), std::move(profile));
-    co_return co_await std::move(trying);
+    co_return co_await guarded(ref->life, std::move(trying));
 }
 
 QCoro::Task<std::optional<Profile>> SubscriptionProfileSync::tryFetchProfileYaml(SubscriptionRef ref, QStringList alternates,
@@ -343,7 +345,7 @@ QCoro::Task<std::optional<Profile>> SubscriptionProfileSync::tryFetchProfileYaml
         attempt.url = candidate;
         try {
             auto fetching = fetchProfileYaml(ref, candidate, std::move(attempt));
-            Profile fetched = co_await std::move(fetching);
+            Profile fetched = co_await guarded(ref->life, std::move(fetching));
             co_return fetched;
         } catch (...) {
             last = std::current_exception();
@@ -364,14 +366,14 @@ QCoro::Task<Profile> SubscriptionProfileSync::fetchProfileYaml(SubscriptionRef r
         Profile copy = profile;
         copy.url = url;
         auto downloading = withTimeout(ref->downloadProfile(std::move(copy)), kDownloadLimitMs, QStringLiteral("profile download"));
-        Profile fetched = co_await std::move(downloading);
+        Profile fetched = co_await guarded(ref->life, std::move(downloading));
         fetched.url = url;
         co_return fetched;
     };
     std::exception_ptr first;
     try {
         auto once = fetchOne(address);
-        Profile fetched = co_await std::move(once);
+        Profile fetched = co_await guarded(ref->life, std::move(once));
         co_return fetched;
     } catch (...) {
         first = std::current_exception();
@@ -383,7 +385,7 @@ QCoro::Task<Profile> SubscriptionProfileSync::fetchProfileYaml(SubscriptionRef r
         std::rethrow_exception(first);
     commonPrint().log(QStringLiteral("订阅 URL 拉取失败，尝试 API 域回退: ") + syncHostOf(address) + QStringLiteral(" -> ") + syncHostOf(other));
     auto again = fetchOne(other);
-    co_return co_await std::move(again);
+    co_return co_await guarded(ref->life, std::move(again));
 }
 
 // ---- the whole import ----
@@ -391,7 +393,7 @@ QCoro::Task<Profile> SubscriptionProfileSync::fetchProfileYaml(SubscriptionRef r
 QCoro::Task<Profile> SubscriptionProfileSync::importOrUpdateNodes(SubscriptionRef ref)
 {
     auto bounded = withTimeout(syncImportBody(ref), kImportLimitMs, QStringLiteral("importOrUpdateNodes"));
-    co_return co_await std::move(bounded);
+    co_return co_await guarded(ref->life, std::move(bounded));
 }
 
 QCoro::Task<SubscriptionImportResult> SubscriptionProfileSync::importOrUpdateNodesWithFallback(SubscriptionRef ref)
@@ -400,7 +402,7 @@ QCoro::Task<SubscriptionImportResult> SubscriptionProfileSync::importOrUpdateNod
     std::exception_ptr error;
     try {
         auto importing = importOrUpdateNodes(ref);
-        Profile profile = co_await std::move(importing);
+        Profile profile = co_await guarded(ref->life, std::move(importing));
         SubscriptionImportResult ok;
         ok.profile = std::move(profile);
         co_return ok;
@@ -421,11 +423,11 @@ QCoro::Task<SubscriptionImportResult> SubscriptionProfileSync::importOrUpdateNod
         std::exception_ptr second;
         try {
             auto trying = tryFetchProfileYamlForSubscribe(ref, saved, stored, saved);
-            const std::optional<Profile> result = co_await std::move(trying);
+            const std::optional<Profile> result = co_await guarded(ref->life, std::move(trying));
             if (!result)
                 co_return failed;
             auto storing = persistAndApply(ref, *result);
-            Profile applied = co_await std::move(storing);
+            Profile applied = co_await guarded(ref->life, std::move(storing));
             SubscriptionImportResult local;
             local.profile = std::move(applied);
             local.usedLocalFallback = true;
@@ -438,7 +440,7 @@ QCoro::Task<SubscriptionImportResult> SubscriptionProfileSync::importOrUpdateNod
     }
     try {
         auto reloading = withTimeout(syncReloadGroups(ref), kGroupReloadLimitMs, QStringLiteral("updateGroups"));
-        co_await std::move(reloading);
+        co_await guarded(ref->life, std::move(reloading));
     } catch (...) {
     }
     if (syncGroupsLoaded(*ref)) {

@@ -55,6 +55,9 @@ struct SubscriptionSyncEnv {
     std::function<QCoro::Task<bool>()> refreshCampusHosts;
     // Whether the core process is running. Default: the core facade's connection.
     std::function<bool()> coreProcessRunning;
+    // The life of the run the pointers above belong to: the sync's coroutines
+    // resume only while it lasts. Default: the actions' life.
+    std::weak_ptr<const void> life;
 };
 
 using SubscriptionRef = std::shared_ptr<const SubscriptionSyncEnv>;

@@ -58,6 +58,9 @@ TEST(SessionEndInProcess, TheShellShowsTheSignInPageWhenTheSessionEnds)
     Theme::instance()->setReducedMotion(true);
     Bootstrap bootstrap;
     ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    // Closing the window quits the app; here that ends the run, not the
+    // test program (the tests after this one run in the same process).
+    bootstrap.context().setProcessExit([]() {});
     // A stored session: the window starts on the home page.
     ASSERT_TRUE(SecurePreferences::instance().setString(QStringLiteral("auth_token"), QStringLiteral("tok-1")));
     ViewOptions options;

@@ -9,6 +9,7 @@
 #include "app/shell_wiring.h"
 #include "common/panel/api_service.h"
 #include "common/secure_preferences.h"
+#include "foundation/app_secrets.h"
 #include "pages/login/app_routes.h"
 #include "pages/home_pager.h"
 #include "providers/subscription_profile_sync.h"
@@ -88,6 +89,7 @@ public:
         if (writeLocalSecretsFile(path("secrets.json")))
             qputenv("DRAVIK_SECRETS_FILE", QFile::encodeName(path("secrets.json")));
         AppPath::reload();
+        AppSecrets::reload();
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -693,6 +695,9 @@ void pointSettingsAtPanel(const InProcessRun &run, const panelsim::PanelSim &sim
     settings["remoteConfigSources"] = Json::array({(sim.httpBase() + QStringLiteral("/oss/main")).toStdString()});
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QByteArray::fromStdString(settings.dump()));
+    file.close();
+    // The settings are read once per process; this run's take their place.
+    AppSecrets::reload();
 }
 
 struct FirstRouteCase {

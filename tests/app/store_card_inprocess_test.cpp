@@ -94,6 +94,8 @@ TEST(StoreInProcess, TheDashboardsSubscriptionCardShowsThePanelsSubscription)
     Theme::instance()->setReducedMotion(true);
     Bootstrap bootstrap;
     ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    // Closing the window ends the run, not the test program.
+    bootstrap.context().setProcessExit([]() {});
     // Signed in before the window exists, as after an earlier sign-in.
     ApiService &api = ApiService::instance();
     api.updateBaseUrl(sim.httpBase() + QStringLiteral("/api/v1"));
@@ -150,6 +152,8 @@ TEST(StoreInProcess, TheStoresPopToFirstClosesEveryOpenPage)
     Theme::instance()->setReducedMotion(true);
     Bootstrap bootstrap;
     ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    // Closing the window ends the run, not the test program.
+    bootstrap.context().setProcessExit([]() {});
     {
         ViewOptions options;
         options.width = 700;

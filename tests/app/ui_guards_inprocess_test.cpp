@@ -180,6 +180,8 @@ protected:
             ADD_FAILURE() << bootstrap->initError().toStdString();
             return false;
         }
+        // Closing the window ends the run, not the test program.
+        bootstrap->context().setProcessExit([]() {});
         if (signedIn) {
             ApiService &api = ApiService::instance();
             api.updateBaseUrl(sim.httpBase() + QStringLiteral("/api/v1"));

@@ -156,6 +156,13 @@ QString DayDriver::waitText(const QString &name, const std::function<bool(const 
     }
 }
 
+QStringList DayDriver::shownTexts() const
+{
+    QStringList texts;
+    collectTexts(m_window->contentItem(), texts);
+    return texts;
+}
+
 bool DayDriver::shownTextContains(const QString &needle) const { return textOf(m_window->contentItem()).contains(needle); }
 
 void DayDriver::waitShownText(const QString &needle, int ms) const

@@ -48,6 +48,8 @@ public:
     // Waits until some shown text in the window contains needle.
     void waitShownText(const QString &needle, int ms = 15000) const;
     bool shownTextContains(const QString &needle) const;
+    // Every text shown in the window, one entry per item.
+    QStringList shownTexts() const;
 
     // Waits for a condition outside the window (a file, a server's record).
     void waitUntil(const std::function<bool()> &pred, const QString &what, int ms = 15000) const;

@@ -26,20 +26,21 @@ std::string profileYaml(quint16 mixedPort)
 
 qint64 expirySeconds() { return kNow + 30 * 86400; }
 
-Json fixture(const QString &dialect, const QString &base, quint16 mixedPort)
+Json fixture(const QString &dialect, const QString &base, quint16 mixedPort, const QString &email)
 {
     const std::string b = base.toStdString();
+    const std::string accountEmail = email.toStdString();
     const qint64 expires = expirySeconds();
     const qint64 upload = 4LL * 1024 * 1024 * 1024;
     const qint64 download = kUsedBytes - upload;
     const Json plan = {{"id", 1}, {"name", kPlanName}};
     Json subscribe = {{"plan_id", 1}, {"token", "day-subscription"}, {"expired_at", expires}, {"u", upload}, {"d", download},
-                      {"transfer_enable", kTotalBytes}, {"email", kEmail}, {"subscribe_url", b + "/sub/day"}, {"plan", plan}};
+                      {"transfer_enable", kTotalBytes}, {"email", accountEmail}, {"subscribe_url", b + "/sub/day"}, {"plan", plan}};
     Json user = {
-        {"email", kEmail},
+        {"email", accountEmail},
         {"password", kPassword},
         {"token", "day-session"},
-        {"info", {{"id", 1}, {"email", kEmail}, {"plan_id", 1}, {"expired_at", expires}, {"transfer_enable", kTotalBytes},
+        {"info", {{"id", 1}, {"email", accountEmail}, {"plan_id", 1}, {"expired_at", expires}, {"transfer_enable", kTotalBytes},
                   {"balance", 100000}, {"commission_balance", 0}, {"created_at", (kNow - 30 * 86400) * 1000}}},
         {"subscribe", subscribe},
         {"subscribeRows", Json::array({{{"id", 1}, {"token", "day-subscription"}, {"traffic", kTotalBytes}, {"expire_time", expires * 1000},
@@ -47,8 +48,19 @@ Json fixture(const QString &dialect, const QString &base, quint16 mixedPort)
                                         {"subscribe", {{"id", 1}, {"name", kPlanName}, {"unit_price", 990}}}}})},
         {"stat", Json::array({0, 1, 0})},
     };
+    // A new account: no plan, an empty subscription in both dialects.
+    Json newcomer = {
+        {"email", day::kNewcomerEmail},
+        {"password", kPassword},
+        {"token", "newcomer-session"},
+        {"info", {{"id", 2}, {"email", day::kNewcomerEmail}, {"plan_id", nullptr}, {"balance", 0}, {"commission_balance", 0},
+                  {"created_at", kNow * 1000}}},
+        {"subscribe", Json::object()},
+        {"subscribeRows", Json::array()},
+        {"stat", Json::array({0, 0, 0})},
+    };
     Json f = {
-        {"users", Json::array({user})},
+        {"users", Json::array({user, newcomer})},
         {"siteConfig", {{"subscribe", {{"subscribe_domain", b}, {"subscribe_path", "sub/day"}}}}},
         {"oss", {{"main", {{"form", "aes"}, {"config", {{"hosts", Json::array({b})}, {"type", dialect.toStdString()}, {"SubscribeUa", "Dravik"},
                                                         {"OnlineTicket", 1}}}}}}},

@@ -66,6 +66,81 @@ TEST(WithTimeout, PassesResultOrThrowsAfterLimitOnTheFakeClock)
     clock.advance(5000); // the abandoned work finishes and is ignored
 }
 
+namespace {
+
+// An owner whose member coroutine goes on after an await: what it does after
+// the await is counted outside the owner, so a resumption after the owner
+// went shows as a count (and would touch freed members).
+struct GuardedOwner {
+    Lifetime life;
+    int *after = nullptr;
+    int member = 0;
+
+    QCoro::Task<int> waitThenWork(Promise<int> gate)
+    {
+        const int value = co_await guarded(life.watch(), gate);
+        ++member;
+        ++*after;
+        co_return value + member;
+    }
+    QCoro::Task<> sleepThenWork(qint64 ms)
+    {
+        co_await guarded(life.watch(), sleepFor(ms));
+        ++member;
+        ++*after;
+    }
+};
+
+} // namespace
+
+TEST(Guarded, OutcomesPassWhileTheOwnerLivesAndNothingResumesAfterItWent)
+{
+    int after = 0;
+    // Alive: the value and an error pass as they are.
+    {
+        GuardedOwner owner;
+        owner.after = &after;
+        Promise<int> gate;
+        gate.complete(4);
+        EXPECT_EQ(QCoro::waitFor(owner.waitThenWork(gate)), 5);
+        EXPECT_EQ(after, 1);
+        Promise<int> failing;
+        failing.failWith(MessageException(QStringLiteral("refused")));
+        bool threw = false;
+        QCoro::waitFor([](GuardedOwner *o, Promise<int> p, bool *threw) -> QCoro::Task<> {
+            try {
+                co_await o->waitThenWork(p);
+            } catch (const MessageException &) {
+                *threw = true;
+            }
+        }(&owner, failing, &threw));
+        EXPECT_TRUE(threw);
+        EXPECT_EQ(after, 1);
+    }
+    // Gone: the owner is destroyed while its coroutines wait on a promise, a
+    // promise whose resumption is already queued, and a timer.
+    after = 0;
+    Promise<int> late;
+    Promise<int> queued;
+    bool awaiterResumed = false;
+    {
+        auto owner = std::make_unique<GuardedOwner>();
+        owner->after = &after;
+        fireAndForget(owner->waitThenWork(late));
+        fireAndForget([](QCoro::Task<int> inner, bool *resumed) -> QCoro::Task<> {
+            co_await std::move(inner);
+            *resumed = true;
+        }(owner->waitThenWork(queued), &awaiterResumed));
+        fireAndForget(owner->sleepThenWork(10));
+        queued.complete(1); // its waiter's resumption is queued now
+        owner.reset();
+    }
+    late.complete(2);
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(after, 0);
+    EXPECT_FALSE(awaiterResumed);
+}
+
 TEST(FireAndForget, AnEscapingExceptionIsCaught)
 {
     bool ran = false;

@@ -202,6 +202,48 @@ TEST_F(PanelCells, ConcurrentRefreshesShareOneRunAForcedOneRunsAgain)
     EXPECT_EQ(sim.countOf(kStat), 2);
 }
 
+TEST_F(PanelCells, ForcedRefreshesAskedTogetherShareOneRunUnlessTheyWantMore)
+{
+    // An account without a plan (an empty subscription): two views opening
+    // after a sign-in each force a refresh with the subscription.
+    user(0)["subscribe"] = Json::object();
+    sim.setOverride(kInfo, Reply::of(Reply::Mode::hold), 1);
+    auto card = runVoid(state->refreshPanelDataSilently(true, true));
+    auto account = runVoid(state->refreshPanelDataSilently(true, true));
+    // A forced one without the subscription is covered too.
+    auto lesser = runVoid(state->refreshPanelDataSilently(true, false));
+    ASSERT_TRUE(testutil::waitUntil([&] { return sim.heldCount(kInfo) == 1; }));
+    sim.release(kInfo);
+    ASSERT_TRUE(finish(card) && finish(account) && finish(lesser));
+    EXPECT_EQ(sim.countOf(kInfo), 1);
+    EXPECT_EQ(sim.countOf(kSubscribe), 1);
+
+    // One that wants more than the run in flight reads (the subscription)
+    // runs again after it.
+    sim.clearLog();
+    sim.setOverride(kInfo, Reply::of(Reply::Mode::hold), 1);
+    auto without = runVoid(state->refreshPanelDataSilently(true, false));
+    auto with = runVoid(state->refreshPanelDataSilently(true, true));
+    ASSERT_TRUE(testutil::waitUntil([&] { return sim.heldCount(kInfo) == 1; }));
+    sim.release(kInfo);
+    ASSERT_TRUE(finish(without) && finish(with));
+    EXPECT_EQ(sim.countOf(kInfo), 2);
+    EXPECT_EQ(sim.countOf(kSubscribe), 1);
+
+    // A run of the previous session answers nobody of the next one.
+    sim.clearLog();
+    sim.setOverride(kInfo, Reply::of(Reply::Mode::hold), 1);
+    auto before = runVoid(state->refreshPanelDataSilently(true, true));
+    ASSERT_TRUE(testutil::waitUntil([&] { return sim.heldCount(kInfo) == 1; }));
+    auto next = runVoid(api->saveToken(QStringLiteral("tok-2")));
+    ASSERT_TRUE(finish(next));
+    auto after = runVoid(state->refreshPanelDataSilently(true, true));
+    settle();
+    sim.release(kInfo);
+    ASSERT_TRUE(finish(before) && finish(after));
+    EXPECT_EQ(sim.countOf(kSubscribe), 2);
+}
+
 namespace {
 
 // Runs the event loop and moves the fake clock in small steps until the

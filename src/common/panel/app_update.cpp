@@ -257,10 +257,10 @@ QCoro::Task<> UpdateFlow::checkUpdateResultHandle(std::optional<Json> map, bool 
         if (m_hooks.silentLaunch && m_hooks.silentLaunch())
             m_ui->showMainWindow();
         auto dialog = m_ui->showAppUpdateDiscoverDialog(body, force, version);
-        const bool update = co_await std::move(dialog);
+        const bool update = co_await guarded(m_life.watch(), std::move(dialog));
         if (update) {
             auto download = m_ui->handleAppUpdateDownload(url, force, version, sha256);
-            co_await std::move(download);
+            co_await guarded(m_life.watch(), std::move(download));
         }
     } catch (const std::exception &e) {
         if (isUser)
@@ -270,12 +270,12 @@ QCoro::Task<> UpdateFlow::checkUpdateResultHandle(std::optional<Json> map, bool 
 
 QCoro::Task<> UpdateFlow::scheduleAutoCheckUpdateAfterUiReady()
 {
-    co_await sleepFor(kAutoCheckDelayMs);
+    co_await guarded(m_life.watch(), sleepFor(kAutoCheckDelayMs));
     if (!m_hooks.autoCheckUpdate || !m_hooks.autoCheckUpdate())
         co_return;
     if (m_hooks.ensureOssConfigLoaded) {
         try {
-            co_await m_hooks.ensureOssConfigLoaded();
+            co_await guarded(m_life.watch(), m_hooks.ensureOssConfigLoaded());
         } catch (...) {
         }
     }
@@ -283,6 +283,6 @@ QCoro::Task<> UpdateFlow::scheduleAutoCheckUpdateAfterUiReady()
         co_return;
     std::optional<Json> map;
     if (m_hooks.checkForUpdate)
-        map = co_await m_hooks.checkForUpdate();
+        map = co_await guarded(m_life.watch(), m_hooks.checkForUpdate());
     co_await checkUpdateResultHandle(std::move(map), false);
 }

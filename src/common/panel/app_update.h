@@ -13,6 +13,7 @@
 
 #include "common/panel/doh_txt.h"
 #include "common/panel/http_client.h"
+#include "foundation/async.h"
 #include "foundation/json.h"
 
 #include <QObject>
@@ -117,4 +118,6 @@ public:
 private:
     UpdateUi *m_ui;
     Hooks m_hooks;
+    // The checks resume only while this flow (its run) lives.
+    Lifetime m_life;
 };

@@ -65,4 +65,7 @@ struct ActionEnv {
     ProfileCells *profileCells = nullptr;
     CoreController *core = nullptr;
     ActionInputs inputs;
+    // The life of the actions (set by Actions): their coroutines resume
+    // only while it lasts.
+    std::weak_ptr<const void> life;
 };

@@ -3,6 +3,7 @@
 Actions::Actions(ActionEnv environment)
     : env(std::move(environment)), core(env, *this), setup(env, *this), proxies(env, *this), common(env)
 {
+    env.life = life.watch();
 }
 
 Actions::~Actions() { dispose(); }
@@ -11,4 +12,5 @@ void Actions::dispose()
 {
     setup.dispose();
     proxies.dispose();
+    life.end();
 }

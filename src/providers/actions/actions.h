@@ -2,6 +2,7 @@
 // The action objects of one state container, created together since they call
 // one another: the core, setup, proxies and common actions.
 
+#include "foundation/async.h"
 #include "providers/actions/action_env.h"
 #include "providers/actions/common_action.h"
 #include "providers/actions/core_action.h"
@@ -19,6 +20,9 @@ public:
     // on the cells (they are disposed with the container).
     void dispose();
 
+    // Ended by dispose(): work of the actions still suspended then is never
+    // resumed (the actions go with their run).
+    Lifetime life;
     ActionEnv env;
     CoreAction core;
     SetupAction setup;

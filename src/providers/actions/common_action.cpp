@@ -2,6 +2,7 @@
 
 #include "core/core_controller.h"
 #include "core/core_method.h"
+#include "foundation/async.h"
 #include "foundation/logging.h"
 #include "providers/state_container.h"
 
@@ -33,8 +34,8 @@ QCoro::Task<> CommonAction::updateTraffic()
         // Both reads are under way before either is awaited.
         auto rateReading = readTraffic(m_env.core->getTraffic(onlyProxy));
         auto totalReading = readTraffic(m_env.core->getTotalTraffic(onlyProxy));
-        const std::optional<Traffic> rate = co_await std::move(rateReading);
-        const std::optional<Traffic> total = co_await std::move(totalReading);
+        const std::optional<Traffic> rate = co_await guarded(m_env.life, std::move(rateReading));
+        const std::optional<Traffic> total = co_await guarded(m_env.life, std::move(totalReading));
         if (rate)
             m_env.state->runtime.traffics->addTraffic(*rate);
         if (total)
@@ -60,5 +61,5 @@ QCoro::Task<> CommonAction::checkUpdateResultHandle(Json result)
     if (!m_env.inputs.checkUpdateResult)
         co_return;
     auto handling = m_env.inputs.checkUpdateResult(std::move(result), true);
-    co_await std::move(handling);
+    co_await guarded(m_env.life, std::move(handling));
 }

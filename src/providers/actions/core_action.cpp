@@ -15,9 +15,9 @@ QCoro::Task<> CoreAction::connectCore()
     setStatus(CoreStatus::connecting);
     try {
         auto starting = m_env.core->start();
-        const CoreLifecycleResult result = co_await std::move(starting);
+        const CoreLifecycleResult result = co_await guarded(m_env.life, std::move(starting));
         auto applying = applyLifecycleResult(result, false);
-        co_await std::move(applying);
+        co_await guarded(m_env.life, std::move(applying));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         setStatus(CoreStatus::disconnected);
@@ -32,7 +32,7 @@ QCoro::Task<bool> CoreAction::applyLifecycleResult(CoreLifecycleResult result, b
     if (statusFirst)
         setStatus(CoreStatus::connected);
     auto init = initCore();
-    co_await std::move(init);
+    co_await guarded(m_env.life, std::move(init));
     if (!statusFirst)
         setStatus(CoreStatus::connected);
     co_return true;
@@ -41,15 +41,15 @@ QCoro::Task<bool> CoreAction::applyLifecycleResult(CoreLifecycleResult result, b
 QCoro::Task<> CoreAction::initCore()
 {
     auto asking = m_env.core->isInit();
-    const bool isInit = co_await std::move(asking);
+    const bool isInit = co_await guarded(m_env.life, std::move(asking));
     const int version = m_env.state->runtime.version->value();
     if (isInit) {
         auto groups = m_actions.proxies.updateGroups(1);
-        co_await std::move(groups);
+        co_await guarded(m_env.life, std::move(groups));
         co_return;
     }
     auto init = m_env.core->init(version);
-    const bool ok = co_await std::move(init);
+    const bool ok = co_await guarded(m_env.life, std::move(init));
     commonPrint().log(QStringLiteral("init result: ") + (ok ? QStringLiteral("true") : QStringLiteral("false")), LogLevel::info);
 }
 
@@ -58,14 +58,14 @@ QCoro::Task<> CoreAction::ensureConnectedAndInitialized()
     for (;;) {
         while (m_connecting) {
             const Promise<> inFlight = *m_connecting;
-            co_await inFlight;
+            co_await guarded(m_env.life, inFlight);
         }
         // Without a connection the core cannot answer that it is initialised,
         // so the question is only asked of a connected core.
         bool ready = false;
         if (m_env.core->isConnected()) {
             auto asking = m_env.core->isInit();
-            ready = co_await std::move(asking);
+            ready = co_await guarded(m_env.life, std::move(asking));
         }
         // Another caller may have begun connecting while this one asked.
         if (m_connecting)
@@ -81,14 +81,14 @@ QCoro::Task<> CoreAction::ensureConnectedAndInitialized()
         if (!m_env.core->isConnected()) {
             commonPrint().log(QStringLiteral("core not connected, connecting before setupConfig"), LogLevel::info);
             auto connecting = connectCore();
-            co_await std::move(connecting);
+            co_await guarded(m_env.life, std::move(connecting));
         }
         auto asking = m_env.core->isInit();
-        const bool isInit = co_await std::move(asking);
+        const bool isInit = co_await guarded(m_env.life, std::move(asking));
         if (!isInit) {
             commonPrint().log(QStringLiteral("core not init, initializing before setupConfig"), LogLevel::info);
             auto init = initCore();
-            co_await std::move(init);
+            co_await guarded(m_env.life, std::move(init));
         }
     } catch (...) {
         error = std::current_exception();
@@ -113,7 +113,7 @@ QCoro::Task<bool> CoreAction::tryStartCore()
         co_return false;
     m_lastStartTryMs = now;
     auto restarting = restartCore(true);
-    co_await std::move(restarting);
+    co_await guarded(m_env.life, std::move(restarting));
     co_return true;
 }
 
@@ -133,7 +133,7 @@ QCoro::Task<bool> CoreAction::restartCore(bool startAfter)
         launchRestartWorker(done);
     }
     const Promise<bool> shared = *worker;
-    co_return co_await shared;
+    co_return co_await guarded(m_env.life, shared);
 }
 
 void CoreAction::launchRestartWorker(Promise<bool> done)
@@ -141,7 +141,7 @@ void CoreAction::launchRestartWorker(Promise<bool> done)
     [](CoreAction *self, Promise<bool> done) -> QCoro::Task<> {
         try {
             auto working = self->runRestartWorker();
-            const bool result = co_await std::move(working);
+            const bool result = co_await guarded(self->m_env.life, std::move(working));
             if (self->m_restartWorker && *self->m_restartWorker == done)
                 self->m_restartWorker.reset();
             done.complete(result);
@@ -160,9 +160,9 @@ QCoro::Task<bool> CoreAction::runRestartWorker()
         for (int restarts = 0;; ++restarts) {
             setStatus(CoreStatus::connecting);
             auto restarting = m_env.core->restart();
-            const CoreLifecycleResult lifecycle = co_await std::move(restarting);
+            const CoreLifecycleResult lifecycle = co_await guarded(m_env.life, std::move(restarting));
             auto applying = applyLifecycleResult(lifecycle, true);
-            const bool applied = co_await std::move(applying);
+            const bool applied = co_await guarded(m_env.life, std::move(applying));
             if (!applied)
                 co_return false;
             int handled = 0;
@@ -177,7 +177,7 @@ QCoro::Task<bool> CoreAction::runRestartWorker()
                 // restart request that would wait for this very worker.
                 auto following = m_actions.setup.restartFollowUp(start);
                 const quint64 followUpGeneration = m_actions.setup.runGeneration();
-                const SetupTaskResult outcome = co_await std::move(following);
+                const SetupTaskResult outcome = co_await guarded(m_env.life, std::move(following));
                 if (outcome == SetupTaskResult::handoffToCoreRestart) {
                     // The start made by the follow-up still owns the running
                     // state unless a newer start or stop came meanwhile.

@@ -58,7 +58,7 @@ QCoro::Task<> SystemExitCoordinator::guarded(Step step)
         co_return;
     try {
         QCoro::Task<> running = startStep(std::move(step));
-        co_await std::move(running);
+        co_await ::guarded(m_life.watch(), std::move(running));
     } catch (...) {
         if (!m_firstError)
             m_firstError = std::current_exception();
@@ -80,17 +80,17 @@ QCoro::Task<> SystemExitCoordinator::runSequence(Step prepare)
     m_watchdog->start(m_timeoutMs);
 
     QCoro::Task<> first = guarded(std::move(prepare));
-    co_await std::move(first);
+    co_await ::guarded(m_life.watch(), std::move(first));
     QCoro::Task<> window = guarded(m_closeWindow);
-    co_await std::move(window);
+    co_await ::guarded(m_life.watch(), std::move(window));
     QCoro::Task<> core = guarded(m_closeCore);
-    co_await std::move(core);
+    co_await ::guarded(m_life.watch(), std::move(core));
     m_watchdog->stop();
 
     QCoro::Task<> last = guarded([this]() -> QCoro::Task<> {
         Promise<> run = startExitApplication();
-        co_await run;
+        co_await ::guarded(m_life.watch(), run);
     });
-    co_await std::move(last);
+    co_await ::guarded(m_life.watch(), std::move(last));
     rethrowIf(m_firstError);
 }

@@ -38,4 +38,6 @@ private:
     std::optional<Promise<>> m_exitApplicationRun;
     std::exception_ptr m_firstError;
     std::unique_ptr<Timer> m_watchdog;
+    // The exit's coroutines resume only while this coordinator lives.
+    Lifetime m_life;
 };

@@ -106,6 +106,7 @@ void ProxiesAction::dispose()
     m_delayBatchTimer.reset();
     m_waitingDelays.clear();
     m_waitingReleases.clear();
+    debouncer().cancel(FunctionTag::updateGroups);
 }
 
 std::optional<Group> ProxiesAction::findGroup(const QString &name) const
@@ -143,7 +144,7 @@ QCoro::Task<QList<Group>> ProxiesAction::fetchGroups()
         const QString testUrl = m_env.inputs.effectiveTestUrl();
         const SelectedMap selected = m_env.inputs.selectedMap();
         auto reading = m_env.core->getProxiesGroups(testUrl, delays, selected, sortType);
-        QList<Group> groups = co_await std::move(reading);
+        QList<Group> groups = co_await guarded(m_env.life, std::move(reading));
         co_return groups;
     } catch (...) {
         logFailure(QStringLiteral("updateGroups error: "), std::current_exception());
@@ -158,7 +159,7 @@ QCoro::Task<> ProxiesAction::updateGroups(int maxAttempts)
         auto fetch = [this]() { return fetchGroups(); };
         auto isEmpty = [](const QList<Group> &groups) { return groups.isEmpty(); };
         auto retrying = retry(std::move(fetch), std::move(isEmpty), maxAttempts, maxAttempts >= 2 ? kRetryDelayMs : 0);
-        QList<Group> groups = co_await std::move(retrying);
+        QList<Group> groups = co_await guarded(m_env.life, std::move(retrying));
         m_env.state->runtime.groups->set(cells::share(std::move(groups)));
     } catch (...) {
         logFailure(QStringLiteral("updateGroups failed: "), std::current_exception());
@@ -219,7 +220,7 @@ QCoro::Task<> ProxiesAction::changeProxy(QString groupName, QString proxyName, b
         params.proxyName = sent;
         auto changing = m_env.core->changeProxy(params);
         // The core answers "" when it took the choice, else why not.
-        refusal = co_await std::move(changing);
+        refusal = co_await guarded(m_env.life, std::move(changing));
     } catch (...) {
         error = std::current_exception();
     }
@@ -237,10 +238,10 @@ QCoro::Task<> ProxiesAction::changeProxy(QString groupName, QString proxyName, b
         try {
             if (m_env.state->settings.appSetting->value().closeConnections) {
                 auto closing = m_env.core->closeConnections();
-                co_await std::move(closing);
+                co_await guarded(m_env.life, std::move(closing));
             } else {
                 auto resetting = m_env.core->resetConnections();
-                co_await std::move(resetting);
+                co_await guarded(m_env.life, std::move(resetting));
             }
         } catch (...) {
             logFailure(what + QStringLiteral("connection reset failed: "), std::current_exception());
@@ -254,9 +255,12 @@ void ProxiesAction::changeProxyDebounce(const QString &groupName, const QString 
     if (!m_pendingRollback.contains(groupName))
         m_pendingRollback.insert(groupName, previousProxyName);
     updateCurrentSelectedMap(groupName, proxyName);
-    debouncer().call(TaskKey(FunctionTag::changeProxy, groupName), [this, groupName, proxyName]() -> QCoro::Task<> {
+    std::weak_ptr<const void> life = m_env.life;
+    debouncer().call(TaskKey(FunctionTag::changeProxy, groupName), [this, life, groupName, proxyName]() -> QCoro::Task<> {
+        if (life.expired())
+            co_return;
         auto changing = changeProxy(groupName, proxyName, true);
-        co_await std::move(changing);
+        co_await guarded(m_env.life, std::move(changing));
         updateGroupsDebounce(kProxyChangeGroupsDelayMs);
     });
 }
@@ -273,7 +277,7 @@ QCoro::Task<> ProxiesAction::clearComputedGroupFixedSelection(QString groupName)
         m_pendingRollback.insert(groupName, *pinned);
     updateCurrentSelectedMap(groupName, QString());
     auto changing = changeProxy(groupName, QString(), false);
-    co_await std::move(changing);
+    co_await guarded(m_env.life, std::move(changing));
 }
 
 void ProxiesAction::syncRuleGroupProxyToGlobal(const QString &globalName)
@@ -364,7 +368,7 @@ QCoro::Task<bool> ProxiesAction::runDelayTests(QList<Proxy> proxies, QString tes
             tasks.push_back(m_delayTestPool.run([this, job, target]() { return runDelayTest(job, target); }));
         for (auto &task : tasks) {
             try {
-                co_await std::move(task);
+                co_await guarded(m_env.life, std::move(task));
             } catch (...) {
                 if (!error)
                     error = std::current_exception();
@@ -391,7 +395,7 @@ QCoro::Task<> ProxiesAction::runDelayTest(std::shared_ptr<DelayTestJob> job, Del
         co_return;
     try {
         auto measuring = m_env.core->getDelay(target.testUrl, target.proxyName);
-        const std::optional<Delay> delay = co_await std::move(measuring);
+        const std::optional<Delay> delay = co_await guarded(m_env.life, std::move(measuring));
         if (delay && !job->cancelled)
             setDelay(*delay);
     } catch (...) {
@@ -412,7 +416,7 @@ QCoro::Task<> ProxiesAction::runDelayTest(std::shared_ptr<DelayTestJob> job, Del
 QCoro::Task<bool> ProxiesAction::delayTest(QList<Proxy> proxies, QString testUrl)
 {
     auto running = runDelayTests(std::move(proxies), std::move(testUrl));
-    const bool result = co_await std::move(running);
+    const bool result = co_await guarded(m_env.life, std::move(running));
     auto &sortNum = *m_env.state->runtime.sortNum;
     sortNum.set(sortNum.value() + 1);
     co_return result;
@@ -422,7 +426,7 @@ QCoro::Task<bool> ProxiesAction::proxyDelayTest(Proxy proxy, QString testUrl)
 {
     QList<Proxy> proxies{proxy};
     auto running = runDelayTests(std::move(proxies), std::move(testUrl));
-    co_return co_await std::move(running);
+    co_return co_await guarded(m_env.life, std::move(running));
 }
 
 void ProxiesAction::setDelay(const Delay &delay)

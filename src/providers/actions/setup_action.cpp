@@ -83,6 +83,10 @@ void SetupAction::dispose()
 {
     m_disposed = true;
     m_refreshTimer.reset();
+    // The process-wide debouncer would call into these actions after they went.
+    debouncer().cancel(FunctionTag::applyProfile);
+    debouncer().cancel(FunctionTag::updateConfig);
+    debouncer().cancel(FunctionTag::updateStatus);
 }
 
 // ---------------------------------------------------------------- running state
@@ -90,7 +94,7 @@ void SetupAction::dispose()
 QCoro::Task<> SetupAction::updateStatus(bool running)
 {
     auto task = setRunning(running, false);
-    co_await std::move(task);
+    co_await guarded(m_env.life, std::move(task));
 }
 
 SetupAction::Token SetupAction::makeToken(bool running, bool initialize, bool fromRestart)
@@ -112,21 +116,21 @@ QCoro::Task<bool> SetupAction::setRunning(bool running, bool initialize)
     const Token token = makeToken(running, initialize, false);
     if (running) {
         auto task = start(token);
-        co_return co_await std::move(task);
+        co_return co_await guarded(m_env.life, std::move(task));
     }
     auto task = stop(token);
-    co_return co_await std::move(task);
+    co_return co_await guarded(m_env.life, std::move(task));
 }
 
 QCoro::Task<SetupTaskResult> SetupAction::restartFollowUp(bool start)
 {
     if (!start) {
         auto applying = applyProfileOutcome(true, {}, false, nullptr, false);
-        co_return co_await std::move(applying);
+        co_return co_await guarded(m_env.life, std::move(applying));
     }
     const Token token = makeToken(true, true, true);
     auto starting = startInitializing(token);
-    co_return co_await std::move(starting);
+    co_return co_await guarded(m_env.life, std::move(starting));
 }
 
 QCoro::Task<SetupTaskResult> SetupAction::startInitializing(Token token)
@@ -136,11 +140,11 @@ QCoro::Task<SetupTaskResult> SetupAction::startInitializing(Token token)
         Preload preload = [this, token]() -> QCoro::Task<> {
             if (isCurrent(token)) {
                 auto opening = handleStart(token);
-                co_await std::move(opening);
+                co_await guarded(m_env.life, std::move(opening));
             }
         };
         auto applying = applyProfileOutcome(true, std::move(preload), false, token, !token->fromRestart);
-        outcome = co_await std::move(applying);
+        outcome = co_await guarded(m_env.life, std::move(applying));
     } catch (...) {
         outcome = SetupTaskResult::failed;
     }
@@ -151,12 +155,12 @@ QCoro::Task<SetupTaskResult> SetupAction::startInitializing(Token token)
         co_return outcome;
     if (outcome == SetupTaskResult::failed) {
         auto stopping = globalState().safeRun([this]() { return setRunning(false); });
-        co_await std::move(stopping);
+        co_await guarded(m_env.life, std::move(stopping));
         co_return SetupTaskResult::failed;
     }
     if (m_env.state->runtime.groups->value()->isEmpty()) {
         auto groups = m_actions.proxies.updateGroups();
-        co_await std::move(groups);
+        co_await guarded(m_env.life, std::move(groups));
     }
     co_return SetupTaskResult::completed;
 }
@@ -165,7 +169,7 @@ QCoro::Task<bool> SetupAction::start(Token token)
 {
     if (token->initialize) {
         auto starting = startInitializing(token);
-        const SetupTaskResult outcome = co_await std::move(starting);
+        const SetupTaskResult outcome = co_await guarded(m_env.life, std::move(starting));
         co_return outcome != SetupTaskResult::failed;
     }
 
@@ -177,14 +181,14 @@ QCoro::Task<bool> SetupAction::start(Token token)
         co_return false;
     }
     auto trying = m_actions.core.tryStartCore();
-    const bool restarted = co_await std::move(trying);
+    const bool restarted = co_await guarded(m_env.life, std::move(trying));
     if (restarted)
         co_return true;
     if (!isCurrent(token))
         co_return true;
     if (!hasProxies(*m_env.state->runtime.groups->value())) {
         auto groups = m_actions.proxies.updateGroups();
-        co_await std::move(groups);
+        co_await guarded(m_env.life, std::move(groups));
         if (!isCurrent(token))
             co_return true;
         if (!hasProxies(*m_env.state->runtime.groups->value())) {
@@ -196,7 +200,7 @@ QCoro::Task<bool> SetupAction::start(Token token)
     std::exception_ptr error;
     try {
         auto opening = handleStart(token);
-        co_await std::move(opening);
+        co_await guarded(m_env.life, std::move(opening));
     } catch (...) {
         error = std::current_exception();
     }
@@ -217,7 +221,7 @@ QCoro::Task<> SetupAction::handleStart(Token token)
             co_return;
         if (!m_env.inputs.suspend()) {
             auto opening = m_env.core->startListener();
-            const bool opened = co_await std::move(opening);
+            const bool opened = co_await guarded(m_env.life, std::move(opening));
             if (!isCurrent(token))
                 co_return;
             if (!opened) {
@@ -233,7 +237,7 @@ QCoro::Task<> SetupAction::handleStart(Token token)
             setLocalRunning(true);
     };
     auto queued = m_startStopQueue.run(std::move(job));
-    co_await std::move(queued);
+    co_await guarded(m_env.life, std::move(queued));
 }
 
 QCoro::Task<bool> SetupAction::stop(Token token)
@@ -242,7 +246,7 @@ QCoro::Task<bool> SetupAction::stop(Token token)
     std::exception_ptr error;
     try {
         auto stopping = handleStop();
-        co_await std::move(stopping);
+        co_await guarded(m_env.life, std::move(stopping));
     } catch (...) {
         error = std::current_exception();
     }
@@ -267,11 +271,11 @@ QCoro::Task<> SetupAction::handleStop()
         if (captured && !isCurrent(captured))
             co_return;
         auto closing = m_env.core->stopListener();
-        co_await std::move(closing);
+        co_await guarded(m_env.life, std::move(closing));
         markStopped();
     };
     auto queued = m_startStopQueue.run(std::move(job));
-    co_await std::move(queued);
+    co_await guarded(m_env.life, std::move(queued));
 }
 
 void SetupAction::markStopped() { setLocalRunning(false); }
@@ -280,30 +284,44 @@ QCoro::Task<> SetupAction::dropProfile()
 {
     try {
         auto stopping = setRunning(false);
-        co_await std::move(stopping);
+        co_await guarded(m_env.life, std::move(stopping));
     } catch (...) {
         commonPrint().log(QStringLiteral("dropProfile: stop failed: ") + compactError(std::current_exception()), LogLevel::warning);
     }
     if (m_env.state->settings.currentProfileId->value())
         co_return;
     debouncer().cancel(FunctionTag::applyProfile);
-    m_actions.proxies.cancelDelayTests();
-    globalState().setLastConfigMd5(std::nullopt);
-    globalState().setLastSetupState(nullptr);
-    QFile::remove(appPath().configFilePath());
+    // The clearing takes its turn in the setup queue: a setup already under
+    // way for the profile that went ends first (else it would write the file
+    // and hand the core that configuration after the clearing), and setups
+    // queued after it find no profile.
+    auto clearing = [this]() -> QCoro::Task<bool> {
+        if (m_env.state->settings.currentProfileId->value())
+            co_return false;
+        m_actions.proxies.cancelDelayTests();
+        globalState().setLastConfigMd5(std::nullopt);
+        globalState().setLastSetupState(nullptr);
+        QFile::remove(appPath().configFilePath());
+        auto &runtime = m_env.state->runtime;
+        runtime.groups->set(cells::share(QList<Group>{}));
+        runtime.providers->set(cells::share(ExternalProviderList{}));
+        runtime.delayDataSource->set(cells::share(DelayMap{}));
+        runtime.checkIpNum->add();
+        co_return true;
+    };
+    auto queued = m_setupQueue.run(std::move(clearing));
+    const bool cleared = co_await guarded(m_env.life, std::move(queued));
     auto &runtime = m_env.state->runtime;
-    runtime.groups->set(cells::share(QList<Group>{}));
-    runtime.providers->set(cells::share(ExternalProviderList{}));
-    runtime.delayDataSource->set(cells::share(DelayMap{}));
-    runtime.checkIpNum->add();
-    if (!m_env.core->isConnected())
+    // The restart runs outside the queue: its follow-up applies a profile
+    // that came meanwhile through that queue.
+    if (!cleared || m_env.state->settings.currentProfileId->value() || !m_env.core->isConnected())
         co_return;
     // The core keeps the last configuration it was given until it is given
     // another; a fresh process starts with none.
     commonPrint().log(QStringLiteral("no profile in use: restarting the core without a configuration"), LogLevel::info);
     try {
         auto restarting = m_actions.core.restartCore(false);
-        co_await std::move(restarting);
+        co_await guarded(m_env.life, std::move(restarting));
     } catch (...) {
         commonPrint().log(QStringLiteral("dropProfile: core restart failed: ") + compactError(std::current_exception()),
                           LogLevel::warning);
@@ -398,7 +416,7 @@ void SetupAction::applyProfileDebounce(bool force)
 QCoro::Task<bool> SetupAction::applyProfile(bool force, Preload preloadInvoke, bool silence)
 {
     auto applying = applyProfileOutcome(force, std::move(preloadInvoke), silence, nullptr, true);
-    const SetupTaskResult result = co_await std::move(applying);
+    const SetupTaskResult result = co_await guarded(m_env.life, std::move(applying));
     co_return result != SetupTaskResult::failed;
 }
 
@@ -407,14 +425,14 @@ QCoro::Task<SetupTaskResult> SetupAction::applyProfileOutcome(bool force, Preloa
 {
     if (!force) {
         auto asking = needSetup();
-        const bool need = co_await std::move(asking);
+        const bool need = co_await guarded(m_env.life, std::move(asking));
         if (!need)
             co_return SetupTaskResult::completed;
     }
     if (!m_env.state->settings.currentProfileId->value())
         co_return SetupTaskResult::failed;
     auto running = runSetup(force, std::move(preloadInvoke), silence, std::move(startToken), restartOnHandoff);
-    co_return co_await std::move(running);
+    co_return co_await guarded(m_env.life, std::move(running));
 }
 
 QCoro::Task<bool> SetupAction::needSetup()
@@ -423,7 +441,7 @@ QCoro::Task<bool> SetupAction::needSetup()
     if (!id)
         co_return false;
     auto reading = m_env.inputs.setupState(id);
-    const SetupState state = co_await std::move(reading);
+    const SetupState state = co_await guarded(m_env.life, std::move(reading));
     const auto last = globalState().lastSetupState();
     co_return SetupStateExt::needSetup(state, last ? std::optional<SetupState>(*last) : std::nullopt);
 }
@@ -433,19 +451,19 @@ QCoro::Task<SetupTaskResult> SetupAction::runSetup(bool force, Preload preloadIn
 {
     auto operation = [this, force, preloadInvoke]() -> QCoro::Task<SetupTaskResult> {
         auto setting = setupConfig(force);
-        const SetupTaskResult outcome = co_await std::move(setting);
+        const SetupTaskResult outcome = co_await guarded(m_env.life, std::move(setting));
         if (outcome != SetupTaskResult::completed)
             co_return outcome;
         if (preloadInvoke) {
             auto preload = preloadInvoke();
-            co_await std::move(preload);
+            co_await guarded(m_env.life, std::move(preload));
         }
         co_return SetupTaskResult::completed;
     };
     const std::optional<LoadingTag> tag = silence ? std::nullopt : std::optional<LoadingTag>(LoadingTag::proxies);
     auto job = [operation, tag]() { return globalState().loadingRun(operation, tag, true); };
     auto queued = m_setupQueue.run(std::move(job));
-    const std::optional<SetupTaskResult> value = co_await std::move(queued);
+    const std::optional<SetupTaskResult> value = co_await guarded(m_env.life, std::move(queued));
     if (!value)
         co_return SetupTaskResult::failed;
     if (*value == SetupTaskResult::handoffToCoreRestart) {
@@ -455,7 +473,7 @@ QCoro::Task<SetupTaskResult> SetupAction::runSetup(bool force, Preload preloadIn
         // start that still owns the running state is made by the restart.
         const bool startAfter = startToken && isCurrent(startToken);
         auto restarting = restartCoreAfterAuthorization(startAfter);
-        const bool restarted = co_await std::move(restarting);
+        const bool restarted = co_await guarded(m_env.life, std::move(restarting));
         co_return restarted ? SetupTaskResult::completed : SetupTaskResult::failed;
     }
     co_return *value;
@@ -467,7 +485,7 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool force)
     if (!currentId)
         co_return SetupTaskResult::completed;
     auto ensuring = m_actions.core.ensureConnectedAndInitialized();
-    co_await std::move(ensuring);
+    co_await guarded(m_env.life, std::move(ensuring));
 
     std::optional<Profile> profile = m_env.profileCells->currentProfile->value();
     if (!profile)
@@ -480,7 +498,7 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool force)
             ConfigValidator validator = [core](QByteArray bytes) { return core->validateConfigBytes(std::move(bytes)); };
             return ProfileExtension::checkAndUpdateAndCopy(current, std::move(validator));
         });
-        const std::optional<std::optional<Profile>> refreshed = co_await std::move(refreshing);
+        const std::optional<std::optional<Profile>> refreshed = co_await guarded(m_env.life, std::move(refreshing));
         if (refreshed && *refreshed) {
             const std::optional<Profile> stored = ProfilesExt::getProfile(m_env.profiles->list(), (*refreshed)->id);
             profile = stored ? ProfileExtension::withDownload(*stored, **refreshed) : **refreshed;
@@ -492,7 +510,7 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool force)
 
     PatchClashConfig patch = m_env.state->settings.patchClashConfig->value();
     auto asking = requestAdmin(patch.tun.enable);
-    const bool admitted = co_await std::move(asking);
+    const bool admitted = co_await guarded(m_env.life, std::move(asking));
     if (!admitted)
         co_return SetupTaskResult::handoffToCoreRestart;
     patch.tun.enable = effectiveTunEnable(patch.tun.enable);
@@ -503,13 +521,13 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool force)
     auto building = globalState().safeRun(
         [this, buildId, patch]() -> QCoro::Task<std::pair<QString, QByteArray>> {
             auto reading = m_env.inputs.setupState(buildId);
-            const SetupState state = co_await std::move(reading);
+            const SetupState state = co_await guarded(m_env.life, std::move(reading));
             globalState().setLastSetupState(std::make_shared<const SetupState>(state));
             auto assembling = getProfile(patch, state);
-            co_return co_await std::move(assembling);
+            co_return co_await guarded(m_env.life, std::move(assembling));
         },
         std::move(buildOptions));
-    const std::optional<std::pair<QString, QByteArray>> built = co_await std::move(building);
+    const std::optional<std::pair<QString, QByteArray>> built = co_await guarded(m_env.life, std::move(building));
 
     if (built && !force && globalState().lastConfigMd5() == built->first)
         co_return SetupTaskResult::completed;
@@ -523,12 +541,12 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool force)
     requireLastSetupState();
 
     auto sending = m_env.core->setupConfig(setupParams());
-    QString reply = co_await std::move(sending);
+    QString reply = co_await guarded(m_env.life, std::move(sending));
     if (reply == QLatin1String("not initialized")) {
         auto init = m_actions.core.initCore();
-        co_await std::move(init);
+        co_await guarded(m_env.life, std::move(init));
         auto again = m_env.core->setupConfig(setupParams());
-        reply = co_await std::move(again);
+        reply = co_await guarded(m_env.life, std::move(again));
     }
     if (!reply.isEmpty()) {
         judgeSetupReply(reply, m_env.state->runtime.init->value());
@@ -538,16 +556,16 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool force)
     globalState().setLastConfigMd5(built->first);
     m_env.state->runtime.checkIpNum->add();
     auto groups = m_actions.proxies.updateGroups();
-    co_await std::move(groups);
+    co_await guarded(m_env.life, std::move(groups));
     auto providers = syncProviders();
-    co_await std::move(providers);
+    co_await guarded(m_env.life, std::move(providers));
     co_return SetupTaskResult::completed;
 }
 
 QCoro::Task<> SetupAction::syncProviders()
 {
     auto reading = m_env.core->getExternalProviders();
-    const QList<ExternalProvider> providers = co_await std::move(reading);
+    const QList<ExternalProvider> providers = co_await guarded(m_env.life, std::move(reading));
     ExternalProviderList list;
     for (const ExternalProvider &provider : providers)
         list.append(rec::write(provider));
@@ -574,7 +592,7 @@ QCoro::Task<bool> SetupAction::requestAdmin(bool tunWanted)
         co_return true;
     cell.set(TunAuthorizationState::unauthorized);
     auto asking = m_env.inputs.authorizeCore();
-    const AuthorizeCode code = co_await std::move(asking);
+    const AuthorizeCode code = co_await guarded(m_env.life, std::move(asking));
     switch (code) {
     case AuthorizeCode::none:
         cell.set(TunAuthorizationState::authorized);
@@ -593,7 +611,7 @@ QCoro::Task<bool> SetupAction::restartCoreAfterAuthorization(bool startAfter)
     std::exception_ptr error;
     try {
         auto restarting = m_actions.core.restartCore(startAfter);
-        const bool result = co_await std::move(restarting);
+        const bool result = co_await guarded(m_env.life, std::move(restarting));
         co_return result;
     } catch (...) {
         error = std::current_exception();
@@ -647,7 +665,7 @@ QCoro::Task<std::pair<QString, QByteArray>> SetupAction::getProfile(PatchClashCo
     CoreController *core = m_env.core;
 
     auto reading = core->getConfig(*state.profileId);
-    Json config = co_await std::move(reading);
+    Json config = co_await guarded(m_env.life, std::move(reading));
 
     std::optional<QString> scriptText;
     QList<Rule> addedRules;
@@ -669,7 +687,7 @@ QCoro::Task<std::pair<QString, QByteArray>> SetupAction::getProfile(PatchClashCo
     patch.tun = TunExt::getRealTun(patch.tun, network.routeMode);
     if (scriptText && !scriptText->isEmpty()) {
         auto evaluating = handleEvaluate(*scriptText, config);
-        config = co_await std::move(evaluating);
+        config = co_await guarded(m_env.life, std::move(evaluating));
     }
     const std::optional<QString> store = inputs.landingProxyStore ? inputs.landingProxyStore() : std::nullopt;
     config = withLandingProxy(config, store);
@@ -689,10 +707,10 @@ QCoro::Task<std::pair<QString, QByteArray>> SetupAction::getProfile(PatchClashCo
     input.matchTarget = state.matchTarget;
     if (inputs.controllerSecret) {
         auto secret = inputs.controllerSecret();
-        input.controllerSecret = co_await std::move(secret);
+        input.controllerSecret = co_await guarded(m_env.life, std::move(secret));
     }
     auto building = makeRealProfileTask(std::move(input));
-    const RealProfile real = co_await std::move(building);
+    const RealProfile real = co_await guarded(m_env.life, std::move(building));
     co_return std::pair<QString, QByteArray>(real.md5, real.yaml);
 }
 
@@ -708,11 +726,11 @@ QCoro::Task<> SetupAction::initStatus()
     const bool started = m_startTime && *m_startTime < Clock::instance().nowMs();
     if (started || m_env.state->settings.appSetting->value().autoRun) {
         auto starting = setRunning(true, true);
-        co_await std::move(starting);
+        co_await guarded(m_env.life, std::move(starting));
         co_return;
     }
     auto applying = globalState().safeRun([this]() { return applyProfile(true); });
-    co_await std::move(applying);
+    co_await guarded(m_env.life, std::move(applying));
 }
 
 QCoro::Task<bool> SetupAction::fullSetup()
@@ -726,7 +744,7 @@ QCoro::Task<bool> SetupAction::fullSetup()
     runtime.requests->set(FixedList<TrackerInfo>(kRequestsCapacity));
     try {
         auto applying = applyProfile(true);
-        const bool result = co_await std::move(applying);
+        const bool result = co_await guarded(m_env.life, std::move(applying));
         co_return result;
     } catch (const std::exception &e) {
         commonPrint().log(QStringLiteral("fullSetup ===> ") + compactError(e), LogLevel::warning);
@@ -746,20 +764,20 @@ QCoro::Task<> SetupAction::updateConfig()
     auto running = globalState().safeRun([this]() -> QCoro::Task<bool> {
         UpdateParams params = m_env.inputs.updateParams();
         auto asking = requestAdmin(params.tun.enable);
-        const bool admitted = co_await std::move(asking);
+        const bool admitted = co_await guarded(m_env.life, std::move(asking));
         if (!admitted)
             co_return true;
         params.tun.enable = effectiveTunEnable(params.tun.enable);
         auto sending = m_env.core->updateConfig(params);
-        const QString reply = co_await std::move(sending);
+        const QString reply = co_await guarded(m_env.life, std::move(sending));
         m_env.state->runtime.checkIpNum->add();
         throwUpdateReply(reply);
         co_return false;
     });
-    const std::optional<bool> restart = co_await std::move(running);
+    const std::optional<bool> restart = co_await guarded(m_env.life, std::move(running));
     if (restart && *restart) {
         auto restarting = restartCoreAfterAuthorization();
-        co_await std::move(restarting);
+        co_await guarded(m_env.life, std::move(restarting));
     }
 }
 
@@ -786,9 +804,9 @@ QCoro::Task<> SetupAction::syncCoreTestUrl()
     if (!m_env.state->runtime.init->value() || !globalState().lastSetupState())
         co_return;
     auto ensuring = m_actions.core.ensureConnectedAndInitialized();
-    co_await std::move(ensuring);
+    co_await guarded(m_env.life, std::move(ensuring));
     auto sending = m_env.core->setupConfig(setupParams());
-    const QString reply = co_await std::move(sending);
+    const QString reply = co_await guarded(m_env.life, std::move(sending));
     if (!reply.isEmpty())
         commonPrint().log(QStringLiteral("syncCoreTestUrl: ") + reply, LogLevel::warning);
 }

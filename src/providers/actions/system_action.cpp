@@ -21,7 +21,7 @@ QCoro::Task<> SystemAction::updateTray()
     const Traffic traffic = ListExt::safeLast(m_deps.container->runtime.traffics->value().list(), Traffic{});
     const TrayState state = m_deps.derived->trayState->value();
     QCoro::Task<> updating = shell->updateTray(traffic, state);
-    co_await std::move(updating);
+    co_await guarded(m_alive, std::move(updating));
 }
 
 void SystemAction::updateAutoLaunch()
@@ -52,12 +52,12 @@ QCoro::Task<> SystemAction::handleClose()
 {
     if (!m_deps.container->settings.appSetting->value().minimizeOnExit) {
         Promise<> exiting = handleExit();
-        co_await exiting;
+        co_await guarded(m_alive, exiting);
         co_return;
     }
     try {
         QCoro::Task<> saving = savePreferences();
-        co_await std::move(saving);
+        co_await guarded(m_alive, std::move(saving));
     } catch (...) {
         commonPrint().log(QStringLiteral("Preferences save failed: ") + compactError(std::current_exception()),
                           LogLevel::error);
@@ -66,10 +66,10 @@ QCoro::Task<> SystemAction::handleClose()
     if (!shell)
         co_return;
     QCoro::Task<> back = shell->back();
-    co_await std::move(back);
+    co_await guarded(m_alive, std::move(back));
     if (shell->hasWindow()) {
         QCoro::Task<> hiding = shell->hideWindow();
-        co_await std::move(hiding);
+        co_await guarded(m_alive, std::move(hiding));
     }
 }
 
@@ -108,7 +108,7 @@ QCoro::Task<> SystemAction::updateLocalIp()
     std::weak_ptr<bool> alive = m_alive;
     m_deps.container->runtime.localIp->set(std::nullopt);
     QCoro::Task<> waiting = sleepFor(kLocalIpWaitMs);
-    co_await std::move(waiting);
+    co_await guarded(m_alive, std::move(waiting));
     if (alive.expired() || requestId != m_localIpRequestId)
         co_return;
     const QString address = m_deps.localIpAddress ? m_deps.localIpAddress() : getLocalIpAddress();
@@ -139,7 +139,7 @@ QCoro::Task<> SystemAction::cleanupExitResources()
     // The proxy and the DNS are independent: neither waits for the other,
     // and the process does not end with either half done.
     QCoro::Task<> restoring = restoreNetworkSettings(kStopProxyMs);
-    co_await std::move(restoring);
+    co_await guarded(m_alive, std::move(restoring));
 }
 
 QCoro::Task<> SystemAction::restoreNetworkSettings(qint64 limitMs)
@@ -161,9 +161,9 @@ QCoro::Task<> SystemAction::restoreNetworkSettings(qint64 limitMs)
             },
             limitMs));
     if (proxy)
-        co_await proxy->settled();
+        co_await guarded(m_alive, proxy->settled());
     if (dns)
-        co_await dns->settled();
+        co_await guarded(m_alive, dns->settled());
 }
 
 QCoro::Task<> SystemAction::closeWindow()
@@ -172,14 +172,14 @@ QCoro::Task<> SystemAction::closeWindow()
     if (!shell || !shell->hasWindow())
         co_return;
     QCoro::Task<> closing = SystemExitCoordinator::boundedStep([shell]() { return shell->closeWindow(); }, kCloseWindowMs);
-    co_await std::move(closing);
+    co_await guarded(m_alive, std::move(closing));
 }
 
 QCoro::Task<> SystemAction::closeCore()
 {
     if (auto close = m_deps.closeCore) {
         QCoro::Task<> closing = SystemExitCoordinator::boundedStep(close, kCloseCoreMs);
-        co_await std::move(closing);
+        co_await guarded(m_alive, std::move(closing));
     }
     commonPrint().log(QStringLiteral("exit"));
 }
@@ -191,7 +191,7 @@ QCoro::Task<> SystemAction::exitApplication()
     // each half waits here for what is still running on its queue; a clearing
     // or restore that failed is tried once more, one that succeeded is not.
     QCoro::Task<> restoring = restoreNetworkSettings(kFinalStopProxyMs);
-    co_await std::move(restoring);
+    co_await guarded(m_alive, std::move(restoring));
     // The status item said "closing" until here: the network is restored.
     std::shared_ptr<DesktopShell> shell = m_deps.shell;
     if (shell && shell->hasTray())

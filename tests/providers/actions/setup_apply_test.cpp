@@ -479,6 +479,43 @@ TEST_F(ActionsTest, AFailedStopLeavesTheProxyStopped)
 // The profile in use goes and none is left (a sign-out, another account):
 // the proxy stops, and neither the core, the written configuration nor the
 // groups keep anything of it; a connect then says why and opens nothing.
+// A setup of the profile under way when it goes (a sign-out while the
+// profile is applied) ends before the clearing: it cannot write the file or
+// hand the core that configuration after everything was cleared.
+TEST_F(ActionsTest, ASetupUnderWayWhenTheProfileGoesEndsBeforeTheClearing)
+{
+    build();
+    addProfile(1, sampleProfileYaml(freePort(), freePort()));
+    runtime().init->set(true);
+    // The setup is held while it assembles the profile (past its profile
+    // check) until the drop has run as far as it can.
+    Promise<> gate;
+    bool held = false;
+    actions->env.inputs.controllerSecret = [gate, &held]() -> QCoro::Task<QString> {
+        held = true;
+        co_await gate;
+        co_return QStringLiteral("secret");
+    };
+    auto applying = track(actions->setup.applyProfile(true));
+    ASSERT_TRUE(waitFor([&] { return held; }, 30000));
+    settings().currentProfileId->set(std::nullopt);
+    auto dropping = track(actions->setup.dropProfile());
+    waitFor([&] { return dropping->done; }, 1000);
+    gate.complete();
+    ASSERT_TRUE(waitFor([&] { return applying->done && dropping->done; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return !actions->core.isRestarting(); }, 30000));
+    ASSERT_FALSE(dropping->failed()) << dropping->errorText().toStdString();
+
+    EXPECT_FALSE(QFile::exists(appPath().configFilePath()));
+    EXPECT_TRUE(!runtime().groups->value() || runtime().groups->value()->isEmpty());
+    auto inCore = finish(core->getProxiesGroups(testUrl, DelayMap{}, SelectedMap{}, ProxiesSortType::none));
+    ASSERT_TRUE(inCore->done);
+    if (!inCore->failed())
+        for (const Group &group : *inCore->value)
+            for (const Proxy &proxy : group.all)
+                EXPECT_NE(proxy.name, QStringLiteral("a")) << "group " << group.name.toStdString();
+}
+
 TEST_F(ActionsTest, ADroppedLastProfileLeavesNothingOfItInUse)
 {
     build();
