@@ -160,10 +160,12 @@ QCoro::Task<> SystemAction::restoreNetworkSettings(qint64 limitMs)
                 co_await done;
             },
             limitMs));
+    // Each half ends by its own bound; its outcome is only waited for.
+    const auto settled = [](Promise<> half) -> QCoro::Task<> { co_await half.settled(); };
     if (proxy)
-        co_await guarded(m_alive, proxy->settled());
+        co_await guarded(m_alive, settled(*proxy));
     if (dns)
-        co_await guarded(m_alive, dns->settled());
+        co_await guarded(m_alive, settled(*dns));
 }
 
 QCoro::Task<> SystemAction::closeWindow()

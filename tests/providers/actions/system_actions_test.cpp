@@ -252,7 +252,7 @@ TEST(SystemExit, ASlowDnsRestoreFinishesBeforeTheProcessEndsBesideTheProxy)
         f.clock.advance(100);
     ASSERT_TRUE(f.exitedAtMs);
     EXPECT_EQ(f.events, (QStringList{"tray:closing", "coreEvents", "stopProxy(flush)", "dnsShutdown", "proxyCleared", "dnsRestored",
-                                     "tray:gone", "closeCore", "stopProxy(flush)", "dnsShutdown", "proxyCleared", "exit"}));
+                                     "closeCore", "stopProxy(flush)", "dnsShutdown", "proxyCleared", "tray:gone", "exit"}));
     // Side by side: the first round takes the longer of the two, not both.
     EXPECT_LT(*f.exitedAtMs, 3000 + 4000 + 3000);
     EXPECT_LE(*f.exitedAtMs, SystemAction::kStopProxyMs + 300 + 700 + SystemAction::kFinalStopProxyMs + 200);
