@@ -98,6 +98,41 @@ Item {
             Theme.reducedMotion = true
         }
 
+        SignalSpy { id: frames; signalName: "frameSwapped" }
+
+        // Moving, the indicator keeps frames coming; stopped, hidden (itself
+        // or a parent) or still under reduced motion it asks for none, so a
+        // page with an idle indicator costs no rendering.
+        function test_busy_indicator_asks_for_frames_only_while_moving() {
+            const box = createTemporaryObject(busyOnWhite, root)
+            const busy = box.indicator
+            frames.target = root.Window.window
+            const stops = [
+                { name: "stopped", stop: () => { busy.running = false }, go: () => { busy.running = true } },
+                { name: "hidden", stop: () => { busy.visible = false }, go: () => { busy.visible = true } },
+                { name: "parent hidden", stop: () => { box.visible = false }, go: () => { box.visible = true } },
+                { name: "reduced motion", stop: () => { Theme.reducedMotion = true }, go: () => { Theme.reducedMotion = false } },
+            ]
+            try {
+                Theme.reducedMotion = false
+                for (const s of stops) {
+                    frames.clear()
+                    tryVerify(() => frames.count >= 3, 2000, s.name + ": frames while moving")
+                    s.stop()
+                    verify(!busy.animating, s.name)
+                    // The frame that shows the stop, then none.
+                    wait(100)
+                    frames.clear()
+                    wait(300)
+                    compare(frames.count, 0, s.name + ": frames while idle")
+                    s.go()
+                    verify(busy.animating, s.name)
+                }
+            } finally {
+                Theme.reducedMotion = true
+            }
+        }
+
         function test_empty_state_shows_at_once_under_reduced_motion() {
             const status = createTemporaryObject(nullStatus, root)
             const picture = findChild(status, "emptyIllustration")

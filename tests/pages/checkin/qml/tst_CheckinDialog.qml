@@ -53,7 +53,9 @@ Item {
             compare(dialog.width, 360)
             mouseClick(root, 5, 5)
             keyClick(Qt.Key_Escape)
-            waitForRendering(root)
+            // One frame after the key (asked for: a still scene renders none).
+            root.Window.window.update()
+            verify(waitForRendering(root))
             compare(nav.count, 1)
             verify(dialog.visible)
         }

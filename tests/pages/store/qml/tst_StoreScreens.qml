@@ -20,7 +20,10 @@ Item {
         when: windowShown
 
         function shot(item, name) {
-            waitForRendering(item)
+            // A scene that stands still renders no further frame: ask for
+            // one, else the wait lasts its whole timeout.
+            item.Window.window.update()
+            verify(waitForRendering(item))
             const image = grabImage(item)
             verify(image.width > 0)
             if (shotDir.length > 0)
