@@ -75,9 +75,11 @@ endfunction()
 # One test executable per test folder: every *_test.cpp in it (and sub-folders
 # listed) plus the shared test main. Each GoogleTest case becomes a CTest test.
 #
-#   dravik_tests(NAME <target> [SUBDIRS ...] [DEPS ...] [GUI])
+#   dravik_tests(NAME <target> [SUBDIRS ...] [DEPS ...] [GUI | WIDGETS])
+# WIDGETS: the application object the app itself makes (QApplication), for
+# tests that run the app's composition root in process.
 function(dravik_tests)
-  cmake_parse_arguments(ARG "GUI" "NAME;LABEL;TIMEOUT" "SUBDIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;WIDGETS" "NAME;LABEL;TIMEOUT" "SUBDIRS;DEPS" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   foreach(sub IN LISTS ARG_SUBDIRS)
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
@@ -87,7 +89,9 @@ function(dravik_tests)
     return()
   endif()
   add_executable(${ARG_NAME} ${sources})
-  if(ARG_GUI)
+  if(ARG_WIDGETS)
+    target_link_libraries(${ARG_NAME} PRIVATE testmain_widgets)
+  elseif(ARG_GUI)
     target_link_libraries(${ARG_NAME} PRIVATE testmain_gui)
   else()
     target_link_libraries(${ARG_NAME} PRIVATE testmain_core)

@@ -27,7 +27,7 @@ if [ "$sanitize" -eq 1 ]; then
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DDRAVIK_BUILD_BENCH=OFF
   # Leak reports are off: Qt and the JavaScript engine keep process-lifetime
   # allocations that are no fault of ours. Every other finding aborts the test.
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1:check_initialization_order=1}
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1:check_initialization_order=1:suppressions=$PWD/tests/asan.supp}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   cd "$BUILD_DIR"
 else

@@ -2,7 +2,12 @@
 // event loops, timers, sockets and processes work inside tests.
 #include <gtest/gtest.h>
 
-#ifdef DRAVIK_TEST_GUI
+#if defined(DRAVIK_TEST_WIDGETS)
+// The application object the app itself makes: Qt's test helpers take the
+// application for the widgets kind whenever the program links widgets.
+#include <QApplication>
+using TestApp = QApplication;
+#elif defined(DRAVIK_TEST_GUI)
 #include <QGuiApplication>
 using TestApp = QGuiApplication;
 #else
