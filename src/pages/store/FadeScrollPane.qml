@@ -18,7 +18,9 @@ Item {
         contentWidth: width
         contentHeight: inner.childrenRect.height
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: root.fading ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+        // The kit's bar: it hides once the content fits (a first layout that was
+        // taller than the final one leaves no bar behind).
+        ScrollBar.vertical: CommonScrollBar { policy: root.fading ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
         Item {
             id: inner
             width: flick.width - 8
