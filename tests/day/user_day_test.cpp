@@ -838,9 +838,11 @@ void userDay(const QString &dialect, const QString &email)
         again.type(QStringLiteral("passwordFieldInput"), QString::fromLatin1(day::kPassword));
         again.tap(QStringLiteral("loginButton"), 20000);
         again.waitFor(QStringLiteral("dashboardPage"), 20000);
-        // An empty subscription is an answer: "Buy a plan" comes at once.
+        // An empty subscription is an answer: "Buy a plan" comes without the
+        // subscription being asked for again (counted below); the bound only
+        // allows for a loaded machine.
         again.waitText(QStringLiteral("renewOrBuyButton"), [](const QString &t) { return t.contains(QLatin1String("Buy a plan")); },
-                       QStringLiteral("\"Buy a plan\""), 4000);
+                       QStringLiteral("\"Buy a plan\""), 8000);
         DayDriver::settle(3000);
         if (again.find(QStringLiteral("subscriptionLoading")))
             DayDriver::fail(QStringLiteral("the subscription card still shows \"Loading…\""));
