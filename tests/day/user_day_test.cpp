@@ -406,6 +406,17 @@ QList<qint64> corePids()
     return pids;
 }
 
+// Whether the host's Wi-Fi service has its web proxy on at 127.0.0.1:port.
+bool wifiProxyPointsAt(const Json &state, int port)
+{
+    for (const Json &s : state.value("services", Json::array()))
+        if (s.value("name", std::string()) == "Wi-Fi") {
+            const Json web = s.value("web", Json::object());
+            return web.value("enabled", false) && web.value("port", 0) == port && web.value("server", std::string()) == "127.0.0.1";
+        }
+    return false;
+}
+
 // The id of the menu item labelled label in the status-bar menu as the
 // platform received it.
 std::optional<qint64> menuItemId(const Json &items, const char *label)
@@ -510,18 +521,8 @@ void userDay(const QString &dialect, const QString &email)
             DayDriver::fail(QStringLiteral("the host stand-ins' state holds no network services"));
         ui.tap(QStringLiteral("connectButton"), 20000);
         const int port = run.mixedPort;
-        ui.waitUntil(
-            [&]() {
-                const Json state = run.hostState();
-                for (const Json &s : state.value("services", Json::array()))
-                    if (s.value("name", std::string()) == "Wi-Fi") {
-                        const Json web = s.value("web", Json::object());
-                        return web.value("enabled", false) && web.value("port", 0) == port &&
-                               web.value("server", std::string()) == "127.0.0.1";
-                    }
-                return false;
-            },
-            QStringLiteral("the system proxy of Wi-Fi to point at 127.0.0.1:%1").arg(port), 30000);
+        ui.waitUntil([&]() { return wifiProxyPointsAt(run.hostState(), port); },
+                     QStringLiteral("the system proxy of Wi-Fi to point at 127.0.0.1:%1").arg(port), 30000);
         ui.waitFor(QStringLiteral("downRateText"), 20000);
         const Fetch page = run.fetch(targetPage, run.mixedPort);
         if (!page.error.isEmpty())
@@ -819,6 +820,11 @@ void userDay(const QString &dialect, const QString &email)
         again.tap(QStringLiteral("connectButton"), 20000);
         again.waitText(QStringLiteral("connectLabel"), [](const QString &t) { return t == QLatin1String("Click to disconnect"); },
                        QStringLiteral("\"Click to disconnect\""), 20000);
+        // Connected as in step 3: the system proxy points at the core's port
+        // and the traffic figures show.
+        again.waitUntil([&]() { return wifiProxyPointsAt(run.hostState(), run.mixedPort); },
+                        QStringLiteral("the system proxy of Wi-Fi to point at the core's port"), 30000);
+        again.waitFor(QStringLiteral("downRateText"), 20000);
         const Fetch before = run.fetch(targetPage, run.mixedPort);
         if (!before.error.isEmpty())
             DayDriver::fail(QStringLiteral("the first account's request through the core's port failed: %1").arg(before.error));
