@@ -21,7 +21,7 @@
 //   views_bench --child=CASE --variant=page|floor|page-empty|floor-empty   (one measurement)
 
 #include "enums/enums.h"
-#include "features/keyed_list_model.h"
+#include "pagekit/lists/keyed_list_model.h"
 #include "models/props.h"
 #include "providers/app_cells.h"
 #include "providers/derived_cells.h"
@@ -29,11 +29,11 @@
 #include "providers/profile_cells.h"
 #include "providers/state_container.h"
 #include "view-gallery/dashboard_demo.h"
-#include "views/connection/connection_rules.h"
-#include "views/connection/connections_page.h"
-#include "views/logs/logs_page_model.h"
-#include "views/proxies/proxies_tab_model.h"
-#include "views/proxies/proxy_card_model.h"
+#include "pages/connection/connection_rules.h"
+#include "pages/connection/connections_page.h"
+#include "pages/logs/logs_page_model.h"
+#include "pages/proxies/proxies_tab_model.h"
+#include "pages/proxies/proxy_card_model.h"
 #include "widgets/theme.h"
 
 #include <QAbstractListModel>

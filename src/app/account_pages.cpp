@@ -3,7 +3,7 @@
 #include "foundation/async.h"
 #include "pages/account/account_routes.h"
 #include "pages/home_pager.h"
-#include "views/panelkit/page_openers.h"
+#include "pagekit/panelkit/page_openers.h"
 
 #include <QUrl>
 

@@ -1,5 +1,5 @@
 #include "app/app_context.h"
-#include "views/dashboard/dashboard_popups.h"
+#include "pages/dashboard/dashboard_popups.h"
 #include "widgets/overlay_host.h"
 #include "common/local_proxy_secret.h"
 
@@ -44,9 +44,9 @@
 #include "providers/network_detection.h"
 #include "providers/notifier.h"
 #include "providers/panel_services.h"
-#include "views/panelkit/app_seams.h"
-#include "views/panelkit/panel_api.h"
-#include "views/panelkit/snack_bar.h"
+#include "pagekit/panelkit/app_seams.h"
+#include "pagekit/panelkit/panel_api.h"
+#include "pagekit/panelkit/snack_bar.h"
 #include "providers/panel_state.h"
 #include "providers/profile_cells.h"
 #include "providers/settings_migration.h"
@@ -56,10 +56,10 @@
 #include "providers/subscription_profile_sync.h"
 #include "foundation/async.h"
 #include "widgets/image_cache.h"
-#include "views/dashboard/campus_card.h"
-#include "views/dashboard/campus_lookup.h"
-#include "views/dashboard/campus_network.h"
-#include "views/dashboard/campus_wiring.h"
+#include "pages/dashboard/campus_card.h"
+#include "pages/dashboard/campus_lookup.h"
+#include "pages/dashboard/campus_network.h"
+#include "pages/dashboard/campus_wiring.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

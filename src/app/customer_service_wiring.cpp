@@ -6,12 +6,12 @@
 #include "common/secure_preferences.h"
 #include "foundation/app_secrets.h"
 #include "l10n/l10n.h"
-#include "views/chat/chat_services.h"
-#include "views/chat/customer_service.h"
-#include "views/panelkit/app_seams.h"
-#include "views/panelkit/page_openers.h"
-#include "views/panelkit/panel_api.h"
-#include "views/panelkit/panel_formats.h"
+#include "pages/chat/chat_services.h"
+#include "pages/chat/customer_service.h"
+#include "pagekit/panelkit/app_seams.h"
+#include "pagekit/panelkit/page_openers.h"
+#include "pagekit/panelkit/panel_api.h"
+#include "pagekit/panelkit/panel_formats.h"
 #include "widgets/dialogs.h"
 
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #include "app/knowledge_pages.h"
 
 #include "foundation/async.h"
-#include "views/panelkit/page_openers.h"
+#include "pagekit/panelkit/page_openers.h"
 #include "widgets/dialogs.h"
 
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "l10n/l10n.h"
 #include "pages/login/auth_page_ui.h"
 #include "providers/color_scheme_feed.h"
-#include "views/webgate/web_gate.h"
+#include "pagekit/webgate/web_gate.h"
 #include "widgets/theme.h"
 #include "widgets/view_options.h"
 

@@ -13,9 +13,9 @@
 #include "providers/database_cells.h"
 #include "providers/logs.h"
 #include "providers/notifier.h"
-#include "views/about/about_page.h"
-#include "views/about/developer_page.h"
-#include "views/resources/resources_page.h"
+#include "pages/about/about_page.h"
+#include "pages/about/developer_page.h"
+#include "pages/resources/resources_page.h"
 #include "widgets/dialogs.h"
 
 #include <QQmlApplicationEngine>

@@ -1,6 +1,6 @@
 #include "app/open_on_start.h"
 
-#include "views/panelkit/page_openers.h"
+#include "pagekit/panelkit/page_openers.h"
 #include "widgets/overlay_host.h"
 
 #include <QPointer>

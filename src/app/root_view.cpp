@@ -18,8 +18,8 @@
 #include "manager/toast_manager.h"
 #include "providers/state_container.h"
 #include "tray/window_control.h"
-#include "views/dashboard/dashboard_model.h"
-#include "views/panelkit/snack_bar.h"
+#include "pages/dashboard/dashboard_model.h"
+#include "pagekit/panelkit/snack_bar.h"
 #include "enums/enums.h"
 #include "widgets/view_options.h"
 

@@ -20,9 +20,9 @@
 #include "providers/panel_state.h"
 #include "providers/profile_cells.h"
 #include "providers/subscription_profile_sync.h"
-#include "views/dashboard/dashboard_model.h"
-#include "views/dashboard/dashboard_wiring.h"
-#include "views/logs/logs_page_model.h"
+#include "pages/dashboard/dashboard_model.h"
+#include "pages/dashboard/dashboard_wiring.h"
+#include "pages/logs/logs_page_model.h"
 #include "app/feature_pages.h"
 #include "widgets/dialogs.h"
 

@@ -3,8 +3,8 @@
 #include "foundation/async.h"
 #include "pages/store/reset_traffic_purchase.h"
 #include "pages/store/store_routes.h"
-#include "views/dashboard/subscription_actions.h"
-#include "views/panelkit/page_openers.h"
+#include "pages/dashboard/subscription_actions.h"
+#include "pagekit/panelkit/page_openers.h"
 
 void installStorePurchases()
 {

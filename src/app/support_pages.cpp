@@ -7,7 +7,7 @@
 #include "pages/tickets/ticket_list_model.h"
 #include "pages/tickets/ticket_rules.h"
 #include "providers/ticket_unread_state.h"
-#include "views/panelkit/page_openers.h"
+#include "pagekit/panelkit/page_openers.h"
 #include "widgets/dialogs.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "panel_sim.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
-#include "views/panelkit/app_seams.h"
+#include "pagekit/panelkit/app_seams.h"
 #include "widgets/overlay_host.h"
 #include "widgets/theme.h"
 #include "widgets/view_options.h"

@@ -20,7 +20,7 @@
 #include "panel_sim.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
-#include "views/panelkit/app_seams.h"
+#include "pagekit/panelkit/app_seams.h"
 #include "widgets/dialogs.h"
 #include "widgets/overlay_host.h"
 #include "widgets/theme.h"

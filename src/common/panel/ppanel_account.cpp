@@ -394,12 +394,7 @@ QCoro::Task<Json> PpanelHttp::fetchNotices()
     // The server pages announcements in table order (oldest first): every
     // page is read before the newest are put first.
     Json rows = Json::array();
-    qint64 read = 0;
-    for (qint64 page = 1; page <= kMaxListPages; ++page) {
-        RequestOptions o = readOptions(QStringLiteral("GET"), QStringLiteral("public/announcement/list"));
-        o.query = {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QString::number(kListPageSize)}};
-        auto send = sendChecked(o);
-        const HttpResponse r = co_await std::move(send);
+    auto readAll = readAllPages(QStringLiteral("public/announcement/list"), [&rows](const HttpResponse &r) {
         // a refused envelope is a failure, never an empty list of notices
         if (!(r.statusCode == 200 && r.data.is_object() && pa::isOkEnvelope(r.data))) {
             if (const auto m = pa::failureMessage(r.data))
@@ -410,12 +405,9 @@ QCoro::Task<Json> PpanelHttp::fetchNotices()
         }
         for (const Json &row : pa::announcementRowsFromEnvelope(r.data))
             rows.push_back(row);
-        const qint64 onPage = qint64(pa::listFromEnvelope(r.data).value_or(Json::array()).size());
-        read += onPage;
-        const auto total = pa::listTotalFromEnvelope(r.data);
-        if (onPage == 0 || !total || read >= *total)
-            break;
-    }
+        return qint64(pa::listFromEnvelope(r.data).value_or(Json::array()).size());
+    });
+    co_await std::move(readAll);
     std::stable_sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) {
         return pa::ni(json::at(a, "created_at")).value_or(0) > pa::ni(json::at(b, "created_at")).value_or(0);
     });

@@ -149,6 +149,22 @@ Json judgeSiteConfigAsComm(const HttpResponse &r)
 
 } // namespace
 
+QCoro::Task<> PpanelHttp::readAllPages(QString path, std::function<qint64(const HttpResponse &)> takePage)
+{
+    qint64 read = 0;
+    for (qint64 page = 1; page <= kMaxListPages; ++page) {
+        RequestOptions o = readOptions(QStringLiteral("GET"), path);
+        o.query = {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QString::number(kListPageSize)}};
+        auto send = sendChecked(o);
+        const HttpResponse r = co_await std::move(send);
+        const qint64 onPage = takePage(r);
+        read += onPage;
+        const auto total = pa::listTotalFromEnvelope(r.data);
+        if (onPage == 0 || !total || read >= *total)
+            break;
+    }
+}
+
 QCoro::Task<HttpResponse> PpanelHttp::sendChecked(RequestOptions options)
 {
     auto send = m_client.send(std::move(options));

@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // A refusal of the second dialect: the server's text and the envelope code.
@@ -106,6 +107,11 @@ private:
     // Sends on the panel client; an answer whose envelope says the session is
     // lost (codes 40002 to 40005) fails with that code, whatever the route.
     QCoro::Task<HttpResponse> sendChecked(RequestOptions options);
+    // Reads a paged list (GET `path`, kListPageSize rows a page) page by page
+    // until the answer's total, at most kMaxListPages pages. `takePage` checks
+    // one page's answer (it throws the route's error) and keeps its rows,
+    // returning how many the page held; an empty page ends the list.
+    QCoro::Task<> readAllPages(QString path, std::function<qint64(const HttpResponse &)> takePage);
 
     HttpClient &m_client;
     std::optional<Json> m_cachedSiteConfig;

@@ -114,12 +114,7 @@ QCoro::Task<OrderResponse> PpanelHttp::fetchOrders()
     // read, so an older (perhaps unpaid) order can still be seen and cancelled.
     OrderResponse out;
     const QString unknown = appLocalizations().unknownPlanName();
-    qint64 read = 0;
-    for (qint64 page = 1; page <= kMaxListPages; ++page) {
-        RequestOptions o = readOptions(QStringLiteral("GET"), QStringLiteral("public/order/list"));
-        o.query = {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QString::number(kListPageSize)}};
-        auto send = sendChecked(o);
-        const HttpResponse r = co_await std::move(send);
+    auto readAll = readAllPages(QStringLiteral("public/order/list"), [&out, &unknown](const HttpResponse &r) {
         // this dialect names its refusals in "msg"
         if (r.data.is_object() && (!pa::isOkEnvelope(r.data) || json::at(r.data, "data").is_null()))
             if (const auto m = pa::failureMessage(r.data))
@@ -130,11 +125,9 @@ QCoro::Task<OrderResponse> PpanelHttp::fetchOrders()
         for (const Json &row : *list)
             if (row.is_object())
                 out.data.push_back(Order::fromJson(pa::orderRowToLegacyOrderJson(row), unknown));
-        read += qint64(list->size());
-        const auto total = pa::listTotalFromEnvelope(r.data);
-        if (list->empty() || !total || read >= *total)
-            break;
-    }
+        return qint64(list->size());
+    });
+    co_await std::move(readAll);
     co_return out;
 }
 

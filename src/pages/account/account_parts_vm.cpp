@@ -9,8 +9,8 @@
 #include "pages/carousel/carousel_model.h"
 #include "pages/store/payment_method_icon.h"
 #include "pages/store/payment_checkout_runner.h"
-#include "views/panelkit/error_funnel.h"
-#include "views/panelkit/panel_formats.h"
+#include "pagekit/panelkit/error_funnel.h"
+#include "pagekit/panelkit/panel_formats.h"
 
 #include <QUrl>
 

@@ -5,7 +5,7 @@
 
 #include "common/panel/more_links.h"
 #include "models/payment.h"
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>

@@ -2,8 +2,8 @@
 
 #include "common/panel/payment_handling_fee.h"
 #include "l10n/l10n.h"
-#include "views/panelkit/panel_formats.h"
-#include "views/panelkit/reset_offer.h"
+#include "pagekit/panelkit/panel_formats.h"
+#include "pagekit/panelkit/reset_offer.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -8,9 +8,9 @@
 #include "pages/account/account_routes.h"
 #include "pages/store/content_services.h"
 #include "pages/store/store_routes.h"
-#include "views/panelkit/error_funnel.h"
-#include "views/panelkit/page_openers.h"
-#include "views/panelkit/panel_formats.h"
+#include "pagekit/panelkit/error_funnel.h"
+#include "pagekit/panelkit/page_openers.h"
+#include "pagekit/panelkit/panel_formats.h"
 #include "widgets/dialogs.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "models/plan.h"
 #include "pages/account/account_rules.h"
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QColor>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "foundation/clock.h"
 #include "l10n/l10n.h"
-#include "views/panelkit/app_seams.h"
+#include "pagekit/panelkit/app_seams.h"
 
 #include <QUrl>
 

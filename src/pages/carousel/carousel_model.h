@@ -7,7 +7,7 @@
 // system refuses, shows "Unable to open link".
 
 #include "models/remote_config.h"
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

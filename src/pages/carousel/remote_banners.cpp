@@ -1,7 +1,7 @@
 #include "pages/carousel/remote_banners.h"
 
 #include "pages/carousel/carousel_model.h"
-#include "views/panelkit/panel_api.h"
+#include "pagekit/panelkit/panel_api.h"
 
 RemoteBanners::RemoteBanners(QObject *parent) : RemoteBanners(nullptr, parent) {}
 

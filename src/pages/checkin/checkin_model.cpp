@@ -4,7 +4,7 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "l10n/l10n.h"
-#include "views/panelkit/error_funnel.h"
+#include "pagekit/panelkit/error_funnel.h"
 #include "widgets/dialogs.h"
 
 #include <QDateTime>

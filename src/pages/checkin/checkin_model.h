@@ -5,7 +5,7 @@
 // local date ("yyyy-MM-dd") under the key the dialog was opened with; an
 // answer that arrives after the dialog closed is dropped, date included.
 
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QtQml/qqmlregistration.h>
 

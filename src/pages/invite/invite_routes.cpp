@@ -3,7 +3,7 @@
 #include "foundation/async.h"
 #include "pages/invite/invite_vm.h"
 #include "pages/invite/traffic_detail_vm.h"
-#include "views/panelkit/page_openers.h"
+#include "pagekit/panelkit/page_openers.h"
 #include "widgets/dialogs.h"
 
 #include <QPointer>

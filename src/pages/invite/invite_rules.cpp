@@ -4,7 +4,7 @@
 #include "l10n/l10n.h"
 #include "models/panel_json.h"
 #include "models/remote_config.h"
-#include "views/panelkit/panel_formats.h"
+#include "pagekit/panelkit/panel_formats.h"
 
 #include <QRegularExpression>
 #include <QUrl>

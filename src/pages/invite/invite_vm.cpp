@@ -1,13 +1,13 @@
 #include "pages/invite/invite_vm.h"
-#include "views/panelkit/list_view_state.h"
+#include "pagekit/panelkit/list_view_state.h"
 
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/logging.h"
 #include "l10n/l10n.h"
 #include "pages/invite/invite_rules.h"
-#include "views/panelkit/error_funnel.h"
-#include "views/panelkit/panel_formats.h"
+#include "pagekit/panelkit/error_funnel.h"
+#include "pagekit/panelkit/panel_formats.h"
 
 namespace {
 

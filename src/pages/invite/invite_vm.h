@@ -10,7 +10,7 @@
 #include "models/user_info.h"
 #include "pages/invite/invite_qr.h"
 #include "pages/invite/keyed_row_model.h"
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QColor>
 #include <QImage>

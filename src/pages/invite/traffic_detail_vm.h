@@ -6,7 +6,7 @@
 
 #include "models/traffic_log.h"
 #include "pages/invite/keyed_row_model.h"
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -6,7 +6,7 @@
 #include "foundation/clock.h"
 #include "l10n/l10n.h"
 #include "pages/knowledge/knowledge_rules.h"
-#include "views/panelkit/error_funnel.h"
+#include "pagekit/panelkit/error_funnel.h"
 
 #include <QUrl>
 

@@ -8,7 +8,7 @@
 // started wins: an older answer is dropped.
 
 #include "models/knowledge.h"
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -3,7 +3,7 @@
 #include "common/panel/api_service.h"
 #include "common/panel/panel_register_captcha.h"
 #include "foundation/app_secrets.h"
-#include "views/webgate/web_gate.h"
+#include "pagekit/webgate/web_gate.h"
 #include "widgets/dialogs.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "foundation/async.h"
 #include "foundation/errors.h"
 #include "l10n/l10n.h"
-#include "views/panelkit/panel_api.h"
+#include "pagekit/panelkit/panel_api.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "l10n/l10n.h"
 #include "pages/login/auth_page_ui.h"
 #include "pages/login/register_rules.h"
-#include "views/panelkit/panel_api.h"
+#include "pagekit/panelkit/panel_api.h"
 
 #include <QPointer>
 

@@ -5,7 +5,7 @@
 #include "foundation/errors.h"
 #include "l10n/l10n.h"
 #include "pages/login/auth_page_ui.h"
-#include "views/panelkit/panel_api.h"
+#include "pagekit/panelkit/panel_api.h"
 
 ResetPasswordViewModel::ResetPasswordViewModel(QObject *parent) : ResetPasswordViewModel(defaultDeps(), parent) {}
 

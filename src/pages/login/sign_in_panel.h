@@ -5,7 +5,7 @@
 
 #include "common/panel/ppanel_http.h"
 #include "foundation/json.h"
-#include "views/panelkit/panel_api.h"
+#include "pagekit/panelkit/panel_api.h"
 
 #include <QObject>
 #include <QString>

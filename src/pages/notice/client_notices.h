@@ -5,7 +5,7 @@
 // sign-in (invalidate); emptied by the local sign-out (clear).
 
 #include "foundation/json.h"
-#include "views/panelkit/panel_api.h"
+#include "pagekit/panelkit/panel_api.h"
 
 #include <QList>
 #include <QObject>

@@ -5,7 +5,7 @@
 #include "foundation/clock.h"
 #include "l10n/l10n.h"
 #include "pages/notice/client_notices.h"
-#include "views/panelkit/error_funnel.h"
+#include "pagekit/panelkit/error_funnel.h"
 
 NoticeCenterModel::NoticeCenterModel(QObject *parent) : NoticeCenterModel(nullptr, nullptr, parent) {}
 

@@ -7,7 +7,7 @@
 // creation is never refused and does not start the 2-s window.
 
 #include "pages/notice/notice_list_model.h"
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QtQml/qqmlregistration.h>
 

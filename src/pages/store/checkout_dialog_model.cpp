@@ -4,7 +4,7 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "l10n/l10n.h"
-#include "views/panelkit/app_seams.h"
+#include "pagekit/panelkit/app_seams.h"
 
 CheckoutDialogModel::CheckoutDialogModel(CheckoutDialogSetup setup, QObject *parent) : QObject(parent), m_setup(std::move(setup)) {}
 

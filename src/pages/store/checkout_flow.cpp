@@ -4,8 +4,8 @@
 #include "foundation/errors.h"
 #include "l10n/l10n.h"
 #include "models/panel_json.h"
-#include "views/panelkit/app_seams.h"
-#include "views/panelkit/panel_api.h"
+#include "pagekit/panelkit/app_seams.h"
+#include "pagekit/panelkit/panel_api.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "pages/store/checkout_dialog_model.h"
 #include "pages/store/checkout_flow.h"
 #include "pages/store/payment_web_view_model.h"
-#include "views/webgate/web_gate.h"
+#include "pagekit/webgate/web_gate.h"
 #include "widgets/dialogs.h"
 
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "pages/store/orders_vm.h"
-#include "views/panelkit/list_view_state.h"
+#include "pagekit/panelkit/list_view_state.h"
 
 #include "foundation/async.h"
 #include "l10n/l10n.h"
 #include "pages/store/content_services.h"
 #include "pages/store/order_rules.h"
 #include "pages/store/store_routes.h"
-#include "views/panelkit/error_funnel.h"
-#include "views/panelkit/panel_formats.h"
+#include "pagekit/panelkit/error_funnel.h"
+#include "pagekit/panelkit/panel_formats.h"
 
 #include <QHash>
 

@@ -6,7 +6,7 @@
 
 #include "models/order.h"
 #include "pages/store/payment_vm.h"
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QAbstractListModel>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "pages/store/payment_method_icon.h"
 
-#include "views/panelkit/panel_api.h"
+#include "pagekit/panelkit/panel_api.h"
 
 std::optional<QString> paymentMethodIconUrl(const PaymentMethod &method, const PanelApi &api)
 {

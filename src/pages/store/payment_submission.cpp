@@ -5,7 +5,7 @@
 
 #include "foundation/clock.h"
 #include "l10n/l10n.h"
-#include "views/panelkit/error_funnel.h"
+#include "pagekit/panelkit/error_funnel.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -7,8 +7,8 @@
 #include "l10n/l10n.h"
 #include "pages/store/payment_method_icon.h"
 #include "providers/cell.h"
-#include "views/panelkit/error_funnel.h"
-#include "views/panelkit/panel_formats.h"
+#include "pagekit/panelkit/error_funnel.h"
+#include "pagekit/panelkit/panel_formats.h"
 
 #include <QVariantMap>
 

@@ -10,7 +10,7 @@
 #include "common/panel/ppanel_order_adapters.h"
 #include "foundation/async.h"
 #include "models/payment.h"
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QColor>
 #include <QVariantList>

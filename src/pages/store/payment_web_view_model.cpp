@@ -1,8 +1,8 @@
 #include "pages/store/payment_web_view_model.h"
 
 #include "l10n/l10n.h"
-#include "views/panelkit/app_seams.h"
-#include "views/panelkit/web_navigation.h"
+#include "pagekit/panelkit/app_seams.h"
+#include "pagekit/panelkit/web_navigation.h"
 
 PaymentWebViewModel::PaymentWebViewModel(QUrl url, QObject *parent) : QObject(parent), m_url(std::move(url)) {}
 

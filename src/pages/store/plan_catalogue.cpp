@@ -2,7 +2,7 @@
 
 #include "l10n/l10n.h"
 #include "pages/store/plan_detail_options.h"
-#include "views/panelkit/panel_formats.h"
+#include "pagekit/panelkit/panel_formats.h"
 
 #include <algorithm>
 #include <cmath>

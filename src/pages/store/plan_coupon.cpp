@@ -3,8 +3,8 @@
 
 #include "foundation/async.h"
 #include "l10n/l10n.h"
-#include "views/panelkit/error_funnel.h"
-#include "views/panelkit/panel_formats.h"
+#include "pagekit/panelkit/error_funnel.h"
+#include "pagekit/panelkit/panel_formats.h"
 
 #include <QVariantMap>
 

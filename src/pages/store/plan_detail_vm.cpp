@@ -2,10 +2,10 @@
 
 #include "foundation/async.h"
 #include "foundation/clock.h"
-#include "views/panelkit/error_funnel.h"
+#include "pagekit/panelkit/error_funnel.h"
 #include "l10n/l10n.h"
 #include "models/runtime.h"
-#include "views/panelkit/panel_formats.h"
+#include "pagekit/panelkit/panel_formats.h"
 
 #include <QVariantMap>
 

@@ -7,7 +7,7 @@
 #include "pages/store/payment_vm.h"
 #include "pages/store/plan_detail_options.h"
 #include "pages/store/plan_summary.h"
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>

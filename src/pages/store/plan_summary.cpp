@@ -1,7 +1,7 @@
 #include "pages/store/plan_summary.h"
 
 #include "l10n/l10n.h"
-#include "views/panelkit/panel_formats.h"
+#include "pagekit/panelkit/panel_formats.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
 #include "pages/store/plans_vm.h"
 
-#include "views/panelkit/list_view_state.h"
+#include "pagekit/panelkit/list_view_state.h"
 
 #include "foundation/async.h"
 #include "l10n/follow_language.h"
 #include "l10n/l10n.h"
 #include "pages/store/content_services.h"
 #include "pages/store/store_routes.h"
-#include "views/panelkit/error_funnel.h"
+#include "pagekit/panelkit/error_funnel.h"
 #include "widgets/dialogs.h"
 
 #include <QPointer>

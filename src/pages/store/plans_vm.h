@@ -9,7 +9,7 @@
 #include "pages/store/plan_catalogue.h"
 #include "pages/store/plan_content.h"
 #include "pages/store/plan_detail_options.h"
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QColor>
 #include <QUrl>

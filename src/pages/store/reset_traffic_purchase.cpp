@@ -5,7 +5,7 @@
 #include "l10n/l10n.h"
 #include "pages/store/plans_vm.h"
 #include "pages/store/store_routes.h"
-#include "views/panelkit/error_funnel.h"
+#include "pagekit/panelkit/error_funnel.h"
 #include "widgets/dialogs.h"
 #include "widgets/overlay_host.h"
 

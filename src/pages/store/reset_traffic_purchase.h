@@ -5,7 +5,7 @@
 // and the dashboard card's reset button (by name: "reset_traffic").
 
 #include "pages/store/payment_vm.h"
-#include "views/panelkit/reset_offer.h"
+#include "pagekit/panelkit/reset_offer.h"
 
 #include <QObject>
 

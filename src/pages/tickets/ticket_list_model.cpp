@@ -5,7 +5,7 @@
 #include "foundation/errors.h"
 #include "l10n/l10n.h"
 #include "providers/ticket_unread_state.h"
-#include "views/panelkit/error_funnel.h"
+#include "pagekit/panelkit/error_funnel.h"
 
 
 namespace {

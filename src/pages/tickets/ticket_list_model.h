@@ -10,7 +10,7 @@
 
 #include "pages/tickets/ticket_rows.h"
 #include "pages/tickets/ticket_rules.h"
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QSet>
 #include <QtQml/qqmlregistration.h>

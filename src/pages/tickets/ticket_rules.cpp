@@ -2,9 +2,9 @@
 
 #include "foundation/clock.h"
 #include "foundation/errors.h"
-#include "views/panelkit/panel_api.h"
+#include "pagekit/panelkit/panel_api.h"
 #include "l10n/l10n.h"
-#include "views/panelkit/panel_formats.h"
+#include "pagekit/panelkit/panel_formats.h"
 
 #include <QGuiApplication>
 

@@ -4,7 +4,7 @@
 // and submit values, the more page's tiles and the address rule.
 #include "l10n/l10n.h"
 #include "pages/account/account_rules.h"
-#include "views/panelkit/reset_offer.h"
+#include "pagekit/panelkit/reset_offer.h"
 
 #include <gtest/gtest.h>
 

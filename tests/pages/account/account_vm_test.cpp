@@ -12,7 +12,7 @@
 #include "support/panel/fake_panel_api.h"
 #include "support/panel/recording_seams.h"
 #include "support/test_util.h"
-#include "views/panelkit/page_openers.h"
+#include "pagekit/panelkit/page_openers.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "models/remote_config.h"
 #include "pages/invite/invite_rules.h"
 #include "pages/invite/traffic_detail_vm.h"
-#include "views/panelkit/panel_formats.h"
+#include "pagekit/panelkit/panel_formats.h"
 
 #include <gtest/gtest.h>
 

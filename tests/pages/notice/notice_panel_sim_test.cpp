@@ -17,7 +17,7 @@
 #include "support/panel_sim_client.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
-#include "views/panelkit/panel_api.h"
+#include "pagekit/panelkit/panel_api.h"
 
 #include <QTemporaryDir>
 

@@ -10,7 +10,7 @@
 #include "support/panel/recording_seams.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
-#include "views/panelkit/panel_view_model.h"
+#include "pagekit/panelkit/panel_view_model.h"
 
 #include <QSignalSpy>
 

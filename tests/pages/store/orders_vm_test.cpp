@@ -18,7 +18,7 @@
 #include "support/panel_sim_client.h"
 #include "support/task_result.h"
 #include "support/test_util.h"
-#include "views/panelkit/panel_formats.h"
+#include "pagekit/panelkit/panel_formats.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>

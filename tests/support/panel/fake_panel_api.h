@@ -7,7 +7,7 @@
 
 #include "foundation/async.h"
 #include "foundation/errors.h"
-#include "views/panelkit/panel_api.h"
+#include "pagekit/panelkit/panel_api.h"
 
 #include <QObject>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "common/panel/support_api.h"
 #include "providers/panel_state.h"
 #include "support/panel_sim_client.h"
-#include "views/panelkit/panel_api.h"
+#include "pagekit/panelkit/panel_api.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // Recording stand-ins for the application seams of the store and account
 // screens; install them with installRecordingSeams and read what was asked.
 
-#include "views/panelkit/app_seams.h"
+#include "pagekit/panelkit/app_seams.h"
 
 #include <QList>
 #include <QStringList>

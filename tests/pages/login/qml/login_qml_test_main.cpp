@@ -6,7 +6,7 @@
 #include "pages/login/login_toolbar.h"
 #include "pages/login/register_view_model.h"
 #include "support/panel/fake_panel_api.h"
-#include "views/webgate/web_gate.h"
+#include "pagekit/webgate/web_gate.h"
 #include "widgets/theme.h"
 
 #include "panel_sim.h"

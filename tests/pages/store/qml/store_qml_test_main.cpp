@@ -9,7 +9,7 @@
 #include "pages/store/plan_detail_vm.h"
 #include "support/fake_clock.h"
 #include "support/panel/fake_panel_api.h"
-#include "views/webgate/web_gate.h"
+#include "pagekit/webgate/web_gate.h"
 #include "widgets/theme.h"
 
 #include "panel_sim.h"
