@@ -3,7 +3,7 @@
 // dashboard's Quick tests: "signed-out" (no nodes: connecting is blocked),
 // "signed-in" (nodes, stopped) or "connected" (running with traffic).
 
-#include "views/dashboard/dashboard_model.h"
+#include "pages/dashboard/dashboard_model.h"
 
 #include <memory>
 

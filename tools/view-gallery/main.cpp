@@ -16,7 +16,7 @@
 #include "providers/color_scheme_feed.h"
 #include "view-gallery/dashboard_demo.h"
 #include "view-gallery/login_demo.h"
-#include "views/webgate/web_gate.h"
+#include "pagekit/webgate/web_gate.h"
 #include "widgets/theme.h"
 #include "widgets/view_options.h"
 

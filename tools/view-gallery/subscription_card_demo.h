@@ -3,7 +3,7 @@
 // gallery's dashboard card page ("dashboard-cards"): "loading", "failed",
 // "normal", "soon" (expiring within 7 days), "expired", "noplan".
 
-#include "views/dashboard/subscription_card.h"
+#include "pages/dashboard/subscription_card.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
