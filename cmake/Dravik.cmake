@@ -3,7 +3,8 @@
 # the record machinery are parsed and instantiated once per batch instead of
 # once per file. The rule that follows: no two .cpp files of one target define
 # file-local names (anonymous namespace, static) that clash. Configure with
-# -DDRAVIK_UNITY_BUILD=OFF to check that every file includes what it uses.
+# -DDRAVIK_UNITY_BUILD=OFF to build file by file; scripts/check-includes.sh
+# checks that every library file includes what it uses.
 option(DRAVIK_UNITY_BUILD "Compile each target in batches of files" ON)
 set(DRAVIK_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
 include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)

@@ -34,6 +34,8 @@ else
   # The benchmarks are no tests: a folder made here leaves them out (the
   # first configure decides; scripts/perf-figures.sh says how to add them).
   scripts/build.sh -DDRAVIK_BUILD_BENCH=OFF
+  # Each library file changed since it last passed compiles on its own too.
+  scripts/check-includes.sh "${BUILD_DIR:-build}"
   cd "${BUILD_DIR:-build}"
 fi
 ctest --output-on-failure --timeout 300 -j "${JOBS:-$(nproc)}"

@@ -3,6 +3,8 @@
 #include "app/app_context.h"
 #include "app/store_purchase_wiring.h"
 #include "pages/home_pager.h"
+#include "providers/actions/actions.h"
+#include "providers/actions/proxies_action.h"
 #include "providers/derived_cells.h"
 #include "providers/profile_cells.h"
 #include "providers/state_container.h"

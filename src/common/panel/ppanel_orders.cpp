@@ -25,6 +25,16 @@ QString messageOrMsg(const Json &body)
     return msg.is_null() ? QString() : paneljson::textForm(msg);
 }
 
+// The plan catalogue in the given language: the plan list reads it whole,
+// the plan detail picks one row of it.
+RequestOptions catalogOptions(const QString &language, std::optional<CancelToken> cancelToken)
+{
+    RequestOptions o = PpanelHttp::readOptions(QStringLiteral("GET"), QStringLiteral("public/subscribe/list"));
+    o.query = {{QStringLiteral("language"), language}};
+    o.cancelToken = std::move(cancelToken);
+    return o;
+}
+
 bool isPlainSuccessWord(const QString &text)
 {
     const QString t = text.trimmed().toLower();
@@ -40,10 +50,7 @@ QCoro::Task<Json> PpanelHttp::_fetchSubscribeCatalog(std::optional<CancelToken> 
         Json cached = *m_cachedCatalog;
         co_return cached;
     }
-    RequestOptions o = readOptions(QStringLiteral("GET"), QStringLiteral("public/subscribe/list"));
-    o.query = {{QStringLiteral("language"), language}};
-    o.cancelToken = cancelToken;
-    auto send = sendChecked(o);
+    auto send = sendChecked(catalogOptions(language, cancelToken));
     const HttpResponse r = co_await std::move(send);
     const auto list = r.statusCode == 200 ? pa::listFromEnvelope(r.data) : std::nullopt;
     if (!list)
@@ -71,10 +78,7 @@ QCoro::Task<Json> PpanelHttp::fetchPlanDetailJson(qint64 planId, std::optional<C
                 Json found = p;
                 co_return found;
             }
-    RequestOptions o = readOptions(QStringLiteral("GET"), QStringLiteral("public/subscribe/list"));
-    o.query = {{QStringLiteral("language"), language}};
-    o.cancelToken = cancelToken;
-    auto send = sendChecked(o);
+    auto send = sendChecked(catalogOptions(language, cancelToken));
     const HttpResponse r = co_await std::move(send);
     if (r.statusCode != 200)
         panelroute::fail(l10n.getPlanDetailFailed() + QStringLiteral(": ") + QString::number(r.statusCode));

@@ -225,7 +225,11 @@ QVariantList AccountVM::entryRows() const
             label = l.changePassword();
             icon = QStringLiteral("lock");
         } else if (key == QLatin1String("tools")) {
-            label = l.tools() + l.settings();
+            // "tools" then "settings" as one label; languages that write
+            // their words apart get a space between the two.
+            const QString shown = AppLocalizations::shownLanguageName().value_or(QStringLiteral("en"));
+            const bool runTogether = shown.startsWith(QLatin1String("zh")) || shown == QLatin1String("ja");
+            label = l.tools() + (runTogether ? QString() : QStringLiteral(" ")) + l.settings();
             icon = QStringLiteral("settings");
         }
         const int group = supportEntryGroup(key);

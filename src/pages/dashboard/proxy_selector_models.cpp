@@ -3,6 +3,7 @@
 
 #include <QTimer>
 
+#include "foundation/errors.h"
 #include "foundation/logging.h"
 #include "l10n/error_texts.h"
 #include "l10n/l10n.h"

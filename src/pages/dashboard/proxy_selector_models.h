@@ -4,6 +4,7 @@
 // (sheet or subscription alert), and the sheet's guarded actions with their
 // message holder.
 
+#include "foundation/async.h"
 #include "models/runtime.h"
 #include "models/view_state.h"
 #include "providers/cell.h"

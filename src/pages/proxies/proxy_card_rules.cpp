@@ -1,5 +1,6 @@
 #include "pages/proxies/proxy_card_rules.h"
 
+#include "foundation/errors.h"
 #include "foundation/logging.h"
 #include "l10n/l10n.h"
 

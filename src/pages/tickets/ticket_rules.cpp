@@ -1,5 +1,6 @@
 #include "pages/tickets/ticket_rules.h"
 
+#include "foundation/async.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "pagekit/panelkit/panel_api.h"

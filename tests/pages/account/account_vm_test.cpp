@@ -302,3 +302,30 @@ TEST_F(AccountPage, WebsiteAndGroupLinks)
     EXPECT_EQ(run("group"), QString());
     EXPECT_EQ(seams.urlOpener.opened, QList<QUrl>{QUrl(QStringLiteral("https://t.me/group"))});
 }
+
+TEST_F(AccountPage, TheNarrowSettingsRowJoinsToolsAndSettingsAsTheLanguageWritesWords)
+{
+    fillCells();
+    AccountVM vm(&fake, nullptr, hooks);
+    vm.setMobile(true);
+    vm.start();
+    const auto settingsLabel = [&vm]() {
+        for (const QVariant &row : vm.entryRows())
+            if (row.toMap().value(QStringLiteral("key")).toString() == QLatin1String("tools"))
+                return row.toMap().value(QStringLiteral("label")).toString();
+        return QString();
+    };
+    const struct {
+        const char *locale;
+        const char *label;
+    } cases[] = {{"en", "Tools Settings"}, {"ru", "Инструменты Настройки"}, {"zh_CN", "工具设置"}, {"ja", "ツール設定"}};
+    for (const auto &c : cases) {
+        AppLocalizations::load(LocaleId::fromName(QString::fromLatin1(c.locale)));
+        const auto &l = appLocalizations();
+        const QString expected = QString::fromUtf8(c.label);
+        // the catalogue's own words, with or without the space
+        EXPECT_TRUE(expected.startsWith(l.tools()) && expected.endsWith(l.settings())) << c.locale;
+        EXPECT_EQ(settingsLabel(), expected) << c.locale;
+    }
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+}
