@@ -178,6 +178,17 @@ AppContext::~AppContext()
     // A later run attaches its own window, session and tray.
     if (m_attached.isCompleted())
         GlobalState::instance().setAttached(false);
+    // The core this run started (with this run's support folder, settings
+    // file and configuration) goes with the run when the exit sequence has
+    // not closed it; a later run's init waits for the close and launches its
+    // own.
+    if (m_ownsCore && !coreService().isClosed())
+        fireAndForget(
+            []() -> QCoro::Task<> {
+                QCoro::Task<CoreLifecycleResult> closing = coreController().close();
+                co_await std::move(closing);
+            }(),
+            QStringLiteral("close the run's core"));
 }
 
 // ---------------------------------------------------------------- data phase
@@ -200,15 +211,21 @@ QCoro::Task<> AppContext::init()
 
     // A later run in this process (a restart of the composition root) starts
     // as a new process would: the configuration service forgets the earlier
-    // run's hosts, answers and configuration and takes the sources again.
+    // run's hosts, answers and configuration and takes the sources again; the
+    // web requests and the update check take the settings file in force now
+    // (its IP services and update sources).
     static int runs = 0;
-    if (runs++ > 0)
+    if (runs++ > 0) {
         ConfigService::instance().startOver(ConfigSourceSettings::fromAppSecrets());
+        Request::instance().startOver(RequestEnv::fromApplication());
+        AppUpdateService::instance().startOver(UpdateSourceSettings::fromAppSecrets());
+    }
     // An earlier run's quit closed the core's event bus and the core service;
     // this run has its own.
     coreEventManager().reopen();
     QCoro::Task<> reopening = coreService().reopen();
     co_await std::move(reopening);
+    m_ownsCore = true;
 
     const QString home = appPath().homeDirPath();
     m_preferences = std::make_unique<Preferences>(home);

@@ -227,4 +227,8 @@ private:
     cells::Subscription m_passwordWatch;
     std::vector<std::function<void()>> m_networkWatches;
     bool m_networkWatchStarted = false;
+    // Set once init has taken the core service for this run: the core it
+    // starts was launched with this run's folders and settings and goes with
+    // the run.
+    bool m_ownsCore = false;
 };

@@ -8,6 +8,7 @@
 #include "app/shell_root.h"
 #include "app/shell_wiring.h"
 #include "common/panel/api_service.h"
+#include "common/panel/request.h"
 #include "common/secure_preferences.h"
 #include "foundation/app_secrets.h"
 #include "pages/login/app_routes.h"
@@ -290,6 +291,89 @@ TEST(StartupInProcess, ASecondAttachOnlyChecksTheCore)
     testutil::waitUntil([]() { return false; }, 500);
     EXPECT_EQ(inProcessCount(logs, "attached"), 1);
     EXPECT_EQ(inProcessCount(logs, "init status"), statusRuns);
+}
+
+// The stand-in core processes this process started that still run.
+QList<qint64> runningCoreChildren()
+{
+    QList<qint64> pids;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ..."
+        const QString line = QString::fromUtf8(stat.readAll());
+        const qsizetype close = line.lastIndexOf(QLatin1Char(')'));
+        const QStringList rest = line.mid(close + 2).split(QLatin1Char(' '));
+        if (line.contains(QLatin1String("(dravikCore)")) && rest.size() > 1 && rest.at(0) != QLatin1String("Z") && rest.at(1) == self)
+            pids << entry.toLongLong();
+    }
+    return pids;
+}
+
+// A process's value of an environment variable, as it was started.
+QByteArray startedEnvironmentValue(qint64 pid, const QByteArray &name)
+{
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &entry : file.readAll().split('\0'))
+        if (entry.startsWith(name + '='))
+            return entry.mid(name.size() + 1);
+    return {};
+}
+
+// A run that ends without the exit sequence (its start-up object simply
+// goes) takes the core it launched along: that core was started with the
+// run's folders and settings file. The next run in the process launches its
+// own, and its IP check asks the services of its own settings file.
+TEST(StartupInProcess, ARunEndedWithoutTheExitTakesItsCoreAlongAndTheNextRunStartsAfresh)
+{
+    qint64 firstCore = 0;
+    {
+        InProcessRun run;
+        QQmlApplicationEngine engine;
+        Bootstrap bootstrap;
+        ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+        LogCapture logs;
+        bootstrap.attach(engine);
+        ASSERT_TRUE(testutil::waitUntil([&]() { return inProcessCount(logs, "attached") == 1; }, 20000));
+        ASSERT_TRUE(testutil::waitUntil([&]() { return runningCoreChildren().size() == 1; }, 20000));
+        firstCore = runningCoreChildren().constFirst();
+    }
+    EXPECT_TRUE(testutil::waitUntil([&]() { return !runningCoreChildren().contains(firstCore); }, 15000))
+        << "the first run's core still runs after its run ended";
+
+    panelsim::PanelSim sim;
+    ASSERT_TRUE(sim.start());
+    sim.fixture() = panelsim::Json{{"ip", {{"second", {{"ip", "198.51.100.4"}, {"country_code", "SE"}}}}}};
+    InProcessRun run;
+    {
+        QFile file(run.path("secrets.json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        panelsim::Json secrets = panelsim::Json::parse(file.readAll().toStdString());
+        file.close();
+        secrets["ipLookupServices"] = panelsim::Json::array({("ipCountryCode " + sim.httpBase() + QStringLiteral("/ip/second")).toStdString()});
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(secrets.dump()));
+    }
+    AppSecrets::reload();
+    QQmlApplicationEngine engine;
+    Bootstrap bootstrap;
+    ASSERT_TRUE(bootstrap.init(engine)) << bootstrap.initError().toStdString();
+    LogCapture logs;
+    bootstrap.attach(engine);
+    ASSERT_TRUE(testutil::waitUntil([&]() { return inProcessCount(logs, "attached") == 1; }, 20000));
+    ASSERT_TRUE(testutil::waitUntil([&]() { return runningCoreChildren().size() == 1; }, 20000));
+    const qint64 secondCore = runningCoreChildren().constFirst();
+    EXPECT_NE(secondCore, firstCore);
+    EXPECT_EQ(QFile::decodeName(startedEnvironmentValue(secondCore, "DRAVIK_SECRETS_FILE")).toStdString(), run.path("secrets.json").toStdString())
+        << "the core was not started by this run";
+
+    const Result<IpInfo> ip = QCoro::waitFor(Request::instance().checkIp(CancelToken()));
+    ASSERT_TRUE(ip.data.has_value()) << ip.toString().toStdString();
+    EXPECT_EQ(ip.data->countryCode, QStringLiteral("SE"));
 }
 
 // The shell's root view fills the three slots the start-up leaves open (the

@@ -905,12 +905,11 @@ TEST(UsersDay, SecondDialect)
     userDay(QStringLiteral("ppanel"), QString::fromLatin1(day::kSecondEmail));
 }
 
-// Both dialects one after another in one process: whatever the first run left
-// in process-wide services must not reach the second. Not yet passing: the
-// second dialect's subscription profile cannot be read at its step 2 ("yaml-cpp:
-// ... unknown token") after the first dialect's day; run it with
-// --gtest_also_run_disabled_tests.
-TEST(UsersDay, DISABLED_BothDialectsOneAfterAnotherInOneProcess)
+// Both dialects one after another in one process, each with its own
+// account, service and folders: whatever the first run left in process-wide
+// services (the core it launched, the settings it read) must not reach the
+// second.
+TEST(UsersDay, BothDialectsOneAfterAnotherInOneProcess)
 {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     userDay(QStringLiteral("v2board"), QString::fromLatin1(day::kEmail));

@@ -45,6 +45,8 @@ public:
     AppUpdateService(UpdateSourceSettings settings, ConfigService *config, std::function<QString()> runningVersion,
                      QObject *parent = nullptr);
     static AppUpdateService &instance();
+    // A later run in this process takes the update sources in force then.
+    void startOver(UpdateSourceSettings settings) { m_settings = std::move(settings); }
 
     // The normalised information ("version", "forceUpdate", "body",
     // "download_url", "sha256") or none; never fails.

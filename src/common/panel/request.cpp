@@ -133,6 +133,16 @@ Request::Request(RequestEnv env, QObject *parent)
 
 Request::~Request() = default;
 
+void Request::startOver(RequestEnv env)
+{
+    m_env = std::move(env);
+    m_stateReader = {};
+    // The browser User-Agent of the general client is the new environment's.
+    auto &headers = m_general->options().headers;
+    headers.removeIf([](const auto &header) { return header.first == "User-Agent"; });
+    headers.push_back({"User-Agent", m_env.browserUserAgent.toUtf8()});
+}
+
 Request &Request::instance()
 {
     static Request *request = new Request(RequestEnv::fromApplication());

@@ -67,6 +67,10 @@ public:
     // Start-up hands over the state reader; until then the core-proxied
     // client goes direct.
     void setStateReader(HttpStateReader reader) { m_stateReader = std::move(reader); }
+    // A later run in this process starts as a new process would: with the
+    // environment read again (the settings file in force now, its IP
+    // services among it) and no state reader until that run hands one over.
+    void startOver(RequestEnv env);
 
     QString subscriptionUserAgent() const;
 
