@@ -8,6 +8,8 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 #include <cmath>
 #include <cstring>
@@ -246,6 +248,24 @@ bool literalBlockSafe(std::string_view s)
         return false;
     return true;
 }
+
+#if defined(__GLIBC__)
+// Whether most whole pages of the given bytes are yet to be handed out by the
+// system (never touched, or given back).
+bool mostlyNotResident(const char *data, std::size_t size)
+{
+    const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(pageSize - 1);
+    if (last <= first)
+        return false;
+    std::vector<unsigned char> resident((last - first) / pageSize);
+    if (mincore(reinterpret_cast<void *>(first), last - first, resident.data()) != 0)
+        return false;
+    const auto count = std::count_if(resident.begin(), resident.end(), [](unsigned char page) { return page & 1; });
+    return static_cast<std::size_t>(count) * 2 < resident.size();
+}
+#endif
 
 using namespace std::string_view_literals;
 
@@ -528,17 +548,21 @@ QByteArray Yaml::encodeUtf8Releasing(Json &&value)
         out += '\n';
         writer.finish();
     } // the rest of the document goes before the text is joined
-#if defined(__GLIBC__)
-    // The freed document lies in small pieces the allocator keeps; the joined
-    // text is one large block the system hands out afresh. Giving the free
-    // pages back first keeps the two from adding up.
-    malloc_trim(0);
-#endif
     std::size_t size = 0;
     for (const std::string &block : blocks)
         size += block.size();
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(size));
+#if defined(__GLIBC__)
+    // The freed document lies in small pieces the allocator keeps, and the
+    // text is one large block. Where the block takes pages the system has yet
+    // to hand out (the first build, or one larger than the last), the two
+    // would add up: the free pages are given back first. Otherwise the block
+    // takes memory at hand, and nothing is given back that the next build
+    // would have to take from the system again.
+    if (mostlyNotResident(bytes.data(), size))
+        malloc_trim(0);
+#endif
     for (std::string &block : blocks) {
         bytes.append(block.data(), static_cast<qsizetype>(block.size()));
         std::string().swap(block);
