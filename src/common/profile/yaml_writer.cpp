@@ -466,7 +466,14 @@ private:
     {
         if (!m_blocks)
             return;
-        const_cast<Json &>(value) = Json();
+        Json &written = const_cast<Json &>(value);
+        // Its items are written and freed already: emptied first, the
+        // value is freed without the library gathering them into a list.
+        if (written.is_array())
+            written.get_ref<Json::array_t &>().clear();
+        else if (written.is_object())
+            written.get_ref<Json::object_t &>().clear();
+        written = Json();
         if (m_out.size() >= kReleasedBlock) {
             m_blocks->push_back(std::move(m_out));
             m_out = std::string();
