@@ -14,6 +14,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -170,40 +174,72 @@ void appendEscaped(std::string &out, char32_t cp)
         appendHex(out, 'U', cp, 8);
 }
 
+// The first byte from `from` on that a quoted text cannot copy as it is: a
+// quote, a backslash, a control character, DEL or a byte of a multi-byte
+// character (s.size() when there is none).
+std::size_t quotedRunEnd(std::string_view s, std::size_t from)
+{
+    const char *at = s.data() + from;
+    const char *const end = s.data() + s.size();
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        // Bytes of 0x80 and up read as negative: the signed "below 0x20"
+        // test marks them too.
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                             _mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, del)));
+        if (const int mask = _mm_movemask_epi8(special))
+            return static_cast<std::size_t>(at - s.data()) + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        at += 16;
+    }
+#endif
+    for (; at < end; ++at) {
+        const auto c = static_cast<unsigned char>(*at);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7F)
+            break;
+    }
+    return static_cast<std::size_t>(at - s.data());
+}
+
 void writeQuoted(std::string &out, std::string_view s)
 {
     out += '"';
-    if (isAscii(s)) {
-        // Runs that need no escape are copied whole.
-        size_t run = 0;
-        for (size_t i = 0; i < s.size(); ++i) {
-            const char c = s[i];
-            if (c != '\\' && c != '"' && c >= 0x20 && c != 0x7F)
-                continue;
-            out.append(s.data() + run, i - run);
-            run = i + 1;
-            if (c == '\\')
-                out += "\\\\";
-            else if (c == '"')
-                out += "\\\"";
-            else
-                appendEscaped(out, static_cast<unsigned char>(c));
+    // Runs that need no escape are copied whole.
+    std::size_t run = 0;
+    for (std::size_t i = quotedRunEnd(s, 0); i < s.size(); i = quotedRunEnd(s, i + 1)) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        out.append(s.data() + run, i - run);
+        if (c >= 0x80) {
+            // From the first multi-byte character on, character by character
+            // (everything before it is ASCII, so i starts a character).
+            run = s.size();
+            while (i < s.size()) {
+                const char32_t cp = nextCodePoint(s, i);
+                if (cp == '\\')
+                    out += "\\\\";
+                else if (cp == '"')
+                    out += "\\\"";
+                else if (isPlainPrintable(cp))
+                    appendUtf8(out, cp);
+                else
+                    appendEscaped(out, cp);
+            }
+            break;
         }
-        out.append(s.data() + run, s.size() - run);
-    } else {
-        size_t i = 0;
-        while (i < s.size()) {
-            const char32_t cp = nextCodePoint(s, i);
-            if (cp == '\\')
-                out += "\\\\";
-            else if (cp == '"')
-                out += "\\\"";
-            else if (isPlainPrintable(cp))
-                appendUtf8(out, cp);
-            else
-                appendEscaped(out, cp);
-        }
+        run = i + 1;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '"')
+            out += "\\\"";
+        else
+            appendEscaped(out, c);
     }
+    if (run < s.size())
+        out.append(s.data() + run, s.size() - run);
     out += '"';
 }
 
