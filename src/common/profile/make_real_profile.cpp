@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <iterator>
 
@@ -332,27 +330,12 @@ Json buildRealProfileConfig(MakeRealProfileInput input, QStringList *notes)
     return config;
 }
 
-namespace {
-
-// The MD5 of the text, in lowercase hex. The crypto library's digest runs
-// at about twice the speed of Qt's own on a text of megabytes.
-QString md5Hex(const QByteArray &bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), static_cast<std::size_t>(bytes.size()), digest, &length, EVP_md5(), nullptr) != 1)
-        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
-}
-
-} // namespace
-
 RealProfile makeRealProfile(MakeRealProfileInput input)
 {
     RealProfile result;
     // The document is freed as its text is written.
     result.yaml = Yaml::encodeUtf8Releasing(buildRealProfileConfig(std::move(input), &result.notes));
-    result.md5 = md5Hex(result.yaml);
+    result.md5 = QString::fromLatin1(QCryptographicHash::hash(result.yaml, QCryptographicHash::Md5).toHex());
     return result;
 }
 
