@@ -59,7 +59,7 @@ def ms(name):
 build, whole = ms("BM_WholeBuild")
 libyaml, _ = ms("BM_LibyamlRead")
 print(f"  whole build {build:.0f} ms, libyaml read of the same YAML {libyaml:.0f} ms: build/libyaml = {build / libyaml:.2f}x (aim: no slower)")
-print(f"  page faults per build: {whole['page_faults']:.0f} (memory given back after each build, taken again by the next)")
+print(f"  page faults per build: {whole['page_faults']:.0f} (pages taken from the system again; a build after one that gave memory back takes them once)")
 _, peak = ms("BM_BuildPeakMemory")
 print(f"  peak memory of the build {peak['peak_added_MB']:.1f} MB for {peak['json_MB']:.1f} MB of JSON = {peak['peak_per_json']:.2f}x (aim: under 4x)")
 per = []

@@ -8,9 +8,15 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 #include <cmath>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -168,40 +174,72 @@ void appendEscaped(std::string &out, char32_t cp)
         appendHex(out, 'U', cp, 8);
 }
 
+// The first byte from `from` on that a quoted text cannot copy as it is: a
+// quote, a backslash, a control character, DEL or a byte of a multi-byte
+// character (s.size() when there is none).
+std::size_t quotedRunEnd(std::string_view s, std::size_t from)
+{
+    const char *at = s.data() + from;
+    const char *const end = s.data() + s.size();
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        // Bytes of 0x80 and up read as negative: the signed "below 0x20"
+        // test marks them too.
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                             _mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, del)));
+        if (const int mask = _mm_movemask_epi8(special))
+            return static_cast<std::size_t>(at - s.data()) + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        at += 16;
+    }
+#endif
+    for (; at < end; ++at) {
+        const auto c = static_cast<unsigned char>(*at);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7F)
+            break;
+    }
+    return static_cast<std::size_t>(at - s.data());
+}
+
 void writeQuoted(std::string &out, std::string_view s)
 {
     out += '"';
-    if (isAscii(s)) {
-        // Runs that need no escape are copied whole.
-        size_t run = 0;
-        for (size_t i = 0; i < s.size(); ++i) {
-            const char c = s[i];
-            if (c != '\\' && c != '"' && c >= 0x20 && c != 0x7F)
-                continue;
-            out.append(s.data() + run, i - run);
-            run = i + 1;
-            if (c == '\\')
-                out += "\\\\";
-            else if (c == '"')
-                out += "\\\"";
-            else
-                appendEscaped(out, static_cast<unsigned char>(c));
+    // Runs that need no escape are copied whole.
+    std::size_t run = 0;
+    for (std::size_t i = quotedRunEnd(s, 0); i < s.size(); i = quotedRunEnd(s, i + 1)) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        out.append(s.data() + run, i - run);
+        if (c >= 0x80) {
+            // From the first multi-byte character on, character by character
+            // (everything before it is ASCII, so i starts a character).
+            run = s.size();
+            while (i < s.size()) {
+                const char32_t cp = nextCodePoint(s, i);
+                if (cp == '\\')
+                    out += "\\\\";
+                else if (cp == '"')
+                    out += "\\\"";
+                else if (isPlainPrintable(cp))
+                    appendUtf8(out, cp);
+                else
+                    appendEscaped(out, cp);
+            }
+            break;
         }
-        out.append(s.data() + run, s.size() - run);
-    } else {
-        size_t i = 0;
-        while (i < s.size()) {
-            const char32_t cp = nextCodePoint(s, i);
-            if (cp == '\\')
-                out += "\\\\";
-            else if (cp == '"')
-                out += "\\\"";
-            else if (isPlainPrintable(cp))
-                appendUtf8(out, cp);
-            else
-                appendEscaped(out, cp);
-        }
+        run = i + 1;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '"')
+            out += "\\\"";
+        else
+            appendEscaped(out, c);
     }
+    if (run < s.size())
+        out.append(s.data() + run, s.size() - run);
     out += '"';
 }
 
@@ -246,6 +284,24 @@ bool literalBlockSafe(std::string_view s)
         return false;
     return true;
 }
+
+#if defined(__GLIBC__)
+// Whether most whole pages of the given bytes are yet to be handed out by the
+// system (never touched, or given back).
+bool mostlyNotResident(const char *data, std::size_t size)
+{
+    const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(pageSize - 1);
+    if (last <= first)
+        return false;
+    std::vector<unsigned char> resident((last - first) / pageSize);
+    if (mincore(reinterpret_cast<void *>(first), last - first, resident.data()) != 0)
+        return false;
+    const auto count = std::count_if(resident.begin(), resident.end(), [](unsigned char page) { return page & 1; });
+    return static_cast<std::size_t>(count) * 2 < resident.size();
+}
+#endif
 
 using namespace std::string_view_literals;
 
@@ -446,7 +502,14 @@ private:
     {
         if (!m_blocks)
             return;
-        const_cast<Json &>(value) = Json();
+        Json &written = const_cast<Json &>(value);
+        // Its items are written and freed already: emptied first, the
+        // value is freed without the library gathering them into a list.
+        if (written.is_array())
+            written.get_ref<Json::array_t &>().clear();
+        else if (written.is_object())
+            written.get_ref<Json::object_t &>().clear();
+        written = Json();
         if (m_out.size() >= kReleasedBlock) {
             m_blocks->push_back(std::move(m_out));
             m_out = std::string();
@@ -528,17 +591,21 @@ QByteArray Yaml::encodeUtf8Releasing(Json &&value)
         out += '\n';
         writer.finish();
     } // the rest of the document goes before the text is joined
-#if defined(__GLIBC__)
-    // The freed document lies in small pieces the allocator keeps; the joined
-    // text is one large block the system hands out afresh. Giving the free
-    // pages back first keeps the two from adding up.
-    malloc_trim(0);
-#endif
     std::size_t size = 0;
     for (const std::string &block : blocks)
         size += block.size();
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(size));
+#if defined(__GLIBC__)
+    // The freed document lies in small pieces the allocator keeps, and the
+    // text is one large block. Where the block takes pages the system has yet
+    // to hand out (the first build, or one larger than the last), the two
+    // would add up: the free pages are given back first. Otherwise the block
+    // takes memory at hand, and nothing is given back that the next build
+    // would have to take from the system again.
+    if (mostlyNotResident(bytes.data(), size))
+        malloc_trim(0);
+#endif
     for (std::string &block : blocks) {
         bytes.append(block.data(), static_cast<qsizetype>(block.size()));
         std::string().swap(block);

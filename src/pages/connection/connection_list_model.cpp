@@ -13,12 +13,13 @@ bool sameTitle(const Metadata &a, const Metadata &b)
     return a.network == b.network && a.host == b.host && a.destinationIP == b.destinationIP && a.destinationPort == b.destinationPort;
 }
 
-// The last update's rows are freed on a pool thread when nothing else holds
-// them: dropping thousands of connections costs the GUI thread a frame's
-// worth of time for nothing it shows.
+// The last update's rows are let go on a pool thread: dropping thousands of
+// connections costs the GUI thread a frame's worth of time for nothing it
+// shows. The list is shared with the page's own, which goes to the pool
+// too, so whichever lets go last frees it there.
 void releaseElsewhere(QList<TrackerInfo> list, QHash<QString, int> index)
 {
-    if (!list.isDetached() || list.size() < 256)
+    if (list.size() < 256)
         return;
     QThreadPool::globalInstance()->start([list = std::move(list), index = std::move(index)]() mutable {
         list = {};
@@ -48,19 +49,22 @@ ConnectionListModel::Plan ConnectionListModel::plan(const Snapshot &from, QList<
         out.clear = true;
         return out;
     }
+    // Read through a const view: the list is usually shared with the page's
+    // own, and a non-const index would copy every connection.
+    const QList<TrackerInfo> &rows = shown;
     QHash<QString, int> index;
-    index.reserve(shown.size());
+    index.reserve(rows.size());
     QStringList keys;
-    keys.reserve(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        index.insert(shown[i].id, i);
-        keys.append(shown[i].id);
+    keys.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        index.insert(rows[i].id, i);
+        keys.append(rows[i].id);
     }
 
     // The ages are the GUI thread's (apply adds them).
     QList<quint32> changed(shown.size(), 0);
     for (int i = 0; i < shown.size(); ++i) {
-        const TrackerInfo &now = shown[i];
+        const TrackerInfo &now = rows[i];
         const TrackerInfo *before = find(from.shown, from.index, from.leaving, now.id);
         if (!before)
             continue;

@@ -90,6 +90,29 @@ TEST(YamlWriter, ScalarsAtTopLevel)
     EXPECT_EQ(Yaml::encodeUtf8(Json("a\nb")), "\"a\\nb\"\n");
 }
 
+// Long texts are scanned sixteen bytes at a time: escapes on either side of
+// that step, and ASCII escapes before and after the first multi-byte
+// character, come out as they do one byte at a time.
+TEST(YamlWriter, QuotedTextsEscapeAcrossScanSteps)
+{
+    const std::string sixteen = "0123456789abcdef";
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {sixteen + sixteen + "xyz", "\"" + sixteen + sixteen + "xyz\""},
+        {"0123456789abcde\"x", "\"0123456789abcde\\\"x\""},
+        {sixteen + "\x7f", "\"" + sixteen + "\\x7F\""},
+        {sixteen + "\\" + sixteen + "\x01" + "z", "\"" + sixteen + "\\\\" + sixteen + "\\x01z\""},
+        {sixteen + "g\xE2\x80\xA8h\"\t", "\"" + sixteen + "g\\u2028h\\\"\\t\""},
+        {"\"" + sixteen + "\xC3\xA9\\" + sixteen + "\x1b\xC3", "\"\\\"" + sixteen + "\xC3\xA9\\\\" + sixteen + "\\e\xEF\xBF\xBD\""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Yaml::encodeUtf8(Json(c.text)), c.written + "\n") << c.text;
+        EXPECT_EQ(Yaml::encodeUtf8(Json{{c.text, 1}}), c.written + ": 1\n") << c.text;
+    }
+}
+
 TEST(YamlWriter, KeysThatWouldChangeTypeAreQuoted)
 {
     for (const char *key : {"true", "False", "NULL", "~", "yes", "Off", "0x1F", "0o17", "1e3", "-1", "+12", "3.5", ".5",

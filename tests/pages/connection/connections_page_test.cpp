@@ -598,6 +598,19 @@ TEST(ConnectionRules, SortingLeavesASharedListAlone)
     EXPECT_EQ(ids(connections::sortedByTraffic(std::move(own))), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
 }
 
+// A poll's plan holds the very list the page shows, not a copy of every
+// connection in it; the rows still read their texts from it.
+TEST_F(ConnectionListModelTest, PlanSharesTheListItIsGiven)
+{
+    model.setConnections({young(QStringLiteral("a"), 1), young(QStringLiteral("b"), 2)});
+    const QList<TrackerInfo> shown{young(QStringLiteral("a"), 5), young(QStringLiteral("c"), 3)};
+    ConnectionListModel::Plan plan = ConnectionListModel::plan(model.snapshot(), shown);
+    EXPECT_EQ(plan.shown.constData(), shown.constData());
+    ASSERT_TRUE(model.apply(std::move(plan)));
+    model.finishApplying();
+    EXPECT_EQ(role(QStringLiteral("c"), ConnectionListModel::Title).toString(), TrackerInfoExt::desc(shown[1]));
+}
+
 // Polls carried out a few moves and inserts at a time, with more polls and
 // time passing in between: a following view holds the rows after every
 // slice, every row it holds can be read, and once carried out each row shows
