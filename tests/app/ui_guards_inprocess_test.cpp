@@ -224,9 +224,26 @@ protected:
         AppLocalizations::load(LocaleId(parts[0], parts.size() > 1 ? std::optional<QString>(parts[1]) : std::nullopt));
     }
 
-    // Adds the texts shown cut now (elided or clipped to their line count)
-    // as lines "<language> <width><where>: "<text>"".
+    // Adds the texts shown cut (elided or clipped to their line count) as
+    // lines "<language> <width><where>: "<text>"". A layout still settling
+    // after a resize or a language change (on a loaded machine) can show a
+    // text cut for some frames: a text counts when it stays cut for 2 s.
     void collectCut(const QString &language, int width, const QString &where, QStringList &cut)
+    {
+        QStringList now;
+        testutil::waitUntil(
+            [&]() {
+                now.clear();
+                collectCutNow(language, width, where, now);
+                return now.isEmpty();
+            },
+            2000);
+        for (const QString &line : std::as_const(now))
+            if (!cut.contains(line))
+                cut << line;
+    }
+
+    void collectCutNow(const QString &language, int width, const QString &where, QStringList &cut)
     {
         QList<QQuickItem *> texts;
         uiTexts(window->contentItem(), texts);
