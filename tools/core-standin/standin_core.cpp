@@ -38,7 +38,7 @@ StandinCore::StandinCore(QString socketPath, Json config, QObject *parent)
     connect(&m_socket, &QLocalSocket::readyRead, this, &StandinCore::onReadyRead);
     connect(&m_socket, &QLocalSocket::disconnected, this, &StandinCore::onDisconnected);
     connect(&m_socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError) {
-        if (m_socket.state() == QLocalSocket::UnconnectedState && !m_droppedByUs) {
+        if (m_socket.state() == QLocalSocket::UnconnectedState && !m_droppedByUs && !staysWithoutApp()) {
             fprintf(stderr, "stand-in core: socket error: %s\n", qPrintable(m_socket.errorString()));
             QCoreApplication::exit(2);
         }
@@ -81,6 +81,8 @@ void StandinCore::begin()
     else
         connectNow();
 }
+
+bool StandinCore::staysWithoutApp() const { return boolSwitch(m_config, "stayAfterDisconnect", false); }
 
 void StandinCore::connectNow() { m_socket.connectToServer(m_socketPath); }
 
@@ -137,8 +139,9 @@ void StandinCore::onReadyRead()
 
 void StandinCore::onDisconnected()
 {
-    // The application ended the connection: a core has nothing left to do.
-    if (!m_droppedByUs)
+    // The application ended the connection: a core has nothing left to do
+    // (unless it is told to stay, as a core that missed the end would).
+    if (!m_droppedByUs && !staysWithoutApp())
         QCoreApplication::exit(0);
 }
 
