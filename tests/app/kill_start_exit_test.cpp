@@ -392,12 +392,33 @@ TEST(KillSeries, DISABLED_EveryKillThenStartThenExitLeavesNothingSetNorLost)
         ASSERT_TRUE(first.waitForFinished(10000));
         killedWithMarker += QFile::exists(folders.marker()) ? 1 : 0;
 
+        // The next start sets the proxy itself (after clearing what the
+        // killed run left): its own calls are watched, not the state the kill left.
+        Json host = folders.hostState();
+        host["calls"] = Json::array();
+        writeJson(folders.path("host-state.json"), host);
         QProcess second;
         prepareApp(second, folders, pace);
         second.start();
         ASSERT_TRUE(second.waitForStarted(10000));
-        const bool connected = QTest::qWaitFor([&]() { return connectedAt(folders.hostState(), port); }, 90000);
+        const Json socksOn = Json::array({"networksetup", "-setsocksfirewallproxystate", "Wi-Fi", "on"});
+        const bool connected = QTest::qWaitFor(
+            [&]() {
+                const Json state = folders.hostState();
+                if (!state.is_object() || !connectedAt(state, port))
+                    return false;
+                for (const Json &call : state["calls"])
+                    if (call == socksOn)
+                        return true;
+                return false;
+            },
+            90000);
         reconnected += connected ? 1 : 0;
+        if (!connected) {
+            const QByteArray out = second.readAll();
+            std::printf("[kill-series] round %d did not connect again; host: %s\napp (last lines):\n%s\n", round,
+                        folders.hostState().dump().c_str(), out.right(6000).constData());
+        }
         for (qint64 pid : coresOf(second.processId()))
             cores << pid;
         QElapsedTimer exiting;
