@@ -37,11 +37,17 @@ StandinCore::StandinCore(QString socketPath, Json config, QObject *parent)
     connect(&m_socket, &QLocalSocket::connected, this, &StandinCore::onConnected);
     connect(&m_socket, &QLocalSocket::readyRead, this, &StandinCore::onReadyRead);
     connect(&m_socket, &QLocalSocket::disconnected, this, &StandinCore::onDisconnected);
+    // Looked at on the next turn of the event loop: a failed connect reports
+    // its error while the socket still says it is connecting, and the first
+    // attempt runs before the loop, where an exit request would be lost (the
+    // core would then wait for ever without its application).
     connect(&m_socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError) {
-        if (m_socket.state() == QLocalSocket::UnconnectedState && !m_droppedByUs && !staysWithoutApp()) {
-            fprintf(stderr, "stand-in core: socket error: %s\n", qPrintable(m_socket.errorString()));
-            QCoreApplication::exit(2);
-        }
+        QTimer::singleShot(0, this, [this]() {
+            if (m_socket.state() == QLocalSocket::UnconnectedState && !m_droppedByUs && !staysWithoutApp()) {
+                fprintf(stderr, "stand-in core: socket error: %s\n", qPrintable(m_socket.errorString()));
+                QCoreApplication::exit(2);
+            }
+        });
     });
     connect(&m_socket, &QLocalSocket::bytesWritten, this, &StandinCore::pumpFlood);
 }
