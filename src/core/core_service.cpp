@@ -1,5 +1,7 @@
 #include "core/core_service.h"
 
+#include "foundation/app_path.h"
+
 #include <QPointer>
 
 CoreService::CoreService(Options options) : m_options(std::move(options)) { assemble(); }
@@ -8,7 +10,7 @@ void CoreService::assemble()
 {
     const QString socketPath = m_options.socketPath.isEmpty() ? unixSocketPath() : m_options.socketPath;
     const IpcServerOperations ops = m_options.serverOperations.value_or(nativeIpcServerOperations());
-    auto launcher = std::make_shared<DirectCoreLauncher>(m_options.corePath);
+    auto launcher = std::make_shared<DirectCoreLauncher>(m_options.corePath, m_options.recordPath);
     auto resolver = std::make_shared<HelperLauncherResolver>(launcher);
     m_lifecycle = DesktopCoreLifecycle::create(
         resolver, [socketPath, ops]() { return IPCCoreTransport::create(socketPath, ops); }, m_options.timeouts);
@@ -74,6 +76,12 @@ QCoro::Task<> CoreService::reopen()
 
 CoreService &coreService()
 {
-    static CoreService *service = new CoreService();
+    static CoreService *service = []() {
+        CoreService::Options options;
+        // The application's support folder as it is at each start (a later
+        // run in the process may use another).
+        options.recordPath = []() { return appPath().homeDirPath() + QStringLiteral("/core_process.json"); };
+        return new CoreService(std::move(options));
+    }();
     return *service;
 }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,9 @@ public:
     struct Options {
         QString corePath = defaultCorePath();
         QString socketPath;  // empty: the process's control socket path
+        // Where the started core is recorded, asked at each start, so a
+        // start after a crash ends the core left behind; none: no record.
+        std::function<QString()> recordPath;
         DesktopCoreTimeouts timeouts;
         // Empty: the process-wide native bridge.
         std::optional<IpcServerOperations> serverOperations;

@@ -76,6 +76,13 @@ TEST_F(LauncherTest, ConcurrentStopsShareOneSignalAndAnUnconfirmedStopSignalsAga
     EXPECT_FALSE(lease->hasExited());
 }
 
+TEST_F(LauncherTest, ACoreWhoseSocketIsGoneEndsInsteadOfWaitingForEver)
+{
+    // The application ended (or stopped its server) before the core connected.
+    auto lease = launch(Json::object());
+    EXPECT_TRUE(testutil::waitUntil([&] { return lease->hasExited(); }));
+}
+
 TEST_F(LauncherTest, AMissingExecutableFailsTheStart)
 {
     DirectCoreLauncher missing(dir.filePath(QStringLiteral("no-such-core")));

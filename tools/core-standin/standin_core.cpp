@@ -37,11 +37,17 @@ StandinCore::StandinCore(QString socketPath, Json config, QObject *parent)
     connect(&m_socket, &QLocalSocket::connected, this, &StandinCore::onConnected);
     connect(&m_socket, &QLocalSocket::readyRead, this, &StandinCore::onReadyRead);
     connect(&m_socket, &QLocalSocket::disconnected, this, &StandinCore::onDisconnected);
+    // Looked at on the next turn of the event loop: a failed connect reports
+    // its error while the socket still says it is connecting, and the first
+    // attempt runs before the loop, where an exit request would be lost (the
+    // core would then wait for ever without its application).
     connect(&m_socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError) {
-        if (m_socket.state() == QLocalSocket::UnconnectedState && !m_droppedByUs) {
-            fprintf(stderr, "stand-in core: socket error: %s\n", qPrintable(m_socket.errorString()));
-            QCoreApplication::exit(2);
-        }
+        QTimer::singleShot(0, this, [this]() {
+            if (m_socket.state() == QLocalSocket::UnconnectedState && !m_droppedByUs && !staysWithoutApp()) {
+                fprintf(stderr, "stand-in core: socket error: %s\n", qPrintable(m_socket.errorString()));
+                QCoreApplication::exit(2);
+            }
+        });
     });
     connect(&m_socket, &QLocalSocket::bytesWritten, this, &StandinCore::pumpFlood);
 }
@@ -81,6 +87,8 @@ void StandinCore::begin()
     else
         connectNow();
 }
+
+bool StandinCore::staysWithoutApp() const { return boolSwitch(m_config, "stayAfterDisconnect", false); }
 
 void StandinCore::connectNow() { m_socket.connectToServer(m_socketPath); }
 
@@ -137,8 +145,9 @@ void StandinCore::onReadyRead()
 
 void StandinCore::onDisconnected()
 {
-    // The application ended the connection: a core has nothing left to do.
-    if (!m_droppedByUs)
+    // The application ended the connection: a core has nothing left to do
+    // (unless it is told to stay, as a core that missed the end would).
+    if (!m_droppedByUs && !staysWithoutApp())
         QCoreApplication::exit(0);
 }
 

@@ -45,6 +45,7 @@ private:
     void sendMalformed();
     void onReadyRead();
     void onDisconnected();
+    bool staysWithoutApp() const;
     void handleRequest(const Json &request);
     void answer(const Json &id, const Json &result, const Json *error);
     void answerRaw(const Json &id, const Json &override);

@@ -1,5 +1,6 @@
 #include "core/desktop/core_launcher.h"
 
+#include "core/desktop/core_process_record.h"
 #include "core/desktop/race.h"
 #include "foundation/logging.h"
 #include "native_bridge/native_bridge.h"
@@ -9,6 +10,12 @@
 #include <QStringDecoder>
 
 #include <memory>
+
+#include <csignal>
+#include <unistd.h>
+#if defined(Q_OS_LINUX)
+#include <sys/prctl.h>
+#endif
 
 QString wireName(CoreProcessOwner owner)
 {
@@ -25,14 +32,35 @@ QString CoreProcessExit::text() const
 
 QString defaultCorePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/dravikCore"); }
 
-DirectCoreLauncher::DirectCoreLauncher(QString corePath) : m_corePath(std::move(corePath)) {}
+DirectCoreLauncher::DirectCoreLauncher(QString corePath, std::function<QString()> recordPath)
+    : m_corePath(std::move(corePath)), m_recordPath(std::move(recordPath))
+{
+}
 
 QCoro::Task<std::shared_ptr<CoreProcessLease>> DirectCoreLauncher::start(QString socketPath, QString sessionId)
 {
+    const QString recordPath = m_recordPath ? m_recordPath() : QString();
+    if (!recordPath.isEmpty()) {
+        const CoreProcessRecord record(recordPath);
+        QCoro::Task<LeftoverCore> ending = record.endLeftover();
+        co_await std::move(ending);
+    }
     auto process = std::make_unique<QProcess>();
     process->setProgram(m_corePath);
     process->setArguments({socketPath});
     process->setProcessChannelMode(QProcess::SeparateChannels);
+#if defined(Q_OS_LINUX)
+    // The core ends with this process even when it is killed. The signal
+    // follows the thread that starts the core, the GUI thread, which lives
+    // as long as the process. A parent already gone before the call is
+    // caught by comparing the parent's id.
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent]() {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(70);
+    });
+#endif
     QProcess *raw = process.get();
     QObject::connect(raw, &QProcess::readyReadStandardOutput, raw, [raw]() { raw->readAllStandardOutput(); });
     // One decoder for the life of the process: it keeps an incomplete
@@ -63,20 +91,29 @@ QCoro::Task<std::shared_ptr<CoreProcessLease>> DirectCoreLauncher::start(QString
         throw;
     }
     ipcPeerPolicy().allow(process->processId());
-    co_return std::make_shared<DirectCoreLease>(std::move(sessionId), std::move(process));
+    const qint64 pid = process->processId();
+    auto lease = std::make_shared<DirectCoreLease>(std::move(sessionId), std::move(process), recordPath);
+    if (!recordPath.isEmpty() && !lease->hasExited() && !CoreProcessRecord(recordPath).write(pid, m_corePath))
+        commonPrint().log(QStringLiteral("Unable to record the core process in ") + recordPath, LogLevel::warning);
+    co_return lease;
 }
 
-DirectCoreLease::DirectCoreLease(QString sessionId, std::unique_ptr<QProcess> process)
-    : m_sessionId(std::move(sessionId)), m_process(std::move(process)), m_pid(m_process->processId())
+DirectCoreLease::DirectCoreLease(QString sessionId, std::unique_ptr<QProcess> process, QString recordPath)
+    : m_sessionId(std::move(sessionId)), m_process(std::move(process)), m_pid(m_process->processId()), m_recordPath(std::move(recordPath))
 {
     const qint64 pid = m_pid;
     const Promise<CoreProcessExit> exited = m_exited;
-    QObject::connect(m_process.get(), &QProcess::finished, m_process.get(), [exited, pid](int exitCode, QProcess::ExitStatus status) {
+    const QString record = m_recordPath;
+    QObject::connect(m_process.get(), &QProcess::finished, m_process.get(), [exited, pid, record](int exitCode, QProcess::ExitStatus status) {
         ipcPeerPolicy().revoke(pid);
+        if (!record.isEmpty())
+            CoreProcessRecord(record).clear(pid);
         exited.complete(CoreProcessExit{exitCode, status == QProcess::CrashExit});
     });
     if (m_process->state() == QProcess::NotRunning) {
         ipcPeerPolicy().revoke(pid);
+        if (!m_recordPath.isEmpty())
+            CoreProcessRecord(m_recordPath).clear(pid);
         m_exited.complete(CoreProcessExit{m_process->exitCode(), m_process->exitStatus() == QProcess::CrashExit});
     }
 }
@@ -89,7 +126,8 @@ DirectCoreLease::~DirectCoreLease()
         if (m_process->state() != QProcess::NotRunning) {
             // Last resort when a lease is dropped with its core still running.
             m_process->kill();
-            m_process->waitForFinished(1000);
+            if (m_process->waitForFinished(1000) && !m_recordPath.isEmpty())
+                CoreProcessRecord(m_recordPath).clear(m_pid);
         }
     }
 }

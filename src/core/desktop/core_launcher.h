@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,21 +57,28 @@ QString defaultCorePath();
 
 class DirectCoreLauncher final : public CoreProcessLauncher {
 public:
-    explicit DirectCoreLauncher(QString corePath = defaultCorePath());
+    // recordPath: where the started core is recorded (see CoreProcessRecord),
+    // asked at each start; none or an empty path keeps no record.
+    explicit DirectCoreLauncher(QString corePath = defaultCorePath(), std::function<QString()> recordPath = {});
     // Starts the core with the socket path as its only argument. Its process
     // id becomes the one peer the control socket accepts. Standard output is
     // discarded, standard error logged at warning level chunk by chunk (a
     // character split between two reads is kept for the next one).
+    // With a record, a core an earlier run left behind is ended first, and
+    // the new one is recorded until it ends. On Linux the core also gets the
+    // termination signal when this process dies.
     QCoro::Task<std::shared_ptr<CoreProcessLease>> start(QString socketPath, QString sessionId) override;
     const QString &corePath() const { return m_corePath; }
 
 private:
     QString m_corePath;
+    std::function<QString()> m_recordPath;
 };
 
 class DirectCoreLease final : public CoreProcessLease, public std::enable_shared_from_this<DirectCoreLease> {
 public:
-    DirectCoreLease(QString sessionId, std::unique_ptr<QProcess> process);
+    // recordPath: the record naming this core, removed when it ends (empty: none).
+    DirectCoreLease(QString sessionId, std::unique_ptr<QProcess> process, QString recordPath = {});
     ~DirectCoreLease() override;
 
     QString sessionId() const override { return m_sessionId; }
@@ -88,6 +96,7 @@ private:
     QString m_sessionId;
     std::unique_ptr<QProcess> m_process;
     qint64 m_pid = 0;
+    QString m_recordPath;
     Promise<CoreProcessExit> m_exited;
     std::optional<Promise<CoreProcessStopResult>> m_stopping;
 };
