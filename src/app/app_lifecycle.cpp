@@ -18,6 +18,7 @@
 #include "foundation/app_path.h"
 #include "foundation/logging.h"
 #include "foundation/masking.h"
+#include "foundation/memory_release.h"
 #include "foundation/timing.h"
 #include "providers/actions/actions.h"
 #include "providers/actions/profiles_action.h"
@@ -456,6 +457,9 @@ QCoro::Task<> AppContext::runAttach()
 
     fireAndForget(m_profilesAction->autoUpdateProfiles(), QStringLiteral("auto update profiles"));
     commonPrint().log(QStringLiteral("attached"), LogLevel::info);
+    // The start's own work (settings, database, profile, first page) is
+    // done: what it freed goes back to the system.
+    releaseFreedMemorySoon();
 }
 
 QCoro::Task<> AppContext::ensureCoreInitialized()

@@ -2,6 +2,7 @@
 #include "app/app_colors.h"
 #include "app/bootstrap.h"
 #include "common/panel/config_service.h"
+#include "foundation/memory_release.h"
 #include "app/root_view.h"
 #include "app/ui_steps.h"
 #include "l10n/l10n.h"
@@ -36,6 +37,10 @@ Brightness systemBrightness()
 
 int main(int argc, char *argv[])
 {
+    // Two allocation arenas: the GUI thread's and one the other threads
+    // share. One per allocating thread left each worker that read a large
+    // profile or answer holding its own freed pages.
+    limitAllocationArenas(2);
     // QApplication (not QGuiApplication): the status-bar tray icon and its
     // menu need the widgets application where the desktop has a tray.
     // The web views' set-up comes before the application; the web engine

@@ -1,9 +1,12 @@
 #include "providers/actions/proxies_action.h"
 
+#include "foundation/memory_release.h"
+
 #include "common/global_state.h"
 #include "core/core_controller.h"
 #include "core/core_method.h"
 #include "foundation/logging.h"
+#include "foundation/memory_release.h"
 #include "foundation/timing.h"
 #include "foundation/utils.h"
 #include "l10n/l10n.h"
@@ -164,6 +167,10 @@ QCoro::Task<> ProxiesAction::updateGroups(int maxAttempts)
     } catch (...) {
         logFailure(QStringLiteral("updateGroups failed: "), std::current_exception());
     }
+    // The core's answer and the groups built from it were read in pieces
+    // the allocator keeps after they are freed: hand them back once the
+    // pages have taken the new groups.
+    releaseFreedMemorySoon();
 }
 
 void ProxiesAction::updateGroupsDebounce(qint64 quietMs)
