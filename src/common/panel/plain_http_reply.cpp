@@ -14,20 +14,20 @@ namespace {
 
 // What one read takes from the socket at most, and what the socket itself
 // holds before it stops reading from the system.
-constexpr qint64 kSocketReadBytes = 256 * 1024;
+constexpr qint64 kPlainSocketReadBytes = 256 * 1024;
 
-bool sameName(const QByteArray &a, const QByteArray &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameHeaderName(const QByteArray &a, const QByteArray &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // Request headers the exchange writes itself.
-bool isOwnHeader(const QByteArray &name)
+bool isOwnRequestHeader(const QByteArray &name)
 {
     for (const char *own : {"Host", "Connection", "Content-Length", "Transfer-Encoding", "Keep-Alive", "Proxy-Connection", "Proxy-Authorization"})
-        if (sameName(name, own))
+        if (sameHeaderName(name, own))
             return true;
     return false;
 }
 
-std::optional<qint64> parseLength(const QByteArray &value)
+std::optional<qint64> parseContentLength(const QByteArray &value)
 {
     // Repeated fields arrive joined by ", "; they must all agree.
     std::optional<qint64> length;
@@ -117,12 +117,12 @@ PlainHttpReply::PlainHttpReply(QNetworkAccessManager *manager, const QNetworkReq
     QByteArray head = m_verb + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
     bool hasAgent = false, hasEncoding = false, announcedEmpty = false;
     for (const QByteArray &name : request.rawHeaderList()) {
-        if (sameName(name, "Content-Length"))
+        if (sameHeaderName(name, "Content-Length"))
             announcedEmpty = true;
-        if (isOwnHeader(name))
+        if (isOwnRequestHeader(name))
             continue;
-        hasAgent = hasAgent || sameName(name, "User-Agent");
-        hasEncoding = hasEncoding || sameName(name, "Accept-Encoding");
+        hasAgent = hasAgent || sameHeaderName(name, "User-Agent");
+        hasEncoding = hasEncoding || sameHeaderName(name, "Accept-Encoding");
         head += name + ": " + request.rawHeader(name) + "\r\n";
     }
     if (!hasAgent) {
@@ -163,7 +163,7 @@ void PlainHttpReply::start()
     if (m_ended)
         return;
     m_socket = new QTcpSocket(this);
-    m_socket->setReadBufferSize(kSocketReadBytes);
+    m_socket->setReadBufferSize(kPlainSocketReadBytes);
     m_socket->setProxy(m_socketProxy);
     connect(m_socket, &QTcpSocket::connected, this, &PlainHttpReply::onConnected);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &PlainHttpReply::onBytesWritten);
@@ -209,7 +209,7 @@ void PlainHttpReply::onReadyRead()
             m_paused = true;
             return;
         }
-        const QByteArray piece = m_socket->read(kSocketReadBytes);
+        const QByteArray piece = m_socket->read(kPlainSocketReadBytes);
         if (piece.isEmpty())
             return;
         m_in += piece;
@@ -431,15 +431,15 @@ bool PlainHttpReply::headEnded()
     }
     QList<std::pair<QByteArray, QByteArray>> joined;
     for (const auto &[name, value] : m_headers) {
-        auto same = std::find_if(joined.begin(), joined.end(), [&](const auto &e) { return sameName(e.first, name); });
+        auto same = std::find_if(joined.begin(), joined.end(), [&](const auto &e) { return sameHeaderName(e.first, name); });
         if (same == joined.end())
             joined.append({name, value});
         else
-            same->second += (sameName(name, "Set-Cookie") ? QByteArray("\n") : QByteArray(", ")) + value;
+            same->second += (sameHeaderName(name, "Set-Cookie") ? QByteArray("\n") : QByteArray(", ")) + value;
     }
     const auto header = [&](const char *name) -> std::optional<QByteArray> {
         for (const auto &[key, value] : joined)
-            if (sameName(key, name))
+            if (sameHeaderName(key, name))
                 return value;
         return std::nullopt;
     };
@@ -451,7 +451,7 @@ bool PlainHttpReply::headEnded()
         const QByteArray last = coding->split(',').last().trimmed().toLower();
         m_framing = last == "chunked" ? Framing::chunked : Framing::untilClose;
     } else if (const auto length = header("Content-Length")) {
-        const std::optional<qint64> n = parseLength(*length);
+        const std::optional<qint64> n = parseContentLength(*length);
         if (!n) {
             failWith(ProtocolFailure, QStringLiteral("Malformed Content-Length"));
             return false;
@@ -545,7 +545,8 @@ void PlainHttpReply::endSocket()
         return;
     QTcpSocket *socket = m_socket;
     m_socket = nullptr;
+    // This may run inside one of the socket's own signals: it is closed when
+    // it is deleted, from the event loop.
     socket->disconnect(this);
-    socket->abort();
     socket->deleteLater();
 }
