@@ -162,7 +162,9 @@ void PlainHttpReply::start()
 {
     if (m_ended)
         return;
-    m_socket = new QTcpSocket(this);
+    // Not a child: whoever is told of the end may delete this reply from
+    // inside one of the socket's signals.
+    m_socket = new QTcpSocket;
     m_socket->setReadBufferSize(kPlainSocketReadBytes);
     m_socket->setProxy(m_socketProxy);
     connect(m_socket, &QTcpSocket::connected, this, &PlainHttpReply::onConnected);
@@ -175,10 +177,8 @@ void PlainHttpReply::start()
 
 PlainHttpReply::~PlainHttpReply()
 {
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-    }
+    *m_gone = true;
+    endSocket();
 }
 
 void PlainHttpReply::onConnected()
@@ -294,20 +294,26 @@ bool PlainHttpReply::takeLine(QByteArray &line)
 
 bool PlainHttpReply::parse()
 {
+    const std::shared_ptr<bool> gone = m_gone;
     const auto compact = [this] {
         m_in.remove(0, m_inPos);
         m_inPos = 0;
+    };
+    // A line not complete yet, or the end of the exchange.
+    const auto waitForMore = [&] {
+        if (*gone)
+            return false;
+        compact();
+        return !m_ended;
     };
     while (!m_ended) {
         QByteArray line;
         switch (m_stage) {
         case Stage::connecting:
-        case Stage::done: compact(); return !m_ended;
+        case Stage::done: return waitForMore();
         case Stage::status: {
-            if (!takeLine(line)) {
-                compact();
-                return !m_ended;
-            }
+            if (!takeLine(line))
+                return waitForMore();
             if (line.trimmed().isEmpty())
                 break;
             const qsizetype space = line.indexOf(' ');
@@ -324,10 +330,8 @@ bool PlainHttpReply::parse()
             break;
         }
         case Stage::headers: {
-            if (!takeLine(line)) {
-                compact();
-                return !m_ended;
-            }
+            if (!takeLine(line))
+                return waitForMore();
             if (!line.isEmpty()) {
                 if ((line.startsWith(' ') || line.startsWith('\t')) && !m_headers.isEmpty()) {
                     m_headers.last().second += ' ' + line.trimmed();
@@ -351,6 +355,8 @@ bool PlainHttpReply::parse()
                 n = std::min(n, m_remaining);
             if (n > 0) {
                 deliver(m_in.constData() + m_inPos, n);
+                if (*gone)
+                    return false;
                 m_inPos += n;
                 m_remaining -= n;
             }
@@ -364,10 +370,8 @@ bool PlainHttpReply::parse()
             return true;
         }
         case Stage::chunkSize: {
-            if (!takeLine(line)) {
-                compact();
-                return !m_ended;
-            }
+            if (!takeLine(line))
+                return waitForMore();
             const std::optional<qint64> size = parseChunkSize(line);
             if (!size) {
                 failWith(ProtocolFailure, QStringLiteral("Malformed chunk size"));
@@ -384,6 +388,8 @@ bool PlainHttpReply::parse()
                 return true;
             }
             deliver(m_in.constData() + m_inPos, n);
+            if (*gone)
+                return false;
             m_inPos += n;
             m_remaining -= n;
             if (m_remaining == 0)
@@ -391,10 +397,8 @@ bool PlainHttpReply::parse()
             break;
         }
         case Stage::chunkEnd: {
-            if (!takeLine(line)) {
-                compact();
-                return !m_ended;
-            }
+            if (!takeLine(line))
+                return waitForMore();
             if (!line.isEmpty()) {
                 failWith(ProtocolFailure, QStringLiteral("Malformed chunk end"));
                 return false;
@@ -403,10 +407,8 @@ bool PlainHttpReply::parse()
             break;
         }
         case Stage::trailers: {
-            if (!takeLine(line)) {
-                compact();
-                return !m_ended;
-            }
+            if (!takeLine(line))
+                return waitForMore();
             if (line.isEmpty()) {
                 finishWhole();
                 return false;
@@ -468,8 +470,9 @@ bool PlainHttpReply::headEnded()
     for (const auto &[name, value] : joined)
         setRawHeader(name, value);
     m_stage = m_framing == Framing::chunked ? Stage::chunkSize : Stage::body;
+    const std::shared_ptr<bool> gone = m_gone;
     emit metaDataChanged();
-    if (m_ended)
+    if (*gone || m_ended)
         return false;
     if (m_framing == Framing::none) {
         finishWhole();
@@ -482,8 +485,9 @@ void PlainHttpReply::deliver(const char *data, qsizetype size)
 {
     m_out.append(data, size);
     m_received += size;
+    const std::shared_ptr<bool> gone = m_gone;
     emit readyRead();
-    if (!m_ended)
+    if (!*gone && !m_ended)
         emit downloadProgress(m_received, m_total);
 }
 
@@ -517,8 +521,10 @@ void PlainHttpReply::finishWhole()
     m_stage = Stage::done;
     endSocket();
     setFinished(true);
+    const std::shared_ptr<bool> gone = m_gone;
     emit readChannelFinished();
-    emit finished();
+    if (!*gone)
+        emit finished();
 }
 
 void PlainHttpReply::failWith(NetworkError code, const QString &text)
@@ -529,9 +535,11 @@ void PlainHttpReply::failWith(NetworkError code, const QString &text)
     m_stage = Stage::done;
     endSocket();
     setError(code, text);
-    emit errorOccurred(code);
     setFinished(true);
-    emit finished();
+    const std::shared_ptr<bool> gone = m_gone;
+    emit errorOccurred(code);
+    if (!*gone)
+        emit finished();
 }
 
 void PlainHttpReply::abort()

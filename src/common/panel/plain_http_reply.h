@@ -21,6 +21,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -94,4 +95,7 @@ private:
     QList<std::pair<QByteArray, QByteArray>> m_headers;
     bool m_paused = false; // the caller holds a full read buffer
     bool m_ended = false;
+    // Set when this reply is deleted: a slot told of data or of the end may
+    // delete it before the emitting code returns.
+    std::shared_ptr<bool> m_gone = std::make_shared<bool>(false);
 };
