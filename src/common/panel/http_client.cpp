@@ -1,5 +1,7 @@
 #include "common/panel/http_client.h"
 
+#include "common/panel/plain_http_reply.h"
+
 #include "foundation/async.h"
 #include "foundation/clock.h"
 #include "foundation/json_errors.h"
@@ -266,7 +268,17 @@ private:
         request.setTransferTimeout(0);
 
         QNetworkReply *reply = nullptr;
-        if (m_method == "GET" && !m_body) {
+        if (url.scheme() == QLatin1String("http")) {
+            // Plain http is read here with its framing in hand: the access
+            // manager's reader may end a chunked answer cut by the peer as if
+            // it were whole.
+            std::optional<QByteArray> body;
+            if (m_method != "HEAD" && !m_body.value_or(QByteArray()).isEmpty())
+                body = m_body;
+            else if (m_method != "HEAD" && !(m_method == "GET" && !m_body))
+                request.setRawHeader("Content-Length", "0");
+            reply = new PlainHttpReply(m_manager, request, m_method, std::move(body));
+        } else if (m_method == "GET" && !m_body) {
             reply = m_manager->get(request);
         } else if (m_method == "HEAD") {
             reply = m_manager->head(request);
@@ -473,6 +485,8 @@ private:
         case QNetworkReply::ProxyConnectionClosedError:
         case QNetworkReply::ProxyNotFoundError:
         case QNetworkReply::ProxyTimeoutError:
+        // bytes that are no HTTP answer: the connection failed
+        case QNetworkReply::ProtocolFailure:
             fail(PanelHttpError(Kind::connectionError, text, 0, {}, nullptr, {}, true));
             return;
         default:

@@ -19,6 +19,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -403,6 +404,92 @@ TEST_F(WebTransport, AnAnswerCutShortIsAConnectionError)
     auto download = run(request.getFileResponseForUrl(server.base() + QStringLiteral("/short")));
     ASSERT_TRUE(finish(download));
     EXPECT_FALSE(download->value);
+}
+
+namespace {
+
+// An answer written in pieces, a short pause between them, and then either
+// a close or a connection left open (a whole answer must end by its framing).
+struct Pieces {
+    const char *name;
+    QList<QByteArray> parts;
+    bool close = true;
+};
+
+void writePieces(QTcpSocket *socket, const QList<QByteArray> &parts, bool close, int index = 0)
+{
+    if (index == parts.size()) {
+        if (close)
+            socket->disconnectFromHost();
+        return;
+    }
+    socket->write(parts[index]);
+    socket->flush();
+    QPointer<QTcpSocket> alive(socket);
+    QTimer::singleShot(15, socket, [alive, parts, close, index] {
+        if (alive)
+            writePieces(alive, parts, close, index + 1);
+    });
+}
+
+QByteArray chunkedHead() { return head(200, {{"Content-Type", "text/plain"}, {"Transfer-Encoding", "chunked"}}); }
+
+} // namespace
+
+TEST_F(WebTransport, ACutAnswerIsNeverASuccessWhereverItBreaks)
+{
+    const QList<Pieces> cut = {
+        {"cut inside the first chunk", {chunkedHead() + "10\r\n01234567"}},
+        {"cut after a whole chunk", {chunkedHead() + "10\r\n0123456789abcdef\r\n"}},
+        {"cut after a whole chunk, sent apart", {chunkedHead(), "10\r\n0123456789abcdef\r\n"}},
+        {"cut before a chunk's line end", {chunkedHead() + "10\r\n0123456789abcdef"}},
+        {"cut with the framing split", {chunkedHead() + "10\r", "\n0123456789abcdef\r", "\n"}},
+        {"cut inside a chunk size line", {chunkedHead() + "10\r\n0123456789abcdef\r\n1"}},
+        {"cut after the last chunk, before the end of trailers", {chunkedHead() + "10\r\n0123456789abcdef\r\n0\r\n"}},
+        {"Content-Length short", {head(200, {{"Content-Type", "text/plain"}, {"Content-Length", "100"}}) + QByteArray(40, 'c')}},
+        {"Content-Length short, in pieces",
+         {head(200, {{"Content-Type", "text/plain"}, {"Content-Length", "100"}}), QByteArray(40, 'c'), QByteArray(40, 'd')}},
+        {"cut inside the head", {"HTTP/1.1 200 OK\r\nContent-Type: te"}},
+        {"closed without an answer", {}},
+    };
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+        SCOPED_TRACE(cut[i].name);
+        const QByteArray path = "/cut/" + QByteArray::number(i);
+        server.on(path, [pieces = cut[i]](QTcpSocket *s, const Seen &) { writePieces(s, pieces.parts, true); });
+        auto out = run(api->http().transport(RequestOptions::get(server.base() + QString::fromLatin1(path))));
+        ASSERT_TRUE(finish(out));
+        const auto failure = failureOf(out->error);
+        ASSERT_TRUE(failure) << "delivered " << (out->value ? out->value->bytes.size() : 0) << " bytes";
+        EXPECT_EQ(failure->kind(), Kind::connectionError);
+    }
+
+    // Whole answers, however they are split, end by their framing; only an
+    // answer with neither a length nor chunks ends with the connection.
+    const QList<std::pair<Pieces, QByteArray>> whole = {
+        {{"chunks split anywhere, an extension and a trailer",
+          {chunkedHead() + "5;x=y\r\nhel", "lo\r", "\n6\r\n world\r\n0\r\nX-Check: 1\r\n", "\r\n"},
+          false},
+         "hello world"},
+        {{"chunks at once", {chunkedHead() + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"}, false}, "hello world"},
+        {{"a length met in pieces", {head(200, {{"Content-Type", "text/plain"}, {"Content-Length", "11"}}) + "hello", " world"}, false},
+         "hello world"},
+        {{"an interim answer first", {"HTTP/1.1 100 Continue\r\n\r\n", head(200, {{"Content-Length", "5"}}) + "hello"}, false}, "hello"},
+        {{"neither length nor chunks, ended by the close", {head(200, {{"Content-Type", "text/plain"}}) + "hello", " world"}, true},
+         "hello world"},
+    };
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        const auto &[pieces, body] = whole[i];
+        SCOPED_TRACE(pieces.name);
+        const QByteArray path = "/whole/" + QByteArray::number(i);
+        server.on(path, [pieces = pieces](QTcpSocket *s, const Seen &) { writePieces(s, pieces.parts, pieces.close); });
+        RequestOptions options = RequestOptions::get(server.base() + QString::fromLatin1(path));
+        options.responseType = ResponseType::plain;
+        auto out = run(api->http().transport(options));
+        ASSERT_TRUE(finish(out));
+        ASSERT_TRUE(out->value) << out->errorText().toStdString();
+        EXPECT_EQ(out->value->bytes, body);
+        EXPECT_EQ(out->value->statusCode, 200);
+    }
 }
 
 // ---------------------------------------------------------------------------
