@@ -153,7 +153,10 @@ ConfigService::ConfigService(ConfigSourceSettings settings, Preferences *prefere
     m_http->addInterceptor(std::move(interceptor));
 }
 
-ConfigService::~ConfigService() = default;
+ConfigService::~ConfigService()
+{
+    m_alive.reset();
+}
 
 ConfigService &ConfigService::instance()
 {
@@ -325,16 +328,16 @@ QCoro::Task<RemoteConfig> ConfigService::fetchConfig(bool forceRefresh)
     const Promise<RemoteConfig> run = promiseOf(fetchConfigImpl());
     m_fetchInFlight = run;
     m_fetchForced = forceRefresh;
-    [](ConfigService *self, Promise<RemoteConfig> p) -> QCoro::Task<> {
+    [](ConfigService *self, std::weak_ptr<const void> alive, Promise<RemoteConfig> p) -> QCoro::Task<> {
         try {
-            co_await p;
+            co_await guarded(alive, p);
         } catch (...) {
         }
         if (self->m_fetchInFlight && *self->m_fetchInFlight == p) {
             self->m_fetchInFlight.reset();
             self->m_fetchForced = false;
         }
-    }(this, run);
+    }(this, m_alive, run);
     RemoteConfig result = co_await run;
     co_return result;
 }
@@ -500,10 +503,11 @@ QCoro::Task<ConfigService::ConfigPtr> ConfigService::raceDomesticDnsTxt(QString 
     const QList<std::pair<QString, QString>> providers{{m_settings.aliDnsBase, QStringLiteral("/resolve")},
                                                        {m_settings.dnsPodBase, QStringLiteral("/dns-query")}};
     for (const auto &[base, path] : providers)
-        [](ConfigService *self, QString n, QString b, QString p, Promise<ConfigPtr> w, std::shared_ptr<int> left) -> QCoro::Task<> {
+        [](ConfigService *self, std::weak_ptr<const void> alive, QString n, QString b, QString p, Promise<ConfigPtr> w,
+           std::shared_ptr<int> left) -> QCoro::Task<> {
             ConfigPtr config;
             try {
-                auto query = self->fetchFromDnsProvider(n, b, p, 6'000);
+                auto query = guarded(alive, self->fetchFromDnsProvider(n, b, p, 6'000));
                 config = co_await std::move(query);
             } catch (...) {
             }
@@ -511,7 +515,7 @@ QCoro::Task<ConfigService::ConfigPtr> ConfigService::raceDomesticDnsTxt(QString 
                 w.complete(config);
             if (--*left == 0)
                 w.complete(nullptr);
-        }(this, name, base, path, winner, remaining);
+        }(this, m_alive, name, base, path, winner, remaining);
     ConfigPtr result = co_await winner;
     co_return result;
 }
@@ -830,10 +834,11 @@ QCoro::Task<std::optional<QString>> ConfigService::firstAvailableHostUrl(RemoteC
     auto search = std::make_shared<Search>();
     const int total = int(candidates.size());
     for (const QString &entry : candidates)
-        [](ConfigService *self, QString e, RemoteConfig c, qint64 gen, int count, std::shared_ptr<Search> s) -> QCoro::Task<> {
+        [](ConfigService *self, std::weak_ptr<const void> alive, QString e, RemoteConfig c, qint64 gen, int count,
+           std::shared_ptr<Search> s) -> QCoro::Task<> {
             HostCheck check;
             try {
-                auto run = self->checkHost(e, c, gen);
+                auto run = guarded(alive, self->checkHost(e, c, gen));
                 check = co_await std::move(run);
             } catch (...) {
                 check.error = QStringLiteral("探测异常");
@@ -863,9 +868,10 @@ QCoro::Task<std::optional<QString>> ConfigService::firstAvailableHostUrl(RemoteC
                     self->m_lastHostError = QStringLiteral("已尝试 %1 个地址均失败，最近：").arg(count) + sanitizeUserFacingError(s->errors.back());
                 s->result.complete(std::nullopt);
             }
-        }(this, entry, config, generation, total, search);
-    const Promise<std::optional<QString>> result = search->result;
-    std::optional<QString> found = co_await result;
+        }(this, m_alive, entry, config, generation, total, search);
+    // The answer may come after this service went (its resumption is queued):
+    // then nothing of the service is touched.
+    std::optional<QString> found = co_await guarded(m_alive, search->result);
     co_return found;
 }
 
@@ -876,7 +882,7 @@ QCoro::Task<std::optional<QString>> ConfigService::findAvailableHost(bool force,
             loadCachedRemoteConfig();
         if (!m_current) {
             try {
-                auto fetch = fetchConfig(false);
+                auto fetch = guarded(m_alive, fetchConfig(false));
                 co_await std::move(fetch);
             } catch (...) {
             }
@@ -902,7 +908,7 @@ QCoro::Task<std::optional<QString>> ConfigService::findAvailableHost(bool force,
                 bool probed = false;
                 std::optional<HostProbeResult> result;
                 try {
-                    auto probe = probeApiRoot(*candidate, *config, true);
+                    auto probe = guarded(m_alive, probeApiRoot(*candidate, *config, true));
                     result = co_await std::move(probe);
                     probed = true;
                 } catch (...) {
@@ -920,7 +926,7 @@ QCoro::Task<std::optional<QString>> ConfigService::findAvailableHost(bool force,
                 }
             }
         }
-        auto search = firstAvailableHostUrl(*config, excluded);
+        auto search = guarded(m_alive, firstAvailableHostUrl(*config, excluded));
         const std::optional<QString> root = co_await std::move(search);
         if (root)
             handBaseUrl(*root);
@@ -963,14 +969,14 @@ QCoro::Task<bool> ConfigService::checkAvailability(bool forceRefresh)
     const Promise<bool> check = promiseOf(checkAvailabilityImpl(forceRefresh));
     if (!check.isCompleted()) {
         m_availabilityCheck = check;
-        [](ConfigService *self, Promise<bool> p) -> QCoro::Task<> {
+        [](ConfigService *self, std::weak_ptr<const void> alive, Promise<bool> p) -> QCoro::Task<> {
             try {
-                co_await p;
+                co_await guarded(alive, p);
             } catch (...) {
             }
             if (self->m_availabilityCheck && *self->m_availabilityCheck == p)
                 self->m_availabilityCheck.reset();
-        }(this, check);
+        }(this, m_alive, check);
     }
     const bool ok = co_await check;
     co_return ok;
