@@ -155,7 +155,7 @@ ConfigService::ConfigService(ConfigSourceSettings settings, Preferences *prefere
 
 ConfigService::~ConfigService()
 {
-    m_alive.reset();
+    m_life.end();
 }
 
 ConfigService &ConfigService::instance()
@@ -337,7 +337,7 @@ QCoro::Task<RemoteConfig> ConfigService::fetchConfig(bool forceRefresh)
             self->m_fetchInFlight.reset();
             self->m_fetchForced = false;
         }
-    }(this, m_alive, run);
+    }(this, m_life.watch(), run);
     RemoteConfig result = co_await run;
     co_return result;
 }
@@ -515,7 +515,7 @@ QCoro::Task<ConfigService::ConfigPtr> ConfigService::raceDomesticDnsTxt(QString 
                 w.complete(config);
             if (--*left == 0)
                 w.complete(nullptr);
-        }(this, m_alive, name, base, path, winner, remaining);
+        }(this, m_life.watch(), name, base, path, winner, remaining);
     ConfigPtr result = co_await winner;
     co_return result;
 }
@@ -868,10 +868,10 @@ QCoro::Task<std::optional<QString>> ConfigService::firstAvailableHostUrl(RemoteC
                     self->m_lastHostError = QStringLiteral("已尝试 %1 个地址均失败，最近：").arg(count) + sanitizeUserFacingError(s->errors.back());
                 s->result.complete(std::nullopt);
             }
-        }(this, m_alive, entry, config, generation, total, search);
+        }(this, m_life.watch(), entry, config, generation, total, search);
     // The answer may come after this service went (its resumption is queued):
     // then nothing of the service is touched.
-    std::optional<QString> found = co_await guarded(m_alive, search->result);
+    std::optional<QString> found = co_await guarded(m_life.watch(), search->result);
     co_return found;
 }
 
@@ -882,7 +882,7 @@ QCoro::Task<std::optional<QString>> ConfigService::findAvailableHost(bool force,
             loadCachedRemoteConfig();
         if (!m_current) {
             try {
-                auto fetch = guarded(m_alive, fetchConfig(false));
+                auto fetch = guarded(m_life.watch(), fetchConfig(false));
                 co_await std::move(fetch);
             } catch (...) {
             }
@@ -908,7 +908,7 @@ QCoro::Task<std::optional<QString>> ConfigService::findAvailableHost(bool force,
                 bool probed = false;
                 std::optional<HostProbeResult> result;
                 try {
-                    auto probe = guarded(m_alive, probeApiRoot(*candidate, *config, true));
+                    auto probe = guarded(m_life.watch(), probeApiRoot(*candidate, *config, true));
                     result = co_await std::move(probe);
                     probed = true;
                 } catch (...) {
@@ -926,7 +926,7 @@ QCoro::Task<std::optional<QString>> ConfigService::findAvailableHost(bool force,
                 }
             }
         }
-        auto search = guarded(m_alive, firstAvailableHostUrl(*config, excluded));
+        auto search = guarded(m_life.watch(), firstAvailableHostUrl(*config, excluded));
         const std::optional<QString> root = co_await std::move(search);
         if (root)
             handBaseUrl(*root);
@@ -976,7 +976,7 @@ QCoro::Task<bool> ConfigService::checkAvailability(bool forceRefresh)
             }
             if (self->m_availabilityCheck && *self->m_availabilityCheck == p)
                 self->m_availabilityCheck.reset();
-        }(this, m_alive, check);
+        }(this, m_life.watch(), check);
     }
     const bool ok = co_await check;
     co_return ok;

@@ -200,7 +200,7 @@ private:
     std::optional<Json> m_ppanelSiteData;
     // Lives as long as this service: work it started that ends later (a host
     // check, a DNS query, a shared fetch) goes no further once it is gone.
-    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
+    Lifetime m_life;
     bool m_cachedUsesPpanelRoutes = false;
     bool m_syncDirty = false;
 };

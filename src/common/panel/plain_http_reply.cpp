@@ -177,7 +177,7 @@ void PlainHttpReply::start()
 
 PlainHttpReply::~PlainHttpReply()
 {
-    *m_gone = true;
+    m_life.end();
     endSocket();
 }
 
@@ -294,14 +294,14 @@ bool PlainHttpReply::takeLine(QByteArray &line)
 
 bool PlainHttpReply::parse()
 {
-    const std::shared_ptr<bool> gone = m_gone;
+    const std::weak_ptr<const void> alive = m_life.watch();
     const auto compact = [this] {
         m_in.remove(0, m_inPos);
         m_inPos = 0;
     };
     // A line not complete yet, or the end of the exchange.
     const auto waitForMore = [&] {
-        if (*gone)
+        if (alive.expired())
             return false;
         compact();
         return !m_ended;
@@ -355,7 +355,7 @@ bool PlainHttpReply::parse()
                 n = std::min(n, m_remaining);
             if (n > 0) {
                 deliver(m_in.constData() + m_inPos, n);
-                if (*gone)
+                if (alive.expired())
                     return false;
                 m_inPos += n;
                 m_remaining -= n;
@@ -388,7 +388,7 @@ bool PlainHttpReply::parse()
                 return true;
             }
             deliver(m_in.constData() + m_inPos, n);
-            if (*gone)
+            if (alive.expired())
                 return false;
             m_inPos += n;
             m_remaining -= n;
@@ -470,9 +470,9 @@ bool PlainHttpReply::headEnded()
     for (const auto &[name, value] : joined)
         setRawHeader(name, value);
     m_stage = m_framing == Framing::chunked ? Stage::chunkSize : Stage::body;
-    const std::shared_ptr<bool> gone = m_gone;
+    const std::weak_ptr<const void> alive = m_life.watch();
     emit metaDataChanged();
-    if (*gone || m_ended)
+    if (alive.expired() || m_ended)
         return false;
     if (m_framing == Framing::none) {
         finishWhole();
@@ -485,9 +485,9 @@ void PlainHttpReply::deliver(const char *data, qsizetype size)
 {
     m_out.append(data, size);
     m_received += size;
-    const std::shared_ptr<bool> gone = m_gone;
+    const std::weak_ptr<const void> alive = m_life.watch();
     emit readyRead();
-    if (!*gone && !m_ended)
+    if (!alive.expired() && !m_ended)
         emit downloadProgress(m_received, m_total);
 }
 
@@ -521,9 +521,9 @@ void PlainHttpReply::finishWhole()
     m_stage = Stage::done;
     endSocket();
     setFinished(true);
-    const std::shared_ptr<bool> gone = m_gone;
+    const std::weak_ptr<const void> alive = m_life.watch();
     emit readChannelFinished();
-    if (!*gone)
+    if (!alive.expired())
         emit finished();
 }
 
@@ -536,9 +536,9 @@ void PlainHttpReply::failWith(NetworkError code, const QString &text)
     endSocket();
     setError(code, text);
     setFinished(true);
-    const std::shared_ptr<bool> gone = m_gone;
+    const std::weak_ptr<const void> alive = m_life.watch();
     emit errorOccurred(code);
-    if (!*gone)
+    if (!alive.expired())
         emit finished();
 }
 

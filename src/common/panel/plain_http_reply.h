@@ -15,13 +15,14 @@
 // uploadProgress, metaDataChanged, readyRead, downloadProgress, finished,
 // errorOccurred) and abort().
 
+#include "foundation/async.h"
+
 #include <QByteArray>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 
-#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -95,7 +96,7 @@ private:
     QList<std::pair<QByteArray, QByteArray>> m_headers;
     bool m_paused = false; // the caller holds a full read buffer
     bool m_ended = false;
-    // Set when this reply is deleted: a slot told of data or of the end may
+    // Ends when this reply is deleted: a slot told of data or of the end may
     // delete it before the emitting code returns.
-    std::shared_ptr<bool> m_gone = std::make_shared<bool>(false);
+    Lifetime m_life;
 };

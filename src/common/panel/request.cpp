@@ -116,7 +116,7 @@ Request::Request(RequestEnv env, QObject *parent)
         client->options().responseType = ResponseType::bytes;
         client->options().maxRedirects = 5;
     }
-    m_general->options().headers.push_back({"User-Agent", m_env.browserUserAgent.toUtf8()});
+    takeBrowserUserAgent();
     m_coreProxied->setProxyRule([this](const QUrl &url) {
         if (!m_stateReader)
             return QStringLiteral("DIRECT");
@@ -137,7 +137,12 @@ void Request::startOver(RequestEnv env)
 {
     m_env = std::move(env);
     m_stateReader = {};
-    // The browser User-Agent of the general client is the new environment's.
+    takeBrowserUserAgent();
+}
+
+// The general client's User-Agent is the environment's browser one.
+void Request::takeBrowserUserAgent()
+{
     auto &headers = m_general->options().headers;
     headers.removeIf([](const auto &header) { return header.first == "User-Agent"; });
     headers.push_back({"User-Agent", m_env.browserUserAgent.toUtf8()});

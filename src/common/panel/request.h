@@ -93,6 +93,7 @@ public:
 
 private:
     QCoro::Task<HttpResponse> subscriptionAttempt(QString url);
+    void takeBrowserUserAgent();
 
     RequestEnv m_env;
     HttpStateReader m_stateReader;
