@@ -5,27 +5,11 @@
 #include "l10n/l10n.h"
 #include "pagekit/panelkit/panel_api.h"
 
-namespace {
+ChangePasswordViewModel::ChangePasswordViewModel(QObject *parent) : ChangePasswordViewModel(defaultDeps(), parent) {}
 
-ChangePasswordDeps &defaultChangeDeps()
+ChangePasswordViewModel::ChangePasswordViewModel(ChangePasswordDeps deps, QObject *parent)
+    : SignInPageModel(parent), SignInSeams(std::move(deps))
 {
-    static ChangePasswordDeps deps;
-    return deps;
-}
-
-} // namespace
-
-ChangePasswordViewModel::ChangePasswordViewModel(QObject *parent) : ChangePasswordViewModel(defaultChangeDeps(), parent) {}
-
-ChangePasswordViewModel::ChangePasswordViewModel(ChangePasswordDeps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
-
-void ChangePasswordViewModel::setDefaultDeps(ChangePasswordDeps deps) { defaultChangeDeps() = std::move(deps); }
-const ChangePasswordDeps &ChangePasswordViewModel::defaultDeps() { return defaultChangeDeps(); }
-
-std::function<bool()> ChangePasswordViewModel::mountedCheck() const
-{
-    QPointer<const ChangePasswordViewModel> self(this);
-    return [self]() { return self && !self->m_disposed; };
 }
 
 QString ChangePasswordViewModel::currentPasswordMessage(const QString &value)
@@ -54,32 +38,17 @@ QString ChangePasswordViewModel::confirmPasswordMessage(const QString &value, co
 // A field shows its message again while the user types once it showed one.
 void ChangePasswordViewModel::setCurrentPassword(const QString &v)
 {
-    if (v == m_current)
-        return;
-    m_current = v;
-    if (!m_currentError.isEmpty())
-        m_currentError = currentPasswordMessage(m_current);
-    emit fieldsChanged();
+    setTyped(m_current, v, m_currentError, [&v] { return currentPasswordMessage(v); });
 }
 void ChangePasswordViewModel::setNewPassword(const QString &v)
 {
-    if (v == m_new)
-        return;
-    m_new = v;
-    if (!m_newError.isEmpty())
-        m_newError = newPasswordMessage(m_new);
-    if (!m_confirmError.isEmpty())
-        m_confirmError = confirmPasswordMessage(m_confirm, m_new);
-    emit fieldsChanged();
+    if (v != m_new && !m_confirmError.isEmpty())
+        m_confirmError = confirmPasswordMessage(m_confirm, v);
+    setTyped(m_new, v, m_newError, [&v] { return newPasswordMessage(v); });
 }
 void ChangePasswordViewModel::setConfirmPassword(const QString &v)
 {
-    if (v == m_confirm)
-        return;
-    m_confirm = v;
-    if (!m_confirmError.isEmpty())
-        m_confirmError = confirmPasswordMessage(m_confirm, m_new);
-    emit fieldsChanged();
+    setTyped(m_confirm, v, m_confirmError, [this, &v] { return confirmPasswordMessage(v, m_new); });
 }
 
 bool ChangePasswordViewModel::validate()

@@ -4,8 +4,9 @@
 // the local session and a fresh start at "/" (the gate then opens sign-in).
 // ChangePasswordPage.qml draws it.
 
+#include "pages/login/sign_in_page_model.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -28,7 +29,7 @@ struct ChangePasswordDeps {
     std::function<void()> restartAtGate;
 };
 
-class ChangePasswordViewModel : public QObject {
+class ChangePasswordViewModel : public SignInPageModel, public SignInSeams<ChangePasswordDeps> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString currentPassword READ currentPassword WRITE setCurrentPassword NOTIFY fieldsChanged)
@@ -41,11 +42,9 @@ class ChangePasswordViewModel : public QObject {
 public:
     static constexpr int kMinLength = 6;
 
+    // Over the process-wide parts (setDefaultDeps); for QML.
     explicit ChangePasswordViewModel(QObject *parent = nullptr);
     ChangePasswordViewModel(ChangePasswordDeps deps, QObject *parent = nullptr);
-
-    static void setDefaultDeps(ChangePasswordDeps deps);
-    static const ChangePasswordDeps &defaultDeps();
 
     // The three checks; "" when the value passes.
     static QString currentPasswordMessage(const QString &value);
@@ -68,15 +67,7 @@ public:
     Q_INVOKABLE void dispose() { m_disposed = true; }
     QCoro::Task<> handleSubmit();
 
-signals:
-    void fieldsChanged();
-    void stateChanged();
-
 private:
-    std::function<bool()> mountedCheck() const;
-
-    ChangePasswordDeps m_deps;
-    bool m_disposed = false;
     QString m_current;
     QString m_new;
     QString m_confirm;
