@@ -69,5 +69,5 @@ echo "cold build:   ${cpu} CPU-seconds (user ${user} + sys ${sys}), ${wall} s wa
 echo "compile units: ${units}, $(awk '{ s += $1 } END { printf "%.0f", s }' "$log") CPU-seconds in the compiler," \
   "$(awk '$2 ~ /(^|\/)tests\// { s += $1 } END { printf "%.0f", s }' "$log") of them in tests/"
 echo "ten heaviest units (CPU-seconds):"
-sort -rn "$log" | head -n 10 | awk -v d="$dir/" '{ sub(d, "", $2); printf "  %7.1f  %s\n", $1, $2 }'
+sort -rn "$log" | awk -v d="$dir/" 'NR <= 10 { sub(d, "", $2); printf "  %7.1f  %s\n", $1, $2 }'
 if [ "$keep" = 0 ]; then rm -rf "$dir"; fi
