@@ -22,6 +22,9 @@ struct KeyedEntry {
     bool animating = false;
     bool operator==(const KeyedEntry &) const = default;
 };
+// A row is moved in memory as its bytes: removing or inserting rows in a long
+// list is one memmove, not a move of every row after them.
+Q_DECLARE_TYPEINFO(KeyedEntry, Q_RELOCATABLE_TYPE);
 
 struct KeyedDiffResult {
     QList<KeyedEntry> entries;

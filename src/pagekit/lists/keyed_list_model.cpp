@@ -18,13 +18,13 @@ KeyedListModel::KeyedListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 KeyedListModel::~KeyedListModel() = default;
 
-int KeyedListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_entries.size()); }
+int KeyedListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : shownCount(); }
 
 QVariant KeyedListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const KeyedEntry &entry = m_entries.at(index.row());
+    const KeyedEntry &entry = entryAt(index.row());
     switch (role) {
     case Key:
         return entry.key;
@@ -33,7 +33,7 @@ QVariant KeyedListModel::data(const QModelIndex &index, int role) const
     case Entering:
         return entry.animating && !entry.removing;
     case Last:
-        return index.row() == m_entries.size() - 1;
+        return index.row() == shownCount() - 1;
     default:
         return role >= FirstItemRole ? itemData(entry.key, role) : QVariant();
     }
@@ -314,25 +314,40 @@ void KeyedListModel::finishAnimations(int batch)
 
     if (leaving.isEmpty())
         return;
-    const bool lastGoes = leaving.constLast() == m_entries.size() - 1;
-    // From the bottom up, one signal per run of neighbouring rows.
-    for (int r = int(leaving.size()) - 1; r >= 0;) {
-        int begin = r;
-        while (begin > 0 && leaving[begin - 1] == leaving[begin] - 1)
-            --begin;
-        const int first = leaving[begin];
-        const int count = r - begin + 1;
-        beginRemoveRows({}, first, first + count - 1);
+    const qsizetype total = m_entries.size();
+    const bool lastGoes = leaving.constLast() == total - 1;
+    // From the top down, one signal per run of neighbouring rows. The rows
+    // that stay close up once, however many runs there are: while the runs
+    // go out, entries [m_gapBegin, m_gapEnd) are the ones gone so far, and
+    // the rows below them are still where they were.
+    qsizetype write = leaving.constFirst(); // the next place of a row that stays
+    qsizetype read = write;                 // the next entry not yet looked at
+    for (qsizetype r = 0; r < leaving.size();) {
+        qsizetype end = r + 1;
+        while (end < leaving.size() && leaving[end] == leaving[end - 1] + 1)
+            ++end;
+        const qsizetype first = leaving[r];
+        const qsizetype count = end - r;
+        for (; read < first; ++read, ++write)
+            m_entries[write] = std::move(m_entries[read]);
+        m_gapBegin = write;
+        m_gapEnd = read;
         QStringList gone;
         gone.reserve(count);
-        for (int i = first; i < first + count; ++i)
+        for (qsizetype i = first; i < first + count; ++i)
             gone.append(m_entries[i].key);
-        m_entries.remove(first, count);
+        beginRemoveRows({}, int(write), int(write + count - 1));
+        read += count;
+        m_gapEnd = read;
         endRemoveRows();
         for (const QString &key : std::as_const(gone))
             rowDropped(key);
-        r = begin - 1;
+        r = end;
     }
+    for (; read < total; ++read, ++write)
+        m_entries[write] = std::move(m_entries[read]);
+    m_entries.resize(write);
+    m_gapBegin = m_gapEnd = 0;
     if (lastGoes && !m_entries.isEmpty())
         emit dataChanged(index(int(m_entries.size()) - 1), index(int(m_entries.size()) - 1), {Last});
 }

@@ -132,6 +132,10 @@ private:
     void startAnimations(const QStringList &keys);
     void finishAnimations(int batch);
     QList<int> rolesOf(quint64 mask) const;
+    // The rows as the view knows them: while leaving rows go out, the entries
+    // of the gap are gone already.
+    int shownCount() const { return int(m_entries.size() - (m_gapEnd - m_gapBegin)); }
+    const KeyedEntry &entryAt(int row) const { return m_entries.at(row < m_gapBegin ? row : row + (m_gapEnd - m_gapBegin)); }
 
     QList<KeyedEntry> m_entries;
     // The batch of animations each animating key belongs to; one timer each.
@@ -144,4 +148,6 @@ private:
     int m_revision = 0;
     int m_stepsPerSlice = 0;
     std::optional<Pending> m_pending;
+    qsizetype m_gapBegin = 0;
+    qsizetype m_gapEnd = 0;
 };

@@ -112,14 +112,19 @@ Item {
                 Layout.topMargin: 4
                 visible: root.chains.length > 0
                 spacing: 6
+                // By count, the names read by index: a row reused for another
+                // connection (or whose chains change) with as many chains
+                // keeps its chips and only relabels them, where a list as the
+                // model would make every chip anew each time.
                 Repeater {
-                    model: root.chains
+                    model: root.chains.length
                     delegate: CommonChip {
-                        required property string modelData
-                        objectName: "chain_" + modelData
-                        label: modelData
+                        required property int index
+                        readonly property string chain: index < root.chains.length ? root.chains[index] : ""
+                        objectName: "chain_" + chain
+                        label: chain
                         pressable: true
-                        onPressed: root.keywordTapped(modelData)
+                        onPressed: root.keywordTapped(chain)
                     }
                 }
             }

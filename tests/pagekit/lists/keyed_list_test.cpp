@@ -345,6 +345,47 @@ TEST_F(KeyedListModelTest, AnimationsOfOneUpdateShareOneTimer)
     EXPECT_EQ(clock.activeTimerCount(), 0);
 }
 
+// Rows leaving in many runs at once (first, last, neighbours, lone ones): at
+// every removal the model answers for the rows the view holds, with their
+// own items and flags, and the last row is announced when it changes.
+TEST_F(KeyedListModelTest, ManyLeavingRunsKeepEveryRowReadableOnTheWay)
+{
+    set("A,B,C,D,E,F,G,H,I,J,K,L");
+    set("C,F,G,J,K", QStringLiteral("w"));
+    ASSERT_EQ(shown(), split("A-,B-,C,D-,E-,F,G,H-,I-,J,K,L-"));
+    QStringList seen;
+    int checks = 0;
+    const auto read = [&]() {
+        seen.clear();
+        for (int r = 0; r < model.rowCount(); ++r) {
+            seen.append(role(r, KeyedListModel::Key).toString());
+            const bool leaving = role(r, KeyedListModel::Removing).toBool();
+            EXPECT_EQ(role(r, LabelModel::Label).toString(), seen.last() + (leaving ? QStringLiteral("v") : QStringLiteral("w")));
+            EXPECT_EQ(role(r, KeyedListModel::Last).toBool(), r == model.rowCount() - 1);
+        }
+    };
+    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, &model, [&] {
+        read();
+        EXPECT_EQ(seen, mirror.rows);
+        ++checks;
+    });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model, [&] {
+        read();
+        EXPECT_EQ(seen, mirror.rows);
+        ++checks;
+    });
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    clock.advance(300);
+    EXPECT_EQ(checks, 8);
+    EXPECT_EQ(shown(), split("C,F,G,J,K"));
+    EXPECT_EQ(mirror.rows, split("C,F,G,J,K"));
+    read();
+    EXPECT_EQ(seen, split("C,F,G,J,K"));
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(changed.last().at(0).toModelIndex().row(), 4);
+    EXPECT_EQ(changed.last().at(2).value<QList<int>>(), QList<int>{KeyedListModel::Last});
+}
+
 // Whatever the updates, a view that follows the signals holds the model's
 // rows, and the model's checks hold (the tester).
 TEST_F(KeyedListModelTest, ViewFollowingTheSignalsHoldsTheRows)
