@@ -453,6 +453,9 @@ TEST(CoreMessageReading, LargeMessagesReadInTwoPartsReadAsOne)
         R"({"result":)" + config + R"(,"id":1,"result":{"small":true}})",
         R"({"result":1,"id":1,"result":)" + config + "}",
         R"({"result":{"a":1,"a":)" + config + R"(},"b":2})",
+        // Several parts, the heavier objects read here.
+        "[" + rules + "," + proxies + "," + proxies + "," + proxies + ",[" + proxies + "," + rules + "]]",
+        R"({"r":)" + rules + R"(,"p":)" + proxies + R"(,"q":)" + proxies + R"(,"p":)" + proxies + R"(,"s":)" + rules + R"(,"r":)" + rules + "}",
     };
     for (const std::string &bytes : texts) {
         ASSERT_GE(bytes.size(), 1024u * 1024u);
