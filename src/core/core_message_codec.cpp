@@ -15,6 +15,7 @@
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -526,15 +527,22 @@ public:
         bool partRead = false;
         std::exception_ptr partError;
         const Span span = m_shared;
-        std::thread worker([&] {
-            try {
-                std::vector<std::size_t> items(m_listItems.begin() + std::ptrdiff_t(span.firstList),
-                                               m_listItems.begin() + std::ptrdiff_t(span.endList));
-                partRead = FastCoreMessageReader(span.start, span.end, part, std::move(items)).readAll();
-            } catch (...) {
-                partError = std::current_exception();
-            }
-        });
+        std::thread worker;
+        try {
+            worker = std::thread([&] {
+                try {
+                    std::vector<std::size_t> items(m_listItems.begin() + std::ptrdiff_t(span.firstList),
+                                                   m_listItems.begin() + std::ptrdiff_t(span.endList));
+                    partRead = FastCoreMessageReader(span.start, span.end, part, std::move(items)).readAll();
+                } catch (...) {
+                    partError = std::current_exception();
+                }
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: all of it here.
+            m_shared = {};
+            return readAll();
+        }
         bool read = false;
         try {
             read = readAll();

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -675,8 +676,13 @@ QByteArray Yaml::encodeUtf8Releasing(Json &&value, QByteArray *md5)
 {
     std::vector<std::string> blocks;
     std::optional<BlockHasher> hasher;
-    if (md5)
-        hasher.emplace();
+    if (md5) {
+        try {
+            hasher.emplace();
+        } catch (const std::system_error &) {
+            // No thread to be had: the text is hashed once joined.
+        }
+    }
     {
         std::string out;
         Writer writer(out, blocks, hasher ? &*hasher : nullptr);
@@ -708,6 +714,8 @@ QByteArray Yaml::encodeUtf8Releasing(Json &&value, QByteArray *md5)
     }
     if (hasher)
         *md5 = hasher->result();
+    else if (md5)
+        *md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
     return bytes;
 }
 
