@@ -504,9 +504,9 @@ std::optional<QuotedText> readQuotedText(const char *&at, const char *end, std::
 // exact length, and the lists are counted in a first quick pass over the
 // bytes so each is made at its final size instead of growing by doubling.
 //
-// In a message of a megabyte or more, the list or object nearest half of the
-// message in size (a profile's proxies or its rules) is read on a second
-// thread while this one reads the rest, and put in place when both are done.
+// In a message of 256 KiB or more, the list or object that leaves the two
+// threads the least time (a profile's rules) is read on a second thread while
+// this one reads the rest, and put in place when both are done.
 class FastCoreMessageReader {
 public:
     FastCoreMessageReader(QByteArrayView bytes, ValueBuilder &builder)
@@ -643,9 +643,11 @@ private:
 
     // From this size on, a message's lists are counted before it is read.
     static constexpr qsizetype kCountedMessageBytes = 64 * 1024;
-    // From this size on, a message's largest part is read on a second thread;
-    // a part of less than 1/kSharedPartShare of the message is not.
-    static constexpr qsizetype kSharedMessageBytes = 1024 * 1024;
+    // From this size on (a profile of a thousand proxies is twice that), a
+    // message has a part read on a second thread; a part of less than
+    // 1/kSharedPartShare of the message is not. Below it a thread would cost
+    // more than it saves.
+    static constexpr qsizetype kSharedMessageBytes = 256 * 1024;
     static constexpr std::ptrdiff_t kSharedPartShare = 8;
 
     // The number of items of the next list, from the counting pass, or

@@ -424,7 +424,7 @@ TEST(CoreMessageReading, LargeMessagesAreHeldAtTheirOwnSize)
     }
 }
 
-// A message of a megabyte or more has one large part read on a second thread
+// A message of 256 KiB or more has one large part read on a second thread
 // while the rest is read here, and put in its place: wherever the part stands
 // (a member, inside a wrapper, an item of a list), when a repeated key
 // replaces it or a value around it, or puts it in place of an earlier value,
@@ -458,7 +458,7 @@ TEST(CoreMessageReading, LargeMessagesReadInTwoPartsReadAsOne)
         R"({"r":)" + rules + R"(,"p":)" + proxies + R"(,"q":)" + proxies + R"(,"p":)" + proxies + R"(,"s":)" + rules + R"(,"r":)" + rules + "}",
     };
     for (const std::string &bytes : texts) {
-        ASSERT_GE(bytes.size(), 1024u * 1024u);
+        ASSERT_GE(bytes.size(), 256u * 1024u);
         const Json value = parseCoreMessage(QByteArray::fromStdString(bytes));
         EXPECT_TRUE(sameCoreJson(value, Json::parse(bytes))) << bytes.substr(0, 80);
         std::string where;
