@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <bitset>
@@ -11,8 +12,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -70,6 +74,25 @@ public:
     std::size_t errorPosition() const { return m_errorPosition; }
     Json take() { return std::move(m_root); }
 
+    // A stand-in for a value read elsewhere at the same time (see
+    // FastCoreMessageReader): a binary value, which no JSON text gives. At
+    // most one per message.
+    bool standIn()
+    {
+        m_standInLevels = m_depth;
+        return put(Json::binary({}));
+    }
+
+    // Puts the value read elsewhere where its stand-in ended up, once the
+    // whole message is read. A repeated key may have replaced the stand-in:
+    // then the value is dropped, as a repeated key's earlier value is.
+    void fillStandIn(Json &&value)
+    {
+        Json *standIn = m_overwroteAfterStandIn ? findStandIn(m_root) : m_standIn;
+        if (standIn)
+            *standIn = std::move(value);
+    }
+
 private:
     // The longest text held inside a string itself, without a buffer.
     static constexpr std::size_t kShortText = 15;
@@ -115,7 +138,36 @@ private:
             value = std::move(level.list);
             level.list = Json();
         }
+        // The value that holds the stand-in is made: its items stay where
+        // they are from now on (moving a value moves none of them), unless a
+        // repeated key replaces a value around it (then it is looked for).
+        if (m_standInLevels != 0 && m_depth + 1 == m_standInLevels)
+            m_standIn = findStandInAmongItems(value);
         return put(std::move(value));
+    }
+
+    static Json *findStandInAmongItems(Json &container)
+    {
+        for (Json &item : container)
+            if (item.is_binary())
+                return &item;
+        return nullptr;
+    }
+
+    // The stand-in anywhere in value, without recursion.
+    static Json *findStandIn(Json &value)
+    {
+        std::vector<Json *> pending{&value};
+        while (!pending.empty()) {
+            Json *at = pending.back();
+            pending.pop_back();
+            if (at->is_binary())
+                return at;
+            if (at->is_structured())
+                for (Json &item : *at)
+                    pending.push_back(&item);
+        }
+        return nullptr;
     }
 
     bool put(Json &&value)
@@ -134,7 +186,7 @@ private:
 
     // A repeated key keeps its first place and its last value, as the
     // library's own reader does.
-    static Json objectOf(std::vector<std::pair<std::string, Json>> &members)
+    Json objectOf(std::vector<std::pair<std::string, Json>> &members)
     {
         Json object = Json::object();
         auto &map = object.get_ref<Json::object_t &>();
@@ -157,6 +209,8 @@ private:
             }
             if (place < entries.size()) {
                 entries[place].second = std::move(value);
+                if (m_standInLevels != 0)
+                    m_overwroteAfterStandIn = true;
                 continue;
             }
             entries.emplace_back(std::move(key), std::move(value));
@@ -171,6 +225,11 @@ private:
     std::size_t m_depth = 0;
     bool m_tooDeep = false;
     std::size_t m_errorPosition = 0;
+    // The number of levels open when the stand-in was put (0: none put), and
+    // where it is once the value holding it is made.
+    std::size_t m_standInLevels = 0;
+    Json *m_standIn = nullptr;
+    bool m_overwroteAfterStandIn = false;
 };
 
 // The first byte from `at` on that is not a JSON blank (or `end`).
@@ -444,16 +503,80 @@ std::optional<QuotedText> readQuotedText(const char *&at, const char *end, std::
 // A large message is held at its own size: every text gets a buffer of its
 // exact length, and the lists are counted in a first quick pass over the
 // bytes so each is made at its final size instead of growing by doubling.
+//
+// In a message of 256 KiB or more, the list or object that leaves the two
+// threads the least time (a profile's rules) is read on a second thread while
+// this one reads the rest, and put in place when both are done.
 class FastCoreMessageReader {
 public:
     FastCoreMessageReader(QByteArrayView bytes, ValueBuilder &builder)
         : m_at(bytes.data()), m_end(bytes.data() + bytes.size()), m_builder(builder)
     {
-        if (bytes.size() >= kCountedMessageBytes && !countListItems())
+        m_recordSpans = bytes.size() >= kSharedMessageBytes;
+        if (bytes.size() >= kCountedMessageBytes && !countListItems()) {
             m_listItems.clear();
+            m_shared = {};
+        }
     }
 
     bool read()
+    {
+        if (!m_shared.start)
+            return readAll();
+        ValueBuilder part;
+        bool partRead = false;
+        std::exception_ptr partError;
+        const Span span = m_shared;
+        std::thread worker;
+        try {
+            worker = std::thread([&] {
+                try {
+                    std::vector<std::size_t> items(m_listItems.begin() + std::ptrdiff_t(span.firstList),
+                                                   m_listItems.begin() + std::ptrdiff_t(span.endList));
+                    partRead = FastCoreMessageReader(span.start, span.end, part, std::move(items)).readAll();
+                } catch (...) {
+                    partError = std::current_exception();
+                }
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: all of it here.
+            m_shared = {};
+            return readAll();
+        }
+        bool read = false;
+        try {
+            read = readAll();
+        } catch (...) {
+            worker.join();
+            throw;
+        }
+        worker.join();
+        if (partError)
+            std::rethrow_exception(partError);
+        if (!read || !partRead)
+            return false;
+        m_builder.fillStandIn(part.take());
+        return true;
+    }
+
+private:
+    // A list or object of the message: its bytes, and the places of the lists
+    // in it (itself included) in m_listItems.
+    struct Span {
+        const char *start = nullptr;
+        const char *end = nullptr;
+        std::size_t firstList = 0;
+        std::size_t endList = 0;
+        std::size_t objects = 0; // the objects in it, itself included
+    };
+
+    // The reader of one shared value, with its lists' counts.
+    FastCoreMessageReader(const char *start, const char *end, ValueBuilder &builder, std::vector<std::size_t> listItems)
+        : m_at(start), m_end(end), m_builder(builder), m_listItems(std::move(listItems))
+    {
+    }
+
+    bool readAll()
     {
         bool needValue = true;
         while (true) {
@@ -461,6 +584,15 @@ public:
                 skipBlanks();
                 if (m_at == m_end)
                     return false;
+                if (m_at == m_shared.start) {
+                    // Read by the other thread: a stand-in here.
+                    if (!m_builder.standIn())
+                        return false;
+                    m_at = m_shared.end;
+                    m_nextList = m_shared.endList;
+                    needValue = false;
+                    continue;
+                }
                 const char c = *m_at;
                 if (c == '{' || c == '[') {
                     ++m_at;
@@ -509,9 +641,14 @@ public:
         }
     }
 
-private:
     // From this size on, a message's lists are counted before it is read.
     static constexpr qsizetype kCountedMessageBytes = 64 * 1024;
+    // From this size on (a profile of a thousand proxies is twice that), a
+    // message has a part read on a second thread; a part of less than
+    // 1/kSharedPartShare of the message is not. Below it a thread would cost
+    // more than it saves.
+    static constexpr qsizetype kSharedMessageBytes = 256 * 1024;
+    static constexpr std::ptrdiff_t kSharedPartShare = 8;
 
     // The number of items of the next list, from the counting pass, or
     // std::size_t(-1) when not counted.
@@ -520,6 +657,30 @@ private:
         if (m_nextList >= m_listItems.size())
             return std::size_t(-1);
         return m_listItems[m_nextList++];
+    }
+
+    // The part the two threads take the least time over when the second
+    // thread reads it and this one the rest, the message itself aside. Time
+    // is reckoned in bytes plus kObjectBytes per object, twice that for an
+    // object of the second thread: its allocations come from a heap of its
+    // own that has none of the first thread's freed room, which makes many
+    // small objects slower to make there (a profile's proxies take about
+    // twice as long on it; its rules, texts only, the same).
+    void chooseShared(const std::vector<Span> &parts, std::size_t messageBytes, std::size_t objects)
+    {
+        constexpr std::size_t kObjectBytes = 200;
+        const std::size_t whole = messageBytes + kObjectBytes * objects;
+        // Worth a thread only when it saves an eighth of the time at least.
+        std::size_t best = whole - whole / 8;
+        for (const Span &part : parts) {
+            const auto bytes = std::size_t(part.end - part.start);
+            const std::size_t second = bytes + 2 * kObjectBytes * part.objects;
+            const std::size_t first = whole - bytes - kObjectBytes * part.objects;
+            if (std::max(first, second) < best) {
+                best = std::max(first, second);
+                m_shared = part;
+            }
+        }
     }
 
     // The counting pass: the number of items of every list, in the order the
@@ -544,13 +705,21 @@ private:
         }();
         constexpr std::size_t kInObject = std::size_t(-1);
         std::vector<std::size_t> open; // per open level: its list's place in m_listItems, or kInObject
+        std::vector<Span> spans; // per open level, when spans are recorded: where it starts
         std::size_t *items = nullptr; // the count of the innermost level when it is a list
         const char *at = m_at;
+        const std::ptrdiff_t messageBytes = m_end - m_at;
+        std::vector<Span> parts; // lists and objects large enough to be shared
+        std::size_t objects = 0;
         while (true) {
             while (at < m_end && kinds[static_cast<unsigned char>(*at)] == plain)
                 ++at;
-            if (at == m_end)
-                return open.empty();
+            if (at == m_end) {
+                if (!open.empty())
+                    return false;
+                chooseShared(parts, std::size_t(messageBytes), objects);
+                return true;
+            }
             const unsigned char kind = kinds[static_cast<unsigned char>(*at++)];
             if (kind == quote) {
                 if (!skipTextFrom(at))
@@ -561,7 +730,10 @@ private:
             } else if (kind == openList || kind == openObject) {
                 if (open.size() >= std::size_t(kMaxCoreMessageDepth))
                     return false;
+                if (m_recordSpans)
+                    spans.push_back({at - 1, nullptr, m_listItems.size(), 0, objects});
                 if (kind == openObject) {
+                    ++objects;
                     open.push_back(kInObject);
                     items = nullptr;
                     continue;
@@ -574,6 +746,16 @@ private:
                 if (open.empty() || (open.back() == kInObject) != (kind == closeObject))
                     return false;
                 open.pop_back();
+                if (m_recordSpans) {
+                    Span span = spans.back();
+                    spans.pop_back();
+                    if (!open.empty() && (at - span.start) * kSharedPartShare >= messageBytes) {
+                        span.end = at;
+                        span.endList = m_listItems.size();
+                        span.objects = objects - span.objects;
+                        parts.push_back(span);
+                    }
+                }
                 items = open.empty() || open.back() == kInObject ? nullptr : &m_listItems[open.back()];
             } else {
                 return false; // a backslash outside a text
@@ -741,6 +923,8 @@ private:
     std::size_t m_depth = 0;
     std::vector<std::size_t> m_listItems; // per list, in the order they open: its number of items
     std::size_t m_nextList = 0;
+    bool m_recordSpans = false;
+    Span m_shared; // read by a second thread (none when its start is null)
     std::string m_escaped; // a text with escapes or multi-byte characters, while it is read
 };
 

@@ -424,6 +424,72 @@ TEST(CoreMessageReading, LargeMessagesAreHeldAtTheirOwnSize)
     }
 }
 
+// A message of 256 KiB or more has one large part read on a second thread
+// while the rest is read here, and put in its place: wherever the part stands
+// (a member, inside a wrapper, an item of a list), when a repeated key
+// replaces it or a value around it, or puts it in place of an earlier value,
+// the value is the library's all the same, held at its own size; a broken
+// part or a break outside it is the library's error.
+TEST(CoreMessageReading, LargeMessagesReadInTwoPartsReadAsOne)
+{
+    std::string rules = "[";
+    for (int i = 0; i < 30000; ++i)
+        rules += (i ? ",\"DOMAIN-SUFFIX,site" : "\"DOMAIN-SUFFIX,site") + std::to_string(i) + ".example,Group \\\"" + std::to_string(i % 7) + "\\\"\"";
+    rules += "]";
+    std::string proxies = "[";
+    for (int i = 0; i < 4000; ++i)
+        proxies += (i ? ",{\"name\":\"Node " : "{\"name\":\"Node ") + std::to_string(i)
+                   + R"(","port":)" + std::to_string(443 + i) + R"(,"opts":{"path":"/ws","list":[1,2.5,null]}})";
+    proxies += "]";
+    const std::string config = R"({"mode":"rule","proxies":)" + proxies + R"(,"rules":)" + rules + R"(,"dns":{"enable":true}})";
+    const std::vector<std::string> texts = {
+        config,
+        R"({"id":7,"result":)" + config + "}",
+        "[" + proxies + "," + rules + ",{\"tail\":[]}]",
+        // A repeated key: replacing the part, giving it in place of an
+        // earlier value, replacing a value that holds it, or giving one.
+        R"({"rules":)" + rules + R"(,"proxies":)" + proxies + R"(,"rules":5})",
+        R"({"rules":1,"proxies":)" + proxies + R"(,"rules":)" + rules + "}",
+        R"({"result":)" + config + R"(,"id":1,"result":{"small":true}})",
+        R"({"result":1,"id":1,"result":)" + config + "}",
+        R"({"result":{"a":1,"a":)" + config + R"(},"b":2})",
+        // Several parts, the heavier objects read here.
+        "[" + rules + "," + proxies + "," + proxies + "," + proxies + ",[" + proxies + "," + rules + "]]",
+        R"({"r":)" + rules + R"(,"p":)" + proxies + R"(,"q":)" + proxies + R"(,"p":)" + proxies + R"(,"s":)" + rules + R"(,"r":)" + rules + "}",
+    };
+    for (const std::string &bytes : texts) {
+        ASSERT_GE(bytes.size(), 256u * 1024u);
+        const Json value = parseCoreMessage(QByteArray::fromStdString(bytes));
+        EXPECT_TRUE(sameCoreJson(value, Json::parse(bytes))) << bytes.substr(0, 80);
+        std::string where;
+        EXPECT_TRUE(heldAtOwnSize(value, where)) << where;
+    }
+    std::string brokenRules = rules;
+    brokenRules.replace(brokenRules.size() / 2, 2, "\\x");
+    for (const std::string &bytes : {R"({"proxies":)" + proxies + R"(,"rules":)" + brokenRules + "}",
+                                     R"({"proxies":)" + proxies + R"(,"rules":)" + rules + ",}",
+                                     R"({"proxies":)" + proxies + R"(,"rules":)" + rules + R"(,"x":[1,]})",
+                                     R"({"proxies":)" + proxies.substr(0, proxies.size() - 1) + R"(,"rules":)" + rules + "}"}) {
+        EXPECT_THROW(parseCoreMessage(QByteArray::fromStdString(bytes)), CoreMessageFormatError) << bytes.substr(0, 40);
+    }
+    // Nesting inside the part counts from the message's top: the part is a
+    // list in the message's object, so its deepest item may hold two levels
+    // fewer than the limit.
+    const auto withDeepItem = [&](int levels) {
+        std::string text = R"({"proxies":)" + proxies + R"(,"rules":)" + rules;
+        text.pop_back();
+        return text + "," + std::string(std::size_t(levels), '[') + std::string(std::size_t(levels), ']') + "]}";
+    };
+    const std::string deepest = withDeepItem(kMaxCoreMessageDepth - 2);
+    EXPECT_TRUE(sameCoreJson(parseCoreMessage(QByteArray::fromStdString(deepest)), Json::parse(deepest)));
+    try {
+        parseCoreMessage(QByteArray::fromStdString(withDeepItem(kMaxCoreMessageDepth - 1)));
+        ADD_FAILURE() << "a message nested too deep was read";
+    } catch (const CoreMessageFormatError &e) {
+        EXPECT_TRUE(exceptionText(e).contains(QStringLiteral("deeper than"))) << exceptionText(e).toStdString();
+    }
+}
+
 // Against the stand-in core as a child process.
 class RpcStandinTest : public RunningCoreTest {};
 

@@ -6,7 +6,6 @@
 #include "common/profile/yaml_writer.h"
 #include "foundation/errors.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -333,9 +332,11 @@ Json buildRealProfileConfig(MakeRealProfileInput input, QStringList *notes)
 RealProfile makeRealProfile(MakeRealProfileInput input)
 {
     RealProfile result;
-    // The document is freed as its text is written.
-    result.yaml = Yaml::encodeUtf8Releasing(buildRealProfileConfig(std::move(input), &result.notes));
-    result.md5 = QString::fromLatin1(QCryptographicHash::hash(result.yaml, QCryptographicHash::Md5).toHex());
+    // The document is freed as its text is written, and the text is hashed
+    // beside the writing.
+    QByteArray md5;
+    result.yaml = Yaml::encodeUtf8Releasing(buildRealProfileConfig(std::move(input), &result.notes), &md5);
+    result.md5 = QString::fromLatin1(md5.toHex());
     return result;
 }
 

@@ -2,8 +2,15 @@
 
 #include "common/background_run.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -305,6 +312,78 @@ bool mostlyNotResident(const char *data, std::size_t size)
 
 using namespace std::string_view_literals;
 
+// The MD5 of a text handed over block by block, taken on its own worker
+// while the next blocks are written. A block must stay in place until it is
+// hashed (see waitHashed).
+class BlockHasher {
+public:
+    BlockHasher() : m_worker([this] { run(); }) {}
+    BlockHasher(const BlockHasher &) = delete;
+    BlockHasher &operator=(const BlockHasher &) = delete;
+    ~BlockHasher() { close(); }
+
+    void add(std::string_view block)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_pending.push_back(block);
+        }
+        m_wake.notify_one();
+    }
+
+    // Waits until the first count blocks handed over are hashed.
+    void waitHashed(std::size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        m_hashedWake.wait(lock, [&] { return m_hashed >= count; });
+    }
+
+    // The digest of every block handed over.
+    QByteArray result()
+    {
+        close();
+        return m_hash.result();
+    }
+
+private:
+    void close()
+    {
+        if (!m_worker.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_one();
+        m_worker.join();
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_wake.wait(lock, [&] { return m_closing || m_hashed < m_pending.size(); });
+            if (m_hashed == m_pending.size())
+                return;
+            const std::string_view block = m_pending[m_hashed];
+            lock.unlock();
+            m_hash.addData(QByteArrayView(block.data(), static_cast<qsizetype>(block.size())));
+            lock.lock();
+            ++m_hashed;
+            m_hashedWake.notify_all();
+        }
+    }
+
+    QCryptographicHash m_hash{QCryptographicHash::Md5};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_hashedWake;
+    std::vector<std::string_view> m_pending;
+    std::size_t m_hashed = 0;
+    bool m_closing = false;
+    std::thread m_worker; // last: it starts once everything above is made
+};
+
 class Writer {
 public:
     explicit Writer(std::string &out) : m_out(out) {}
@@ -312,7 +391,9 @@ public:
     // A writer that frees every value once it is written and hands its text
     // over in blocks of about kReleasedBlock bytes, so the document shrinks
     // as the text grows and the text never grows by doubling one buffer.
-    Writer(std::string &out, std::vector<std::string> &blocks) : m_out(out), m_blocks(&blocks)
+    // A hasher, when given, is handed every block.
+    Writer(std::string &out, std::vector<std::string> &blocks, BlockHasher *hasher = nullptr)
+        : m_out(out), m_blocks(&blocks), m_hasher(hasher)
     {
         m_out.reserve(kReleasedBlock + kReleasedBlock / 4);
     }
@@ -321,7 +402,7 @@ public:
     void finish()
     {
         if (m_blocks && !m_out.empty()) {
-            m_blocks->push_back(std::move(m_out));
+            handOver();
             m_out = std::string();
         }
     }
@@ -511,14 +592,25 @@ private:
             written.get_ref<Json::object_t &>().clear();
         written = Json();
         if (m_out.size() >= kReleasedBlock) {
-            m_blocks->push_back(std::move(m_out));
+            handOver();
             m_out = std::string();
             m_out.reserve(kReleasedBlock + kReleasedBlock / 4);
         }
     }
 
+    // The text so far becomes the next block. Its bytes stay where they are
+    // when the list of blocks grows (a block is never short enough to be held
+    // inside the string itself, except the last, after which none is added).
+    void handOver()
+    {
+        m_blocks->push_back(std::move(m_out));
+        if (m_hasher)
+            m_hasher->add(m_blocks->back());
+    }
+
     std::string &m_out;
     std::vector<std::string> *m_blocks = nullptr;
+    BlockHasher *m_hasher = nullptr;
     std::string m_quotedKey;
 };
 
@@ -580,12 +672,20 @@ std::string Yaml::encodeUtf8(const Json &value)
     return out;
 }
 
-QByteArray Yaml::encodeUtf8Releasing(Json &&value)
+QByteArray Yaml::encodeUtf8Releasing(Json &&value, QByteArray *md5)
 {
     std::vector<std::string> blocks;
+    std::optional<BlockHasher> hasher;
+    if (md5) {
+        try {
+            hasher.emplace();
+        } catch (const std::system_error &) {
+            // No thread to be had: the text is hashed once joined.
+        }
+    }
     {
         std::string out;
-        Writer writer(out, blocks);
+        Writer writer(out, blocks, hasher ? &*hasher : nullptr);
         Json document = std::move(value);
         writer.node(document, 0);
         out += '\n';
@@ -606,10 +706,16 @@ QByteArray Yaml::encodeUtf8Releasing(Json &&value)
     if (mostlyNotResident(bytes.data(), size))
         malloc_trim(0);
 #endif
-    for (std::string &block : blocks) {
-        bytes.append(block.data(), static_cast<qsizetype>(block.size()));
-        std::string().swap(block);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        bytes.append(blocks[i].data(), static_cast<qsizetype>(blocks[i].size()));
+        if (hasher)
+            hasher->waitHashed(i + 1);
+        std::string().swap(blocks[i]);
     }
+    if (hasher)
+        *md5 = hasher->result();
+    else if (md5)
+        *md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
     return bytes;
 }
 

@@ -23,8 +23,10 @@ std::string encodeUtf8(const Json &value);
 QString encode(const Json &value);
 // The same text as encodeUtf8, written from a document handed over: each value
 // is freed as soon as it is written, so the document and its text are never
-// held whole at once (the build's peak memory).
-QByteArray encodeUtf8Releasing(Json &&value);
+// held whole at once (the build's peak memory). When md5 is given, it
+// receives the MD5 of the text (16 bytes), taken on a worker from each block
+// of the text as it is written, so hashing runs beside the writing.
+QByteArray encodeUtf8Releasing(Json &&value, QByteArray *md5 = nullptr);
 
 // Whether a map key must be written in double quotes (exposed for tests).
 bool keyNeedsQuoting(std::string_view key);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 
 #include <random>
 #include <regex>
@@ -295,10 +297,16 @@ TEST(YamlWriter, ReleasingWriterWritesTheSameBytes)
         large["rules"].push_back("DOMAIN-SUFFIX,host" + std::to_string(i) + ".example,DIRECT");
     docs.push_back(std::move(large));
 
-    for (Json &doc : docs) {
-        const std::string expected = Yaml::encodeUtf8(doc);
-        const QByteArray got = Yaml::encodeUtf8Releasing(std::move(doc));
+    // Every other document (the large last one among them) is also hashed
+    // as it is written: the digest is the one of the whole text, whatever
+    // the number of blocks.
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        const std::string expected = Yaml::encodeUtf8(docs[i]);
+        QByteArray md5;
+        const QByteArray got = Yaml::encodeUtf8Releasing(std::move(docs[i]), i % 2 == 0 ? &md5 : nullptr);
         ASSERT_EQ(std::string(got.constData(), std::size_t(got.size())), expected);
+        if (i % 2 == 0)
+            ASSERT_EQ(md5.toHex(), QCryptographicHash::hash(got, QCryptographicHash::Md5).toHex()) << i;
     }
 }
 
