@@ -80,7 +80,7 @@ endfunction()
 # WIDGETS: the application object the app itself makes (QApplication), for
 # tests that run the app's composition root in process.
 function(dravik_tests)
-  cmake_parse_arguments(ARG "GUI;WIDGETS" "NAME;LABEL;TIMEOUT" "SUBDIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;WIDGETS" "NAME;LABEL;TIMEOUT;COST" "SUBDIRS;DEPS" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   foreach(sub IN LISTS ARG_SUBDIRS)
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
@@ -101,10 +101,17 @@ function(dravik_tests)
   dravik_test_flags(${ARG_NAME})
   target_compile_definitions(${ARG_NAME} PRIVATE DRAVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DRAVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # LABEL: a ctest label for every test of the target (ctest -L);
-  # TIMEOUT: a longer limit than the suite's (a sanitized build keeps its own).
+  # TIMEOUT: a longer limit than the suite's (a sanitized build keeps its own);
+  # COST: the seconds one of its tests takes about, for a target of long tests.
+  # ctest -j starts the costliest tests first, so a fresh build folder (CI's)
+  # does not leave its longest tests, declared last, for the end of the run
+  # with one core busy; once ctest has timed a run its own figures take over.
   set(extra_props)
   if(ARG_LABEL)
     list(APPEND extra_props LABELS ${ARG_LABEL})
+  endif()
+  if(ARG_COST)
+    list(APPEND extra_props COST ${ARG_COST})
   endif()
   set(timeout ${DRAVIK_TEST_TIMEOUT})
   if(ARG_TIMEOUT AND ARG_TIMEOUT GREATER DRAVIK_TEST_TIMEOUT)

@@ -30,6 +30,7 @@ if [ "$sanitize" -eq 1 ]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1:check_initialization_order=1:suppressions=$PWD/tests/asan.supp}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   cd "$BUILD_DIR"
+  test_jobs=${TEST_JOBS:-${JOBS:-$(nproc)}}
 else
   # The benchmarks are no tests: a folder made here leaves them out (the
   # first configure decides; scripts/perf-figures.sh says how to add them).
@@ -37,5 +38,10 @@ else
   # Each library file changed since it last passed compiles on its own too.
   scripts/check-includes.sh "${BUILD_DIR:-build}"
   cd "${BUILD_DIR:-build}"
+  # Two tests per core: most of them wait on child processes, local servers
+  # and timers rather than compute. On 2 cores the suite took 331 s at -j2
+  # and 186 s at -j4 (284 CPU-s: the cores 77 % busy), every test passing.
+  # TEST_JOBS sets another count.
+  test_jobs=${TEST_JOBS:-$((2 * ${JOBS:-$(nproc)}))}
 fi
-ctest --output-on-failure --timeout 300 -j "${JOBS:-$(nproc)}"
+ctest --output-on-failure --timeout 300 -j "$test_jobs"

@@ -3,7 +3,7 @@
 
 #include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
-#include <QtQuickTest>
+#include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_RichTextPlugin)

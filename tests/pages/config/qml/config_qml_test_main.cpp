@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
-#include <QtQuickTest>
+#include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ConfigPlugin)

@@ -15,7 +15,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
-#include <QtQuickTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <memory>
 

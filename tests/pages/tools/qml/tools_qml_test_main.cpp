@@ -16,7 +16,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
-#include <QtQuickTest>
+#include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(Dravik_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Dravik_ToolsPlugin)
