@@ -38,10 +38,13 @@ else
   # Each library file changed since it last passed compiles on its own too.
   scripts/check-includes.sh "${BUILD_DIR:-build}"
   cd "${BUILD_DIR:-build}"
-  # Two tests per core: most of them wait on child processes, local servers
-  # and timers rather than compute. On 2 cores the suite took 331 s at -j2
-  # and 186 s at -j4 (284 CPU-s: the cores 77 % busy), every test passing.
-  # TEST_JOBS sets another count.
-  test_jobs=${TEST_JOBS:-$((2 * ${JOBS:-$(nproc)}))}
+  # Two tests per core, at most four more than the cores: most of them wait
+  # on child processes, local servers and timers rather than compute. On 2
+  # cores the suite took 331 s at -j2 and 186 s at -j4 (284 CPU-s: the cores
+  # 77 % busy), every test passing; a many-core machine gains little from
+  # more and its timed tests would only crowd each other. TEST_JOBS sets
+  # another count.
+  cores=${JOBS:-$(nproc)}
+  test_jobs=${TEST_JOBS:-$((2 * cores < cores + 4 ? 2 * cores : cores + 4))}
 fi
 ctest --output-on-failure --timeout 300 -j "$test_jobs"
