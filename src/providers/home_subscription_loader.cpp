@@ -659,7 +659,14 @@ void HomeSubscriptionLoader::handlePanelRefresh(PanelRefreshSignalValue signal)
         impl.autoDelayTestDone = false;
         break;
     case PanelRefreshKind::startup: {
-        if (!impl.loading && impl.hasLoadedNodes && impl.groupsLoaded())
+        // A start sends this signal from each of its session warm-ups (the
+        // gate's and the attach's). One that comes while a load runs adds
+        // nothing to it: that load reads the subscription and downloads the
+        // nodes as the start asks, and a forced rerun after it downloaded
+        // and rebuilt the whole profile a second time.
+        if (impl.loading)
+            return;
+        if (impl.hasLoadedNodes && impl.groupsLoaded())
             return;
         impl.autoDelayTestDone = false;
         const auto config = impl.ref->config->currentConfig();

@@ -3,11 +3,61 @@
 #include "widgets/app_shape.h"
 
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
 
-ShapeItem::ShapeItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+ShapeItem::ShapeItem(QQuickItem *parent) : QQuickItem(parent)
 {
+    setFlag(ItemHasContents);
     setAntialiasing(true);
     connect(this, &ShapeItem::shapeChanged, this, [this]() { update(); });
+}
+
+QSGNode *ShapeItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    QQuickWindow *win = window();
+    const qreal ratio = win ? win->effectiveDevicePixelRatio() : 1.0;
+    // QQuickPaintedItem's size: the bounding rectangle rounded to whole
+    // pixels, drawn at its own size (not stretched to the item's).
+    const QSize size = boundingRect().toRect().size() * ratio;
+    if (!win || size.isEmpty()) {
+        delete old;
+        return nullptr;
+    }
+    // Painted as QQuickPaintedItem paints: a transparent picture of the
+    // item's size in device pixels, smooth hints when the item is smooth.
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        if (smooth())
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        paint(&painter);
+    }
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (!node)
+        node = win->createImageNode();
+    // The texture takes the picture; nothing here keeps it.
+    node->setTexture(win->createTextureFromImage(picture));
+    node->setOwnsTexture(true);
+    node->setRect(QRectF(QPointF(0, 0), QSizeF(size) / ratio));
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
+}
+
+void ShapeItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+void ShapeItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
+        update();
 }
 
 void ShapeItem::setRadius(double radius)

@@ -8,10 +8,15 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
-class ShapeItem : public QQuickPaintedItem {
+// Drawn into a picture that goes to the scene graph as a texture, and not
+// kept beside it: QQuickPaintedItem holds its picture for repainting, and
+// under the software renderer a second, never-drawn picture of the full size
+// as its texture (the largest shapes are cards and sheets).
+class ShapeItem : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(AppShape)
     Q_PROPERTY(double radius MEMBER m_radius WRITE setRadius NOTIFY shapeChanged)
@@ -32,10 +37,15 @@ class ShapeItem : public QQuickPaintedItem {
 public:
     explicit ShapeItem(QQuickItem *parent = nullptr);
     void setRadius(double radius);
-    void paint(QPainter *painter) override;
+    void paint(QPainter *painter);
 
 signals:
     void shapeChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     double m_radius = 16, m_tl = -1, m_tr = -1, m_bl = -1, m_br = -1;

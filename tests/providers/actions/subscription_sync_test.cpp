@@ -292,6 +292,30 @@ TEST_F(SubscriptionSyncTest, ForcedCheckAskedTwiceDuringACheckRunsOnceAfterwards
     EXPECT_FALSE(loader->pendingForceReload());
 }
 
+TEST_F(SubscriptionSyncTest, BothStartupSignalsOfOneStartReadAndDownloadOnce)
+{
+    signInAndConnect();
+    makeLoader();
+    // The first warm-up's signal starts the load; its subscription read waits.
+    sim.setOverride(kSubscribeRoute, Reply::of(Reply::Mode::hold), 1);
+    panel->notifyStartupSessionReady();
+    loader->handlePanelRefresh(panel->refreshSignal->value());
+    ASSERT_TRUE(waitFor([&] { return sim.heldCount(kSubscribeRoute) == 1; }));
+
+    // The second warm-up's signal of the same start comes meanwhile.
+    panel->notifyStartupSessionReady();
+    loader->handlePanelRefresh(panel->refreshSignal->value());
+    EXPECT_FALSE(loader->pendingForceReload());
+
+    EXPECT_EQ(sim.release(kSubscribeRoute), 1);
+    ASSERT_TRUE(waitFor([&] { return !loader->isLoading() && loader->hasLoadedNodes(); }, 30000));
+    waitFor([] { return false; }, 300);
+    EXPECT_FALSE(loader->isLoading());
+    EXPECT_EQ(sim.countOf(kSubscribeRoute), 1);
+    EXPECT_EQ(sim.countOf(QStringLiteral("/sub/main")), 1);
+    EXPECT_TRUE(storedSubscription().has_value());
+}
+
 TEST_F(SubscriptionSyncTest, StartupSignalKeepsAFreshProfileAndAChangedAddressDownloadsAtOnce)
 {
     sim.fixture()["oss"]["main"]["config"]["UpdateSubscribeOnLaunch"] = 0;

@@ -14,6 +14,7 @@ Item {
     Component { id: blue; Rectangle { objectName: "blue"; implicitWidth: 20; implicitHeight: 20 } }
     Component { id: switcher; FadeScaleBox {} }
     Component { id: chevron; CommonExpandIcon {} }
+    Component { id: shape; AppShape { x: 10.5; y: 20; width: 80.5; height: 40; radius: 16; color: "#ff0000" } }
     Component {
         id: mask
         DisabledMask {
@@ -115,6 +116,28 @@ Item {
             compare(icon.rotation, 180)
             icon.isExpanded = false
             compare(icon.rotation, 0)
+        }
+
+        // A shape is drawn where it lies, with its corners cut, and drawn
+        // again when its colour, its size or its border changes.
+        function test_shape_follows_its_colour_size_and_border() {
+            const item = createTemporaryObject(shape, root)
+            waitForRendering(root)
+            function at(x, y) { return grabImage(root).pixel(item.x + x, item.y + y) }
+            compare(at(40, 20), Qt.rgba(1, 0, 0, 1))
+            verify(at(0.5, 0.5).g > 0.5) // the corner is cut: the window shows
+            item.color = "#0000ff"
+            waitForRendering(root)
+            compare(at(40, 20), Qt.rgba(0, 0, 1, 1))
+            item.width = 200
+            waitForRendering(root)
+            compare(at(180, 20), Qt.rgba(0, 0, 1, 1))
+            verify(at(199.5, 0.5).r > 0.5)
+            item.borderColor = "#00ff00"
+            item.borderWidth = 4
+            waitForRendering(root)
+            compare(at(100, 1), Qt.rgba(0, 1, 0, 1))
+            compare(at(100, 20), Qt.rgba(0, 0, 1, 1))
         }
     }
 }
