@@ -342,6 +342,11 @@ QCoro::Task<RemoteConfig> ConfigService::fetchConfig(bool forceRefresh)
     co_return result;
 }
 
+QCoro::Task<HttpResponse> ConfigService::send(const RequestOptions &options)
+{
+    return whileAlive(m_http->send(options));
+}
+
 QCoro::Task<RemoteConfig> ConfigService::fetchConfigImpl()
 {
     if (m_settings.sources.isEmpty())
@@ -356,7 +361,7 @@ QCoro::Task<RemoteConfig> ConfigService::fetchConfigImpl()
     if (!run->allFinished.isCompleted() && !run->withHost.contains(0) && !run->withoutHost.contains(0)) {
         const Promise<> sourceZero = anyOf({run->source0Host, run->allFinished});
         try {
-            auto wait = withTimeout([](Promise<> p) -> QCoro::Task<> { co_await p; }(sourceZero), kSourceZeroGraceMs);
+            auto wait = whileAlive(withTimeout([](Promise<> p) -> QCoro::Task<> { co_await p; }(sourceZero), kSourceZeroGraceMs));
             co_await std::move(wait);
         } catch (...) {
         }
@@ -454,7 +459,7 @@ QCoro::Task<ConfigService::SourceOutcome> ConfigService::fetchFromUrl(QString so
     std::optional<HttpResponse> response;
     std::exception_ptr error;
     try {
-        auto send = m_http->send(options);
+        auto send = this->send(options);
         response = co_await std::move(send);
     } catch (...) {
         error = std::current_exception();
@@ -532,7 +537,7 @@ QCoro::Task<ConfigService::ConfigPtr> ConfigService::fetchFromDnsProvider(QStrin
     options.connectTimeoutMs = limitMs;
     options.sendTimeoutMs = limitMs;
     options.receiveTimeoutMs = limitMs;
-    auto send = m_http->send(options);
+    auto send = this->send(options);
     const HttpResponse response = co_await std::move(send);
     if (response.statusCode != 200)
         co_return ConfigPtr();
@@ -739,7 +744,7 @@ QCoro::Task<HostProbeResult> ConfigService::probeApiRoot(QString root, RemoteCon
 QCoro::Task<HostProbeResult> ConfigService::probeGuestApiRoot(QString root, bool quick)
 {
     const QString base = configStripTrailingSlashes(root);
-    auto send = m_http->send(hostProbeRequestOptions(base + QStringLiteral("/guest/comm/config"), quick));
+    auto send = this->send(hostProbeRequestOptions(base + QStringLiteral("/guest/comm/config"), quick));
     const HttpResponse response = co_await std::move(send);
     if (response.statusCode != 200)
         throwBadResponse(QStringLiteral("HTTP %1").arg(response.statusCode), response.statusCode);
@@ -753,7 +758,7 @@ QCoro::Task<HostProbeResult> ConfigService::probeGuestApiRoot(QString root, bool
 QCoro::Task<HostProbeResult> ConfigService::probePpanelApiRoot(QString root, bool quick)
 {
     const QString base = configStripTrailingSlashes(root);
-    auto send = m_http->send(hostProbeRequestOptions(PpanelAdapters::siteConfigUrl(base), quick));
+    auto send = this->send(hostProbeRequestOptions(PpanelAdapters::siteConfigUrl(base), quick));
     const HttpResponse response = co_await std::move(send);
     if (response.statusCode != 200)
         throwBadResponse(QStringLiteral("HTTP %1").arg(response.statusCode), response.statusCode);
@@ -794,7 +799,7 @@ QCoro::Task<ConfigService::HostCheck> ConfigService::checkHost(QString entry, Re
     bool proxyOn = false;
     if (m_hooks.enableEmbeddedProxy) {
         try {
-            auto enable = m_hooks.enableEmbeddedProxy(preferredTestUrlForApiRoot(root, config), config);
+            auto enable = whileAlive(m_hooks.enableEmbeddedProxy(preferredTestUrlForApiRoot(root, config), config));
             proxyOn = co_await std::move(enable);
         } catch (...) {
         }
@@ -1011,7 +1016,7 @@ QCoro::Task<bool> ConfigService::checkAvailabilityImpl(bool forceRefresh)
         }
         if (fetch) {
             try {
-                auto bounded = withTimeout(fetchConfig(true), kEnsureLoadedLimitMs);
+                auto bounded = whileAlive(withTimeout(fetchConfig(true), kEnsureLoadedLimitMs));
                 co_await std::move(bounded);
             } catch (...) {
                 configFailure = std::current_exception();

@@ -145,6 +145,15 @@ private:
         QString error;
     };
 
+    // Every wait of the service's coroutines on work outside it (a request,
+    // a hook, a time limit) goes through this: its outcome comes back only
+    // while the service lives, so none of them resumes on a freed service.
+    template <typename T>
+    QCoro::Task<T> whileAlive(QCoro::Task<T> task) const
+    {
+        return guarded(m_life.watch(), std::move(task));
+    }
+    QCoro::Task<HttpResponse> send(const RequestOptions &options);
     QCoro::Task<RemoteConfig> fetchConfigImpl();
     QCoro::Task<> runSource(std::shared_ptr<FetchRun> run, int index, QString source);
     void applyIfBetter(FetchRun &run, int index, const ConfigPtr &config, const std::optional<QString> &root);

@@ -16,6 +16,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using panelsim::PanelSim;
@@ -349,6 +351,67 @@ TEST_F(ConfigFetch, AResetDuringASearchGivesNone)
     ASSERT_TRUE(finish(search));
     EXPECT_FALSE(search->value->has_value());
     EXPECT_FALSE(service->validatedApiRoot().has_value());
+}
+
+// Work in flight when its service goes (a restart of the app's composition
+// root, a test's next service) touches nothing of the service afterwards: not
+// the held host probe and configuration source that fail once their client
+// is gone, nor the time limits of the waits for the first source and for the
+// configuration. The address sanitizer sees any read of the freed service;
+// the hooks must not be called after it went.
+namespace {
+
+QCoro::Task<bool> proxyRefused()
+{
+    co_return false;
+}
+
+} // namespace
+
+TEST_F(ConfigFetch, WorkInFlightTouchesNothingOfAServiceThatWent)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ConfigService &)> start;
+    };
+    const Case cases[] = {
+        {"a forced configuration fetch", [](ConfigService &s) { run(s.fetchConfig(true)); }},
+        {"an availability check", [](ConfigService &s) { run(s.checkAvailability(true)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        PanelSim slow;
+        ASSERT_TRUE(slow.start());
+        slow.setOverride(QStringLiteral("/api/v1/guest/comm/config"), Reply::of(Reply::Mode::hold));
+        publish("s0", configWith(QStringLiteral("s0"), {slow.httpBase()}));
+        publish("s1", configWith(QStringLiteral("s1"), {slow.httpBase()}));
+        sim.setOverride(QStringLiteral("/oss/s0"), Reply::of(Reply::Mode::hold));
+        auto service = makeService({sim.httpBase() + QStringLiteral("/oss/s0"), sim.httpBase() + QStringLiteral("/oss/s1")});
+        bool gone = false;
+        int lateCalls = 0;
+        ConfigServiceHooks hooks;
+        hooks.updateBaseUrl = [&](std::optional<QString>) { lateCalls += gone ? 1 : 0; };
+        hooks.enableEmbeddedProxy = [&](std::optional<QString>, RemoteConfig) {
+            lateCalls += gone ? 1 : 0;
+            return proxyRefused();
+        };
+        hooks.disableEmbeddedProxy = [&]() { lateCalls += gone ? 1 : 0; };
+        service->setHooks(hooks);
+
+        c.start(*service);
+        // The second source answered and its host probe is held; the first
+        // source is held, so the fetch waits for it up to its grace time.
+        ASSERT_TRUE(testutil::waitUntil([&] { return sim.heldCount() == 1 && slow.heldCount() >= 1; }));
+        service.reset();
+        gone = true;
+        slow.release();
+        sim.release();
+        clock.advance(ConfigService::kEnsureLoadedLimitMs);
+        testutil::waitUntil([&] { return lateCalls > 0; }, 500);
+        EXPECT_EQ(lateCalls, 0);
+        sim.clearOverrides();
+    }
 }
 
 TEST_F(ConfigFetch, AllHostsDeadGiveApiHostError)
