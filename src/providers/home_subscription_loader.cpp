@@ -89,6 +89,8 @@ struct HomeSubscriptionLoader::Impl {
     bool disposed = false;
 
     bool loading = false;
+    // The running load was started by a start-up signal.
+    bool startupLoad = false;
     bool hasLoadedNodes = false;
     bool pendingForceReload = false;
     bool autoDelayTestRunning = false;
@@ -223,6 +225,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::checkAndLoad(Self self, bool force)
 
     self->cancelSafetyTimer();
     self->loading = false;
+    self->startupLoad = false;
     if (!self->valid()) {
         self->pendingForceReload = false;
         co_return;
@@ -660,13 +663,14 @@ void HomeSubscriptionLoader::handlePanelRefresh(PanelRefreshSignalValue signal)
         break;
     case PanelRefreshKind::startup: {
         // A start sends this signal from each of its session warm-ups (the
-        // gate's and the attach's). One that comes while a load runs adds
-        // nothing to it: that load reads the subscription and downloads the
-        // nodes as the start asks, and a forced rerun after it downloaded
-        // and rebuilt the whole profile a second time.
-        if (impl.loading)
+        // gate's and the attach's), both once the session is ready. One that
+        // comes while the load the other started runs adds nothing to it: a
+        // forced rerun after it downloaded and rebuilt the whole profile a
+        // second time. A load started otherwise (perhaps before the session
+        // was ready) is still followed by a forced one.
+        if (impl.loading && impl.startupLoad)
             return;
-        if (impl.hasLoadedNodes && impl.groupsLoaded())
+        if (!impl.loading && impl.hasLoadedNodes && impl.groupsLoaded())
             return;
         impl.autoDelayTestDone = false;
         const auto config = impl.ref->config->currentConfig();
@@ -682,7 +686,10 @@ void HomeSubscriptionLoader::handlePanelRefresh(PanelRefreshSignalValue signal)
         impl.hasLoadedNodes = false;
         break;
     }
+    const bool wasLoading = impl.loading;
     fireAndForget(Impl::checkAndLoad(m_impl, force), QStringLiteral("subscription check"));
+    if (signal.kind == PanelRefreshKind::startup && !wasLoading && impl.loading)
+        impl.startupLoad = true;
 }
 
 void HomeSubscriptionLoader::tryDismissLoading() { m_impl->tryDismissLoading(); }

@@ -314,6 +314,18 @@ TEST_F(SubscriptionSyncTest, BothStartupSignalsOfOneStartReadAndDownloadOnce)
     EXPECT_EQ(sim.countOf(kSubscribeRoute), 1);
     EXPECT_EQ(sim.countOf(QStringLiteral("/sub/main")), 1);
     EXPECT_TRUE(storedSubscription().has_value());
+
+    // A load started otherwise (here before the session was ready) is still
+    // followed by a forced one when the start-up signal comes meanwhile.
+    makeLoader();
+    sim.setOverride(kSubscribeRoute, Reply::of(Reply::Mode::hold), 1);
+    fireAndForget(loader->checkAndLoad(true));
+    ASSERT_TRUE(waitFor([&] { return sim.heldCount(kSubscribeRoute) == 1; }));
+    panel->notifyStartupSessionReady();
+    loader->handlePanelRefresh(panel->refreshSignal->value());
+    EXPECT_TRUE(loader->pendingForceReload());
+    EXPECT_EQ(sim.release(kSubscribeRoute), 1);
+    ASSERT_TRUE(waitFor([&] { return sim.countOf(kSubscribeRoute) == 3 && !loader->isLoading() && !loader->pendingForceReload(); }, 30000));
 }
 
 TEST_F(SubscriptionSyncTest, StartupSignalKeepsAFreshProfileAndAChangedAddressDownloadsAtOnce)
