@@ -876,7 +876,7 @@ QCoro::Task<std::optional<QString>> ConfigService::firstAvailableHostUrl(RemoteC
         }(this, m_life.watch(), entry, config, generation, total, search);
     // The answer may come after this service went (its resumption is queued):
     // then nothing of the service is touched.
-    std::optional<QString> found = co_await guarded(m_life.watch(), search->result);
+    std::optional<QString> found = co_await whileAlive(search->result);
     co_return found;
 }
 
@@ -887,7 +887,7 @@ QCoro::Task<std::optional<QString>> ConfigService::findAvailableHost(bool force,
             loadCachedRemoteConfig();
         if (!m_current) {
             try {
-                auto fetch = guarded(m_life.watch(), fetchConfig(false));
+                auto fetch = whileAlive(fetchConfig(false));
                 co_await std::move(fetch);
             } catch (...) {
             }
@@ -913,7 +913,7 @@ QCoro::Task<std::optional<QString>> ConfigService::findAvailableHost(bool force,
                 bool probed = false;
                 std::optional<HostProbeResult> result;
                 try {
-                    auto probe = guarded(m_life.watch(), probeApiRoot(*candidate, *config, true));
+                    auto probe = whileAlive(probeApiRoot(*candidate, *config, true));
                     result = co_await std::move(probe);
                     probed = true;
                 } catch (...) {
@@ -931,7 +931,7 @@ QCoro::Task<std::optional<QString>> ConfigService::findAvailableHost(bool force,
                 }
             }
         }
-        auto search = guarded(m_life.watch(), firstAvailableHostUrl(*config, excluded));
+        auto search = whileAlive(firstAvailableHostUrl(*config, excluded));
         const std::optional<QString> root = co_await std::move(search);
         if (root)
             handBaseUrl(*root);

@@ -153,6 +153,11 @@ private:
     {
         return guarded(m_life.watch(), std::move(task));
     }
+    template <typename T>
+    QCoro::Task<T> whileAlive(Promise<T> promise) const
+    {
+        return guarded(m_life.watch(), std::move(promise));
+    }
     QCoro::Task<HttpResponse> send(const RequestOptions &options);
     QCoro::Task<RemoteConfig> fetchConfigImpl();
     QCoro::Task<> runSource(std::shared_ptr<FetchRun> run, int index, QString source);
