@@ -5,8 +5,9 @@ import Dravik.Login
 
 // The error banner above a form: icon, message and, with the
 // configuration-details flag and a detail to show, the info button that
-// opens the detail dialog.
-Rectangle {
+// opens the detail dialog. Its body is made with the first message and then
+// kept: a form that never shows an error never makes it.
+Item {
     id: root
 
     property string message: ""
@@ -25,46 +26,57 @@ Rectangle {
             host.openDialog(detailDialog, {})
     }
 
-    implicitHeight: row.implicitHeight + 24
-    radius: 12
-    color: Theme.alpha(Theme.colors.errorContainer, 0.35)
-    border.width: 1
-    border.color: Theme.alpha(Theme.colors.error, 0.25)
+    implicitHeight: body.item ? body.item.implicitHeight : 0
 
-    Row {
-        id: row
-        x: 12
-        y: 12
-        width: parent.width - 24
-        spacing: 10
-        SvgIcon {
-            width: 18
-            height: 18
-            source: AuthKit.icon(root.icon)
-            color: Theme.colors.error
-        }
-        Text {
-            objectName: "errorBannerText"
-            width: parent.width - 28 - (info.visible ? info.width + 10 : 0)
-            text: root.message
-            font.pixelSize: 13 * Theme.textScale
-            lineHeight: 1.35
-            color: Theme.colors.onSurface
-            wrapMode: Text.Wrap
-        }
-        ToolButton {
-            id: info
-            objectName: "errorDetailButton"
-            visible: root.hasDetail
-            width: 28
-            height: 28
-            padding: 4
-            ToolTip.visible: hovered
-            ToolTip.text: L10n.clickToViewDetails
-            onClicked: root.openDetail()
-            contentItem: SvgIcon {
-                source: AuthKit.icon("info")
-                color: Theme.colors.error
+    Loader {
+        id: body
+        property bool made: false
+        width: parent.width
+        active: made || root.message !== ""
+        onLoaded: made = true
+        sourceComponent: Rectangle {
+            implicitHeight: row.implicitHeight + 24
+            radius: 12
+            color: Theme.alpha(Theme.colors.errorContainer, 0.35)
+            border.width: 1
+            border.color: Theme.alpha(Theme.colors.error, 0.25)
+
+            Row {
+                id: row
+                x: 12
+                y: 12
+                width: parent.width - 24
+                spacing: 10
+                SvgIcon {
+                    width: 18
+                    height: 18
+                    source: AuthKit.icon(root.icon)
+                    color: Theme.colors.error
+                }
+                Text {
+                    objectName: "errorBannerText"
+                    width: parent.width - 28 - (info.visible ? info.width + 10 : 0)
+                    text: root.message
+                    font.pixelSize: 13 * Theme.textScale
+                    lineHeight: 1.35
+                    color: Theme.colors.onSurface
+                    wrapMode: Text.Wrap
+                }
+                ToolButton {
+                    id: info
+                    objectName: "errorDetailButton"
+                    visible: root.hasDetail
+                    width: 28
+                    height: 28
+                    padding: 4
+                    ToolTip.visible: hovered
+                    ToolTip.text: L10n.clickToViewDetails
+                    onClicked: root.openDetail()
+                    contentItem: SvgIcon {
+                        source: AuthKit.icon("info")
+                        color: Theme.colors.error
+                    }
+                }
             }
         }
     }

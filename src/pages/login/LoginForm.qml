@@ -34,30 +34,41 @@ Column {
         text: root.vm.password
         error: root.vm.passwordError
         onEdited: (value) => root.vm.password = value
-        onSubmitted: root.vm.needsImageCaptcha ? captchaField.field.forceActiveFocus() : root.vm.login()
+        onSubmitted: root.vm.needsImageCaptcha && captchaRow.item ? captchaRow.item.focusCode() : root.vm.login()
     }
-    Row {
+    // The captcha row, made the first time the panel asks for a captcha
+    // and then kept.
+    Loader {
+        id: captchaRow
         objectName: "captchaRow"
+        property bool made: false
         visible: root.vm.needsImageCaptcha
+        active: made || root.vm.needsImageCaptcha
+        onLoaded: made = true
         width: parent.width
-        spacing: 12
-        AuthFormField {
-            id: captchaField
-            objectName: "captchaField"
-            width: parent.width - tile.width - parent.spacing
-            label: L10n.authCaptcha
-            hint: L10n.authCaptchaHint
-            text: root.vm.captchaCode
-            error: root.vm.captchaError
-            onEdited: (value) => root.vm.captchaCode = value
-            onSubmitted: root.vm.login()
-        }
-        AuthCaptchaImageTile {
-            id: tile
-            objectName: "captchaTile"
-            y: captchaField.field.y + (captchaField.field.height - height) / 2
-            imageBytes: root.vm.captchaImage
-            onTapped: root.vm.loadCaptcha()
+        sourceComponent: Component {
+            Row {
+                function focusCode() { captchaField.field.forceActiveFocus() }
+                spacing: 12
+                AuthFormField {
+                    id: captchaField
+                    objectName: "captchaField"
+                    width: parent.width - tile.width - parent.spacing
+                    label: L10n.authCaptcha
+                    hint: L10n.authCaptchaHint
+                    text: root.vm.captchaCode
+                    error: root.vm.captchaError
+                    onEdited: (value) => root.vm.captchaCode = value
+                    onSubmitted: root.vm.login()
+                }
+                AuthCaptchaImageTile {
+                    id: tile
+                    objectName: "captchaTile"
+                    y: captchaField.field.y + (captchaField.field.height - height) / 2
+                    imageBytes: root.vm.captchaImage
+                    onTapped: root.vm.loadCaptcha()
+                }
+            }
         }
     }
     Button {

@@ -18,7 +18,11 @@ Item {
 
     // The banner's detail dialog and the toolbar's menus, as their buttons
     // open them.
-    function openErrorDetail() { (root.mobile ? mobileBanner : desktopBanner).openDetail() }
+    function openErrorDetail() {
+        const layout = (root.mobile ? mobileLayout : desktopLayout).item
+        if (layout)
+            layout.openErrorDetail()
+    }
     function openLanguageMenu() { toolbar.openLanguageMenu() }
     function openThemeMenu() { toolbar.openThemeMenu() }
 
@@ -26,106 +30,101 @@ Item {
         anchors.fill: parent
         mobile: root.mobile
 
-        Row {
+        // Each layout is made the first time it is shown and then kept, so
+        // switching back and forth stays live; a start shows only one of
+        // them and makes only that one. What is typed lives in the model.
+        Loader {
+            id: desktopLayout
             objectName: "desktopLayout"
             visible: !root.mobile
+            active: !root.mobile || desktopLayoutMade
             anchors.fill: parent
-            Rectangle {
-                width: parent.width * 0.4
-                height: parent.height
-                color: AuthKit.black(Theme.dark ? 0.6 : 0.4)
-                StaticInfoPanel {
-                    anchors.centerIn: parent
-                    icon: "shield"
-                    title: "Dravik"
-                }
-            }
-            Flickable {
-                id: desktopScroll
-                width: parent.width * 0.6
-                height: parent.height
-                contentHeight: Math.max(height, desktopCard.height + 96)
-                clip: true
-                ScrollBar.vertical: ScrollBar {}
-                Rectangle {
-                    id: desktopCard
-                    width: Math.min(420, desktopScroll.width - 48)
-                    height: desktopColumn.implicitHeight + 56
-                    x: (desktopScroll.width - width) / 2
-                    y: Math.max(72, (desktopScroll.height - height) / 2)
-                    radius: 20
-                    color: Theme.alpha(Theme.colors.surface, 0.94)
-                    Column {
-                        id: desktopColumn
-                        x: 28
-                        y: 28
-                        width: parent.width - 56
-                        spacing: 0
-                        Text {
-                            width: parent.width
-                            text: L10n.login
-                            font.pixelSize: 26 * Theme.textScale
-                            font.bold: true
-                            color: Theme.colors.onSurface
-                            wrapMode: Text.Wrap
+            property bool desktopLayoutMade: false
+            onLoaded: desktopLayoutMade = true
+            sourceComponent: Component {
+                Row {
+                    objectName: "desktopLayoutBody"
+                    function openErrorDetail() { desktopBanner.openDetail() }
+                    Rectangle {
+                        width: parent.width * 0.4
+                        height: parent.height
+                        color: AuthKit.black(Theme.dark ? 0.6 : 0.4)
+                        StaticInfoPanel {
+                            anchors.centerIn: parent
+                            icon: "shield"
+                            title: "Dravik"
                         }
-                        Item { width: 1; height: 6 }
-                        Text {
-                            width: parent.width
-                            text: L10n.welcomeBackPleaseLoginYourAccount
-                            font: Theme.bodyMedium
-                            color: Theme.colors.onSurfaceVariant
-                            wrapMode: Text.Wrap
-                        }
-                        Item { width: 1; height: 24 }
-                        AuthFormErrorBanner {
-                            id: desktopBanner
-                            objectName: "errorBanner"
-                            visible: root.vm.errorText !== ""
-                            width: parent.width
-                            message: root.vm.errorText
-                            icon: root.vm.errorIcon
-                            configDetails: true
-                        }
-                        Item { visible: root.vm.errorText !== ""; width: 1; height: 16 }
-                        LoginForm {
-                            width: parent.width
-                            vm: root.vm
-                            desktop: true
+                    }
+                    Flickable {
+                        id: desktopScroll
+                        width: parent.width * 0.6
+                        height: parent.height
+                        contentHeight: Math.max(height, desktopCard.height + 96)
+                        clip: true
+                        ScrollBar.vertical: ScrollBar {}
+                        Rectangle {
+                            id: desktopCard
+                            width: Math.min(420, desktopScroll.width - 48)
+                            height: desktopColumn.implicitHeight + 56
+                            x: (desktopScroll.width - width) / 2
+                            y: Math.max(72, (desktopScroll.height - height) / 2)
+                            radius: 20
+                            color: Theme.alpha(Theme.colors.surface, 0.94)
+                            Column {
+                                id: desktopColumn
+                                x: 28
+                                y: 28
+                                width: parent.width - 56
+                                spacing: 0
+                                Text {
+                                    width: parent.width
+                                    text: L10n.login
+                                    font.pixelSize: 26 * Theme.textScale
+                                    font.bold: true
+                                    color: Theme.colors.onSurface
+                                    wrapMode: Text.Wrap
+                                }
+                                Item { width: 1; height: 6 }
+                                Text {
+                                    width: parent.width
+                                    text: L10n.welcomeBackPleaseLoginYourAccount
+                                    font: Theme.bodyMedium
+                                    color: Theme.colors.onSurfaceVariant
+                                    wrapMode: Text.Wrap
+                                }
+                                Item { width: 1; height: 24 }
+                                AuthFormErrorBanner {
+                                    id: desktopBanner
+                                    objectName: "errorBanner"
+                                    visible: root.vm.errorText !== ""
+                                    width: parent.width
+                                    message: root.vm.errorText
+                                    icon: root.vm.errorIcon
+                                    configDetails: true
+                                }
+                                Item { visible: root.vm.errorText !== ""; width: 1; height: 16 }
+                                LoginForm {
+                                    width: parent.width
+                                    vm: root.vm
+                                    desktop: true
+                                }
+                            }
                         }
                     }
                 }
             }
         }
 
-        AuthMobilePageBody {
+        Loader {
+            id: mobileLayout
             objectName: "mobileLayout"
             visible: root.mobile
+            active: root.mobile || mobileLayoutMade
             anchors.fill: parent
-            showBrand: true
-            brandSubtitle: L10n.joinUs
-            title: L10n.login
-            subtitle: L10n.welcomeBackPleaseLoginYourAccount
-            topSpacing: 68
-            Column {
-                width: parent.width
-                spacing: 0
-                AuthFormErrorBanner {
-                    id: mobileBanner
-                    objectName: "mobileErrorBanner"
-                    visible: root.vm.errorText !== ""
-                    width: parent.width
-                    message: root.vm.errorText
-                    icon: root.vm.errorIcon
-                    configDetails: true
-                }
-                Item { visible: root.vm.errorText !== ""; width: 1; height: 16 }
-                LoginForm {
-                    width: parent.width
-                    vm: root.vm
-                    desktop: false
-                }
-            }
+            property bool mobileLayoutMade: false
+            onLoaded: mobileLayoutMade = true
+            // Its own file: read only when it is first shown.
+            Component.onCompleted: setSource("LoginMobileLayout.qml", { vm: root.vm, objectName: "mobileLayoutBody" })
         }
 
         LoginPageToolbar {

@@ -17,7 +17,7 @@ Row {
     property bool languageEntriesMade: false
 
     function openLanguageMenu() { languageMenu.open() }
-    function openThemeMenu() { themeMenu.open() }
+    function openThemeMenu() { themeMenuLoader.menu().open() }
 
     spacing: 25
 
@@ -90,7 +90,10 @@ Row {
             height: 40
             ToolTip.visible: hovered
             ToolTip.text: L10n.themeMode
-            onClicked: themeMenu.opened ? themeMenu.close() : themeMenu.open()
+            onClicked: {
+                const menu = themeMenuLoader.menu()
+                menu.opened ? menu.close() : menu.open()
+            }
             contentItem: Item {
                 SvgIcon {
                     anchors.centerIn: parent
@@ -112,76 +115,17 @@ Row {
                     border.color: root.desktop ? AuthKit.white() : Theme.colors.surface
                 }
             }
-            ToolbarMenu {
-                id: themeMenu
-                objectName: "themeMenu"
-                y: themeButton.height + 4
-                ToolbarMenuEntry {
-                    objectName: "theme_system"
-                    text: L10n.auto_
-                    leadingIcon: "brightness_auto"
-                    current: root.model.themeMode === "system"
-                    onTriggered: root.model.chooseTheme("system", root)
-                }
-                ToolbarMenuEntry {
-                    objectName: "theme_light"
-                    text: L10n.light
-                    leadingIcon: "light_mode"
-                    current: root.model.themeMode === "light"
-                    onTriggered: root.model.chooseTheme("light", root)
-                }
-                ToolbarMenuEntry {
-                    objectName: "theme_dark"
-                    text: L10n.dark
-                    leadingIcon: "dark_mode"
-                    current: root.model.themeMode === "dark"
-                    onTriggered: root.model.chooseTheme("dark", root)
-                }
-                MenuSeparator {}
-                // Not an entry: the switch stores and closes the menu.
-                Item {
-                    objectName: "pureBlackTile"
-                    implicitWidth: pureBlackRow.implicitWidth + 24
-                    width: parent ? parent.width : implicitWidth
-                    implicitHeight: 44
-                    Row {
-                        id: pureBlackRow
-                        x: 12
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 10
-                        SvgIcon {
-                            width: 20
-                            height: 20
-                            anchors.verticalCenter: parent.verticalCenter
-                            source: AuthKit.icon("contrast")
-                            color: root.model.pureBlack ? Theme.colors.primary : Theme.colors.onSurfaceVariant
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: L10n.pureBlackMode
-                            font.pixelSize: 14 * Theme.textScale
-                            color: Theme.colors.onSurface
-                        }
-                        // The kit's switch: its thumb is drawn by every
-                        // renderer, the software one included.
-                        CommonSwitch {
-                            objectName: "pureBlackSwitch"
-                            anchors.verticalCenter: parent.verticalCenter
-                            checked: root.model.pureBlack
-                            onToggled: function(value) {
-                                root.model.setPureBlack(value)
-                                themeMenu.close()
-                            }
-                        }
+            // Made the first time it opens: a page whose theme menu is never
+            // opened never makes its entries.
+            Loader {
+                id: themeMenuLoader
+                active: false
+                function menu() {
+                    if (!active) {
+                        setSource("LoginThemeMenu.qml", { toolbar: root, parent: themeButton })
+                        active = true
                     }
-                }
-                MenuSeparator {}
-                ToolbarMenuEntry {
-                    objectName: "theme_settings"
-                    text: L10n.theme
-                    leadingIcon: "tune"
-                    chevron: true
-                    onTriggered: root.model.chooseTheme("settings", root)
+                    return item
                 }
             }
         }
