@@ -19,11 +19,14 @@
 #include "providers/state_container.h"
 #include "tray/window_control.h"
 #include "pages/dashboard/dashboard_model.h"
+#include "pages/login/auth_backdrop.h"
 #include "pagekit/panelkit/snack_bar.h"
 #include "enums/enums.h"
 #include "widgets/view_options.h"
 
 #include <QQmlApplicationEngine>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QWindow>
 
 #include <memory>
@@ -102,7 +105,13 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
     QQmlApplicationEngine *enginePtr = &engine;
     Bootstrap *boot = &bootstrap;
     view.m_shell->start([boot, enginePtr]() { boot->attach(*enginePtr); });
-    startFirstRoute(context, options.page);
+    // A start that goes to the sign-in page has its backdrop drawn on a
+    // worker thread while the page is made.
+    QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
+    startFirstRoute(context, options.page, [window]() {
+        if (window)
+            AuthBackdrop::prepare(AuthBackdrop::drawnSize(window->size(), window->devicePixelRatio()));
+    });
     driveMaintenancePicture(context, engine, options.page);
     return view;
 }

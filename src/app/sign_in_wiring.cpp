@@ -300,11 +300,13 @@ QPointer<GatePage> &currentGate()
     return gate;
 }
 
-void openGate(AppContext &context)
+void openGate(AppContext &context, std::function<void()> beforeSignIn = {})
 {
     if (currentGate())
         currentGate()->deleteLater();
-    auto *gate = new GatePage(gateDeps(context), AppRoutes::instance());
+    GateDeps deps = gateDeps(context);
+    deps.beforeSignIn = std::move(beforeSignIn);
+    auto *gate = new GatePage(std::move(deps), AppRoutes::instance());
     currentGate() = gate;
     // The gate leaves with its route.
     QObject::connect(AppRoutes::instance(), &AppRoutes::currentChanged, gate, [gate]() {
@@ -326,12 +328,14 @@ void stopSignIn()
         currentGate()->deleteLater();
 }
 
-void startFirstRoute(AppContext &context, const QString &page)
+void startFirstRoute(AppContext &context, const QString &page, std::function<void()> beforeSignIn)
 {
     AppRoutes *routes = AppRoutes::instance();
     // One watcher of the root per process, over the latest run's parts.
     QObject::disconnect(rootWatcher());
     if (page == QLatin1String("login")) {
+        if (beforeSignIn)
+            beforeSignIn();
         routes->replace(QStringLiteral("/login"));
         return;
     }
@@ -346,5 +350,5 @@ void startFirstRoute(AppContext &context, const QString &page)
         if (AppRoutes::instance()->current() == QLatin1String("/"))
             openGate(*ctx);
     });
-    openGate(context);
+    openGate(context, std::move(beforeSignIn));
 }

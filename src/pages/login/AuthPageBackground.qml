@@ -18,10 +18,9 @@ Item {
         anchors.fill: parent
         active: !root.mobile && root.width > 0 && root.height > 0
         sourceComponent: Image {
-            readonly property real drawnScale: Math.min(1, Math.ceil(8 * Math.max(root.width / 1600, root.height / 1000)
-                                                                     * Screen.devicePixelRatio) / 8)
+            readonly property real drawnScale: AuthKit.backdropScale(root.width, root.height, Screen.devicePixelRatio)
             objectName: "desktopBackground"
-            source: "qrc:/qt/qml/Dravik/Login/images/bgm.svg"
+            source: AuthKit.backdropSource
             sourceSize.width: 1600 * drawnScale
             sourceSize.height: 1000 * drawnScale
             fillMode: Image.PreserveAspectCrop

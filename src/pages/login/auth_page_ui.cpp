@@ -1,4 +1,5 @@
 #include "pages/login/auth_page_ui.h"
+#include "pages/login/auth_backdrop.h"
 
 #include "foundation/errors.h"
 #include "l10n/l10n.h"
@@ -215,10 +216,23 @@ AuthKit *AuthKit::instance()
     return kit;
 }
 
-AuthKit *AuthKit::create(QQmlEngine *, QJSEngine *)
+AuthKit *AuthKit::create(QQmlEngine *engine, QJSEngine *)
 {
     QQmlEngine::setObjectOwnership(instance(), QQmlEngine::CppOwnership);
+    // Every engine that shows a sign-in page can draw its backdrop.
+    if (engine && !engine->imageProvider(QLatin1String(AuthBackdrop::kProviderId)))
+        engine->addImageProvider(QLatin1String(AuthBackdrop::kProviderId), new AuthBackdropProvider);
     return instance();
+}
+
+QUrl AuthKit::backdropSource() const
+{
+    return QUrl(QStringLiteral("image://%1/picture").arg(QLatin1String(AuthBackdrop::kProviderId)));
+}
+
+double AuthKit::backdropScale(double width, double height, double devicePixelRatio) const
+{
+    return AuthBackdrop::drawnScale(QSizeF(width, height), devicePixelRatio);
 }
 
 QVariant AuthKit::seed() const { return m_seed ? QVariant(*m_seed) : QVariant(); }

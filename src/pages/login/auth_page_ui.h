@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QUrl>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -84,12 +85,18 @@ class AuthKit : public QObject {
     // The seed colour (ARGB) when one is set; the views fall back to the
     // scheme's primary colour.
     Q_PROPERTY(QVariant seed READ seed NOTIFY seedChanged)
+    // The sign-in pages' backdrop picture (see auth_backdrop.h).
+    Q_PROPERTY(QUrl backdropSource READ backdropSource CONSTANT)
 public:
     static AuthKit *instance();
     static AuthKit *create(class QQmlEngine *, class QJSEngine *);
 
     QVariant seed() const;
     void setSeed(std::optional<qint64> argb);
+    QUrl backdropSource() const;
+    // The backdrop's drawn scale for a page of width x height on a screen of
+    // devicePixelRatio.
+    Q_INVOKABLE double backdropScale(double width, double height, double devicePixelRatio) const;
 
     Q_INVOKABLE QColor headerColor(const QColor &primary, bool dark) const;
     Q_INVOKABLE bool needsLightForeground(const QColor &color) const;

@@ -62,6 +62,8 @@ QCoro::Task<> GatePage::resolve(GateDeps deps, QPointer<GatePage> page)
     } catch (...) {
         session = false;
     }
+    if (!session && deps.beforeSignIn)
+        deps.beforeSignIn();
     if (page)
         page->setResolved(session);
 }

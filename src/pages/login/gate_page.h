@@ -35,6 +35,9 @@ struct GateDeps {
     std::function<QCoro::Task<bool>(bool force)> refreshTokenOnAppStartup;
     // Replaces the gate's route with route ("/home" or "/login"), no animation.
     std::function<void(const QString &)> replaceRoute;
+    // Called once the gate knows it goes to "/login", before that page is
+    // made (e.g. to start drawing its backdrop); may be unset.
+    std::function<void()> beforeSignIn;
 };
 
 class GatePage : public QObject {

@@ -114,6 +114,38 @@ TEST_F(GatePageTest, MissingTokenOpensLoginAndOnlyTheForcedCheckRuns)
     EXPECT_TRUE(relogins.isEmpty());
 }
 
+// The sign-in page's preparation runs once, before its route, and only when
+// the gate goes there: without a stored token or after a failed step.
+TEST_F(GatePageTest, TheSignInPageIsPreparedOnlyWhenTheGateOpensIt)
+{
+    struct Case {
+        const char *name;
+        bool token;
+        const char *failing;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"stored token", true, "", {"/home"}},
+        {"no token", false, "", {"prepare", "/login"}},
+        {"failed restore", true, "user", {"prepare", "/login"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        steps.clear();
+        routes.clear();
+        panel.setSessionToken(c.token);
+        failStep = QString::fromLatin1(c.failing);
+        GateDeps d = deps();
+        d.beforeSignIn = [this]() { routes << QStringLiteral("prepare"); };
+        gate = std::make_unique<GatePage>(std::move(d));
+        gate->start();
+        FakeClock::flush();
+        gate->build();
+        FakeClock::flush();
+        EXPECT_EQ(routes, c.expected);
+    }
+}
+
 TEST_F(GatePageTest, PreferenceStoreWaitEndsAfterFiveSeconds)
 {
     preferences = Promise<>();
