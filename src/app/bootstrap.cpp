@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 
 #include <cxxabi.h>
@@ -88,6 +89,40 @@ void prepareAppEngine(QQmlApplicationEngine &engine)
     qDeleteAll(made);
     for (QQmlAbstractUrlInterceptor *interceptor : engine.urlInterceptors())
         engine.removeUrlInterceptor(interceptor);
+}
+
+namespace {
+
+// Reads urls one after the other: each file's read starts once the one
+// before it is read (or failed).
+void readInTurn(QQmlApplicationEngine *engine, QStringList urls)
+{
+    while (!urls.isEmpty()) {
+        auto *reader = new QQmlComponent(engine, QUrl(urls.takeFirst()), QQmlComponent::Asynchronous, engine);
+        if (reader->isLoading()) {
+            QObject::connect(reader, &QQmlComponent::statusChanged, reader, [engine, reader, urls](QQmlComponent::Status status) {
+                if (status == QQmlComponent::Loading)
+                    return;
+                QObject::disconnect(reader, &QQmlComponent::statusChanged, reader, nullptr);
+                readInTurn(engine, urls);
+            });
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void startReadingAppQml(QQmlApplicationEngine &engine)
+{
+    new QQmlComponent(&engine, QUrl(QStringLiteral("qrc:/app/qml/Application.qml")), QQmlComponent::Asynchronous, &engine);
+}
+
+void startReadingRootRoutes(QQmlApplicationEngine &engine, bool sessionLikely)
+{
+    const QString home = QStringLiteral("qrc:/app/qml/HomeRoute.qml");
+    const QString login = QStringLiteral("qrc:/app/qml/LoginRoute.qml");
+    readInTurn(&engine, sessionLikely ? QStringList{home, login} : QStringList{login, home});
 }
 
 bool RequestFilter::eventFilter(QObject *watched, QEvent *event)

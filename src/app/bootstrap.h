@@ -57,6 +57,15 @@ private:
 // resolves (each look-up a search of every resource tree): most of the QML
 // loader's time at start-up.
 void prepareAppEngine(QQmlApplicationEngine &engine);
+// Before the data phase: starts reading the root view on the QML loader
+// thread, so the data phase runs while it is read; the root view's load
+// then finds it read (or waits for the rest).
+void startReadingAppQml(QQmlApplicationEngine &engine);
+// Once the root view is loaded: starts reading both root routes, one after
+// the other, the one the start is likely to show first (the home page when
+// a session is stored, else the sign-in page) first, so the first route's
+// load finds it read. The readers of both calls are the engine's children.
+void startReadingRootRoutes(QQmlApplicationEngine &engine, bool sessionLikely);
 
 // A failed data phase: the error's text and its details for the error
 // screen's "Stack Trace" box (the error's kind and text, the start-up step

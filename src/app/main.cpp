@@ -1,6 +1,7 @@
 // Entry point of the desktop client.
 #include "app/app_colors.h"
 #include "app/bootstrap.h"
+#include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
 #include "foundation/memory_release.h"
 #include "app/root_view.h"
@@ -72,6 +73,9 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     prepareAppEngine(engine);
+    // The root view is read on the QML loader thread while the data phase
+    // runs here.
+    startReadingAppQml(engine);
     Bootstrap bootstrap;
     if (!bootstrap.init(engine)) {
         // The start-up error screen can be pictured too.
@@ -96,6 +100,7 @@ int main(int argc, char *argv[])
     RootView root = loadRootView(engine, bootstrap, &theme, options);
     if (!root.loaded())
         return 1;
+    startReadingRootRoutes(engine, ApiService::instance().hasSavedToken());
     if (!options.open.isEmpty()) {
         if (const std::optional<OpenOnStart> open = parseOpenOnStart(options.open))
             scheduleOpenOnStart(*open, 800);

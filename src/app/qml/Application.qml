@@ -76,20 +76,12 @@ ApplicationWindow {
             anchors.bottom: parent.bottom
             // The root route: the home page, or the sign-in page without a
             // session ("/" shows nothing until the first route is chosen).
+            // Each is loaded from its own file when it is first shown, so a
+            // start reads only the page it shows.
             Loader {
                 objectName: "rootRoute"
                 anchors.fill: parent
-                sourceComponent: Routes.current === "/home" ? homeRoute : Routes.current === "/login" ? loginRoute : null
-            }
-            Component {
-                id: homeRoute
-                HomePage {}
-            }
-            Component {
-                id: loginRoute
-                LoginPage {
-                    mobile: Shell.mobile
-                }
+                source: Routes.current === "/home" ? "HomeRoute.qml" : Routes.current === "/login" ? "LoginRoute.qml" : ""
             }
         }
 

@@ -336,6 +336,16 @@ QCoro::Task<> ApiService::loadSavedToken()
     co_return;
 }
 
+bool ApiService::hasSavedToken() const
+{
+    try {
+        const auto stored = secure().getString(kTokenKey);
+        return stored && !stored->isEmpty();
+    } catch (...) {
+        return false;
+    }
+}
+
 QCoro::Task<> ApiService::clearSavedToken()
 {
     try {

@@ -138,6 +138,9 @@ public:
     void _markExplicitLoginCompleted();
     QCoro::Task<> saveToken(QString token);
     QCoro::Task<> loadSavedToken();
+    // Whether a session token is stored (what loadSavedToken would load),
+    // read without loading it.
+    bool hasSavedToken() const;
     QCoro::Task<> clearSavedToken();
     void updateBaseUrl(std::optional<QString> url);
     QCoro::Task<> persistApiBaseUrl();

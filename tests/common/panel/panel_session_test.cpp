@@ -255,6 +255,7 @@ TEST_F(PanelSession, LoginRefusalsSendNothingAndASignInStoresTheTokenEncrypted)
     ASSERT_TRUE(finish(wrong));
     EXPECT_EQ(wrong->errorText(), QStringLiteral("邮箱或密码错误"));
     EXPECT_FALSE(api->isLoggedIn());
+    EXPECT_FALSE(api->hasSavedToken());
 
     auto ok = run(api->login(QStringLiteral(" user@dravik.test "), QStringLiteral(" secret123 ")));
     ASSERT_TRUE(finish(ok));
@@ -268,6 +269,7 @@ TEST_F(PanelSession, LoginRefusalsSendNothingAndASignInStoresTheTokenEncrypted)
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->startsWith(QStringLiteral("enc1:")));
     EXPECT_EQ(*secure.getString(QStringLiteral("auth_token")), QStringLiteral("tok-1"));
+    EXPECT_TRUE(api->hasSavedToken());
 
     // the token travels raw in Authorization below the API root
     auto info = run(api->http().send(RequestOptions::get(QStringLiteral("/user/info"))));

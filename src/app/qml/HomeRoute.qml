@@ -1,0 +1,4 @@
+import Dravik.Pages
+
+// The root route "/home": the home page.
+HomePage {}
