@@ -1,6 +1,7 @@
 #include "common/profile/yaml_writer.h"
 
 #include "common/background_run.h"
+#include "foundation/kept_threads.h"
 
 #include <QCryptographicHash>
 
@@ -10,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -312,12 +312,12 @@ bool mostlyNotResident(const char *data, std::size_t size)
 
 using namespace std::string_view_literals;
 
-// The MD5 of a text handed over block by block, taken on its own worker
-// while the next blocks are written. A block must stay in place until it is
+// The MD5 of a text handed over block by block, taken on a kept thread (see
+// kept_threads) while the next blocks are written. A block must stay in place until it is
 // hashed (see waitHashed).
 class BlockHasher {
 public:
-    BlockHasher() : m_worker([this] { run(); }) {}
+    BlockHasher() : m_worker(kept_threads::start([this] { run(); })) {}
     BlockHasher(const BlockHasher &) = delete;
     BlockHasher &operator=(const BlockHasher &) = delete;
     ~BlockHasher() { close(); }
@@ -348,14 +348,14 @@ public:
 private:
     void close()
     {
-        if (!m_worker.joinable())
+        if (!m_worker.running())
             return;
         {
             const std::lock_guard lock(m_mutex);
             m_closing = true;
         }
         m_wake.notify_one();
-        m_worker.join();
+        m_worker.wait();
     }
 
     void run()
@@ -381,7 +381,7 @@ private:
     std::vector<std::string_view> m_pending;
     std::size_t m_hashed = 0;
     bool m_closing = false;
-    std::thread m_worker; // last: it starts once everything above is made
+    kept_threads::Job m_worker; // last: it starts once everything above is made
 };
 
 class Writer {
