@@ -43,6 +43,9 @@ public:
     // Whether a job is held (started and not yet waited for).
     bool running() const { return m_state != nullptr; }
     void wait();
+    // Lets the job run on with nobody waiting for it (what it captured must
+    // stay valid on its own: hold it, do not refer to it).
+    void detach() { m_state.reset(); }
 
 private:
     friend Job start(std::function<void()> work);
