@@ -1,5 +1,7 @@
 #include "core/core_message_codec.h"
 
+#include "foundation/kept_threads.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -16,7 +18,6 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -527,9 +528,9 @@ public:
         bool partRead = false;
         std::exception_ptr partError;
         const Span span = m_shared;
-        std::thread worker;
+        kept_threads::Job worker;
         try {
-            worker = std::thread([&] {
+            worker = kept_threads::start([&] {
                 try {
                     std::vector<std::size_t> items(m_listItems.begin() + std::ptrdiff_t(span.firstList),
                                                    m_listItems.begin() + std::ptrdiff_t(span.endList));
@@ -547,10 +548,10 @@ public:
         try {
             read = readAll();
         } catch (...) {
-            worker.join();
+            worker.wait();
             throw;
         }
-        worker.join();
+        worker.wait();
         if (partError)
             std::rethrow_exception(partError);
         if (!read || !partRead)

@@ -1,6 +1,7 @@
 #include "common/profile/yaml_writer.h"
 
 #include "common/background_run.h"
+#include "foundation/kept_threads.h"
 
 #include <QCryptographicHash>
 
@@ -10,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -312,76 +312,124 @@ bool mostlyNotResident(const char *data, std::size_t size)
 
 using namespace std::string_view_literals;
 
-// The MD5 of a text handed over block by block, taken on its own worker
-// while the next blocks are written. A block must stay in place until it is
-// hashed (see waitHashed).
+// The MD5 of a text handed over block by block, taken on a kept thread (see
+// kept_threads) while the next blocks are written. A block must stay in place
+// until it is hashed (see waitHashed).
+//
+// Waking a thread costs a few tens of microseconds here, a good part of a
+// small build, so the text's thread never waits for the worker to wake:
+// the worker is started only once a block is handed over with more to come
+// (a text of one block is hashed where it is joined), and once the text is
+// written, a block the worker has not started on is hashed by the joining
+// thread itself, which then hashes the rest too. Nor does it wait for the
+// worker to end: the worker holds the state it shares, and leaves on its own.
 class BlockHasher {
 public:
-    BlockHasher() : m_worker([this] { run(); }) {}
+    BlockHasher() = default;
     BlockHasher(const BlockHasher &) = delete;
     BlockHasher &operator=(const BlockHasher &) = delete;
-    ~BlockHasher() { close(); }
+    ~BlockHasher() { letWorkerGo(); }
 
-    void add(std::string_view block)
+    // last: no more blocks follow.
+    void add(std::string_view block, bool last)
     {
         {
-            const std::lock_guard lock(m_mutex);
-            m_pending.push_back(block);
+            const std::lock_guard lock(m_state->mutex);
+            m_state->pending.push_back(block);
         }
-        m_wake.notify_one();
+        if (m_worker.running()) {
+            m_state->wake.notify_one();
+        } else if (!last && !m_workerTried) {
+            m_workerTried = true;
+            try {
+                m_worker = kept_threads::start([state = m_state] { run(*state); });
+            } catch (const std::system_error &) {
+                // No thread to be had: hashed where the text is joined.
+            }
+        }
     }
 
-    // Waits until the first count blocks handed over are hashed.
+    // Returns once the first count blocks handed over are hashed.
     void waitHashed(std::size_t count)
     {
-        std::unique_lock lock(m_mutex);
-        m_hashedWake.wait(lock, [&] { return m_hashed >= count; });
+        State &state = *m_state;
+        std::unique_lock lock(state.mutex);
+        if (!state.ownHash) {
+            while (state.hashed < count && state.busy)
+                state.hashedWake.wait(lock);
+            if (state.hashed >= count)
+                return;
+            // The worker is not on a block (asleep, or not started yet):
+            // from here on the hash is this thread's.
+            state.closing = true;
+            state.ownHash = true;
+        }
+        lock.unlock();
+        m_state->wake.notify_one();
+        while (state.hashed < count) {
+            const std::string_view block = state.pending[state.hashed];
+            state.hash.addData(QByteArrayView(block.data(), static_cast<qsizetype>(block.size())));
+            ++state.hashed;
+        }
     }
 
     // The digest of every block handed over.
     QByteArray result()
     {
-        close();
-        return m_hash.result();
+        waitHashed(m_state->pending.size());
+        letWorkerGo();
+        return m_state->hash.result();
     }
 
 private:
-    void close()
+    struct State {
+        QCryptographicHash hash{QCryptographicHash::Md5};
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable hashedWake;
+        std::vector<std::string_view> pending;
+        std::size_t hashed = 0;
+        bool busy = false; // the worker is on a block, or goes on to the next without waiting
+        bool closing = false;
+        bool ownHash = false; // the hash has passed to the text's thread
+    };
+
+    static void run(State &state)
     {
-        if (!m_worker.joinable())
+        std::unique_lock lock(state.mutex);
+        while (true) {
+            state.wake.wait(lock, [&] { return state.closing || state.hashed < state.pending.size(); });
+            if (state.closing)
+                return;
+            state.busy = true;
+            const std::string_view block = state.pending[state.hashed];
+            lock.unlock();
+            state.hash.addData(QByteArrayView(block.data(), static_cast<qsizetype>(block.size())));
+            lock.lock();
+            ++state.hashed;
+            state.busy = false;
+            state.hashedWake.notify_all();
+        }
+    }
+
+    // Tells the worker to leave, and lets it do so on its own once it is off
+    // the block it may be on (the blocks go once the hasher does).
+    void letWorkerGo()
+    {
+        if (!m_worker.running())
             return;
         {
-            const std::lock_guard lock(m_mutex);
-            m_closing = true;
+            std::unique_lock lock(m_state->mutex);
+            m_state->closing = true;
+            m_state->hashedWake.wait(lock, [&] { return !m_state->busy; });
         }
-        m_wake.notify_one();
-        m_worker.join();
+        m_state->wake.notify_one();
+        m_worker.detach();
     }
 
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        while (true) {
-            m_wake.wait(lock, [&] { return m_closing || m_hashed < m_pending.size(); });
-            if (m_hashed == m_pending.size())
-                return;
-            const std::string_view block = m_pending[m_hashed];
-            lock.unlock();
-            m_hash.addData(QByteArrayView(block.data(), static_cast<qsizetype>(block.size())));
-            lock.lock();
-            ++m_hashed;
-            m_hashedWake.notify_all();
-        }
-    }
-
-    QCryptographicHash m_hash{QCryptographicHash::Md5};
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_hashedWake;
-    std::vector<std::string_view> m_pending;
-    std::size_t m_hashed = 0;
-    bool m_closing = false;
-    std::thread m_worker; // last: it starts once everything above is made
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    kept_threads::Job m_worker;
+    bool m_workerTried = false;
 };
 
 class Writer {
@@ -402,7 +450,7 @@ public:
     void finish()
     {
         if (m_blocks && !m_out.empty()) {
-            handOver();
+            handOver(true);
             m_out = std::string();
         }
     }
@@ -601,11 +649,11 @@ private:
     // The text so far becomes the next block. Its bytes stay where they are
     // when the list of blocks grows (a block is never short enough to be held
     // inside the string itself, except the last, after which none is added).
-    void handOver()
+    void handOver(bool last = false)
     {
         m_blocks->push_back(std::move(m_out));
         if (m_hasher)
-            m_hasher->add(m_blocks->back());
+            m_hasher->add(m_blocks->back(), last);
     }
 
     std::string &m_out;
@@ -676,13 +724,8 @@ QByteArray Yaml::encodeUtf8Releasing(Json &&value, QByteArray *md5)
 {
     std::vector<std::string> blocks;
     std::optional<BlockHasher> hasher;
-    if (md5) {
-        try {
-            hasher.emplace();
-        } catch (const std::system_error &) {
-            // No thread to be had: the text is hashed once joined.
-        }
-    }
+    if (md5)
+        hasher.emplace();
     {
         std::string out;
         Writer writer(out, blocks, hasher ? &*hasher : nullptr);

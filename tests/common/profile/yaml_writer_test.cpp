@@ -310,6 +310,29 @@ TEST(YamlWriter, ReleasingWriterWritesTheSameBytes)
     }
 }
 
+// The digest taken beside the writing passes between the worker and the
+// joining thread wherever the worker happens to be (not started, asleep, on
+// a block, ahead): repeated over texts of one to many blocks, every digest
+// is the one of the whole text.
+TEST(YamlWriter, DigestBesideTheWritingIsTheWholeTextsAtEverySize)
+{
+    for (const int rules : {10, 1'500, 3'000, 5'000, 12'000, 60'000}) {
+        Json doc = Json::object();
+        doc["rules"] = Json::array();
+        for (int i = 0; i < rules; ++i)
+            doc["rules"].push_back("DOMAIN-SUFFIX,host" + std::to_string(i) + ".example,DIRECT");
+        const std::string expected = Yaml::encodeUtf8(doc);
+        const QByteArray expectedMd5 =
+            QCryptographicHash::hash(QByteArrayView(expected.data(), qsizetype(expected.size())), QCryptographicHash::Md5);
+        for (int round = 0; round < 20; ++round) {
+            QByteArray md5;
+            const QByteArray got = Yaml::encodeUtf8Releasing(Json(doc), &md5);
+            ASSERT_EQ(got.size(), qsizetype(expected.size())) << rules;
+            ASSERT_EQ(md5.toHex(), expectedMd5.toHex()) << rules << " rules, round " << round;
+        }
+    }
+}
+
 TEST(YamlWriter, EncodeTaskRunsOnWorker)
 {
     EXPECT_EQ(QCoro::waitFor(encodeYamlTask(Json{{"a", {1, 2}}})), QStringLiteral("a:\n  - 1\n  - 2\n"));
