@@ -16,6 +16,16 @@ void resumeLater(std::coroutine_handle<> handle)
     QMetaObject::invokeMethod(target, [handle]() { handle.resume(); }, Qt::QueuedConnection);
 }
 
+void callLater(std::function<void()> fn)
+{
+    QObject *target = QCoreApplication::instance();
+    if (!target) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
+}
+
 void logDetachedFailure(const QString &label, const QString &error)
 {
     commonPrint().log(label.isEmpty() ? error : label + QStringLiteral(" ===> ") + error, LogLevel::warning);

@@ -24,6 +24,8 @@ namespace async_detail {
 // Resumes a suspended coroutine from the event loop, never inline, so code that
 // completes a promise finishes before any waiter runs.
 void resumeLater(std::coroutine_handle<> handle);
+// The same for a call: from the event loop, in order with the resumptions.
+void callLater(std::function<void()> fn);
 
 struct Empty {};
 
@@ -37,11 +39,16 @@ template <typename T = void>
 class Promise {
     using Stored = std::conditional_t<std::is_void_v<T>, async_detail::Empty, T>;
 
+    // A suspended coroutine, or a call that whenSettled left.
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        std::function<void()> call;
+    };
     struct State {
         std::optional<Stored> value;
         std::exception_ptr error;
         bool done = false;
-        std::vector<std::coroutine_handle<>> waiters;
+        std::vector<Waiter> waiters;
     };
 
 public:
@@ -85,7 +92,7 @@ public:
     struct Awaiter {
         std::shared_ptr<State> state;
         bool await_ready() const noexcept { return state->done; }
-        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back({handle, {}}); }
         T await_resume() const
         {
             if (state->error)
@@ -100,10 +107,23 @@ public:
     struct SettledAwaiter {
         std::shared_ptr<State> state;
         bool await_ready() const noexcept { return state->done; }
-        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back({handle, {}}); }
         void await_resume() const noexcept {}
     };
     SettledAwaiter settled() const { return SettledAwaiter{m_state}; }
+
+    // Runs fn from the event loop once the promise completes, as a coroutine
+    // awaiting settled() would resume (at once queued when it is done). Only
+    // the promise's state keeps fn: a promise that never completes (a
+    // cancelled time limit) and is let go takes fn with it, where an
+    // awaiting coroutine would keep both alive for good.
+    void whenSettled(std::function<void()> fn) const
+    {
+        if (m_state->done)
+            async_detail::callLater(std::move(fn));
+        else
+            m_state->waiters.push_back({{}, std::move(fn)});
+    }
 
     // The value of a completed promise (throws its error); only when isCompleted().
     T get() const { return Awaiter{m_state}.await_resume(); }
@@ -125,8 +145,12 @@ private:
         m_state->done = true;
         auto waiters = std::move(m_state->waiters);
         m_state->waiters.clear();
-        for (auto handle : waiters)
-            async_detail::resumeLater(handle);
+        for (Waiter &waiter : waiters) {
+            if (waiter.handle)
+                async_detail::resumeLater(waiter.handle);
+            else
+                async_detail::callLater(std::move(waiter.call));
+        }
     }
 
     std::shared_ptr<State> m_state;

@@ -6,8 +6,13 @@
 #include "core_calls_support.h"
 #include "foundation/local_stamp.h"
 
+#include "core/desktop/race.h"
+
 #include <cmath>
 #include <csignal>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -73,6 +78,30 @@ TEST_F(RpcWireTest, IdsCountUpAndResponsesMatchByIdInAnyOrder)
     auto fourth = call(CoreMethod::getTraffic);
     EXPECT_EQ(request(3)["id"], "4");
 }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A call answered in time cancels its time limit; waiting for "the answer or
+// the limit" left nothing behind then (it held some 300 bytes per call for
+// good before: the forwarder of the limit that never came).
+TEST(Race, AnAnswerBeforeACancelledLimitLeavesNothingHeld)
+{
+    const auto heldBytes = []() { return qint64(mallinfo2().uordblks); };
+    const auto answeredRound = []() {
+        Promise<Json> answer;
+        desktop::Deadline limit(60000);
+        answer.complete(Json{{"result", true}});
+        QCoro::waitFor(desktop::firstOf(answer, limit.reached()));
+        limit.cancel();
+    };
+    for (int i = 0; i < 100; ++i)
+        answeredRound();
+    const qint64 before = heldBytes();
+    for (int i = 0; i < 5000; ++i)
+        answeredRound();
+    QCoreApplication::processEvents();
+    EXPECT_LT(heldBytes() - before, 64 * 1024) << "held before " << before << " bytes, after " << heldBytes();
+}
+#endif
 
 TEST_F(RpcWireTest, StrayAndBrokenFramesAreDroppedWithoutTouchingCalls)
 {

@@ -43,6 +43,37 @@ TEST(Promise, WaitersResumeFromTheEventLoopNotInline)
     EXPECT_TRUE(testutil::waitUntil([&] { return resumed; }));
 }
 
+TEST(Promise, SettledCallsRunFromTheEventLoopInOrderWithWaitersAndGoWithANeverCompletedPromise)
+{
+    // Called a turn later, in the order they were left, among awaiting
+    // coroutines; on a done promise queued at once.
+    Promise<int> p;
+    QStringList order;
+    p.whenSettled([&order]() { order << QStringLiteral("first call"); });
+    fireAndForget([](Promise<int> p, QStringList *order) -> QCoro::Task<> {
+        co_await p.settled();
+        *order << QStringLiteral("coroutine");
+    }(p, &order));
+    p.whenSettled([&order]() { order << QStringLiteral("second call"); });
+    p.failWith(MessageException(QStringLiteral("either outcome")));
+    EXPECT_TRUE(order.isEmpty());
+    p.whenSettled([&order]() { order << QStringLiteral("after completion"); });
+    EXPECT_TRUE(order.isEmpty());
+    EXPECT_TRUE(testutil::waitUntil([&] { return order.size() == 4; }));
+    EXPECT_EQ(order, (QStringList{"first call", "coroutine", "second call", "after completion"}));
+
+    // A promise that never completes holds its calls only while it lives.
+    auto held = std::make_shared<int>(1);
+    const std::weak_ptr<int> watch = held;
+    {
+        Promise<> never;
+        never.whenSettled([held]() {});
+        held.reset();
+        EXPECT_FALSE(watch.expired());
+    }
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST(WithTimeout, PassesResultOrThrowsAfterLimitOnTheFakeClock)
 {
     FakeClock clock;

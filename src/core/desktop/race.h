@@ -11,7 +11,10 @@
 
 namespace desktop {
 
-// Completes `signal` once `promise` completes, whatever its outcome.
+// Completes `signal` once `promise` completes, whatever its outcome (from
+// the event loop, a turn later). Nothing but `promise` holds the call: a
+// promise that never completes (a cancelled Deadline) takes it along when it
+// goes, with its hold on `signal`.
 template <typename T>
 void forwardCompletion(const Promise<T> &promise, const Promise<> &signal)
 {
@@ -19,10 +22,7 @@ void forwardCompletion(const Promise<T> &promise, const Promise<> &signal)
         signal.complete();
         return;
     }
-    [](Promise<T> p, Promise<> s) -> QCoro::Task<> {
-        co_await p.settled();
-        s.complete();
-    }(promise, signal);
+    promise.whenSettled([signal]() { signal.complete(); });
 }
 
 // Resumes when the first of the promises completed (by value or error); the
