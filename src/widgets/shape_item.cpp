@@ -1,6 +1,7 @@
 #include "widgets/shape_item.h"
 
 #include "widgets/app_shape.h"
+#include "widgets/picture_node.h"
 
 #include <QPainter>
 #include <QQuickWindow>
@@ -15,35 +16,7 @@ ShapeItem::ShapeItem(QQuickItem *parent) : QQuickItem(parent)
 
 QSGNode *ShapeItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    QQuickWindow *win = window();
-    const qreal ratio = win ? win->effectiveDevicePixelRatio() : 1.0;
-    // QQuickPaintedItem's size: the bounding rectangle rounded to whole
-    // pixels, drawn at its own size (not stretched to the item's).
-    const QSize size = boundingRect().toRect().size() * ratio;
-    if (!win || size.isEmpty()) {
-        delete old;
-        return nullptr;
-    }
-    // Painted as QQuickPaintedItem paints: a transparent picture of the
-    // item's size in device pixels, smooth hints when the item is smooth.
-    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        if (smooth())
-            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        paint(&painter);
-    }
-    auto *node = static_cast<QSGImageNode *>(old);
-    if (!node)
-        node = win->createImageNode();
-    // The texture takes the picture; nothing here keeps it.
-    node->setTexture(win->createTextureFromImage(picture));
-    node->setOwnsTexture(true);
-    node->setRect(QRectF(QPointF(0, 0), QSizeF(size) / ratio));
-    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
-    return node;
+    return paintedPictureNode(this, old, [this](QPainter *painter) { paint(painter); });
 }
 
 void ShapeItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

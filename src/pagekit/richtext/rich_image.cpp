@@ -4,6 +4,7 @@
 #include "common/panel/http_overrides.h"
 #include "common/user_agent.h"
 #include "widgets/image_cache.h"
+#include "widgets/picture_node.h"
 
 #include <QBuffer>
 #include <QFutureWatcher>
@@ -134,9 +135,22 @@ namespace {
 constexpr qint64 kMaxImageBytes = 10LL * 1024 * 1024;
 }
 
-RichImage::RichImage(QQuickItem *parent) : QQuickPaintedItem(parent)
+RichImage::RichImage(QQuickItem *parent) : QQuickItem(parent)
 {
+    setFlag(ItemHasContents);
     setAntialiasing(true);
+}
+
+QSGNode *RichImage::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    return paintedPictureNode(this, old, [this](QPainter *painter) { paint(painter); });
+}
+
+void RichImage::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
+        update();
 }
 
 RichImage::~RichImage()
@@ -233,7 +247,9 @@ double RichImage::fittedHeight() const
 
 void RichImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
     if (newGeometry.width() != oldGeometry.width())
         emit fittedHeightChanged();
 }
@@ -260,7 +276,7 @@ void RichImage::setImage(const QImage &image)
 
 void RichImage::componentComplete()
 {
-    QQuickPaintedItem::componentComplete();
+    QQuickItem::componentComplete();
     load();
 }
 

@@ -15,7 +15,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <list>
@@ -81,7 +81,10 @@ QImage decodeRichImage(const QByteArray &bytes, int decodeWidth = 0);
 // (and format, lower-case, e.g. "png") at; empty when it is refused.
 QSize richImageDecodeSize(const QSize &source, const QByteArray &format, int decodeWidth = 0);
 
-class RichImage : public QQuickPaintedItem {
+// Painted into a picture handed to the scene graph (widgets/picture_node.h),
+// not a QQuickPaintedItem: the decoded image stays in the cache and this
+// item's picture only in its texture.
+class RichImage : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
@@ -143,7 +146,7 @@ public:
     // Loads the address again (after a failure).
     Q_INVOKABLE void reload();
 
-    void paint(QPainter *painter) override;
+    void paint(QPainter *painter);
 
 signals:
     void urlChanged();
@@ -156,6 +159,8 @@ signals:
 protected:
     void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void load();

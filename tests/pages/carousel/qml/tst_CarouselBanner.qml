@@ -39,6 +39,27 @@ Item {
                 verify(!isRed(shot.pixel(x, y)), "corner " + x + "," + y + " is clipped")
         }
 
+        // The item keeps no drawn picture of its own: drawn again from the
+        // decoded image when it grows and when it shows again after hiding.
+        function test_pictureDrawnAgainAfterAResizeAndAHide() {
+            const banner = createTemporaryObject(bannerComponent, root, {
+                items: [{"Carouselimages": root.red, "Carouseladdress": ""}] })
+            const picture = findChild(banner, "bannerImage")
+            tryCompare(picture, "status", RichImage.Ready)
+            waitForRendering(banner)
+            banner.width = 400
+            waitForRendering(banner)
+            let shot = grabImage(banner)
+            verify(isRed(shot.pixel(380, banner.height / 2)), "the picture fills the wider box")
+            verify(!isRed(shot.pixel(398, 1)), "the new corner is clipped")
+            banner.visible = false
+            waitForRendering(root)
+            banner.visible = true
+            waitForRendering(banner)
+            shot = grabImage(banner)
+            verify(isRed(shot.pixel(200, banner.height / 2)), "the picture is back after the hide")
+        }
+
         function test_failedAddressShowsTheFailureBox() {
             const banner = createTemporaryObject(bannerComponent, root, {
                 items: [{"Carouselimages": "http://127.0.0.1:9/none.png", "Carouseladdress": ""}] })
