@@ -28,12 +28,10 @@ Item {
 
     implicitHeight: body.item ? body.item.implicitHeight : 0
 
-    Loader {
+    KeptLoader {
         id: body
-        property bool made: false
         width: parent.width
-        active: made || root.message !== ""
-        onLoaded: made = true
+        wanted: root.message !== ""
         sourceComponent: Rectangle {
             implicitHeight: row.implicitHeight + 24
             radius: 12

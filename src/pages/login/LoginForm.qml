@@ -38,13 +38,11 @@ Column {
     }
     // The captcha row, made the first time the panel asks for a captcha
     // and then kept.
-    Loader {
+    KeptLoader {
         id: captchaRow
         objectName: "captchaRow"
-        property bool made: false
         visible: root.vm.needsImageCaptcha
-        active: made || root.vm.needsImageCaptcha
-        onLoaded: made = true
+        wanted: root.vm.needsImageCaptcha
         width: parent.width
         sourceComponent: Component {
             Row {

@@ -33,14 +33,12 @@ Item {
         // Each layout is made the first time it is shown and then kept, so
         // switching back and forth stays live; a start shows only one of
         // them and makes only that one. What is typed lives in the model.
-        Loader {
+        KeptLoader {
             id: desktopLayout
             objectName: "desktopLayout"
             visible: !root.mobile
-            active: !root.mobile || desktopLayoutMade
+            wanted: !root.mobile
             anchors.fill: parent
-            property bool desktopLayoutMade: false
-            onLoaded: desktopLayoutMade = true
             sourceComponent: Component {
                 Row {
                     objectName: "desktopLayoutBody"
@@ -115,14 +113,12 @@ Item {
             }
         }
 
-        Loader {
+        KeptLoader {
             id: mobileLayout
             objectName: "mobileLayout"
             visible: root.mobile
-            active: root.mobile || mobileLayoutMade
+            wanted: root.mobile
             anchors.fill: parent
-            property bool mobileLayoutMade: false
-            onLoaded: mobileLayoutMade = true
             // Its own file: read only when it is first shown.
             Component.onCompleted: setSource("LoginMobileLayout.qml", { vm: root.vm, objectName: "mobileLayoutBody" })
         }
