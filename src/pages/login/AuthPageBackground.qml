@@ -18,11 +18,9 @@ Item {
         anchors.fill: parent
         active: !root.mobile && root.width > 0 && root.height > 0
         sourceComponent: Image {
-            readonly property real drawnScale: AuthKit.backdropScale(root.width, root.height, Screen.devicePixelRatio)
             objectName: "desktopBackground"
             source: AuthKit.backdropSource
-            sourceSize.width: 1600 * drawnScale
-            sourceSize.height: 1000 * drawnScale
+            sourceSize: AuthKit.backdropSize(root.width, root.height, Screen.devicePixelRatio)
             fillMode: Image.PreserveAspectCrop
         }
     }

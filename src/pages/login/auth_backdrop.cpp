@@ -41,13 +41,13 @@ void dropPrepared()
         dropped.wait();
 }
 
-} // namespace
-
 double drawnScale(const QSizeF &pageSize, double devicePixelRatio)
 {
     const double cover = std::max(pageSize.width() / kWidth, pageSize.height() / kHeight) * devicePixelRatio;
     return std::min(1.0, std::ceil(8 * cover) / 8);
 }
+
+} // namespace
 
 QSize drawnSize(const QSizeF &pageSize, double devicePixelRatio)
 {

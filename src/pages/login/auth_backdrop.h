@@ -19,11 +19,9 @@ inline constexpr char kProviderId[] = "authbackdrop";
 // A drawing prepared and never asked for is dropped after this long.
 inline constexpr int kPreparedKeepMs = 10000;
 
-// The scale the picture is drawn at for a page of pageSize (logical pixels)
-// on a screen of devicePixelRatio: the smallest eighth that covers the page,
-// at most 1.
-double drawnScale(const QSizeF &pageSize, double devicePixelRatio);
-// The picture's drawn size in pixels at that scale (empty for an empty page).
+// The picture's drawn size in pixels for a page of pageSize (logical
+// pixels) on a screen of devicePixelRatio: scaled by the smallest eighth
+// that covers the page, at most 1 (empty for an empty page).
 QSize drawnSize(const QSizeF &pageSize, double devicePixelRatio);
 // The picture drawn at size (its own size when size is not valid).
 QImage draw(const QSize &size);

@@ -230,9 +230,9 @@ QUrl AuthKit::backdropSource() const
     return QUrl(QStringLiteral("image://%1/picture").arg(QLatin1String(AuthBackdrop::kProviderId)));
 }
 
-double AuthKit::backdropScale(double width, double height, double devicePixelRatio) const
+QSize AuthKit::backdropSize(double width, double height, double devicePixelRatio) const
 {
-    return AuthBackdrop::drawnScale(QSizeF(width, height), devicePixelRatio);
+    return AuthBackdrop::drawnSize(QSizeF(width, height), devicePixelRatio);
 }
 
 QVariant AuthKit::seed() const { return m_seed ? QVariant(*m_seed) : QVariant(); }

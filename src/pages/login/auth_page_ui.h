@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QSize>
 #include <QUrl>
 #include <QString>
 #include <QStringList>
@@ -94,9 +95,9 @@ public:
     QVariant seed() const;
     void setSeed(std::optional<qint64> argb);
     QUrl backdropSource() const;
-    // The backdrop's drawn scale for a page of width x height on a screen of
-    // devicePixelRatio.
-    Q_INVOKABLE double backdropScale(double width, double height, double devicePixelRatio) const;
+    // The size the backdrop is drawn at for a page of width x height on a
+    // screen of devicePixelRatio (AuthBackdrop::drawnSize).
+    Q_INVOKABLE QSize backdropSize(double width, double height, double devicePixelRatio) const;
 
     Q_INVOKABLE QColor headerColor(const QColor &primary, bool dark) const;
     Q_INVOKABLE bool needsLightForeground(const QColor &color) const;
