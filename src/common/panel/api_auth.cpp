@@ -318,11 +318,19 @@ QCoro::Task<> ApiService::saveToken(QString token)
     co_return;
 }
 
+std::optional<QString> ApiService::storedToken() const
+{
+    std::optional<QString> stored = secure().getString(kTokenKey);
+    if (stored && stored->isEmpty())
+        return std::nullopt;
+    return stored;
+}
+
 QCoro::Task<> ApiService::loadSavedToken()
 {
     try {
-        const auto stored = secure().getString(kTokenKey);
-        if (stored && !stored->isEmpty()) {
+        const std::optional<QString> stored = storedToken();
+        if (stored) {
             m_token = *stored;
             ++m_sessionGeneration;
         } else if (m_token) {
@@ -339,8 +347,7 @@ QCoro::Task<> ApiService::loadSavedToken()
 bool ApiService::hasSavedToken() const
 {
     try {
-        const auto stored = secure().getString(kTokenKey);
-        return stored && !stored->isEmpty();
+        return storedToken().has_value();
     } catch (...) {
         return false;
     }

@@ -234,6 +234,9 @@ private:
     QCoro::Task<Json> sessionDataAfterToken(Json data, QString token, std::optional<quint64> startedFrom);
     Preferences &prefs() const;
     SecurePreferences &secure() const;
+    // The stored session token, when one is stored and not empty (throws
+    // what the store throws).
+    std::optional<QString> storedToken() const;
 
     void _configureTimeout();
     void _configureProxyAdapter();
