@@ -27,7 +27,6 @@
 #include <QQmlApplicationEngine>
 #include <QPointer>
 #include <QQuickWindow>
-#include <QWindow>
 
 #include <memory>
 
@@ -92,22 +91,22 @@ RootView loadRootView(QQmlApplicationEngine &engine, Bootstrap &bootstrap, Theme
         view.m_dashboard.reset();
         return view;
     }
+    QObject *root = engine.rootObjects().last();
+    QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(root);
     // The store and account snack bar and the toasts keep clear of the
     // window's last press.
     if (auto *snackBar = qobject_cast<SnackBarModel *>(context.snackBar()))
-        snackBar->watchWindow(engine.rootObjects().last());
+        snackBar->watchWindow(root);
     if (ToastModel *toasts = view.m_shell->toasts())
-        toasts->watchWindow(engine.rootObjects().last());
+        toasts->watchWindow(root);
     fireAndForget(view.m_shell->appWindow()->init(0, stored), QStringLiteral("window init"));
-    if (stored.left && stored.top)
-        if (auto *window = qobject_cast<QWindow *>(engine.rootObjects().last()))
-            window->setPosition(QPoint(int(*stored.left), int(*stored.top)));
+    if (stored.left && stored.top && window)
+        window->setPosition(QPoint(int(*stored.left), int(*stored.top)));
     QQmlApplicationEngine *enginePtr = &engine;
     Bootstrap *boot = &bootstrap;
     view.m_shell->start([boot, enginePtr]() { boot->attach(*enginePtr); });
     // A start that goes to the sign-in page has its backdrop drawn on a
     // worker thread while the page is made.
-    QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(engine.rootObjects().last());
     startFirstRoute(context, options.page, [window]() {
         if (window)
             AuthBackdrop::prepare(AuthBackdrop::drawnSize(window->size(), window->devicePixelRatio()));
