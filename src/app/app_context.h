@@ -106,9 +106,9 @@ public:
     CampusNetworkService *campus() const { return m_campus.get(); }
     // The root window the interim shell hides, shows and closes.
     void setRootWindow(QQuickWindow *window);
-    // The platform's network events (QNetworkInformation: its plugins and
-    // D-Bus set-up) are loaded here, once, after the first frame (at once
-    // with a hidden window): the system DNS resyncs on a reachability change,
+    // The platform's network events (networkEvents()) start here, once,
+    // after the first frame (at once with a hidden window): the system DNS
+    // resyncs on a reachability change,
     // then the starts added below run in their order.
     void startNetworkWatch();
     bool networkWatchStarted() const { return m_networkWatchStarted; }

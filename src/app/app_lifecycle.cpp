@@ -19,6 +19,7 @@
 #include "foundation/logging.h"
 #include "foundation/masking.h"
 #include "foundation/memory_release.h"
+#include "foundation/network_events.h"
 #include "foundation/timing.h"
 #include "providers/actions/actions.h"
 #include "providers/actions/profiles_action.h"
@@ -33,7 +34,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QNetworkInformation>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
@@ -126,10 +126,8 @@ void AppContext::startNetworkWatch()
     if (m_networkWatchStarted)
         return;
     m_networkWatchStarted = true;
-    if (SystemDnsCoordinator *dns = m_dns; dns && QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
-        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-                [dns]() { dns->resync(); });
-    }
+    if (SystemDnsCoordinator *dns = m_dns; dns && networkEvents().start())
+        connect(&networkEvents(), &NetworkEvents::reachabilityChanged, this, [dns]() { dns->resync(); });
     // A copy: a start may add another.
     const std::vector<std::function<void()>> starts = m_networkWatches;
     for (const std::function<void()> &start : starts)

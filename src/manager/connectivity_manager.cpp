@@ -3,8 +3,8 @@
 #include "foundation/async.h"
 #include "foundation/clock.h"
 #include "foundation/logging.h"
+#include "foundation/network_events.h"
 
-#include <QNetworkInformation>
 #include <QNetworkInterface>
 
 QString connectivityResultName(ConnectivityResult result)
@@ -43,12 +43,8 @@ void SystemConnectivitySource::start()
     if (m_started)
         return;
     m_started = true;
-    if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
-        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-                [this]() { emit changed(current()); });
-        connect(QNetworkInformation::instance(), &QNetworkInformation::transportMediumChanged, this,
-                [this]() { emit changed(current()); });
-    }
+    if (networkEvents().start())
+        connect(&networkEvents(), &NetworkEvents::changed, this, [this]() { emit changed(current()); });
     // What changed while nothing was listening.
     const QList<ConnectivityResult> now = current();
     if (now != m_atConstruction)

@@ -33,10 +33,10 @@ signals:
     void changed(const QList<ConnectivityResult> &results);
 };
 
-// This platform's source: reachability changes from QNetworkInformation,
-// each answered with a scan of the interfaces (wireless → wifi; tun, wg,
-// ppp → vpn; other running interfaces → ethernet; nothing → none).
-// QNetworkInformation's backends (plugins, D-Bus) load only at start(),
+// This platform's source: the network changes of networkEvents() (links,
+// addresses, default routes), each answered with a scan of the interfaces
+// (wireless → wifi; tun, wg, ppp → vpn; other running interfaces →
+// ethernet; nothing → none). The platform's source opens only at start(),
 // which the app calls after its first frame; the links seen when the source
 // was made are kept, so a change before start() still comes as one event.
 class SystemConnectivitySource : public ConnectivitySource {
@@ -46,7 +46,7 @@ public:
     explicit SystemConnectivitySource(QObject *parent = nullptr,
                                       std::function<QList<ConnectivityResult>()> scan = {});
     QList<ConnectivityResult> current() const override;
-    // Loads the default backend and follows its changes; once. Emits changed
+    // Starts networkEvents() and follows its changes; once. Emits changed
     // when the links differ from those at construction.
     void start();
     bool started() const { return m_started; }
