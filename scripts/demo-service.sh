@@ -297,6 +297,39 @@ demo_service_stop() {
   fi
 }
 
+# A signed-in user whose subscription carries 10,000 proxies, signed in and
+# imported by the app itself against panel-sim (which stays up, DEMO_PID):
+# the run folder is DIR/signed-in, the settings file DRAVIK_SECRETS_FILE.
+# Needs BIN (the build's bin folder).
+large_signed_in_start() {
+  local dir=$1
+  PANEL_SIM="$BIN/panel-sim"
+  demo_service_start "$dir/service" >/dev/null
+  python3 - "$dir/service/panel-fixture.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+fixture = json.load(open(path))
+names = [f"Node {i:05d}" for i in range(10000)]
+body = ("proxies:\n" + "".join(f"  - {{name: \"{n}\", type: http, server: 127.0.0.1, port: 7892}}\n" for n in names)
+        + "proxy-groups:\n  - {name: Proxy, type: select, proxies: [" + ", ".join(f"\"{n}\"" for n in names) + ", DIRECT]}\n"
+        + "rules:\n  - MATCH,Proxy\n")
+fixture["subscriptions"]["demo"]["body"] = body
+json.dump(fixture, open(path, "w"))
+PY
+  # Again with the large profile, on the same port.
+  local port=${DEMO_BASE##*:}
+  demo_service_stop
+  "$PANEL_SIM" --fixture "$dir/service/panel-fixture.json" --http-port "$port" > "$dir/service/panel-sim.out" 2> "$dir/service/panel-sim.log" &
+  DEMO_PID=$!
+  for _ in $(seq 1 100); do grep -q '"http"' "$dir/service/panel-sim.out" 2>/dev/null && break; sleep 0.1; done
+  use_run_dir "$dir/signed-in"
+  export DRAVIK_HOST_TOOLS_DIR=${DRAVIK_HOST_TOOLS_DIR:-$PWD/$BIN/../host-standins}
+  "$BIN/panel-sign-in" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$dir/sign-in.log" 2>&1 || { cat "$dir/sign-in.log" >&2; return 1; }
+  set_setting appSettingProps.autoCheckUpdate false
+  # The first start fetches the subscription and imports its profile.
+  QT_QPA_PLATFORM=offscreen DRAVIK_SCREENSHOT_DELAY_MS=20000 "$BIN/Dravik" --screenshot="$dir/warm-up.png" > "$dir/warm-up.log" 2>&1 || true
+}
+
 # ---- helpers of the picture scripts ----
 
 # A fresh data folder for one run of the app (settings, database, caches,

@@ -99,35 +99,9 @@ fi
 
 if section startup; then
   echo "== start-up and idle (aims: first frame under 300 ms; hidden idle under 0.2 % CPU; memory after 10 s idle under 80 MiB)"
-  # A signed-in user whose subscription carries 10,000 proxies, signed in
-  # and imported by the app itself against panel-sim.
   . scripts/demo-service.sh
-  PANEL_SIM="$BIN/panel-sim"
   trap 'demo_service_stop; rm -rf "$OUT"' EXIT
-  demo_service_start "$OUT/service" >/dev/null
-  python3 - "$OUT/service/panel-fixture.json" <<'EOF'
-import json, sys
-path = sys.argv[1]
-fixture = json.load(open(path))
-names = [f"Node {i:05d}" for i in range(10000)]
-body = ("proxies:\n" + "".join(f"  - {{name: \"{n}\", type: http, server: 127.0.0.1, port: 7892}}\n" for n in names)
-        + "proxy-groups:\n  - {name: Proxy, type: select, proxies: [" + ", ".join(f"\"{n}\"" for n in names) + ", DIRECT]}\n"
-        + "rules:\n  - MATCH,Proxy\n")
-fixture["subscriptions"]["demo"]["body"] = body
-json.dump(fixture, open(path, "w"))
-EOF
-  # Again with the large profile, on the same port.
-  port=${DEMO_BASE##*:}
-  demo_service_stop
-  "$PANEL_SIM" --fixture "$OUT/service/panel-fixture.json" --http-port "$port" > "$OUT/service/panel-sim.out" 2> "$OUT/service/panel-sim.log" &
-  DEMO_PID=$!
-  for _ in $(seq 1 100); do grep -q '"http"' "$OUT/service/panel-sim.out" 2>/dev/null && break; sleep 0.1; done
-  use_run_dir "$OUT/signed-in"
-  export DRAVIK_HOST_TOOLS_DIR=${DRAVIK_HOST_TOOLS_DIR:-$PWD/$BUILD_DIR/host-standins}
-  "$BIN/panel-sign-in" "$DEMO_EMAIL" "$DEMO_PASSWORD" > "$OUT/sign-in.log" 2>&1 || { cat "$OUT/sign-in.log" >&2; exit 1; }
-  set_setting appSettingProps.autoCheckUpdate false
-  # The first start fetches the subscription and imports its profile.
-  QT_QPA_PLATFORM=offscreen DRAVIK_SCREENSHOT_DELAY_MS=20000 "$BIN/Dravik" --screenshot="$OUT/warm-up.png" > "$OUT/warm-up.log" 2>&1 || true
+  large_signed_in_start "$OUT"
   secrets=$DRAVIK_SECRETS_FILE
   unset DRAVIK_SECRETS_FILE DRAVIK_SUPPORT_DIR DRAVIK_CACHE_DIR DRAVIK_TEMP_DIR DRAVIK_DOWNLOADS_DIR DRAVIK_HOST_STATE XDG_CONFIG_HOME
   startup_args=()

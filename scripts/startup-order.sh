@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Writes src/app/startup-order.txt: the executable's functions a start runs,
+# in the order the link lays them out (those of a signed-out start first,
+# then those a signed-in start with 10,000 proxies adds, each group sorted).
+# The link puts them side by side, so the start touches a few megabytes of
+# start-up code instead of a little of every page of the program.
+#
+#   scripts/startup-order.sh [BUILD_DIR]    (default build; needs valgrind)
+#
+# Each start runs under callgrind (offscreen, in a temporary folder, with
+# every outside address at a closed local port or at panel-sim) until it has
+# idled a while after its first frame. Run it again after large changes to
+# what a start does; a function missing from the list only lies elsewhere.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${1:-build}
+BIN="$BUILD_DIR/bin"
+for b in Dravik panel-sim panel-sign-in; do
+  [ -x "$BIN/$b" ] || { echo "missing $BIN/$b: build first (scripts/build.sh)" >&2; exit 1; }
+done
+command -v valgrind >/dev/null || { echo "needs valgrind (apt-get install valgrind)" >&2; exit 1; }
+export DRAVIK_DEMO_CHECKIN=0
+export DRAVIK_HOST_TOOLS_DIR=${DRAVIK_HOST_TOOLS_DIR:-$PWD/$BUILD_DIR/host-standins}
+OUT=$(mktemp -d)
+. scripts/demo-service.sh
+trap 'demo_service_stop; rm -rf "$OUT"' EXIT
+
+# One start under callgrind until SECONDS after its first frame.
+profile_start() {
+  local name=$1 seconds=$2
+  QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind --demangle=no --dump-instr=no \
+    --callgrind-out-file="$OUT/$name.callgrind" "$BIN/Dravik" > "$OUT/$name.log" 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 600); do grep -q "first frame" "$OUT/$name.log" 2>/dev/null && break; sleep 0.5; done
+  sleep "$seconds"
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ -s "$OUT/$name.callgrind" ] || { echo "no profile of the $name start:" >&2; tail -20 "$OUT/$name.log" >&2; exit 1; }
+}
+
+# Signed out: a fresh folder, the shipped settings with every outside
+# address at a closed local port.
+use_run_dir "$OUT/signed-out"
+python3 - resources/secrets.json "$OUT/secrets.json" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+text = re.sub(r'https?://[^/" ]+', "http://127.0.0.1:9", text)
+text = re.sub(r'"[a-z0-9.-]+\.example"', '"127.0.0.1"', text)
+open(sys.argv[2], "w").write(text)
+PY
+DRAVIK_SECRETS_FILE="$OUT/secrets.json" profile_start signed-out 20
+
+# Signed in with the large profile, from a copy of the prepared folder.
+large_signed_in_start "$OUT/large"
+cp -r "$OUT/large/signed-in" "$OUT/signed-in"
+use_run_dir_keep "$OUT/signed-in"
+profile_start signed-in 60
+
+python3 - "$OUT/signed-out.callgrind" "$OUT/signed-in.callgrind" src/app/startup-order.txt <<'PY'
+import re, sys
+
+def executed(path):
+    """Names (mangled) of the executable's functions callgrind saw run."""
+    objects, names, out = {}, {}, set()
+    current = None
+    def ref(table, text):
+        m = re.match(r"\((\d+)\)(?: (.*))?$", text)
+        if not m:
+            return text
+        if m.group(2):
+            table[m.group(1)] = m.group(2)
+        return table.get(m.group(1))
+    for line in open(path, errors="replace"):
+        line = line.rstrip("\n")
+        if line.startswith("ob="):
+            current = ref(objects, line[3:])
+        elif line.startswith("cob="):
+            ref(objects, line[4:])
+        elif line.startswith("cfn="):
+            ref(names, line[4:])
+        elif line.startswith("fn="):
+            name = ref(names, line[3:])
+            if current and current.endswith("/Dravik") and name:
+                name = re.sub(r"'\d+$", "", name)  # callgrind's recursion mark
+                if not name.startswith(("(", "0x")):
+                    out.add(name)
+    return out
+
+signed_out = executed(sys.argv[1])
+signed_in = executed(sys.argv[2]) - signed_out
+with open(sys.argv[3], "w") as f:
+    f.write("\n".join(sorted(signed_out) + sorted(signed_in)) + "\n")
+print(f"{sys.argv[3]}: {len(signed_out)} functions of the signed-out start, {len(signed_in)} more signed in")
+PY
