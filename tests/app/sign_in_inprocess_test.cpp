@@ -206,6 +206,8 @@ TEST(SignInInProcess, TheLanguageMenuClosesAfterEachChoice)
     ASSERT_NE(window, nullptr);
     QQuickItem *button = waitShown(window, QStringLiteral("languageButton"), 10000);
     ASSERT_NE(button, nullptr);
+    // A start makes no language menu: it is made with its first opening.
+    EXPECT_EQ(findObject(window, QStringLiteral("languageMenu")), nullptr);
     auto appSetting = run.bootstrap().context().container().settings.appSetting;
     for (const QString &value : {QStringLiteral("zh_CN"), QStringLiteral("en"), QStringLiteral("ja"), QStringLiteral("ko"),
                                  QStringLiteral("ru"), QStringLiteral("vi"), QStringLiteral("zh_TW"), QStringLiteral("system")}) {
@@ -213,10 +215,15 @@ TEST(SignInInProcess, TheLanguageMenuClosesAfterEachChoice)
         // The button again: it may have been laid out anew in the new language.
         button = waitShown(window, QStringLiteral("languageButton"));
         ASSERT_NE(button, nullptr);
-        QPointer<QObject> menu = findObject(window, QStringLiteral("languageMenu"));
-        ASSERT_NE(menu, nullptr);
+        // The menu is made the first time it opens, then kept.
         clickItem(window, button);
-        ASSERT_TRUE(testutil::waitUntil([&]() { return menu && menu->property("opened").toBool(); }, 5000));
+        QPointer<QObject> menu;
+        ASSERT_TRUE(testutil::waitUntil(
+            [&]() {
+                menu = findObject(window, QStringLiteral("languageMenu"));
+                return menu && menu->property("opened").toBool();
+            },
+            5000));
         QQuickItem *entry = waitShown(window, QStringLiteral("language_") + value);
         ASSERT_NE(entry, nullptr);
         clickItem(window, entry);

@@ -91,14 +91,31 @@ Item {
                                     wrapMode: Text.Wrap
                                 }
                                 Item { width: 1; height: 24 }
-                                AuthFormErrorBanner {
+                                // Read and made with the first error to show,
+                                // then kept: a start without one never reads it.
+                                KeptLoader {
                                     id: desktopBanner
-                                    objectName: "errorBanner"
+                                    wanted: root.vm.errorText !== ""
                                     visible: root.vm.errorText !== ""
                                     width: parent.width
-                                    message: root.vm.errorText
-                                    icon: root.vm.errorIcon
-                                    configDetails: true
+                                    function openDetail() {
+                                        if (item)
+                                            item.openDetail()
+                                    }
+                                    Component.onCompleted: setSource("AuthFormErrorBanner.qml",
+                                                                     { objectName: "errorBanner", configDetails: true })
+                                }
+                                Binding {
+                                    target: desktopBanner.item
+                                    when: desktopBanner.item !== null
+                                    property: "message"
+                                    value: root.vm.errorText
+                                }
+                                Binding {
+                                    target: desktopBanner.item
+                                    when: desktopBanner.item !== null
+                                    property: "icon"
+                                    value: root.vm.errorIcon
                                 }
                                 Item { visible: root.vm.errorText !== ""; width: 1; height: 16 }
                                 LoginForm {

@@ -10,13 +10,8 @@ Row {
 
     property bool desktop: true
     property LoginToolbarModel model: LoginToolbarModel {}
-    // The language entries are made the first time the menu opens: their
-    // labels are each language's own name, and laying those out pulls in
-    // the fallback fonts of their scripts (several megabytes for the CJK
-    // one), which a page nobody opens the menu on never needs.
-    property bool languageEntriesMade: false
 
-    function openLanguageMenu() { languageMenu.open() }
+    function openLanguageMenu() { languageMenuLoader.menu().open() }
     function openThemeMenu() { themeMenuLoader.menu().open() }
 
     spacing: 25
@@ -32,7 +27,10 @@ Row {
             rightPadding: 10
             ToolTip.visible: hovered
             ToolTip.text: L10n.language
-            onClicked: languageMenu.opened ? languageMenu.close() : languageMenu.open()
+            onClicked: {
+                const menu = languageMenuLoader.menu()
+                menu.opened ? menu.close() : menu.open()
+            }
             contentItem: Row {
                 spacing: 6
                 SvgIcon {
@@ -52,29 +50,17 @@ Row {
                     color: languageFrame.foreground
                 }
             }
-            ToolbarMenu {
-                id: languageMenu
-                objectName: "languageMenu"
-                y: languageButton.height + 4
-                // Before the pop-up lays itself out, so it opens at its full size.
-                onAboutToShow: root.languageEntriesMade = true
-                // Made once over the fixed values: a choice changes the
-                // labels and marks in place, never the entries themselves
-                // (an entry destroyed while it is triggered leaves the menu open).
-                Repeater {
-                    model: root.languageEntriesMade ? root.model.languageValues : []
-                    ToolbarMenuEntry {
-                        required property string modelData
-                        required property int index
-                        readonly property var entry: root.model.languages[index]
-                        objectName: "language_" + modelData
-                        text: entry ? entry.label : ""
-                        current: entry ? entry.checked : false
-                        onTriggered: {
-                            languageMenu.close()
-                            root.model.chooseLanguage(modelData)
-                        }
+            // Made the first time it opens: a page whose language menu is
+            // never opened never reads or makes it.
+            Loader {
+                id: languageMenuLoader
+                active: false
+                function menu() {
+                    if (!active) {
+                        setSource("LoginLanguageMenu.qml", { toolbar: root, parent: languageButton })
+                        active = true
                     }
+                    return item
                 }
             }
         }

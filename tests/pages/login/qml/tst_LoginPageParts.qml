@@ -65,5 +65,18 @@ Item {
             page.mobile = true
             verify(mobile.item === made)
         }
+
+        // The desktop form's error banner is read and made with the first
+        // error only: a page that shows none never makes it (nor reads its
+        // detail dialog).
+        function test_desktopBannerIsNotMadeWithoutAnError() {
+            const page = createTemporaryObject(pageComponent, root, { mobile: false })
+            const desktop = findChild(page, "desktopLayout")
+            verify(desktop.item)
+            compare(page.vm.errorText, "")
+            verify(!findChild(page, "errorBanner"))
+            page.openErrorDetail()
+            verify(!findChild(page, "errorBanner"))
+        }
     }
 }

@@ -49,9 +49,10 @@ Item {
             verify(!toolbar.model.languages[0].checked)
         }
 
-        // The entries (each language in its own script) are made on the
-        // first opening only, by the button or by openLanguageMenu(); the
-        // menu still opens at the height of all eight and keeps them after.
+        // The menu and its entries (each language in its own script) are
+        // made on the first opening only, by the button or by
+        // openLanguageMenu(); the menu still opens at the height of all eight
+        // and is kept with them after.
         function test_languageEntriesMadeOnFirstOpening_data() {
             return [
                 { tag: "button", byButton: true },
@@ -61,13 +62,15 @@ Item {
 
         function test_languageEntriesMadeOnFirstOpening(data) {
             const toolbar = createTemporaryObject(toolbarComponent, root, { desktop: true })
-            const menu = findChild(toolbar, "languageMenu")
-            compare(menu.count, 0)
+            verify(!findChild(toolbar, "languageMenu"))
+            verify(!findChild(toolbar, "language_zh_CN"))
             if (data.byButton) {
                 mouseClick(findChild(toolbar, "languageButton"))
             } else {
                 toolbar.openLanguageMenu()
             }
+            const menu = findChild(toolbar, "languageMenu")
+            verify(menu)
             tryVerify(() => menu.opened)
             compare(menu.count, 8)
             tryVerify(() => menu.height >= 8 * 44)
@@ -77,6 +80,7 @@ Item {
             compare(menu.count, 8)
             toolbar.openLanguageMenu()
             tryVerify(() => menu.opened)
+            verify(findChild(toolbar, "languageMenu") === menu)
             compare(menu.count, 8)
             mouseClick(menu.itemAt(6))
             compare(testSupport.locale, "zh_CN")
