@@ -33,8 +33,10 @@ Item {
         UserSubscriptionCard { accentColor: root.accent }
     }
 
-    function openFeatures() { return Overlays.nearest(root).openSheet(featureSheetContent, {}) }
-    function openSwitchOptions(kind) { return Overlays.nearest(root).openSheet(switchSheetContent, { kind: kind }) }
+    // The sheets are files of their own, read when first opened: nothing on
+    // the page's first frame waits for their types.
+    function openFeatures() { return Overlays.nearest(root).openSheet(Qt.resolvedUrl("FeatureSheetPanel.qml"), { page: root }) }
+    function openSwitchOptions(kind) { return Overlays.nearest(root).openSheet(Qt.resolvedUrl("QuickSwitchSheetPanel.qml"), { kind: kind }) }
 
     onNoticeCenterRequested: Dashboard.openNoticeCenter()
     onShortcutRequested: name => Dashboard.openShortcut(name)
@@ -165,40 +167,5 @@ Item {
     Component {
         id: boundCampusCard
         CampusNetworkCard { objectName: "campusCard" }
-    }
-
-    // The feature sheet: the offered cards in the kit's sheet (a side sheet
-    // whenever the window is wider than 600).
-    Component {
-        id: featureSheetContent
-        AdaptiveSheetScaffold {
-            objectName: "featureSheet"
-            title: L10n.feature
-            implicitHeight: 64 + features.contentHeight
-            FeatureSheet {
-                id: features
-                width: parent.width
-                height: parent.height
-                campusCard: root.campusCard
-                onShortcutRequested: name => root.shortcutRequested(name)
-                onSwitchOptionsRequested: kind => root.openSwitchOptions(kind)
-                onDetectionTipRequested: Dashboard.showDetectionTip()
-            }
-        }
-    }
-    Component {
-        id: switchSheetContent
-        AdaptiveSheetScaffold {
-            id: switchScaffold
-            property string kind: "tun"
-            objectName: "switchSheet"
-            title: Dashboard.switchTitle(kind)
-            implicitHeight: 64 + switchBody.implicitHeight + 8
-            QuickSwitchSheet {
-                id: switchBody
-                width: parent.width
-                kind: switchScaffold.kind
-            }
-        }
     }
 }
