@@ -164,8 +164,10 @@ Item {
             model: Dashboard && Dashboard.proxySelector ? Dashboard.proxySelector : idleSelector
         }
     }
+    // Read by address when the feature sheet first shows it: the card's
+    // dialogs are not among the types the page's first frame waits for.
     Component {
         id: boundCampusCard
-        CampusNetworkCard { objectName: "campusCard" }
+        Loader { source: Qt.resolvedUrl("CampusNetworkCard.qml") }
     }
 }
