@@ -60,6 +60,10 @@ Item {
         }
     }
 
+    // The connect button, the top row and the notice bar are made right after
+    // the page's first frame, which shows the background and the bottom card.
+    FirstFrameGate { id: drawn }
+
     Item {
         id: middle
         anchors.top: top.bottom
@@ -67,10 +71,12 @@ Item {
         anchors.topMargin: 12
         anchors.bottomMargin: 12
         width: parent.width
-        ConnectButton {
-            id: connect
+        Loader {
             anchors.centerIn: parent
-            scale: Math.min(1, middle.height / Math.max(1, implicitHeight), middle.width / Math.max(1, implicitWidth))
+            active: drawn.open
+            sourceComponent: ConnectButton {
+                scale: Math.min(1, middle.height / Math.max(1, implicitHeight), middle.width / Math.max(1, implicitWidth))
+            }
         }
     }
 
@@ -98,12 +104,31 @@ Item {
     Column {
         id: top
         width: parent.width
+        Loader {
+            x: 16
+            width: parent.width - 32
+            active: drawn.open
+            sourceComponent: topRowContent
+        }
+        Loader {
+            width: parent.width
+            active: drawn.open && root.noticeBar !== null
+            sourceComponent: root.noticeBar
+        }
+        Loader {
+            objectName: "noticeBarSlot"
+            width: parent.width
+            active: drawn.open && root.noticeBar === null && Dashboard.noticeBarSource.toString().length > 0
+            source: Dashboard.noticeBarSource
+        }
+    }
+
+    Component {
+        id: topRowContent
         Row {
             id: topRow
-            x: 16
             topPadding: 8
             bottomPadding: 6
-            width: parent.width - 32
             spacing: 8
             CoreStatusPill { id: statusPill }
             DashboardConnectionPill {
@@ -142,17 +167,6 @@ Item {
                 tappable: true
                 onTapped: root.openFeatures()
             }
-        }
-        Loader {
-            width: parent.width
-            active: root.noticeBar !== null
-            sourceComponent: root.noticeBar
-        }
-        Loader {
-            objectName: "noticeBarSlot"
-            width: parent.width
-            active: root.noticeBar === null && Dashboard.noticeBarSource.toString().length > 0
-            source: Dashboard.noticeBarSource
         }
     }
 
