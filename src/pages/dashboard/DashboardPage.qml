@@ -71,12 +71,13 @@ Item {
         anchors.topMargin: 12
         anchors.bottomMargin: 12
         width: parent.width
+        // By address: the button's types (the shapes module among them) are
+        // read after the first frame too.
         Loader {
             anchors.centerIn: parent
             active: drawn.open
-            sourceComponent: ConnectButton {
-                scale: Math.min(1, middle.height / Math.max(1, implicitHeight), middle.width / Math.max(1, implicitWidth))
-            }
+            source: Qt.resolvedUrl("ConnectButton.qml")
+            scale: item ? Math.min(1, middle.height / Math.max(1, item.implicitHeight), middle.width / Math.max(1, item.implicitWidth)) : 1
         }
     }
 
