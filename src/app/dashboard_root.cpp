@@ -27,6 +27,7 @@
 #include "pages/dashboard/dashboard_wiring.h"
 #include "pages/dashboard/proxy_selector.h"
 #include "pages/dashboard/proxy_selector_models.h"
+#include "pages/dashboard/text_faces.h"
 #include "pagekit/panelkit/app_seams.h"
 #include "widgets/dialogs.h"
 #include "widgets/overlay_host.h"
@@ -282,6 +283,11 @@ DashboardRoot::DashboardRoot(AppContext &context, QObject *parent) : QObject(par
     };
     fireAndForget(afterAttach(&context, QPointer<ClientNotices>(m_clientNotices.get())), QStringLiteral("client notices"));
 
+    // A start with a stored session shows the home page first: the engines
+    // of its text faces are made now, while the root view is still being
+    // read on the loader thread, rather than one by one as the page is built.
+    if (ApiService::instance().hasSavedToken())
+        prepareTextFaces(signedInStartFaces(), QGuiApplication::font());
     DashboardModel::setInstance(m_model.get());
     HomePager::registerPage(PageLabel::dashboard, pageUrl());
 }

@@ -27,6 +27,7 @@
 #include "pages/dashboard/campus_card.h"
 #include "pages/dashboard/dashboard_model.h"
 #include "pages/dashboard/proxy_selector_models.h"
+#include "pages/dashboard/text_faces.h"
 #include "widgets/dialogs.h"
 #include "widgets/overlay_host.h"
 #include "widgets/theme.h"
@@ -35,6 +36,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
@@ -361,6 +363,34 @@ TEST_F(ShellInProcess, TheBlurredBackdropFollowsADarkModeChosenInAnOpenSheet)
 // then the bottom card (node card, mode strip), then the top row; the rail's
 // destinations are stops too; Space activates what has the focus, and the
 // focus is drawn.
+TEST_F(ShellInProcess, EveryTextFaceOfTheSignedInStartIsAmongThoseMadeAhead)
+{
+    writeProfile();
+    ASSERT_TRUE(boot(1000));
+    // Once the parts after the first frame are there too.
+    ASSERT_NE(waitItem("featureButton"), nullptr);
+    ASSERT_NE(waitItem("proxySelectorCard"), nullptr);
+    const QList<TextFace> made = signedInStartFaces();
+    QStringList missing;
+    int texts = 0;
+    eachItem(m_window->contentItem(), [&](QQuickItem *item) {
+        if (!item->inherits("QQuickText"))
+            return;
+        ++texts;
+        const QFont font = item->property("font").value<QFont>();
+        const TextFace face{font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize(), font.weight()};
+        const QString name = QStringLiteral("%1px/%2 (%3 \"%4\")")
+                                 .arg(face.pixelSize)
+                                 .arg(face.weight)
+                                 .arg(item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName(),
+                                      item->property("text").toString().left(24));
+        if (!made.contains(face) && !missing.contains(name))
+            missing.append(name);
+    });
+    EXPECT_GT(texts, 10);
+    EXPECT_TRUE(missing.isEmpty()) << "faces drawn but not made ahead: " << missing.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_F(ShellInProcess, TheDashboardIsUsableFromTheKeyboard)
 {
     writeProfile();

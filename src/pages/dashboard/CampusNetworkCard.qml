@@ -8,6 +8,7 @@ import Dravik.Dashboard
 CommonCard {
     id: root
 
+    objectName: "campusCard"
     property CampusCardController controller: CampusCardController {}
 
     infoLabel: L10n.campusNetworkMode

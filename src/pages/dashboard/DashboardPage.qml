@@ -33,8 +33,10 @@ Item {
         UserSubscriptionCard { accentColor: root.accent }
     }
 
-    function openFeatures() { return Overlays.nearest(root).openSheet(featureSheetContent, {}) }
-    function openSwitchOptions(kind) { return Overlays.nearest(root).openSheet(switchSheetContent, { kind: kind }) }
+    // The sheets are files of their own, read when first opened: nothing on
+    // the page's first frame waits for their types.
+    function openFeatures() { return Overlays.nearest(root).openSheet(Qt.resolvedUrl("FeatureSheetPanel.qml"), { page: root }) }
+    function openSwitchOptions(kind) { return Overlays.nearest(root).openSheet(Qt.resolvedUrl("QuickSwitchSheetPanel.qml"), { kind: kind }) }
 
     onNoticeCenterRequested: Dashboard.openNoticeCenter()
     onShortcutRequested: name => Dashboard.openShortcut(name)
@@ -58,6 +60,10 @@ Item {
         }
     }
 
+    // The connect button, the top row and the notice bar are made right after
+    // the page's first frame, which shows the background and the bottom card.
+    FirstFrameGate { id: drawn }
+
     Item {
         id: middle
         anchors.top: top.bottom
@@ -65,10 +71,13 @@ Item {
         anchors.topMargin: 12
         anchors.bottomMargin: 12
         width: parent.width
-        ConnectButton {
-            id: connect
+        // By address: the button's types (the shapes module among them) are
+        // read after the first frame too.
+        Loader {
             anchors.centerIn: parent
-            scale: Math.min(1, middle.height / Math.max(1, implicitHeight), middle.width / Math.max(1, implicitWidth))
+            active: drawn.open
+            source: Qt.resolvedUrl("ConnectButton.qml")
+            scale: item ? Math.min(1, middle.height / Math.max(1, item.implicitHeight), middle.width / Math.max(1, item.implicitWidth)) : 1
         }
     }
 
@@ -96,12 +105,31 @@ Item {
     Column {
         id: top
         width: parent.width
+        Loader {
+            x: 16
+            width: parent.width - 32
+            active: drawn.open
+            sourceComponent: topRowContent
+        }
+        Loader {
+            width: parent.width
+            active: drawn.open && root.noticeBar !== null
+            sourceComponent: root.noticeBar
+        }
+        Loader {
+            objectName: "noticeBarSlot"
+            width: parent.width
+            active: drawn.open && root.noticeBar === null && Dashboard.noticeBarSource.toString().length > 0
+            source: Dashboard.noticeBarSource
+        }
+    }
+
+    Component {
+        id: topRowContent
         Row {
             id: topRow
-            x: 16
             topPadding: 8
             bottomPadding: 6
-            width: parent.width - 32
             spacing: 8
             CoreStatusPill { id: statusPill }
             DashboardConnectionPill {
@@ -141,17 +169,6 @@ Item {
                 onTapped: root.openFeatures()
             }
         }
-        Loader {
-            width: parent.width
-            active: root.noticeBar !== null
-            sourceComponent: root.noticeBar
-        }
-        Loader {
-            objectName: "noticeBarSlot"
-            width: parent.width
-            active: root.noticeBar === null && Dashboard.noticeBarSource.toString().length > 0
-            source: Dashboard.noticeBarSource
-        }
     }
 
     Component {
@@ -162,43 +179,10 @@ Item {
             model: Dashboard && Dashboard.proxySelector ? Dashboard.proxySelector : idleSelector
         }
     }
+    // Read by address when the feature sheet first shows it: the card's
+    // dialogs are not among the types the page's first frame waits for.
     Component {
         id: boundCampusCard
-        CampusNetworkCard { objectName: "campusCard" }
-    }
-
-    // The feature sheet: the offered cards in the kit's sheet (a side sheet
-    // whenever the window is wider than 600).
-    Component {
-        id: featureSheetContent
-        AdaptiveSheetScaffold {
-            objectName: "featureSheet"
-            title: L10n.feature
-            implicitHeight: 64 + features.contentHeight
-            FeatureSheet {
-                id: features
-                width: parent.width
-                height: parent.height
-                campusCard: root.campusCard
-                onShortcutRequested: name => root.shortcutRequested(name)
-                onSwitchOptionsRequested: kind => root.openSwitchOptions(kind)
-                onDetectionTipRequested: Dashboard.showDetectionTip()
-            }
-        }
-    }
-    Component {
-        id: switchSheetContent
-        AdaptiveSheetScaffold {
-            id: switchScaffold
-            property string kind: "tun"
-            objectName: "switchSheet"
-            title: Dashboard.switchTitle(kind)
-            implicitHeight: 64 + switchBody.implicitHeight + 8
-            QuickSwitchSheet {
-                id: switchBody
-                width: parent.width
-                kind: switchScaffold.kind
-            }
-        }
+        Loader { source: Qt.resolvedUrl("CampusNetworkCard.qml") }
     }
 }
