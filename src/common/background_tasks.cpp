@@ -71,6 +71,29 @@ QList<Group> toGroups(const ComputeGroupsInput &state, const GroupSorter &sort)
         const auto found = byName.find(name);
         return found == byName.end() ? nullptr : found->second;
     };
+    // A proxy is read once however many groups list it (every proxy is in
+    // GLOBAL as well as in its own groups): the groups hold copies of one
+    // record and so share its texts. The few type names are shared too.
+    std::unordered_map<const Json *, Proxy> members;
+    members.reserve(proxies.size());
+    QList<QString> typeNames;
+    const auto shareType = [&typeNames](QString &type) {
+        for (const QString &known : typeNames)
+            if (known == type) {
+                type = known;
+                return;
+            }
+        typeNames.append(type);
+    };
+    const auto memberOf = [&](const Json *entry) -> const Proxy & {
+        auto found = members.find(entry);
+        if (found == members.end()) {
+            Proxy proxy = Proxy::fromJson(*entry);
+            shareType(proxy.type);
+            found = members.emplace(entry, std::move(proxy)).first;
+        }
+        return found->second;
+    };
     QList<Group> groups;
     for (const QString &name : state.proxiesData.all) {
         const Json *entry = lookUp(name.toStdString());
@@ -79,18 +102,31 @@ QList<Group> toGroups(const ComputeGroupsInput &state, const GroupSorter &sort)
         const Json &type = json::at(*entry, "type");
         if (!type.is_string() || !groupTypeNames().contains(QString::fromStdString(type.get<std::string>())))
             continue;
-        Json group = *entry;
-        Json members = Json::array();
+        // The members (the group's second field, after its type, which is
+        // known to be good here), then the group's own fields from its entry
+        // without the member names.
+        QList<Proxy> all;
         const Json &names = json::at(*entry, "all");
-        if (names.is_array())
-            for (const Json &member : names) {
-                if (!member.is_string())
-                    continue;
-                if (const Json *found = lookUp(member.get<std::string>()))
-                    members.push_back(*found);
+        if (names.is_array()) {
+            all.reserve(qsizetype(names.size()));
+            try {
+                for (const Json &member : names) {
+                    if (!member.is_string())
+                        continue;
+                    if (const Json *found = lookUp(member.get_ref<const std::string &>()))
+                        all.append(memberOf(found));
+                }
+            } catch (const rec::TypeError &e) {
+                throw e.withKey(QStringLiteral("all"));
             }
-        group["all"] = std::move(members);
-        groups.append(Group::fromJson(group));
+        }
+        Json fields = Json::object();
+        for (auto it = entry->begin(); it != entry->end(); ++it)
+            if (it.key() != "all")
+                fields[it.key()] = it.value();
+        Group group = Group::fromJson(fields);
+        group.all = std::move(all);
+        groups.append(std::move(group));
     }
     return sort ? sort(state, std::move(groups)) : groups;
 }

@@ -115,11 +115,9 @@ QCoro::Task<Json> CoreController::getConfig(qint64 profileId)
 QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString defaultTestUrl, DelayMap delayMap, SelectedMap selectedMap,
                                                            ProxiesSortType sortType)
 {
-    auto proxiesTask = getProxies();
-    const ProxiesData data = co_await std::move(proxiesTask);
+    auto proxiesTask = getProxiesInput();
     ComputeGroupsInput input;
-    input.proxiesData.proxies = rec::Codec<OrderedMap<Json>>::write(data.proxies);
-    input.proxiesData.all = data.all;
+    input.proxiesData = co_await std::move(proxiesTask);
     input.sortType = sortType;
     input.delayMap = delayMap;
     for (auto it = selectedMap.cbegin(); it != selectedMap.cend(); ++it)

@@ -67,6 +67,33 @@ QList<ExternalProvider> providers(const Json &answer)
     return out;
 }
 
+ProxiesDataInput proxiesInput(Json answer)
+{
+    if (answer.is_null())
+        return {};
+    if (!answer.is_object())
+        expect(answer, Json::value_t::object, CoreMethod::getProxies); // throws
+    // The fields in ProxiesData's order, failing as its reader fails.
+    const auto required = [&answer](const char *key) -> Json & {
+        const auto it = answer.find(key);
+        if (it == answer.end() || it->is_null())
+            throw rec::TypeError(QStringLiteral("non-null value"), Json(nullptr)).withKey(QString::fromLatin1(key));
+        return *it;
+    };
+    ProxiesDataInput out;
+    Json &proxies = required("proxies");
+    if (!proxies.is_object())
+        throw rec::TypeError(QStringLiteral("Map"), proxies).withKey(QStringLiteral("proxies"));
+    const Json &all = required("all");
+    try {
+        out.all = rec::Codec<QStringList>::read(all);
+    } catch (const rec::TypeError &e) {
+        throw e.withKey(QStringLiteral("all"));
+    }
+    out.proxies = std::move(proxies);
+    return out;
+}
+
 } // namespace core_answers
 
 using namespace core_answers;
@@ -151,6 +178,13 @@ QCoro::Task<ProxiesData> CoreHandlerInterface::getProxies()
     const Json answer = co_await std::move(task);
     const Json value = expect(answer, Json::value_t::object, CoreMethod::getProxies);
     co_return value.is_null() ? ProxiesData{} : ProxiesData::fromJson(value);
+}
+
+QCoro::Task<ProxiesDataInput> CoreHandlerInterface::getProxiesInput()
+{
+    auto task = call(CoreMethod::getProxies);
+    Json answer = co_await std::move(task);
+    co_return proxiesInput(std::move(answer));
 }
 
 QCoro::Task<QString> CoreHandlerInterface::changeProxy(ChangeProxyParams params)

@@ -3,6 +3,7 @@
 // within which limit, and what an absent answer (null, or no answer in time)
 // means for the caller. Every operation ends in invokeMethod.
 
+#include "common/background_tasks.h"
 #include "core/core_method.h"
 #include "models/core_messages.h"
 #include "models/proxy_sort.h"
@@ -63,6 +64,10 @@ protected:
     QCoro::Task<bool> initClash(InitParams params);
     // The answer of "getProxies" read as the proxy list (empty when absent).
     QCoro::Task<ProxiesData> getProxies();
+    // The same answer, checked as getProxies checks it, as the input of the
+    // group list: the proxies object is moved out of the answer, not copied
+    // into a map and back (the core lists every proxy of the profile).
+    QCoro::Task<ProxiesDataInput> getProxiesInput();
     // The raw answer of "getConfig" for a path.
     QCoro::Task<Json> getConfigAnswer(QString path);
 
@@ -85,4 +90,8 @@ bool boolOr(const Json &answer, bool absent, CoreMethod method);
 QString messageOrThrow(const Json &answer, CoreMethod method);
 QList<TrackerInfo> connections(const Json &answer);
 QList<ExternalProvider> providers(const Json &answer);
+// The "getProxies" answer as the group list's input, with the checks of
+// ProxiesData::fromJson (an object with a "proxies" object and an "all" list
+// of texts); null gives an empty input.
+ProxiesDataInput proxiesInput(Json answer);
 } // namespace core_answers

@@ -11,6 +11,7 @@
 #include "l10n/l10n.h"
 #include "models/proxy_sort.h"
 
+#include <algorithm>
 #include <cmath>
 
 using cells::Derived;
@@ -28,8 +29,15 @@ GroupsState groupsOfMode(const QList<Group> &groups, Mode mode)
         if (mode == Mode::rule && (group.hidden != std::optional<bool>(false) || group.name == QLatin1String("GLOBAL")))
             continue;
         group.now = QString();
-        for (Proxy &proxy : group.all)
-            proxy.now = QString();
+        // Only nested groups carry a current member: the member list of a
+        // group of proxies stays the one the runtime groups hold (shared,
+        // not copied, for a large subscription's thousands), its unset
+        // current members read as empty as the cleared ones do.
+        const auto carriesNow = [](const Proxy &proxy) { return proxy.now && !proxy.now->isEmpty(); };
+        if (std::any_of(group.all.cbegin(), group.all.cend(), carriesNow))
+            for (Proxy &proxy : group.all)
+                if (proxy.now)
+                    proxy.now = QString();
         out.value.append(std::move(group));
     }
     return out;

@@ -18,6 +18,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 using Sync = SubscriptionProfileSync;
 
 // ---- pure parts ----
@@ -71,10 +73,18 @@ QList<Proxy> selectableDelayTestProxies(const QList<Proxy> &members)
                                           QStringLiteral("LoadBalance"), QStringLiteral("Relay")};
     static const QSet<QString> builtIn{QStringLiteral("DIRECT"), QStringLiteral("REJECT"), QStringLiteral("REJECT-DROP"),
                                        QStringLiteral("PASS"), QStringLiteral("COMPATIBLE")};
-    QList<Proxy> out;
-    for (const Proxy &proxy : members)
-        if (!groupTypes.contains(proxy.type) && !builtIn.contains(proxy.name.toUpper()))
-            out.append(proxy);
+    const auto selectable = [](const Proxy &proxy) {
+        return !groupTypes.contains(proxy.type) && !builtIn.contains(proxy.name.toUpper());
+    };
+    // Usually every member is a proxy: the list is then shared, not copied
+    // (a large subscription's group holds thousands).
+    const auto firstLeftOut = std::find_if_not(members.cbegin(), members.cend(), selectable);
+    if (firstLeftOut == members.cend())
+        return members;
+    QList<Proxy> out(members.cbegin(), firstLeftOut);
+    for (auto it = firstLeftOut + 1; it != members.cend(); ++it)
+        if (selectable(*it))
+            out.append(*it);
     return out;
 }
 

@@ -41,6 +41,60 @@ TEST(GroupsTask, GroupsInOrderWithKnownMembersOnly)
     EXPECT_TRUE(toGroups(state, nullptr).isEmpty());
 }
 
+TEST(GroupsTask, GroupsShareOneRecordPerProxy)
+{
+    ComputeGroupsInput state;
+    state.proxiesData.proxies = Json::parse(R"({
+      "A": {"name": "A", "type": "Http"},
+      "B": {"name": "B", "type": "Http"},
+      "Inner": {"name": "Inner", "type": "URLTest", "all": ["B"], "now": "B"},
+      "Outer": {"name": "Outer", "type": "Selector", "all": ["A", "B", "Inner"], "now": "A", "icon": "i"},
+      "GLOBAL": {"name": "GLOBAL", "type": "Selector", "all": ["A", "B", "Inner", "Outer"], "now": "A"}
+    })");
+    state.proxiesData.all = {"Inner", "Outer", "GLOBAL"};
+    const QList<Group> groups = toGroups(state, nullptr);
+    ASSERT_EQ(groups.size(), 3);
+    const Group &outer = groups[1];
+    const Group &global = groups[2];
+    EXPECT_EQ(outer.icon, QStringLiteral("i"));
+    EXPECT_EQ(outer.now, QStringLiteral("A"));
+    ASSERT_EQ(global.all.size(), 4);
+    // The same proxy in two groups is one record: equal, and its texts shared.
+    EXPECT_EQ(global.all[0], outer.all[0]);
+    EXPECT_TRUE(global.all[0].name.isSharedWith(outer.all[0].name));
+    EXPECT_TRUE(groups[0].all[0].name.isSharedWith(outer.all[1].name));
+    // A nested group as a member keeps its own current member.
+    EXPECT_EQ(outer.all[2].now, QStringLiteral("B"));
+    EXPECT_EQ(global.all[3].type, QStringLiteral("Selector"));
+    // Different proxies of one type share the type's text.
+    EXPECT_TRUE(outer.all[0].type.isSharedWith(outer.all[1].type));
+}
+
+TEST(GroupsTask, ABadMemberOrGroupFieldFailsTheList)
+{
+    const struct {
+        const char *proxies;
+        const char *error;
+    } cases[] = {
+        {R"({"A": {"name": "A"}, "G": {"name": "G", "type": "Selector", "all": ["A"]}})", "all.type"},
+        {R"({"A": 5, "G": {"name": "G", "type": "Selector", "all": ["A"]}})", "all"},
+        {R"({"A": {"name": "A", "type": "Http"}, "G": {"name": "G", "type": "Selector", "all": ["A"], "now": 1}})", "now"},
+        {R"({"A": {"name": "A", "type": "Http"}, "G": {"type": "Selector", "all": ["A"]}})", "name"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.proxies);
+        ComputeGroupsInput state;
+        state.proxiesData.proxies = Json::parse(c.proxies);
+        state.proxiesData.all = {"G"};
+        try {
+            toGroups(state, nullptr);
+            ADD_FAILURE() << "no error";
+        } catch (const rec::TypeError &e) {
+            EXPECT_EQ(e.key(), QString::fromLatin1(c.error));
+        }
+    }
+}
+
 TEST(LogsTask, MasksPayloadKeepsLevelAndTime)
 {
     Log first;

@@ -398,6 +398,28 @@ TEST(CoreDerivedCells, UpdateParamsAndNeedUpdateGroups)
     EXPECT_EQ(changes, 4);
 }
 
+TEST(GroupCells, ShownGroupsClearCurrentMembersAndShareProxyLists)
+{
+    Cells c;
+    Group nested = group("Outer", {"a", "b"});
+    nested.all.append(Proxy{QStringLiteral("Inner"), QStringLiteral("URLTest"), QStringLiteral("a")});
+    nested.all.append(Proxy{QStringLiteral("Empty"), QStringLiteral("Selector"), QString()});
+    c.setGroups({group("Proxy", {"a", "b"}, false, GroupType::Selector, "a"), nested});
+    const QList<Group> &runtime = *c.container.runtime.groups->value();
+    const QList<Group> shown = c.d.currentGroupsState->value().value;
+    ASSERT_EQ(shown.size(), 2);
+    // The group's own current member is cleared; a list of proxies only is
+    // the runtime's list itself.
+    EXPECT_EQ(shown[0].now, QString());
+    EXPECT_TRUE(shown[0].all.isSharedWith(runtime[0].all));
+    // A nested group's current member reads as empty, as an unset one does.
+    QStringList nows;
+    for (const Proxy &p : shown[1].all)
+        nows.append(p.now.value_or(QStringLiteral("-")).isEmpty() ? QStringLiteral("empty") : QStringLiteral("unset"));
+    EXPECT_EQ(nows, (QStringList{"unset", "unset", "empty", "empty"}));
+    EXPECT_EQ(runtime[1].all[2].now, QStringLiteral("a"));
+}
+
 TEST(GroupCells, ModeFilterAndSearch)
 {
     Cells c;

@@ -19,6 +19,10 @@ namespace {
 
 const QString kGlobal = QStringLiteral("GLOBAL");
 
+// A delay test of at least this many proxies (a large group's) leaves its
+// per-proxy bookkeeping freed in pieces when it ends: hand them back then.
+constexpr qsizetype kReleaseAfterTargets = 256;
+
 bool isTransportFailure(const std::exception_ptr &error)
 {
     try {
@@ -391,6 +395,8 @@ QCoro::Task<bool> ProxiesAction::runDelayTests(QList<Proxy> proxies, QString tes
     const QList<QString> left = job->keys.values();
     job->keys.clear();
     m_pending.release(left);
+    if (targets.size() >= kReleaseAfterTargets)
+        releaseFreedMemorySoon();
     if (error)
         std::rethrow_exception(error);
     co_return !job->cancelled;

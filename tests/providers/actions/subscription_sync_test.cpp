@@ -537,6 +537,32 @@ TEST_F(SubscriptionSyncTest, PanelRefreshSignalsAndTheDelayTestHelpers)
     const QList<Proxy> selectable = selectableDelayTestProxies(pick.all);
     ASSERT_EQ(selectable.size(), 1);
     EXPECT_EQ(selectable.first().name, QStringLiteral("a"));
+
+    // Members left out first, in between and last; a list of proxies only is
+    // the list itself.
+    const Proxy a{QStringLiteral("a"), QStringLiteral("Http"), std::nullopt};
+    const Proxy b{QStringLiteral("b"), QStringLiteral("Vmess"), std::nullopt};
+    const Proxy group{QStringLiteral("G"), QStringLiteral("Selector"), QStringLiteral("a")};
+    const Proxy direct{QStringLiteral("DIRECT"), QStringLiteral("Direct"), std::nullopt};
+    const struct {
+        QList<Proxy> members;
+        QStringList kept;
+    } cases[] = {
+        {{}, {}},
+        {{group}, {}},
+        {{group, a, b}, {"a", "b"}},
+        {{a, direct, b}, {"a", "b"}},
+        {{a, b, group}, {"a", "b"}},
+        {{a, b}, {"a", "b"}},
+    };
+    for (const auto &c : cases) {
+        QStringList kept;
+        for (const Proxy &p : selectableDelayTestProxies(c.members))
+            kept.append(p.name);
+        EXPECT_EQ(kept, c.kept) << c.members.size();
+    }
+    const QList<Proxy> proxiesOnly{a, b};
+    EXPECT_TRUE(selectableDelayTestProxies(proxiesOnly).isSharedWith(proxiesOnly));
 }
 
 TEST_F(SubscriptionSyncTest, FailureToCacheTheSubscriptionInfoKeepsTheProfile)
