@@ -38,12 +38,10 @@ Brightness systemBrightness()
 
 int main(int argc, char *argv[])
 {
-    // One allocation arena for every thread. One per allocating thread left
-    // each worker that read a large profile or answer holding its own freed
-    // pages; with a second arena for the workers, the core's large answers
-    // (decoded on a worker) and the groups built from them still left that
-    // arena's pages part-used beside the GUI thread's own free pages.
-    limitAllocationArenas(1);
+    // Two allocation arenas: the GUI thread's and one the other threads
+    // share. One per allocating thread left each worker that read a large
+    // profile or answer holding its own freed pages.
+    limitAllocationArenas(2);
     // QApplication (not QGuiApplication): the status-bar tray icon and its
     // menu need the widgets application where the desktop has a tray.
     // The web views' set-up comes before the application; the web engine
