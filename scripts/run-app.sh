@@ -35,14 +35,16 @@ if [ "$real" = 1 ] || [ "$(uname -s)" != Linux ]; then
 fi
 . scripts/demo-service.sh
 demo=${DRAVIK_DEMO_DIR:-build/demo}
+# The folders below are named from here on: an absolute one stays as it is.
+case $demo in /*) ;; *) demo=$PWD/$demo ;; esac
 demo_service_start "$demo"
 trap demo_service_stop EXIT
 for sub in support cache tmp downloads; do mkdir -p "$demo/$sub"; done
-export DRAVIK_SUPPORT_DIR=${DRAVIK_SUPPORT_DIR:-$PWD/$demo/support}
-export DRAVIK_CACHE_DIR=${DRAVIK_CACHE_DIR:-$PWD/$demo/cache}
-export DRAVIK_TEMP_DIR=${DRAVIK_TEMP_DIR:-$PWD/$demo/tmp}
-export DRAVIK_DOWNLOADS_DIR=${DRAVIK_DOWNLOADS_DIR:-$PWD/$demo/downloads}
-export DRAVIK_HOST_STATE=${DRAVIK_HOST_STATE:-$PWD/$demo/host-state.json}
+export DRAVIK_SUPPORT_DIR=${DRAVIK_SUPPORT_DIR:-$demo/support}
+export DRAVIK_CACHE_DIR=${DRAVIK_CACHE_DIR:-$demo/cache}
+export DRAVIK_TEMP_DIR=${DRAVIK_TEMP_DIR:-$demo/tmp}
+export DRAVIK_DOWNLOADS_DIR=${DRAVIK_DOWNLOADS_DIR:-$demo/downloads}
+export DRAVIK_HOST_STATE=${DRAVIK_HOST_STATE:-$demo/host-state.json}
 echo "The service is played by panel-sim at $DEMO_BASE (settings: $DRAVIK_SECRETS_FILE)."
 echo "Sign in with: $DEMO_EMAIL / $DEMO_PASSWORD"
 if [ "$signed_in" = 1 ]; then
