@@ -172,14 +172,6 @@ QCoro::Task<QString> CoreHandlerInterface::validateConfigBytes(QByteArray bytes)
     return invokeMessage(CoreMethod::validateConfigBytes, Json(std::move(encoded)));
 }
 
-QCoro::Task<ProxiesData> CoreHandlerInterface::getProxies()
-{
-    auto task = call(CoreMethod::getProxies);
-    const Json answer = co_await std::move(task);
-    const Json value = expect(answer, Json::value_t::object, CoreMethod::getProxies);
-    co_return value.is_null() ? ProxiesData{} : ProxiesData::fromJson(value);
-}
-
 QCoro::Task<ProxiesDataInput> CoreHandlerInterface::getProxiesInput()
 {
     auto task = call(CoreMethod::getProxies);

@@ -62,11 +62,10 @@ public:
 protected:
     // The "initClash" call itself (the home preparation is the facade's).
     QCoro::Task<bool> initClash(InitParams params);
-    // The answer of "getProxies" read as the proxy list (empty when absent).
-    QCoro::Task<ProxiesData> getProxies();
-    // The same answer, checked as getProxies checks it, as the input of the
-    // group list: the proxies object is moved out of the answer, not copied
-    // into a map and back (the core lists every proxy of the profile).
+    // The answer of "getProxies" (empty when absent), checked as the proxy
+    // list's reader checks it, as the input of the group list: the proxies
+    // object is moved out of the answer, not copied into a map and back (the
+    // core lists every proxy of the profile).
     QCoro::Task<ProxiesDataInput> getProxiesInput();
     // The raw answer of "getConfig" for a path.
     QCoro::Task<Json> getConfigAnswer(QString path);
