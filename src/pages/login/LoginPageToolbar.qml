@@ -14,6 +14,28 @@ Row {
     function openLanguageMenu() { languageMenuLoader.menu().open() }
     function openThemeMenu() { themeMenuLoader.menu().open() }
 
+    // A menu of the toolbar read and made the first time it opens: a page
+    // whose menu is never opened never reads or makes it.
+    component MenuLoader: Loader {
+        // The menu's file, the toolbar it serves and the button it hangs from.
+        required property string menuFile
+        required property Item toolbar
+        required property Item button
+
+        active: false
+        function menu() {
+            if (!active) {
+                setSource(menuFile, { toolbar: toolbar, parent: button })
+                active = true
+            }
+            return item
+        }
+        function toggle() {
+            const shown = menu()
+            shown.opened ? shown.close() : shown.open()
+        }
+    }
+
     spacing: 25
 
     AuthToolbarButton {
@@ -27,10 +49,7 @@ Row {
             rightPadding: 10
             ToolTip.visible: hovered
             ToolTip.text: L10n.language
-            onClicked: {
-                const menu = languageMenuLoader.menu()
-                menu.opened ? menu.close() : menu.open()
-            }
+            onClicked: languageMenuLoader.toggle()
             contentItem: Row {
                 spacing: 6
                 SvgIcon {
@@ -50,18 +69,11 @@ Row {
                     color: languageFrame.foreground
                 }
             }
-            // Made the first time it opens: a page whose language menu is
-            // never opened never reads or makes it.
-            Loader {
+            MenuLoader {
                 id: languageMenuLoader
-                active: false
-                function menu() {
-                    if (!active) {
-                        setSource("LoginLanguageMenu.qml", { toolbar: root, parent: languageButton })
-                        active = true
-                    }
-                    return item
-                }
+                menuFile: "LoginLanguageMenu.qml"
+                toolbar: root
+                button: languageButton
             }
         }
     }
@@ -76,10 +88,7 @@ Row {
             height: 40
             ToolTip.visible: hovered
             ToolTip.text: L10n.themeMode
-            onClicked: {
-                const menu = themeMenuLoader.menu()
-                menu.opened ? menu.close() : menu.open()
-            }
+            onClicked: themeMenuLoader.toggle()
             contentItem: Item {
                 SvgIcon {
                     anchors.centerIn: parent
@@ -101,18 +110,11 @@ Row {
                     border.color: root.desktop ? AuthKit.white() : Theme.colors.surface
                 }
             }
-            // Made the first time it opens: a page whose theme menu is never
-            // opened never makes its entries.
-            Loader {
+            MenuLoader {
                 id: themeMenuLoader
-                active: false
-                function menu() {
-                    if (!active) {
-                        setSource("LoginThemeMenu.qml", { toolbar: root, parent: themeButton })
-                        active = true
-                    }
-                    return item
-                }
+                menuFile: "LoginThemeMenu.qml"
+                toolbar: root
+                button: themeButton
             }
         }
     }
