@@ -604,25 +604,33 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::runAutoDelayTest(Self self)
                 co_await guarded(ref->life, std::move(pause));
                 continue;
             }
-            QList<Group> groups = ref->derived->currentGroupsState->value().value;
-            if (groups.isEmpty()) {
+            if (ref->derived->currentGroupsState->value().value.isEmpty()) {
                 auto updating = ref->actions->proxies.updateGroups(1);
                 co_await guarded(ref->life, std::move(updating));
                 if (!self->valid())
                     break;
-                groups = ref->derived->currentGroupsState->value().value;
+            }
+            // Only the members to test and the address are kept while the
+            // test runs, not the groups of this moment (a rebuild of the
+            // groups meanwhile would leave two copies of a large group).
+            QList<Proxy> proxies;
+            QString testUrl;
+            {
+                const QList<Group> groups = ref->derived->currentGroupsState->value().value;
                 if (groups.isEmpty())
                     break;
+                const std::optional<Profile> current = ref->profileCells->currentProfile->value();
+                const std::optional<Group> group =
+                    preferredDelayTestGroup(current ? current->currentGroupName : std::nullopt, groups);
+                if (!group)
+                    break;
+                proxies = selectableDelayTestProxies(group->all);
+                testUrl = group->testUrl.value_or(QString());
             }
-            const std::optional<Profile> current = ref->profileCells->currentProfile->value();
-            const std::optional<Group> group = preferredDelayTestGroup(current ? current->currentGroupName : std::nullopt, groups);
-            if (!group)
-                break;
-            QList<Proxy> proxies = selectableDelayTestProxies(group->all);
             if (proxies.isEmpty())
                 break;
             if (self->isCoreReadySnapshot()) {
-                auto testing = ref->actions->proxies.delayTest(std::move(proxies), group->testUrl.value_or(QString()));
+                auto testing = ref->actions->proxies.delayTest(std::move(proxies), std::move(testUrl));
                 const bool ok = co_await guarded(ref->life, std::move(testing));
                 if (ok) {
                     self->autoDelayTestDone = true;

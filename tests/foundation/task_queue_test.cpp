@@ -180,6 +180,78 @@ TEST(TaskPool, NeverMoreThanTheLimitUnderChurn)
         EXPECT_EQ(outcomeOf(std::move(results[size_t(i)])).value, i);
 }
 
+TEST(TaskPool, RunEachMakesEachTaskOnlyWhenAPlaceIsFreeInOrder)
+{
+    FakeClock clock;
+    TaskPool pool(4);
+    Events started;
+    std::vector<Promise<>> gates(10);
+    auto first = pool.run([&started, gate = gates[0]]() -> QCoro::Task<> {
+        started.push_back(QStringLiteral("single"));
+        co_await gate;
+    });
+    auto each = pool.runEach(8, [&](qsizetype i) -> QCoro::Task<> {
+        started.push_back(ev("item", int(i)));
+        co_await gates[size_t(i) + 1];
+        if (i == 2)
+            throwError(MessageException(QStringLiteral("item 2 failed")));
+    });
+    // One waiting entry for the five items not made yet; a task handed in
+    // after it waits behind all of them.
+    EXPECT_EQ(started, (Events{"single", "item0", "item1", "item2"}));
+    EXPECT_EQ(pool.running(), 4);
+    EXPECT_EQ(pool.waiting(), 5);
+    EXPECT_EQ(pool.waitingEntries(), 1);
+    auto last = pool.run([&started, gate = gates[9]]() -> QCoro::Task<> {
+        started.push_back(QStringLiteral("last"));
+        co_await gate;
+    });
+    EXPECT_EQ(pool.waiting(), 6);
+    EXPECT_EQ(pool.waitingEntries(), 2);
+
+    gates[0].complete();
+    gates[3].complete(); // item 2 fails: the others go on
+    FakeClock::flush();
+    EXPECT_EQ(started.size(), 6u);
+    EXPECT_EQ(pool.running(), 4);
+    for (size_t i = 1; i <= 8; ++i)
+        gates[i].complete();
+    FakeClock::flush();
+    EXPECT_EQ(started, (Events{"single", "item0", "item1", "item2", "item3", "item4", "item5", "item6", "item7", "last"}));
+    EXPECT_EQ(pool.waitingEntries(), 0);
+    // The first failure, once every item has ended.
+    EXPECT_EQ(outcomeOf(std::move(each)).error, QStringLiteral("item 2 failed"));
+    EXPECT_EQ(pool.running(), 1);
+    gates[9].complete();
+    FakeClock::flush();
+    EXPECT_EQ(pool.running(), 0);
+}
+
+TEST(TaskPool, RunEachOfTasksThatEndAtOnceNeitherNestsNorLeaksPlaces)
+{
+    // Tasks that end without suspending (a cancelled run's) hand their
+    // places on in a loop: a run of many does not grow the stack.
+    struct Case {
+        qsizetype count;
+        int limit;
+    };
+    for (const Case c : {Case{0, 16}, Case{1, 16}, Case{16, 16}, Case{200000, 16}, Case{5, 1}}) {
+        TaskPool pool(c.limit);
+        qsizetype made = 0;
+        qsizetype inOrder = 0;
+        auto each = pool.runEach(c.count, [&](qsizetype i) -> QCoro::Task<> {
+            inOrder += i == made ? 1 : 0;
+            ++made;
+            co_return;
+        });
+        EXPECT_TRUE(outcomeOf(std::move(each)).error.isEmpty()) << c.count;
+        EXPECT_EQ(made, c.count);
+        EXPECT_EQ(inOrder, c.count);
+        EXPECT_EQ(pool.running(), 0) << c.count;
+        EXPECT_EQ(pool.waitingEntries(), 0) << c.count;
+    }
+}
+
 TEST(Retry, AttemptsUntilSatisfiedOrOutOfAttempts)
 {
     struct Case {

@@ -43,7 +43,7 @@ void logFailure(const QString &text, const std::exception_ptr &error)
 
 // ---------------------------------------------------------------- pending keys
 
-void PendingDelayTests::acquire(const QSet<QString> &keys)
+void PendingDelayTests::acquire(const QList<QString> &keys)
 {
     bool added = false;
     for (const QString &key : keys) {
@@ -343,7 +343,9 @@ QList<ProxiesAction::DelayTestTarget> ProxiesAction::resolveDelayTestTargets(con
     const SelectedMap selected = m_env.inputs.selectedMap();
     const QString realUrl = m_env.inputs.realTestUrl(testUrl);
     QList<DelayTestTarget> targets;
+    targets.reserve(proxies.size());
     QSet<QString> seen;
+    seen.reserve(proxies.size());
     for (const Proxy &proxy : proxies) {
         SelectedProxyState start;
         start.proxyName = proxy.name;
@@ -362,29 +364,30 @@ QList<ProxiesAction::DelayTestTarget> ProxiesAction::resolveDelayTestTargets(con
 
 QCoro::Task<bool> ProxiesAction::runDelayTests(QList<Proxy> proxies, QString testUrl)
 {
-    const QList<DelayTestTarget> targets = resolveDelayTestTargets(proxies, testUrl);
-    if (targets.isEmpty())
-        co_return true;
     auto job = std::make_shared<DelayTestJob>();
-    for (const DelayTestTarget &target : targets)
-        job->keys.insert(target.key);
+    job->targets = resolveDelayTestTargets(proxies, testUrl);
+    // The targets are all the run needs: the list it was given (a large
+    // group's members) is not kept while it runs.
+    proxies = {};
+    const qsizetype count = job->targets.size();
+    if (count == 0)
+        co_return true;
+    job->holds.assign(size_t(count), true);
     m_jobs.push_back(job);
-    m_pending.acquire(job->keys);
+    {
+        QList<QString> keys;
+        keys.reserve(count);
+        for (const DelayTestTarget &target : std::as_const(job->targets))
+            keys.append(target.key);
+        m_pending.acquire(keys);
+    }
 
     std::exception_ptr error;
     try {
-        std::vector<QCoro::Task<>> tasks;
-        tasks.reserve(size_t(targets.size()));
-        for (const DelayTestTarget &target : targets)
-            tasks.push_back(m_delayTestPool.run([this, job, target]() { return runDelayTest(job, target); }));
-        for (auto &task : tasks) {
-            try {
-                co_await guarded(m_env.life, std::move(task));
-            } catch (...) {
-                if (!error)
-                    error = std::current_exception();
-            }
-        }
+        // One entry in the pool for the whole run: a measurement is made
+        // only when a place is free for it.
+        auto running = m_delayTestPool.runEach(count, [this, job](qsizetype index) { return runDelayTest(job, index); });
+        co_await guarded(m_env.life, std::move(running));
     } catch (...) {
         error = std::current_exception();
     }
@@ -392,20 +395,25 @@ QCoro::Task<bool> ProxiesAction::runDelayTests(QList<Proxy> proxies, QString tes
     // The run's results are stored before it completes (and before the sort
     // counter moves).
     flushDelayResults();
-    const QList<QString> left = job->keys.values();
-    job->keys.clear();
+    QList<QString> left;
+    for (qsizetype i = 0; i < count; ++i)
+        if (job->holds[size_t(i)])
+            left.append(job->targets.at(i).key);
+    job->holds.clear();
+    job->targets = {};
     m_pending.release(left);
-    if (targets.size() >= kReleaseAfterTargets)
+    if (count >= kReleaseAfterTargets)
         releaseFreedMemorySoon();
     if (error)
         std::rethrow_exception(error);
     co_return !job->cancelled;
 }
 
-QCoro::Task<> ProxiesAction::runDelayTest(std::shared_ptr<DelayTestJob> job, DelayTestTarget target)
+QCoro::Task<> ProxiesAction::runDelayTest(std::shared_ptr<DelayTestJob> job, qsizetype index)
 {
     if (job->cancelled)
         co_return;
+    const DelayTestTarget target = job->targets.at(index);
     try {
         auto measuring = m_env.core->getDelay(target.testUrl, target.proxyName);
         const std::optional<Delay> delay = co_await guarded(m_env.life, std::move(measuring));
@@ -420,7 +428,8 @@ QCoro::Task<> ProxiesAction::runDelayTest(std::shared_ptr<DelayTestJob> job, Del
         } catch (...) {
         }
     }
-    if (job->keys.remove(target.key)) {
+    if (size_t(index) < job->holds.size() && job->holds[size_t(index)]) {
+        job->holds[size_t(index)] = false;
         m_waitingReleases.append(target.key);
         armDelayBatch();
     }
@@ -483,7 +492,7 @@ void ProxiesAction::cancelDelayTests()
     flushDelayResults();
     for (const auto &job : m_jobs) {
         job->cancelled = true;
-        job->keys.clear();
+        std::fill(job->holds.begin(), job->holds.end(), false);
     }
     m_pending.clear();
 }

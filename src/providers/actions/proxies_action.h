@@ -23,6 +23,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Actions;
 
@@ -31,7 +32,8 @@ class Actions;
 class PendingDelayTests {
 public:
     explicit PendingDelayTests(std::shared_ptr<cells::Cell<cells::Shared<QSet<QString>>>> cell) : m_cell(std::move(cell)) {}
-    void acquire(const QSet<QString> &keys);
+    // keys: distinct.
+    void acquire(const QList<QString> &keys);
     void release(const QList<QString> &keys);
     void clear();
     int count(const QString &key) const { return m_counts.value(key, 0); }
@@ -86,8 +88,12 @@ private:
         QString testUrl;
         QString key;
     };
+    // One run: its targets, and which of their pending keys it still holds
+    // (each is let go when its measurement ends, all when the tests are
+    // cancelled).
     struct DelayTestJob {
-        QSet<QString> keys;
+        QList<DelayTestTarget> targets;
+        std::vector<bool> holds;
         bool cancelled = false;
     };
 
@@ -100,7 +106,7 @@ private:
 
     QList<DelayTestTarget> resolveDelayTestTargets(const QList<Proxy> &proxies, const QString &testUrl) const;
     QCoro::Task<bool> runDelayTests(QList<Proxy> proxies, QString testUrl);
-    QCoro::Task<> runDelayTest(std::shared_ptr<DelayTestJob> job, DelayTestTarget target);
+    QCoro::Task<> runDelayTest(std::shared_ptr<DelayTestJob> job, qsizetype index);
     void armDelayBatch();
 
     ActionEnv &m_env;

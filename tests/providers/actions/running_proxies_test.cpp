@@ -246,7 +246,9 @@ TEST_F(RunningTest, FortyProxiesKeepSixteenTestsInFlight)
     });
     auto run = track(actions->proxies.delayTest(proxies, QString()));
     ASSERT_TRUE(waitFor([&] { return core->delaysOut == 16; }));
+    // The 24 still to go wait as one entry of the run, not one each.
     EXPECT_EQ(actions->proxies.delayTestPool().waiting(), 24);
+    EXPECT_EQ(actions->proxies.delayTestPool().waitingEntries(), 1);
     ASSERT_TRUE(waitFor([&] { return run->done; }, 20000));
     EXPECT_TRUE(*run->value);
     EXPECT_EQ(core->count(QStringLiteral("asyncTestDelay")), 40);
