@@ -13,6 +13,11 @@ constexpr double kPull = 0.64;
 
 } // namespace
 
+double cornerReach(double radius)
+{
+    return std::max(0.0, radius * kReach);
+}
+
 QPainterPath path(const QRectF &rect, const AppRadius &radius)
 {
     QPainterPath p;

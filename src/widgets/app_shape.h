@@ -24,6 +24,9 @@ struct AppRadius {
 namespace AppShape {
 // The rounded-superellipse outline of rect (radii clamped to half a side).
 QPainterPath path(const QRectF &rect, const AppRadius &radius);
+// How far from its corner a side of that radius starts to bend (before the
+// clamp to half a side).
+double cornerReach(double radius);
 } // namespace AppShape
 
 // The part of an input border's top edge left open for the label, measured

@@ -6,6 +6,11 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGTexture>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 ShapeItem::ShapeItem(QQuickItem *parent) : QQuickItem(parent)
 {
@@ -14,9 +19,117 @@ ShapeItem::ShapeItem(QQuickItem *parent) : QQuickItem(parent)
     connect(this, &ShapeItem::shapeChanged, this, [this]() { update(); });
 }
 
+namespace {
+
+// A shape drawn from one small picture: its corners as they are, its sides
+// and its middle stretched from one-pixel strips of it. The picture keeps
+// a straight band between the corners, so the strips are the sides as a
+// picture of the whole shape would have them.
+class PatchedShapeNode : public QSGNode {
+public:
+    ~PatchedShapeNode() override
+    {
+        while (QSGNode *piece = firstChild()) {
+            removeChildNode(piece);
+            delete piece;
+        }
+    }
+    std::unique_ptr<QSGTexture> texture;
+};
+
+// The straight band between the corners of the small picture, in pixels.
+constexpr int kBand = 4;
+
+// Pixel columns (or rows) of the whole shape: the first corner, the band and
+// the last corner; source in the small picture, target in the shape.
+struct Cuts {
+    int first = 0, last = 0, whole = 0;
+    int small() const { return first + kBand + last; }
+    // Piece i (0, 1, 2) as [start, end) in the small picture and in the shape.
+    std::pair<int, int> source(int i) const
+    {
+        return i == 0 ? std::pair{0, first} : i == 1 ? std::pair{first + kBand / 2, first + kBand / 2 + 1} : std::pair{first + kBand, small()};
+    }
+    std::pair<int, int> target(int i) const
+    {
+        return i == 0 ? std::pair{0, first} : i == 1 ? std::pair{first, whole - last} : std::pair{whole - last, whole};
+    }
+};
+
+} // namespace
+
 QSGNode *ShapeItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    return paintedPictureNode(this, old, [this](QPainter *painter) { paint(painter); });
+    QQuickWindow *win = window();
+    const qreal ratio = win ? win->effectiveDevicePixelRatio() : 1.0;
+    const QSize size = boundingRect().toRect().size() * ratio;
+    const bool gap = outlineGap(m_gapStart < 0 ? std::nullopt : std::optional<double>(m_gapStart), m_gapExtent,
+                                m_gapPercentage, m_gapPadding, m_rightToLeft)
+                         .has_value();
+    auto corner = [this](double r) { return AppShape::cornerReach(r < 0 ? m_radius : r); };
+    const double tl = corner(m_tl), tr = corner(m_tr), bl = corner(m_bl), br = corner(m_br);
+    const double border = std::max(0.0, m_borderWidth);
+    const double reach = std::max({tl, tr, bl, br});
+    // Every corner piece as large as the largest corner: the small picture
+    // then has room for each corner unclamped, as the whole one has.
+    const int cut = int(std::ceil((reach + border) * ratio)) + 2;
+    const Cuts columns{cut, cut, size.width()};
+    const Cuts rows{cut, cut, size.height()};
+    // The small picture's shape: the same distance from each picture edge
+    // to the outline as in the whole one.
+    const QSizeF smallBounds(width() - double(columns.whole - columns.small()) / ratio,
+                             height() - double(rows.whole - rows.small()) / ratio);
+    // Drawn whole: an input's label gap, a shape not much larger than its
+    // corners, or corners the clamp to half a side would change.
+    const bool patched = win && !size.isEmpty() && !gap && columns.whole > columns.small() && rows.whole > rows.small()
+                         && std::min(width(), height()) - border >= 2 * reach
+                         && std::min(smallBounds.width(), smallBounds.height()) - border >= 2 * reach;
+    if (!patched) {
+        if (old && old->type() == QSGNode::BasicNodeType) {
+            delete old;
+            old = nullptr;
+        }
+        return paintedPictureNode(this, old, [this](QPainter *painter) { paint(painter, boundingRect()); });
+    }
+    if (old && old->type() != QSGNode::BasicNodeType) {
+        delete old;
+        old = nullptr;
+    }
+    QImage picture(QSize(columns.small(), rows.small()), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        if (smooth())
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        paint(&painter, QRectF(QPointF(0, 0), smallBounds));
+    }
+    auto *node = static_cast<PatchedShapeNode *>(old);
+    if (!node) {
+        node = new PatchedShapeNode;
+        for (int i = 0; i < 9; ++i)
+            node->appendChildNode(win->createImageNode());
+    }
+    std::unique_ptr<QSGTexture> texture(win->createTextureFromImage(picture));
+    QSGNode *piece = node->firstChild();
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column, piece = piece->nextSibling()) {
+            auto *image = static_cast<QSGImageNode *>(piece);
+            const auto [sx0, sx1] = columns.source(column);
+            const auto [sy0, sy1] = rows.source(row);
+            const auto [tx0, tx1] = columns.target(column);
+            const auto [ty0, ty1] = rows.target(row);
+            image->setTexture(texture.get());
+            image->setOwnsTexture(false);
+            image->setSourceRect(QRectF(sx0, sy0, sx1 - sx0, sy1 - sy0));
+            image->setRect(QRectF(tx0 / ratio, ty0 / ratio, (tx1 - tx0) / ratio, (ty1 - ty0) / ratio));
+            // Stretched strips repeat their one pixel; corners as painted.
+            const bool stretched = column == 1 || row == 1;
+            image->setFiltering(stretched || !smooth() ? QSGTexture::Nearest : QSGTexture::Linear);
+        }
+    }
+    node->texture = std::move(texture);
+    return node;
 }
 
 void ShapeItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -41,12 +154,12 @@ void ShapeItem::setRadius(double radius)
     emit shapeChanged();
 }
 
-void ShapeItem::paint(QPainter *painter)
+void ShapeItem::paint(QPainter *painter, const QRectF &bounds)
 {
     auto corner = [this](double r) { return r < 0 ? m_radius : r; };
     const AppRadius radius{corner(m_tl), corner(m_tr), corner(m_br), corner(m_bl)};
     const double half = m_borderWidth / 2;
-    const QRectF rect = boundingRect().adjusted(half, half, -half, -half);
+    const QRectF rect = bounds.adjusted(half, half, -half, -half);
     const QPainterPath path = AppShape::path(rect, radius);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->fillPath(path, m_color);
@@ -57,7 +170,7 @@ void ShapeItem::paint(QPainter *painter)
                                 m_gapPercentage, m_gapPadding, m_rightToLeft);
     if (gap) {
         QPainterPath clip;
-        clip.addRect(boundingRect());
+        clip.addRect(bounds);
         QPainterPath hole;
         hole.addRect(QRectF(QPointF(rect.left() + gap->start, rect.top() - m_borderWidth),
                             QPointF(rect.left() + gap->start + gap->extent,

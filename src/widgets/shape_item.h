@@ -15,7 +15,10 @@
 // Drawn into a picture that goes to the scene graph as a texture, and not
 // kept beside it: QQuickPaintedItem holds its picture for repainting, and
 // under the software renderer a second, never-drawn picture of the full size
-// as its texture (the largest shapes are cards and sheets).
+// as its texture (the largest shapes are cards and sheets). A shape well
+// larger than its corners is drawn from a picture of its corners and a
+// narrow straight band between them, its sides and middle stretched from
+// that band, which is how the whole picture would have them.
 class ShapeItem : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(AppShape)
@@ -37,7 +40,9 @@ class ShapeItem : public QQuickItem {
 public:
     explicit ShapeItem(QQuickItem *parent = nullptr);
     void setRadius(double radius);
-    void paint(QPainter *painter);
+    // Paints the shape filling bounds (the item's bounding rectangle, or the
+    // smaller one of the picture its corners and sides are drawn from).
+    void paint(QPainter *painter, const QRectF &bounds);
 
 signals:
     void shapeChanged();

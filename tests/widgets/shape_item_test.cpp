@@ -1,0 +1,86 @@
+// A large shape is drawn from a small picture of its corners and a straight
+// band (its sides and middle stretched from that band); what reaches the
+// window must be what a picture of the whole shape gives, pixel for pixel.
+#include "widgets/shape_item.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ShapeCase {
+    const char *what;
+    QSizeF size;
+    double radius;
+    double topLeft = -1, topRight = -1; // -1: the radius
+    double borderWidth = 0;
+    double gapStart = -1;               // an input's label gap: drawn whole
+};
+
+// The shape as one picture of its whole size, laid on the window's colour
+// at pos (how the item drew before it was cut in pieces).
+QImage wholePicture(ShapeItem &item, QSize windowSize, QPointF pos)
+{
+    QImage picture(item.boundingRect().toRect().size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        item.paint(&painter, item.boundingRect());
+    }
+    QImage out(windowSize, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(pos, picture);
+    return out;
+}
+
+} // namespace
+
+TEST(ShapeItem, PiecesDrawTheWholePictureExactly)
+{
+    const ShapeCase cases[] = {
+        {"card", {300, 120}, 16, -1, -1, 1},
+        {"wide card, no border", {640, 90}, 16},
+        {"fractional size", {280.5, 97.5}, 16, -1, -1, 1},
+        {"sheet: top corners only", {500, 300}, 0, 28, 28},
+        {"dialog", {420, 260}, 28, -1, -1, 2},
+        {"small chip, drawn whole", {60, 32}, 8, -1, -1, 1},
+        {"round ends, drawn whole", {200, 40}, 1000},
+        {"input with a label gap", {300, 56}, 16, -1, -1, 1, 20},
+    };
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    for (const ShapeCase &c : cases) {
+        QQuickWindow window;
+        window.setColor(Qt::white);
+        window.resize(700, 400);
+        ShapeItem item(window.contentItem());
+        const QPointF pos(12, 20);
+        item.setPosition(pos);
+        item.setSize(c.size);
+        item.setProperty("radius", c.radius);
+        item.setProperty("topLeftRadius", c.topLeft);
+        item.setProperty("topRightRadius", c.topRight);
+        item.setProperty("color", QColor(0x3a, 0x6e, 0xa5));
+        item.setProperty("borderColor", QColor(0xc0, 0x30, 0x30, 0x90));
+        item.setProperty("borderWidth", c.borderWidth);
+        item.setProperty("gapStart", c.gapStart);
+        item.setProperty("gapExtent", 40.0);
+        item.setProperty("gapPercentage", 1.0);
+        window.show();
+        const QImage drawn = window.grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            GTEST_SKIP() << "needs the software renderer";
+        ASSERT_EQ(drawn.size(), QSize(700, 400)) << c.what;
+        const QImage expected = wholePicture(item, drawn.size(), pos);
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << c.what;
+    }
+}
