@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -55,6 +57,20 @@ void DayDriver::settle(int ms)
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
         pump();
+}
+
+void DayDriver::settleQuiet(int ms, int quietMs) const
+{
+    QDeadlineTimer deadline(ms);
+    // The render loop may swap on a thread of its own: the restart is queued
+    // to this one then, and may come after the wait (hence shared).
+    const auto sinceFrame = std::make_shared<QElapsedTimer>();
+    sinceFrame->start();
+    const QMetaObject::Connection drawn =
+        QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [sinceFrame]() { sinceFrame->restart(); });
+    while (!deadline.hasExpired() && sinceFrame->elapsed() < quietMs)
+        pump();
+    QObject::disconnect(drawn);
 }
 
 QQuickItem *DayDriver::find(const QString &name) const

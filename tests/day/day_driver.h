@@ -55,6 +55,11 @@ public:
     void waitUntil(const std::function<bool()> &pred, const QString &what, int ms = 15000) const;
     // Runs the event loop for ms (to let a just-made change settle).
     static void settle(int ms);
+    // The same, ended early once the window has drawn no frame for quietMs:
+    // whatever the change brings (a page built, rows arrived, texts
+    // retranslated) redraws the window, so a window that stays undrawn has
+    // settled. At most ms, as settle(ms).
+    void settleQuiet(int ms, int quietMs = 250) const;
 
     // Named items shown right now, one per line with their text (the
     // failure report).

@@ -33,6 +33,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
@@ -348,8 +349,11 @@ public:
             return false;
         std::printf("[day %s] step %d: %s\n", qPrintable(m_run.dialect()), n, name);
         std::fflush(stdout);
+        QElapsedTimer took;
+        took.start();
         try {
             body();
+            std::printf("[day %s] step %d took %lld ms\n", qPrintable(m_run.dialect()), n, static_cast<long long>(took.elapsed()));
             // DRAVIK_DAY_DUMP=1: the named items after each step.
             if (m_window && qEnvironmentVariableIntValue("DRAVIK_DAY_DUMP"))
                 for (const QString &line : DayDriver(m_window).shownItems())
@@ -707,15 +711,19 @@ void userDay(const QString &dialect, const QString &email)
             DayDriver::fail(QStringLiteral("the navigation shows only %1").arg(rails.join(QStringLiteral(", "))));
         for (const QString &rail : rails) {
             ui.tap(rail);
-            DayDriver::settle(800);
+            ui.settleQuiet(800);
         }
         ui.tap(QStringLiteral("rail_dashboard"));
         ui.waitText(QStringLiteral("connectLabel"), [](const QString &t) { return t == QLatin1String("Click to disconnect"); },
                     QStringLiteral("\"Click to disconnect\""));
+        // A notice keeps the words it was raised with: the one of the ticket
+        // closed in step 7 goes before the change.
+        ui.waitGone(QStringLiteral("toastCard"), 20000);
+        ui.waitGone(QStringLiteral("snackBar"), 20000);
         const QSet<QString> english = englishTextsReadingOtherwise(QStringLiteral("zh_CN"));
         QStringList found;
         const auto look = [&](const QString &where) {
-            DayDriver::settle(800);
+            ui.settleQuiet(800);
             for (const QString &text : staleTexts(ui, english))
                 found << QStringLiteral("%1: \"%2\"").arg(where, text);
         };

@@ -25,7 +25,6 @@ using panelsim::Reply;
 
 namespace {
 
-using testutil::Result;
 using testutil::finish;
 using testutil::run;
 

@@ -31,17 +31,17 @@ using panelsim::Reply;
 namespace {
 
 template <typename T>
-struct Outcome {
+struct DownloadOutcome {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
 };
 
 template <typename T>
-std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
+std::shared_ptr<DownloadOutcome<T>> downloadStart(QCoro::Task<T> task)
 {
-    auto out = std::make_shared<Outcome<T>>();
-    [](QCoro::Task<T> t, std::shared_ptr<Outcome<T>> r) -> QCoro::Task<> {
+    auto out = std::make_shared<DownloadOutcome<T>>();
+    [](QCoro::Task<T> t, std::shared_ptr<DownloadOutcome<T>> r) -> QCoro::Task<> {
         try {
             r->value.emplace(co_await std::move(t));
         } catch (...) {
@@ -52,18 +52,18 @@ std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
     return out;
 }
 
-std::shared_ptr<Outcome<bool>> startVoid(QCoro::Task<> task)
+std::shared_ptr<DownloadOutcome<bool>> downloadStartVoid(QCoro::Task<> task)
 {
-    return start([](QCoro::Task<> t) -> QCoro::Task<bool> {
+    return downloadStart([](QCoro::Task<> t) -> QCoro::Task<bool> {
         co_await std::move(t);
         co_return true;
     }(std::move(task)));
 }
 
 template <typename T>
-Outcome<T> await(QCoro::Task<T> task, int ms = 15000)
+DownloadOutcome<T> downloadAwait(QCoro::Task<T> task, int ms = 15000)
 {
-    auto out = start(std::move(task));
+    auto out = downloadStart(std::move(task));
     EXPECT_TRUE(testutil::waitUntil([out] { return out->done; }, ms));
     return *out;
 }
@@ -142,7 +142,7 @@ protected:
 
 TEST_F(DownloadService, SubscriptionDownloadCarriesUserAgentAndHeaders)
 {
-    const auto out = await(request->getFileResponseForUrl(sub("a")));
+    const auto out = downloadAwait(request->getFileResponseForUrl(sub("a")));
     ASSERT_TRUE(out.value) << errorText(out.error).toStdString();
     EXPECT_EQ(out.value->bytes, QByteArray("proxies: []"));
     EXPECT_EQ(out.value->header("subscription-userinfo").value_or(""), QByteArray("upload=1; download=2"));
@@ -186,7 +186,7 @@ TEST_F(DownloadService, SubscriptionErrorMap)
                 return Reply::text("second");
             return replies->takeFirst();
         });
-        const auto out = await(request->getFileResponseForUrl(sub("seq")));
+        const auto out = downloadAwait(request->getFileResponseForUrl(sub("seq")));
         EXPECT_EQ(sim.countOf(QStringLiteral("/sub/seq")), c.attempts);
         if (!c.text && !c.kind) {
             ASSERT_TRUE(out.value) << errorText(out.error).toStdString();
@@ -211,7 +211,7 @@ TEST_F(DownloadService, ProfilesOverTheBoundAreRefusedWithTheirMessage)
     Reply counted = Reply::text(QByteArray(Request::kProfileDownloadMaxBytes + 64 * 1024, 'p'));
     counted.mode = Reply::Mode::chunked;
     sim.setOverride(QStringLiteral("/sub/big"), counted);
-    const auto over = await(request->getFileResponseForUrl(sub("big")));
+    const auto over = downloadAwait(request->getFileResponseForUrl(sub("big")));
     ASSERT_TRUE(over.error);
     EXPECT_EQ(errorText(over.error), appLocalizations().configDataTooLarge());
     EXPECT_EQ(sim.countOf(QStringLiteral("/sub/big")), 1);
@@ -219,14 +219,14 @@ TEST_F(DownloadService, ProfilesOverTheBoundAreRefusedWithTheirMessage)
     Reply within = Reply::text(QByteArray(Request::kProfileDownloadMaxBytes - 1024, 'p'));
     within.mode = Reply::Mode::chunked;
     sim.setOverride(QStringLiteral("/sub/within"), within);
-    const auto taken = await(request->getFileResponseForUrl(sub("within")));
+    const auto taken = downloadAwait(request->getFileResponseForUrl(sub("within")));
     ASSERT_TRUE(taken.value) << errorText(taken.error).toStdString();
     EXPECT_EQ(taken.value->bytes.size(), Request::kProfileDownloadMaxBytes - 1024);
 }
 
 TEST_F(DownloadService, ConnectionErrorIsRetriedOnceThenPassedOn)
 {
-    const auto out = await(request->getFileResponseForUrl(deadBase() + QStringLiteral("/sub/a")));
+    const auto out = downloadAwait(request->getFileResponseForUrl(deadBase() + QStringLiteral("/sub/a")));
     ASSERT_TRUE(out.error);
     EXPECT_EQ(httpKind(out.error), HttpError::Kind::connectionError);
 }
@@ -238,7 +238,7 @@ TEST_F(DownloadService, IpRaceFirstUsableAnswerWins)
     sim.setOverride(QStringLiteral("/ip/ipCountryCode"), Reply::json(Json{{"address", "x"}}));
     sim.setOverride(QStringLiteral("/ip/queryCountryCode"), Reply::of(Reply::Mode::stall));
     CancelToken token;
-    const auto out = await(request->checkIp(token));
+    const auto out = downloadAwait(request->checkIp(token));
     ASSERT_TRUE(out.value);
     EXPECT_TRUE(out.value->isSuccess());
     ASSERT_TRUE(out.value->data);
@@ -252,7 +252,7 @@ TEST_F(DownloadService, IpRaceAllFailedAndCancelled)
     for (const char *shape : {"ipCountry", "ipCountryCode", "queryCountryCode"})
         sim.setOverride(QStringLiteral("/ip/") + QLatin1String(shape), Reply::text("no", 500));
     sim.setOverride(QStringLiteral("/ip/ipCc"), Reply::text("not json at all", 200));
-    const auto all = await(request->checkIp(CancelToken()));
+    const auto all = downloadAwait(request->checkIp(CancelToken()));
     ASSERT_TRUE(all.value);
     EXPECT_TRUE(all.value->isSuccess());
     EXPECT_FALSE(all.value->data);
@@ -261,7 +261,7 @@ TEST_F(DownloadService, IpRaceAllFailedAndCancelled)
     for (const char *shape : {"ipCountry", "ipCountryCode", "queryCountryCode", "ipCc"})
         sim.setOverride(QStringLiteral("/ip/") + QLatin1String(shape), Reply::of(Reply::Mode::stall));
     CancelToken token;
-    auto pending = start(request->checkIp(token));
+    auto pending = downloadStart(request->checkIp(token));
     ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(QStringLiteral("/ip/ipCc")) > 0; }, 5000));
     token.cancel();
     ASSERT_TRUE(testutil::waitUntil([pending] { return pending->done; }, 5000));
@@ -309,26 +309,26 @@ TEST(MoreLinks, WebAndDnsSources)
     sim.fixture()["oss"]["more.dns.example"] = Json{{"form", "base64"}, {"config", moreConfig()}};
     const MoreLinkSettings settings{deadBase(), sim.httpBase()};
 
-    const auto web = await(fetchMoreLinkConfig(sim.httpBase() + QStringLiteral("/oss/more"), settings));
+    const auto web = downloadAwait(fetchMoreLinkConfig(sim.httpBase() + QStringLiteral("/oss/more"), settings));
     ASSERT_TRUE(web.value && *web.value);
     EXPECT_EQ((*web.value)->groups[0].name, QStringLiteral("Help"));
 
-    const auto missing = await(fetchMoreLinkConfig(sim.httpBase() + QStringLiteral("/oss/none"), settings));
+    const auto missing = downloadAwait(fetchMoreLinkConfig(sim.httpBase() + QStringLiteral("/oss/none"), settings));
     ASSERT_TRUE(missing.value);
     EXPECT_FALSE(*missing.value);
 
     // Base64 of JSON split into several quoted strings; AliDNS dead, Cloudflare answers.
-    const auto dns = await(fetchMoreLinkConfig(QStringLiteral("more.dns.example"), settings));
+    const auto dns = downloadAwait(fetchMoreLinkConfig(QStringLiteral("more.dns.example"), settings));
     ASSERT_TRUE(dns.value && *dns.value);
     EXPECT_EQ((*dns.value)->groups[0].list.size(), 2);
     const auto queries = sim.requestsTo(QStringLiteral("/dns-query"));
     ASSERT_FALSE(queries.isEmpty());
     EXPECT_EQ(queries[0].request.header("accept"), QByteArray("application/dns-json"));
 
-    const auto nothing = await(fetchMoreLinkConfig(QStringLiteral("unknown.dns.example"), settings));
+    const auto nothing = downloadAwait(fetchMoreLinkConfig(QStringLiteral("unknown.dns.example"), settings));
     ASSERT_TRUE(nothing.value);
     EXPECT_FALSE(*nothing.value);
-    EXPECT_FALSE(*await(fetchMoreLinkConfig(QString(), settings)).value);
+    EXPECT_FALSE(*downloadAwait(fetchMoreLinkConfig(QString(), settings)).value);
 }
 
 TEST(MoreLinks, AssetAddresses)
@@ -428,7 +428,7 @@ protected:
 
     std::optional<Json> check(AppUpdateService &service)
     {
-        const auto out = await(service.checkForUpdate());
+        const auto out = downloadAwait(service.checkForUpdate());
         EXPECT_TRUE(out.value);
         return out.value ? *out.value : std::nullopt;
     }
@@ -604,13 +604,13 @@ TEST(UpdateFlowTest, ResultHandlingAndAutomaticCheck)
                                                co_return std::optional<Json>(map);
                                            }});
 
-    ASSERT_TRUE(await(([&]() -> QCoro::Task<bool> { co_await flow.checkUpdateResultHandle(std::nullopt, true); co_return true; })()).value);
-    ASSERT_TRUE(await(([&]() -> QCoro::Task<bool> { co_await flow.checkUpdateResultHandle(std::nullopt, false); co_return true; })()).value);
+    ASSERT_TRUE(downloadAwait(([&]() -> QCoro::Task<bool> { co_await flow.checkUpdateResultHandle(std::nullopt, true); co_return true; })()).value);
+    ASSERT_TRUE(downloadAwait(([&]() -> QCoro::Task<bool> { co_await flow.checkUpdateResultHandle(std::nullopt, false); co_return true; })()).value);
     EXPECT_EQ(ui.events, QStringList{QStringLiteral("message:") + l10n.checkUpdate() + QLatin1Char('|') + l10n.checkUpdateError()});
 
     ui.events.clear();
     ui.failDownload = true;
-    await(([&]() -> QCoro::Task<bool> { co_await flow.checkUpdateResultHandle(std::optional<Json>(map), true); co_return true; })());
+    downloadAwait(([&]() -> QCoro::Task<bool> { co_await flow.checkUpdateResultHandle(std::optional<Json>(map), true); co_return true; })());
     EXPECT_EQ(ui.events, (QStringList{QStringLiteral("window"), QStringLiteral("dialog:notes|force|1.3.0"),
                                       QStringLiteral("download:https://d.example/a.dmg|force|1.3.0|cd"),
                                       QStringLiteral("message:") + l10n.checkUpdate() + QLatin1Char('|') +
@@ -621,7 +621,7 @@ TEST(UpdateFlowTest, ResultHandlingAndAutomaticCheck)
     ui.events.clear();
     silent = false;
     FakeClock clock;
-    auto automatic = startVoid(flow.scheduleAutoCheckUpdateAfterUiReady());
+    auto automatic = downloadStartVoid(flow.scheduleAutoCheckUpdateAfterUiReady());
     clock.advance(599);
     EXPECT_EQ(checks, 0);
     clock.advance(1);
@@ -631,7 +631,7 @@ TEST(UpdateFlowTest, ResultHandlingAndAutomaticCheck)
     EXPECT_EQ(ui.events, (QStringList{QStringLiteral("dialog:notes|force|1.3.0"), QStringLiteral("download:https://d.example/a.dmg|force|1.3.0|cd")}));
 
     autoCheck = false;
-    auto off = startVoid(flow.scheduleAutoCheckUpdateAfterUiReady());
+    auto off = downloadStartVoid(flow.scheduleAutoCheckUpdateAfterUiReady());
     clock.advance(600);
     ASSERT_TRUE(testutil::waitUntil([off] { return off->done; }, 5000));
     EXPECT_EQ(checks, 1);
@@ -692,7 +692,7 @@ TEST_F(InstallerDownloadTest, VerifiedDownloadReplacesOlderFile)
     // Through three redirects.
     const QString target = sim.httpsBase() + QStringLiteral("/installer/app.dmg");
     const QString url = sim.httpsBase() + QStringLiteral("/redirect?left=2&to=") + QString::fromLatin1(QUrl::toPercentEncoding(target));
-    const auto out = await(downloadInstallerFile(make(url)));
+    const auto out = downloadAwait(downloadInstallerFile(make(url)));
     ASSERT_TRUE(out.value) << errorText(out.error).toStdString();
     EXPECT_EQ(*out.value, QDir(folder).filePath(QStringLiteral("app.dmg")));
     QFile done(*out.value);
@@ -704,7 +704,7 @@ TEST_F(InstallerDownloadTest, VerifiedDownloadReplacesOlderFile)
 
     // Without a length the total is reported as 0.
     progress.clear();
-    const auto chunked = await(downloadInstallerFile(make(target + QStringLiteral("?chunked=1"))));
+    const auto chunked = downloadAwait(downloadInstallerFile(make(target + QStringLiteral("?chunked=1"))));
     ASSERT_TRUE(chunked.value) << errorText(chunked.error).toStdString();
     ASSERT_FALSE(progress.isEmpty());
     for (const auto &[received, total] : progress)
@@ -733,7 +733,7 @@ TEST_F(InstallerDownloadTest, RefusedDownloadsLeaveNoFile)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto out = await(downloadInstallerFile(c.download));
+        const auto out = downloadAwait(downloadInstallerFile(c.download));
         ASSERT_TRUE(out.error);
         EXPECT_TRUE(errorText(out.error).contains(QLatin1String(c.text))) << errorText(out.error).toStdString();
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(',').toStdString();
@@ -745,7 +745,7 @@ TEST_F(InstallerDownloadTest, CancelLeavesNoPartialFile)
     sim.setOverride(QStringLiteral("/installer/app.dmg"), Reply::of(Reply::Mode::stall));
     InstallerDownload d = make(sim.httpsBase() + QStringLiteral("/installer/app.dmg"));
     const CancelToken token = d.cancel;
-    auto pending = start(downloadInstallerFile(d));
+    auto pending = downloadStart(downloadInstallerFile(d));
     ASSERT_TRUE(testutil::waitUntil([&] { return sim.countOf(QStringLiteral("/installer/app.dmg")) > 0; }, 10000));
     EXPECT_EQ(leftovers(), QStringList{QStringLiteral("app.dmg.part")});
     token.cancel();
@@ -777,15 +777,15 @@ TEST(InstallerOpen, OpenAndReveal)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.dmg"));
     FakeRunner runner;
-    auto missing = await(([&]() -> QCoro::Task<bool> { co_await launchDownloadedInstaller(path, runner); co_return true; })());
+    auto missing = downloadAwait(([&]() -> QCoro::Task<bool> { co_await launchDownloadedInstaller(path, runner); co_return true; })());
     EXPECT_EQ(errorText(missing.error), QStringLiteral("installer file not found: ") + path);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_TRUE(await(([&]() -> QCoro::Task<bool> { co_await launchDownloadedInstaller(path, runner); co_return true; })()).value);
+    EXPECT_TRUE(downloadAwait(([&]() -> QCoro::Task<bool> { co_await launchDownloadedInstaller(path, runner); co_return true; })()).value);
     runner.exitCode = 1;
-    auto failed = await(([&]() -> QCoro::Task<bool> { co_await launchDownloadedInstaller(path, runner); co_return true; })());
+    auto failed = downloadAwait(([&]() -> QCoro::Task<bool> { co_await launchDownloadedInstaller(path, runner); co_return true; })());
     EXPECT_EQ(errorText(failed.error), QStringLiteral("open failed: no handler"));
-    EXPECT_TRUE(await(([&]() -> QCoro::Task<bool> { co_await openInstallerContainingFolder(path, runner); co_return true; })()).value);
+    EXPECT_TRUE(downloadAwait(([&]() -> QCoro::Task<bool> { co_await openInstallerContainingFolder(path, runner); co_return true; })()).value);
     EXPECT_EQ(runner.calls, (QStringList{QStringLiteral("open ") + path, QStringLiteral("open ") + path, QStringLiteral("open -R ") + path}));
 }

@@ -23,7 +23,6 @@ namespace pa = PpanelAdapters;
 
 namespace {
 
-using testutil::Result;
 using testutil::finish;
 using testutil::run;
 using testutil::runVoid;

@@ -22,7 +22,6 @@ using panelsim::Reply;
 
 namespace {
 
-using testutil::Result;
 using testutil::finish;
 using testutil::run;
 using testutil::runVoid;
