@@ -44,11 +44,6 @@ RequestOptions primaryGet(const QString &path, Fields query, bool acceptAll)
     return o;
 }
 
-RequestOptions neverReplayed(RequestOptions o)
-{
-    o.extra["noRetry"] = true;
-    return o;
-}
 
 // The answer of a primary-dialect request judged as a write
 // (panelroute::judgeWrite), and its "data".
@@ -159,7 +154,7 @@ QCoro::Task<QString> ApiService::createOrder(qint64 planId, QString period, std:
     auto primary = [&]() -> QCoro::Task<QString> {
         const Fields fields{{QStringLiteral("period"), period}, {QStringLiteral("plan_id"), QString::number(planId)},
                             {QStringLiteral("coupon_code"), couponCode.value_or(QString())}};
-        auto j = judged(*this, neverReplayed(panelroute::formPost(QStringLiteral("/user/order/save"), fields)), true,
+        auto j = judged(*this, panelroute::neverReplayed(panelroute::formPost(QStringLiteral("/user/order/save"), fields)), true,
                         l10n.createOrderFailedServerError(), localizePanelOrderMessage);
         co_return paneljson::textForm((co_await std::move(j)).data);
     };
@@ -189,7 +184,7 @@ QCoro::Task<QString> ApiService::createBalanceRechargeOrder(qint64 amount, qint6
     auto primary = [&]() -> QCoro::Task<QString> {
         const Fields fields{{QStringLiteral("period"), QStringLiteral("deposit")}, {QStringLiteral("deposit_amount"), QString::number(amount)},
                             {QStringLiteral("plan_id"), QStringLiteral("0")}};
-        auto j = judged(*this, neverReplayed(panelroute::formPost(QStringLiteral("/user/order/save"), fields)), true, l10n.createOrderFailedServerError());
+        auto j = judged(*this, panelroute::neverReplayed(panelroute::formPost(QStringLiteral("/user/order/save"), fields)), true, l10n.createOrderFailedServerError());
         co_return paneljson::textForm((co_await std::move(j)).data);
     };
     auto run = orderRoute<QString>(*this, l10n.notLoggedInCannotCreateOrder(), l10n.createOrderFailed(), ppanel, primary);
@@ -323,7 +318,7 @@ QCoro::Task<Json> ApiService::submitPayment(QString tradeNo, qint64 paymentMetho
         return ppanelHttp().submitPayment(tradeNo, *m_token, returnUrl);
     };
     auto primary = [&]() -> QCoro::Task<Json> {
-        RequestOptions o = neverReplayed(panelroute::formPost(QStringLiteral("/user/order/checkout"),
+        RequestOptions o = panelroute::neverReplayed(panelroute::formPost(QStringLiteral("/user/order/checkout"),
                                                               {{QStringLiteral("trade_no"), tradeNo}, {QStringLiteral("method"), QString::number(paymentMethodId)}}));
         o.setHeader("Authorization", m_token->toUtf8());
         for (const auto &[name, value] : _checkoutContextHeaders())

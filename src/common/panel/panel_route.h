@@ -58,6 +58,14 @@ auto readRecord(const QString &fallback, F &&read)
 // A form-encoded POST that accepts every status (the answer is judged by the route).
 RequestOptions formPost(const QString &path, const QList<std::pair<QString, QString>> &fields);
 
+// The request marked never to be sent again automatically ("noRetry"): a
+// create, top-up, checkout or check-in.
+inline RequestOptions neverReplayed(RequestOptions o)
+{
+    o.extra["noRetry"] = true;
+    return o;
+}
+
 // Fails with the "message" of an answer object that has one but no "data".
 void failOnBareMessage(const Json &body);
 

@@ -28,7 +28,7 @@ using panelroute::ReadTexts;
 constexpr int kNoticePageSize = 100;
 constexpr int kNoticeMaxPages = 50;
 
-RequestOptions primaryGet(const QString &path, bool statusTest)
+RequestOptions supportGet(const QString &path, bool statusTest)
 {
     RequestOptions o = RequestOptions::get(path);
     if (!statusTest)
@@ -58,11 +58,6 @@ RequestOptions withQuery(RequestOptions o, QList<std::pair<QString, QString>> qu
     return o;
 }
 
-RequestOptions neverReplayed(RequestOptions o)
-{
-    o.extra["noRetry"] = true;
-    return o;
-}
 
 // Ticket writes: a boolean as it is; a number equal to zero false; else true.
 bool ticketDataAsBool(const Json &data)
@@ -189,7 +184,7 @@ QCoro::Task<InviteCodeResponse> SupportApi::fetchInviteCodes()
                           l10n.getInviteCodeFailedEmptyData()};
     auto body = [&]() -> QCoro::Task<InviteCodeResponse> {
         if (!m_api._isPpanel()) {
-            auto s = send(primaryGet(QStringLiteral("/user/invite/fetch"), false));
+            auto s = send(supportGet(QStringLiteral("/user/invite/fetch"), false));
             const Json data = panelroute::primaryData(co_await std::move(s), texts);
             if (!data.is_object())
                 panelroute::fail(texts.notObject);
@@ -233,7 +228,7 @@ QCoro::Task<> SupportApi::createInviteCode()
                 panelroute::fail(l10n.createInviteCodeFailed());
             co_return true;
         }
-        auto s = send(neverReplayed(primaryGet(QStringLiteral("/user/invite/save"), false)));
+        auto s = send(panelroute::neverReplayed(supportGet(QStringLiteral("/user/invite/save"), false)));
         const HttpResponse r = co_await std::move(s);
         const bool hasMessage = present(r.data, "message");
         if (r.statusCode != 200)
@@ -257,7 +252,7 @@ QCoro::Task<CommissionRecordsResponse> SupportApi::fetchCommissionDetails()
     auto body = [&]() -> QCoro::Task<CommissionRecordsResponse> {
         const bool ppanel = m_api._isPpanel();
         auto s = sendFor(ppanelGet(QStringLiteral("public/user/commission_log"), {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("size"), QStringLiteral("50")}}),
-                         primaryGet(QStringLiteral("/user/invite/details"), false));
+                         supportGet(QStringLiteral("/user/invite/details"), false));
         const HttpResponse r = co_await std::move(s);
         panelroute::requireBody(r, {l10n.getCommissionFailed(), l10n.getCommissionFailedEmptyResponse(), l10n.getCommissionFailed(), {}});
         panelroute::failOnBareMessage(r.data);
@@ -277,7 +272,7 @@ QCoro::Task<Json> SupportApi::fetchWithdrawConfig()
             const Json site = co_await std::move(s);
             co_return PpanelSupportAdapters::withdrawConfig(site);
         }
-        RequestOptions o = primaryGet(QStringLiteral("/user/comm/config"), false);
+        RequestOptions o = supportGet(QStringLiteral("/user/comm/config"), false);
         o.setHeader("Content-Type", "application/x-www-form-urlencoded");
         auto s = send(o);
         const HttpResponse r = co_await std::move(s);
@@ -376,7 +371,7 @@ QCoro::Task<QList<Ticket>> SupportApi::fetchTickets()
     auto body = [&]() -> QCoro::Task<QList<Ticket>> {
         const bool ppanel = m_api._isPpanel();
         auto s = sendFor(ppanelGet(QStringLiteral("public/ticket/list"), {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("size"), QStringLiteral("100")}}),
-                         primaryGet(QStringLiteral("/user/ticket/fetch"), true));
+                         supportGet(QStringLiteral("/user/ticket/fetch"), true));
         const Json list = ticketData(co_await std::move(s), ppanel, true, l10n.getTicketListFailedServerError());
         co_return readRecord(l10n.getTicketListFailed(), [&] {
             QList<Ticket> tickets;
@@ -396,7 +391,7 @@ QCoro::Task<Ticket> SupportApi::fetchTicketDetail(qint64 id)
     auto body = [&]() -> QCoro::Task<Ticket> {
         const bool ppanel = m_api._isPpanel();
         const QList<std::pair<QString, QString>> query{{QStringLiteral("id"), QString::number(id)}};
-        auto s = sendFor(ppanelGet(QStringLiteral("public/ticket/detail"), query), withQuery(primaryGet(QStringLiteral("/user/ticket/fetch"), true), query));
+        auto s = sendFor(ppanelGet(QStringLiteral("public/ticket/detail"), query), withQuery(supportGet(QStringLiteral("/user/ticket/fetch"), true), query));
         const Json row = ticketData(co_await std::move(s), ppanel, false, l10n.getTicketDetailFailedServerError());
         co_return readRecord(l10n.getTicketDetailFailed(), [&] { return Ticket::fromJson(legacyTicketRow(row, ppanel)); });
     };
@@ -465,7 +460,7 @@ QCoro::Task<KnowledgeListResponse> SupportApi::fetchKnowledgeList(QString langua
         } else {
             if (!m_api._getToken())
                 panelroute::fail(l10n.notLoggedInCannotGetKnowledgeList());
-            auto s = send(withQuery(primaryGet(QStringLiteral("/user/knowledge/fetch"), false), {{QStringLiteral("language"), language}}));
+            auto s = send(withQuery(supportGet(QStringLiteral("/user/knowledge/fetch"), false), {{QStringLiteral("language"), language}}));
             data = panelroute::primaryData(co_await std::move(s), texts);
             if (data.is_array())
                 data = Json::object();
@@ -498,7 +493,7 @@ QCoro::Task<KnowledgeDetailResponse> SupportApi::fetchKnowledgeDetail(qint64 id,
         } else {
             if (!m_api._getToken())
                 panelroute::fail(l10n.notLoggedInCannotGetKnowledgeDetail());
-            auto s = send(withQuery(primaryGet(QStringLiteral("/user/knowledge/fetch"), false),
+            auto s = send(withQuery(supportGet(QStringLiteral("/user/knowledge/fetch"), false),
                                     {{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("language"), language}}));
             data = panelroute::primaryData(co_await std::move(s), texts);
             if (!data.is_object())
@@ -529,7 +524,7 @@ QCoro::Task<QString> SupportApi::checkIn()
     const auto &l10n = appLocalizations();
     auto body = [&]() -> QCoro::Task<QString> {
         // A second check-in may count twice or be refused: never replayed.
-        auto s = sendFor(neverReplayed(ppanelGet(QStringLiteral("public/user/checkin"))), neverReplayed(primaryGet(QStringLiteral("/user/checkin"), true)));
+        auto s = sendFor(panelroute::neverReplayed(ppanelGet(QStringLiteral("public/user/checkin"))), panelroute::neverReplayed(supportGet(QStringLiteral("/user/checkin"), true)));
         const HttpResponse r = co_await std::move(s);
         if (!r.data.is_object())
             panelroute::fail(l10n.checkinFailed());
