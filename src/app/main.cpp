@@ -2,7 +2,7 @@
 #include "app/app_colors.h"
 #include "app/bootstrap.h"
 #include "app/dashboard_root.h"
-#include "app/font_warm_up.h"
+#include "app/startup_warm_up.h"
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
 #include "foundation/memory_release.h"
@@ -50,9 +50,9 @@ int main(int argc, char *argv[])
     // itself loads with the first web view (webgate::host()).
     webgate::prepareApplication();
     QApplication app(argc, argv);
-    // The font database is read beside the start rather than by the QML
-    // loader thread in the middle of it.
-    FontWarmUp fontWarmUp;
+    // The font database and the image-format plugins are read beside the
+    // start rather than by the QML loader or GUI thread in the middle of it.
+    StartupWarmUp warmUp;
     QGuiApplication::setApplicationName(QStringLiteral("Dravik"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const ViewOptions options = parseViewOptions(app.arguments());

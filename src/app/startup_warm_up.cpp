@@ -1,10 +1,11 @@
-#include "app/font_warm_up.h"
+#include "app/startup_warm_up.h"
 
 #include <QFont>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 
-FontWarmUp::FontWarmUp()
+StartupWarmUp::StartupWarmUp()
 {
     const QFont appFont = QGuiApplication::font();
     m_thread.reset(QThread::create([appFont]() {
@@ -13,14 +14,17 @@ FontWarmUp::FontWarmUp()
         // either fills the shared database and its fallback lists.
         (void)QFontInfo(QFont(QStringLiteral("Roboto"))).family();
         (void)QFontInfo(appFont).family();
+        // Loads the image-format plugins once for the process (their
+        // instances are shared and live on the GUI thread).
+        (void)QImageReader::supportedImageFormats();
     }));
-    m_thread->setObjectName(QStringLiteral("font warm-up"));
+    m_thread->setObjectName(QStringLiteral("start-up warm-up"));
     m_thread->start();
 }
 
-FontWarmUp::~FontWarmUp() { wait(); }
+StartupWarmUp::~StartupWarmUp() { wait(); }
 
-void FontWarmUp::wait()
+void StartupWarmUp::wait()
 {
     if (m_thread)
         m_thread->wait();
