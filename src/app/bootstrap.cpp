@@ -118,11 +118,14 @@ void startReadingAppQml(QQmlApplicationEngine &engine)
     new QQmlComponent(&engine, QUrl(QStringLiteral("qrc:/app/qml/Application.qml")), QQmlComponent::Asynchronous, &engine);
 }
 
-void startReadingRootRoutes(QQmlApplicationEngine &engine, bool sessionLikely)
+void startReadingRootRoutes(QQmlApplicationEngine &engine, bool sessionLikely, const QList<QUrl> &homePages)
 {
     const QString home = QStringLiteral("qrc:/app/qml/HomeRoute.qml");
     const QString login = QStringLiteral("qrc:/app/qml/LoginRoute.qml");
-    readInTurn(&engine, sessionLikely ? QStringList{home, login} : QStringList{login, home});
+    QStringList pages;
+    for (const QUrl &page : homePages)
+        pages.append(page.toString());
+    readInTurn(&engine, sessionLikely ? QStringList{home} + pages + QStringList{login} : QStringList{login, home});
 }
 
 bool RequestFilter::eventFilter(QObject *watched, QEvent *event)

@@ -61,11 +61,14 @@ void prepareAppEngine(QQmlApplicationEngine &engine);
 // thread, so the data phase runs while it is read; the root view's load
 // then finds it read (or waits for the rest).
 void startReadingAppQml(QQmlApplicationEngine &engine);
-// Once the root view is loaded: starts reading both root routes, one after
-// the other, the one the start is likely to show first (the home page when
-// a session is stored, else the sign-in page) first, so the first route's
-// load finds it read. The readers of both calls are the engine's children.
-void startReadingRootRoutes(QQmlApplicationEngine &engine, bool sessionLikely);
+// Before the root view's load: queues both root routes on the loader thread
+// behind the root view, one after the other, the one the start is likely to
+// show first (the home page when a session is stored, else the sign-in page)
+// first, the home page's first pages (homePages, read by address by its
+// pager) right after the home route when it is first, so the first route's
+// load finds it and its page read. The readers of both calls are the
+// engine's children.
+void startReadingRootRoutes(QQmlApplicationEngine &engine, bool sessionLikely, const QList<QUrl> &homePages = {});
 
 // A failed data phase: the error's text and its details for the error
 // screen's "Stack Trace" box (the error's kind and text, the start-up step

@@ -34,6 +34,7 @@
 #include "pages/login/app_routes.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 // The campus card's dialogs through the kit's facade: the confirmation as a
 // message dialog with a cancel button, the operator picker as an options
@@ -284,10 +285,12 @@ DashboardRoot::DashboardRoot(AppContext &context, QObject *parent) : QObject(par
     fireAndForget(afterAttach(&context, QPointer<ClientNotices>(m_clientNotices.get())), QStringLiteral("client notices"));
 
     // A start with a stored session shows the home page first: the engines
-    // of its text faces are made now, while the root view is still being
-    // read on the loader thread, rather than one by one as the page is built.
+    // of its text faces are made on the event loop's first turn, while the
+    // loader thread reads the home route and its page (the root view's read
+    // needs the font lock for the style's face, so they are not made before
+    // that), rather than one by one as the page is built.
     if (ApiService::instance().hasSavedToken())
-        prepareTextFaces(signedInStartFaces(), QGuiApplication::font());
+        QTimer::singleShot(0, this, []() { prepareTextFaces(signedInStartFaces(), QGuiApplication::font()); });
     DashboardModel::setInstance(m_model.get());
     HomePager::registerPage(PageLabel::dashboard, pageUrl());
 }

@@ -1,6 +1,8 @@
 // Entry point of the desktop client.
 #include "app/app_colors.h"
 #include "app/bootstrap.h"
+#include "app/dashboard_root.h"
+#include "app/startup_warm_up.h"
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
 #include "foundation/memory_release.h"
@@ -48,6 +50,9 @@ int main(int argc, char *argv[])
     // itself loads with the first web view (webgate::host()).
     webgate::prepareApplication();
     QApplication app(argc, argv);
+    // The font database and the image-format plugins are read beside the
+    // start rather than by the QML loader or GUI thread in the middle of it.
+    StartupWarmUp warmUp;
     QGuiApplication::setApplicationName(QStringLiteral("Dravik"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const ViewOptions options = parseViewOptions(app.arguments());
@@ -97,10 +102,12 @@ int main(int argc, char *argv[])
     // From here on the colours follow the stored theme settings (a theme
     // given on the command line still wins) and the run's brightness.
     colors.follow(bootstrap.context().container());
+    // The root routes are read on the loader thread right after the root
+    // view, while this thread makes the root view's objects.
+    startReadingRootRoutes(engine, ApiService::instance().hasSavedToken(), {DashboardRoot::pageUrl()});
     RootView root = loadRootView(engine, bootstrap, &theme, options);
     if (!root.loaded())
         return 1;
-    startReadingRootRoutes(engine, ApiService::instance().hasSavedToken());
     if (!options.open.isEmpty()) {
         if (const std::optional<OpenOnStart> open = parseOpenOnStart(options.open))
             scheduleOpenOnStart(*open, 800);

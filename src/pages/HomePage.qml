@@ -37,14 +37,23 @@ FocusScope {
                 }
             }
 
-            IosLiquidTabBar {
+            // The floating tab bar of the mobile layout, read by address and
+            // made the first time that layout shows (kept after), so a start
+            // in the wide layouts reads none of its types.
+            Loader {
+                id: tabBar
                 objectName: "tabBar"
-                backdrop: pager
                 visible: Shell.mobile
+                active: Shell.mobile || status === Loader.Ready
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                onTapped: (index, label) => Shell.toPage(label)
+                source: "qrc:/qt/qml/Dravik/Manager/IosLiquidTabBar.qml"
+                onLoaded: item.backdrop = pager
+            }
+            Connections {
+                target: tabBar.item
+                function onTapped(index, label) { Shell.toPage(label) }
             }
 
             LoadingOverlay {

@@ -105,11 +105,13 @@ Item {
     Column {
         id: top
         width: parent.width
+        // By address too: the pills' types are read after the first frame.
         Loader {
             x: 16
             width: parent.width - 32
             active: drawn.open
-            sourceComponent: topRowContent
+            source: Qt.resolvedUrl("DashboardTopRow.qml")
+            onLoaded: item.page = root
         }
         Loader {
             width: parent.width
@@ -121,53 +123,6 @@ Item {
             width: parent.width
             active: drawn.open && root.noticeBar === null && Dashboard.noticeBarSource.toString().length > 0
             source: Dashboard.noticeBarSource
-        }
-    }
-
-    Component {
-        id: topRowContent
-        Row {
-            id: topRow
-            topPadding: 8
-            bottomPadding: 6
-            spacing: 8
-            CoreStatusPill { id: statusPill }
-            DashboardConnectionPill {
-                width: Math.max(0, topRow.width - statusPill.width - 2 * 40 - 3 * 8)
-            }
-            Item {
-                visible: !Dashboard.running
-                width: Math.max(0, topRow.width - statusPill.width - 2 * 40 - 3 * 8)
-                height: 1
-            }
-            DashboardPillFrame {
-                objectName: "noticeCenterButton"
-                circle: true
-                ToolTip.text: L10n.noticeCenter
-                ToolTip.visible: hovered
-                SvgIcon {
-                    anchors.centerIn: parent
-                    width: 20; height: 20
-                    source: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_bell.svg"
-                    color: Theme.colors.onSurfaceVariant
-                }
-                tappable: true
-                onTapped: root.noticeCenterRequested()
-            }
-            DashboardPillFrame {
-                objectName: "featureButton"
-                circle: true
-                ToolTip.text: L10n.feature
-                ToolTip.visible: hovered
-                SvgIcon {
-                    anchors.centerIn: parent
-                    width: 20; height: 20
-                    source: "qrc:/qt/qml/Dravik/Dashboard/icons/dashboard_apps.svg"
-                    color: Theme.colors.onSurfaceVariant
-                }
-                tappable: true
-                onTapped: root.openFeatures()
-            }
         }
     }
 

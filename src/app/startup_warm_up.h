@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QThread>
+
+#include <memory>
+
+// Shared, process-wide state that the first thread to ask for it builds
+// under one lock, read on a thread of its own right after the application is
+// made, so neither the QML loader thread nor the GUI thread builds it in the
+// middle of the start:
+// - the font database: without help the loader thread reads it (the
+//   Material style asks for its face while its module is imported) while
+//   the root view waits on it; the default family's fallbacks and the
+//   style's face query come with it;
+// - the image-format plugins: the first image the GUI thread decodes (the
+//   navigation rail's application icon) would otherwise load each of them.
+// The object waits for the thread when it goes.
+class StartupWarmUp {
+public:
+    StartupWarmUp();
+    ~StartupWarmUp();
+    StartupWarmUp(const StartupWarmUp &) = delete;
+    StartupWarmUp &operator=(const StartupWarmUp &) = delete;
+
+    // Waits until the thread is done (the destructor waits too).
+    void wait();
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};

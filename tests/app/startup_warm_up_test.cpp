@@ -1,0 +1,41 @@
+// The start-up warm-up's thread beside work on the GUI thread that needs
+// the same shared state (the font database, the image-format plugins).
+
+#include "app/startup_warm_up.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+TEST(StartupWarmUp, SharedStateIsReadBesideTheGuiThreadWithoutBlockingIt)
+{
+    // A PNG written here: the GUI thread decodes while the thread loads
+    // the plugins, and asks for faces while it reads the font database.
+    QImage source(8, 8, QImage::Format_ARGB32);
+    source.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(source.save(&buffer, "PNG"));
+
+    StartupWarmUp warmUp;
+    for (int size : {11, 12, 14, 16}) {
+        QFont font = QFont();
+        font.setPixelSize(size);
+        EXPECT_FALSE(QFontInfo(font).family().isEmpty());
+    }
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(png, "PNG"));
+    EXPECT_EQ(decoded.pixelColor(3, 3), QColor(Qt::red));
+    warmUp.wait();
+
+    EXPECT_FALSE(QFontDatabase::families().isEmpty());
+    EXPECT_TRUE(QImageReader::supportedImageFormats().contains("png"));
+    // A second wait (the destructor's) returns at once.
+    warmUp.wait();
+}
