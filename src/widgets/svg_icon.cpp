@@ -1,9 +1,51 @@
 #include "widgets/svg_icon.h"
 
-#include <QImage>
+#include <QHash>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSvgRenderer>
+
+#include <memory>
+
+namespace {
+
+// The drawings kept: a few hundred small icons at most in practice (icons x
+// sizes x colours); past the limit the cache starts again empty.
+constexpr int kDrawnLimit = 256;
+
+struct IconCaches {
+    // Per resolved file (the icons are resources, which do not change
+    // during a run): its parsed renderer. A file that is no valid SVG is
+    // not kept, so it is read again at its next drawing.
+    QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    // Per file, pixel size and colour ("file|WxH|argb").
+    QHash<QString, QImage> drawn;
+    int parses = 0;
+    int draws = 0;
+};
+
+// Painted items paint on the GUI thread (the render loops in use call
+// paint() there), so the caches need no lock.
+IconCaches &caches()
+{
+    static IconCaches instance;
+    return instance;
+}
+
+QSvgRenderer *rendererFor(const QString &file)
+{
+    IconCaches &c = caches();
+    auto it = c.renderers.constFind(file);
+    if (it != c.renderers.constEnd())
+        return it->get();
+    ++c.parses;
+    auto renderer = std::make_shared<QSvgRenderer>(file);
+    if (!renderer->isValid())
+        return nullptr;
+    return c.renderers.insert(file, std::move(renderer))->get();
+}
+
+} // namespace
 
 SvgIcon::SvgIcon(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
@@ -22,22 +64,54 @@ QString SvgIcon::resolve(const QString &source)
     return QStringLiteral(":/qt/qml/Dravik/Widgets/icons/%1.svg").arg(source);
 }
 
-void SvgIcon::paint(QPainter *painter)
+QImage SvgIcon::drawn(const QString &source, const QSize &pixelSize, const QColor &color)
 {
-    if (m_source.isEmpty())
-        return;
-    QSvgRenderer renderer(resolve(m_source));
-    if (!renderer.isValid() || width() <= 0 || height() <= 0)
-        return;
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    QImage image((QSizeF(width(), height()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (source.isEmpty() || pixelSize.isEmpty())
+        return {};
+    const QString file = resolve(source);
+    IconCaches &c = caches();
+    const QString key = file + QLatin1Char('|') + QString::number(pixelSize.width()) + QLatin1Char('x') +
+                        QString::number(pixelSize.height()) + QLatin1Char('|') + QString::number(color.rgba(), 16);
+    if (auto it = c.drawn.constFind(key); it != c.drawn.constEnd())
+        return *it;
+    QSvgRenderer *renderer = rendererFor(file);
+    if (!renderer)
+        return {};
+    QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
-        renderer.render(&p);
+        renderer->render(&p);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(image.rect(), m_color);
+        p.fillRect(image.rect(), color);
     }
+    ++c.draws;
+    if (c.drawn.size() >= kDrawnLimit)
+        c.drawn.clear();
+    c.drawn.insert(key, image);
+    return image;
+}
+
+int SvgIcon::parseCount() { return caches().parses; }
+int SvgIcon::drawCount() { return caches().draws; }
+
+void SvgIcon::clearCaches()
+{
+    IconCaches &c = caches();
+    c.renderers.clear();
+    c.drawn.clear();
+    c.parses = 0;
+    c.draws = 0;
+}
+
+void SvgIcon::paint(QPainter *painter)
+{
+    if (m_source.isEmpty() || width() <= 0 || height() <= 0)
+        return;
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    QImage image = drawn(m_source, (QSizeF(width(), height()) * dpr).toSize(), m_color);
+    if (image.isNull())
+        return;
     image.setDevicePixelRatio(dpr);
     painter->drawImage(QRectF(0, 0, width(), height()), image);
 }
