@@ -9,7 +9,57 @@
 
 #include <sqlite3.h>
 
+#include <dlfcn.h>
+
 #include <vector>
+
+namespace {
+
+// SQLite's functions, taken from the library Qt's driver loads (the
+// connection handle is that library's), so the program does not link
+// SQLite itself: linked, its ~1,600 symbol look-ups ran before main at
+// every launch; the driver loads it with the database in the data phase,
+// off the path to the first frame.
+#define DRAVIK_SQLITE_FUNCTIONS(X)                                                                                      \
+    X(finalize) X(reset) X(clear_bindings) X(errmsg) X(bind_null) X(bind_text) X(bind_blob) X(bind_int) X(bind_double) \
+    X(bind_int64) X(column_type) X(column_int64) X(column_double) X(column_blob) X(column_bytes) X(column_text)        \
+    X(prepare_v3) X(bind_parameter_count) X(column_count) X(step) X(changes64)
+
+struct SqliteApi {
+#define DRAVIK_SQLITE_MEMBER(name) decltype(&::sqlite3_##name) name = nullptr;
+    DRAVIK_SQLITE_FUNCTIONS(DRAVIK_SQLITE_MEMBER)
+#undef DRAVIK_SQLITE_MEMBER
+    // Every function found.
+    bool complete = false;
+};
+
+SqliteApi resolveSqlite()
+{
+    SqliteApi api;
+    // The library the driver loaded (loaded here if it is not yet); it
+    // stays for the run.
+    void *library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return api;
+    bool found = true;
+#define DRAVIK_SQLITE_RESOLVE(name)                                                                                     \
+    api.name = reinterpret_cast<decltype(api.name)>(dlsym(library, "sqlite3_" #name));                                \
+    found = found && api.name;
+    DRAVIK_SQLITE_FUNCTIONS(DRAVIK_SQLITE_RESOLVE)
+#undef DRAVIK_SQLITE_RESOLVE
+    api.complete = found;
+    return api;
+}
+#undef DRAVIK_SQLITE_FUNCTIONS
+
+// Resolved once, by the first session (thread-safe static).
+const SqliteApi &sqlite()
+{
+    static const SqliteApi api = resolveSqlite();
+    return api;
+}
+
+} // namespace
 
 // One prepared statement of the cache, with the UTF-8 texts bound to it (SQLite
 // reads them in place until the statement is reset).
@@ -22,15 +72,19 @@ struct SqlSession::Statement {
     Statement() = default;
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
-    ~Statement() { sqlite3_finalize(stmt); }
+    ~Statement()
+    {
+        if (stmt)
+            sqlite().finalize(stmt);
+    }
 
     // Ends a run: the statement can run again and holds no bound text.
     void finish()
     {
         if (!stmt)
             return;
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
+        sqlite().reset(stmt);
+        sqlite().clear_bindings(stmt);
         texts.clear();
     }
 };
@@ -54,7 +108,7 @@ namespace {
 
 [[noreturn]] void throwSqliteError(sqlite3 *db, const QString &fallback, const QString &sql)
 {
-    const char *message = db ? sqlite3_errmsg(db) : nullptr;
+    const char *message = db ? sqlite().errmsg(db) : nullptr;
     QString text = message ? QString::fromUtf8(message) : QString();
     if (text.isEmpty())
         text = fallback;
@@ -74,7 +128,7 @@ const QHash<QString, QStringList> &cascadeChildren()
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     const QSqlDriver *driver = db.driver();
-    if (!driver)
+    if (!driver || !sqlite().complete)
         return nullptr;
     const QVariant handle = driver->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
@@ -111,26 +165,26 @@ bool sessionValueIsNull(const QVariant &value)
 int bindSessionValue(sqlite3_stmt *stmt, int at, const QVariant &value, std::vector<QByteArray> &texts)
 {
     if (sessionValueIsNull(value))
-        return sqlite3_bind_null(stmt, at);
+        return sqlite().bind_null(stmt, at);
     auto bindText = [&](QByteArray bytes) {
         texts.push_back(std::move(bytes));
         const QByteArray &kept = texts.back();
-        return sqlite3_bind_text(stmt, at, kept.constData(), int(kept.size()), SQLITE_STATIC);
+        return sqlite().bind_text(stmt, at, kept.constData(), int(kept.size()), SQLITE_STATIC);
     };
     switch (value.typeId()) {
     case QMetaType::QByteArray: {
         texts.push_back(*static_cast<const QByteArray *>(value.constData()));
         const QByteArray &kept = texts.back();
-        return sqlite3_bind_blob(stmt, at, kept.constData(), int(kept.size()), SQLITE_STATIC);
+        return sqlite().bind_blob(stmt, at, kept.constData(), int(kept.size()), SQLITE_STATIC);
     }
     case QMetaType::Int:
     case QMetaType::Bool:
-        return sqlite3_bind_int(stmt, at, value.toInt());
+        return sqlite().bind_int(stmt, at, value.toInt());
     case QMetaType::Double:
-        return sqlite3_bind_double(stmt, at, value.toDouble());
+        return sqlite().bind_double(stmt, at, value.toDouble());
     case QMetaType::UInt:
     case QMetaType::LongLong:
-        return sqlite3_bind_int64(stmt, at, value.toLongLong());
+        return sqlite().bind_int64(stmt, at, value.toLongLong());
     case QMetaType::QDateTime:
         return bindText(value.toDateTime().toString(Qt::ISODateWithMs).toUtf8());
     case QMetaType::QTime:
@@ -145,21 +199,21 @@ int bindSessionValue(sqlite3_stmt *stmt, int at, const QVariant &value, std::vec
 // One column of the current row in the form Qt's driver gives it.
 QVariant sessionColumn(sqlite3_stmt *stmt, int column)
 {
-    switch (sqlite3_column_type(stmt, column)) {
+    switch (sqlite().column_type(stmt, column)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+        return QVariant(qlonglong(sqlite().column_int64(stmt, column)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
+        return QVariant(sqlite().column_double(stmt, column));
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     case SQLITE_BLOB: {
-        const void *data = sqlite3_column_blob(stmt, column);
-        const int size = sqlite3_column_bytes(stmt, column);
+        const void *data = sqlite().column_blob(stmt, column);
+        const int size = sqlite().column_bytes(stmt, column);
         return QVariant(QByteArray(static_cast<const char *>(data), size));
     }
     default: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        const int size = sqlite3_column_bytes(stmt, column);
+        const auto *text = reinterpret_cast<const char *>(sqlite().column_text(stmt, column));
+        const int size = sqlite().column_bytes(stmt, column);
         return QVariant(QString::fromUtf8(text, size));
     }
     }
@@ -193,13 +247,13 @@ SqlSession::Statement &SqlSession::executed(const QString &sql, const QVariantLi
         auto statement = std::make_shared<Statement>();
         const QByteArray text = sql.toUtf8();
         const char *tail = nullptr;
-        if (sqlite3_prepare_v3(db, text.constData(), int(text.size()) + 1, SQLITE_PREPARE_PERSISTENT, &statement->stmt, &tail) != SQLITE_OK)
+        if (sqlite().prepare_v3(db, text.constData(), int(text.size()) + 1, SQLITE_PREPARE_PERSISTENT, &statement->stmt, &tail) != SQLITE_OK)
             throwSqliteError(db, QStringLiteral("Unable to execute statement"), sql);
         if (tail && !QByteArrayView(tail).trimmed().isEmpty())
             throwSqliteError(nullptr, QStringLiteral("Unable to execute multiple statements at a time"), sql);
         if (statement->stmt) {
-            statement->parameters = sqlite3_bind_parameter_count(statement->stmt);
-            statement->columns = sqlite3_column_count(statement->stmt);
+            statement->parameters = sqlite().bind_parameter_count(statement->stmt);
+            statement->columns = sqlite().column_count(statement->stmt);
         }
         it = m_cache->statements.insert(sql, std::move(statement));
     }
@@ -226,7 +280,7 @@ QList<SqlRow> SqlSession::select(const QString &sql, const QVariantList &binds)
         return rows;
     const int columns = statement.columns;
     int rc;
-    while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite().step(statement.stmt)) == SQLITE_ROW) {
         SqlRow row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i)
@@ -247,13 +301,13 @@ qint64 SqlSession::execute(const QString &sql, const QVariantList &binds)
     if (!statement.stmt)
         return 0;
     int rc;
-    while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite().step(statement.stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
         statement.finish();
         throwSqliteError(m_cache->db, QStringLiteral("Unable to fetch row"), sql);
     }
-    const qint64 changed = sqlite3_changes64(m_cache->db);
+    const qint64 changed = sqlite().changes64(m_cache->db);
     statement.finish();
     return changed;
 }
