@@ -40,6 +40,12 @@ public:
 // The straight band between the corners of the small picture, in pixels.
 constexpr int kBand = 4;
 
+// Shapes of fewer pixels than this (about a 256 x 256 card) keep one
+// picture: their memory is small, and a list's many cards would each draw
+// nine pieces, stretched ones among them, on every frame of the software
+// renderer. The big ones (the dashboard's cards, sheets, dialogs) are cut.
+constexpr qint64 kPatchedMinPixels = 256 * 256;
+
 // Pixel columns (or rows) of the whole shape: the first corner, the band and
 // the last corner; source in the small picture, target in the shape.
 struct Cuts {
@@ -79,9 +85,11 @@ QSGNode *ShapeItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     // to the outline as in the whole one.
     const QSizeF smallBounds(width() - double(columns.whole - columns.small()) / ratio,
                              height() - double(rows.whole - rows.small()) / ratio);
-    // Drawn whole: an input's label gap, a shape not much larger than its
-    // corners, or corners the clamp to half a side would change.
-    const bool patched = win && !size.isEmpty() && !gap && columns.whole > columns.small() && rows.whole > rows.small()
+    // Drawn whole: a shape of few pixels, an input's label gap, a shape not
+    // much larger than its corners, or corners the clamp to half a side would
+    // change.
+    const bool patched = win && !size.isEmpty() && qint64(size.width()) * size.height() >= kPatchedMinPixels && !gap
+                         && columns.whole > columns.small() && rows.whole > rows.small()
                          && std::min(width(), height()) - border >= 2 * reach
                          && std::min(smallBounds.width(), smallBounds.height()) - border >= 2 * reach;
     if (!patched) {

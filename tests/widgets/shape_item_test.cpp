@@ -44,9 +44,10 @@ QImage wholePicture(ShapeItem &item, QSize windowSize, QPointF pos)
 TEST(ShapeItem, PiecesDrawTheWholePictureExactly)
 {
     const ShapeCase cases[] = {
-        {"card", {300, 120}, 16, -1, -1, 1},
-        {"wide card, no border", {640, 90}, 16},
-        {"fractional size", {280.5, 97.5}, 16, -1, -1, 1},
+        {"card", {300, 240}, 16, -1, -1, 1},
+        {"wide card, no border", {640, 110}, 16},
+        {"fractional size", {280.5, 240.5}, 16, -1, -1, 1},
+        {"list card, drawn whole", {300, 120}, 16, -1, -1, 1},
         {"sheet: top corners only", {500, 300}, 0, 28, 28},
         {"dialog", {420, 260}, 28, -1, -1, 2},
         {"small chip, drawn whole", {60, 32}, 8, -1, -1, 1},
