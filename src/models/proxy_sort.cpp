@@ -100,7 +100,43 @@ QList<Group> computeSort(const QString &defaultTestUrl, const DelayMap &delayMap
     return out;
 }
 
-QString delayTestKey(const QString &testUrl, const QString &proxyName)
+int DelayTestKeys::count(const QString &testUrl, const QString &proxyName) const
 {
-    return testUrl + QChar(u'\0') + proxyName;
+    const auto url = m_byUrl.constFind(testUrl);
+    return url == m_byUrl.cend() ? 0 : url->value(proxyName, 0);
+}
+
+bool DelayTestKeys::acquire(const QString &testUrl, const QString &proxyName)
+{
+    int &holders = m_byUrl[testUrl][proxyName];
+    const bool added = holders == 0;
+    if (added)
+        ++m_size;
+    ++holders;
+    return added;
+}
+
+bool DelayTestKeys::release(const QString &testUrl, const QString &proxyName)
+{
+    // Looked up unchanged first: a copy that shares the entries stays shared
+    // for a key not held.
+    if (count(testUrl, proxyName) == 0)
+        return false;
+    const auto url = m_byUrl.find(testUrl);
+    const auto name = url->find(proxyName);
+    if (*name > 1) {
+        --*name;
+        return false;
+    }
+    url->erase(name);
+    if (url->isEmpty())
+        m_byUrl.erase(url);
+    --m_size;
+    return true;
+}
+
+void DelayTestKeys::clear()
+{
+    m_byUrl.clear();
+    m_size = 0;
 }

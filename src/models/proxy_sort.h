@@ -6,6 +6,7 @@
 #include "models/record.h"
 #include "models/runtime.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -45,5 +46,31 @@ DelayState computeProxyDelayState(const DelayMap &delayMap, const QList<Group> &
 QList<Group> computeSort(const QString &defaultTestUrl, const DelayMap &delayMap, const QList<Group> &groups,
                          const SelectedMap &selectedMap, ProxiesSortType sortType);
 
-// Key of a running delay test: test URL, the character U+0000, proxy name.
-QString delayTestKey(const QString &testUrl, const QString &proxyName);
+// The running delay tests: test URL -> proxy name -> how many runs hold it.
+// The names share their text with the members they were read from, so a run
+// over a large group costs one entry per member and no text of its own. A
+// copy shares everything with the original until one of them is changed.
+class DelayTestKeys {
+public:
+    bool contains(const QString &testUrl, const QString &proxyName) const { return count(testUrl, proxyName) > 0; }
+    int count(const QString &testUrl, const QString &proxyName) const;
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    // One more holder; true when the key was not held before.
+    bool acquire(const QString &testUrl, const QString &proxyName);
+    // One holder less (none for a key not held); true when the key went.
+    bool release(const QString &testUrl, const QString &proxyName);
+    void clear();
+    // f(testUrl, proxyName) for each held key.
+    template <typename F>
+    void forEach(F &&f) const
+    {
+        for (auto url = m_byUrl.cbegin(); url != m_byUrl.cend(); ++url)
+            for (auto name = url->cbegin(); name != url->cend(); ++name)
+                f(url.key(), name.key());
+    }
+
+private:
+    QHash<QString, QHash<QString, int>> m_byUrl;
+    qsizetype m_size = 0;
+};

@@ -8,6 +8,7 @@
 #include "foundation/json.h"
 #include "l10n/locale_id.h"
 #include "models/core_messages.h"
+#include "models/proxy_sort.h"
 #include "models/runtime.h"
 #include "models/settings_enums.h"
 #include "providers/cell.h"
@@ -137,8 +138,8 @@ struct RuntimeCells {
     std::shared_ptr<cells::Cell<std::optional<QString>>> currentSSID;
     std::shared_ptr<cells::Cell<WifiSsidPermission>> locationPermissions;
     std::shared_ptr<cells::Cell<bool>> batteryOptimizationDisable;
-    // Pending delay-test keys (delayTestKey: test URL, NUL, proxy name).
-    std::shared_ptr<cells::Cell<cells::Shared<QSet<QString>>>> pendingDelayTests;
+    // Pending delay-test keys (test URL, proxy name).
+    std::shared_ptr<cells::Cell<cells::Shared<DelayTestKeys>>> pendingDelayTests;
 
     // Families: query and selections reset when unwatched; loading marks live on.
     cells::Family<QueryTag, cells::Cell<QString>> query;

@@ -114,7 +114,60 @@ TEST(ProxySort, SortOrders)
     EXPECT_EQ(names(byDelay[1]), (QStringList{"y", "z"})); // the group's own test URL
     EXPECT_EQ(byDelay[1].testUrl, kOuter);
     EXPECT_EQ(names(groups[0]), (QStringList{"c", "a", "B", "fail", "b"}));
+}
 
-    EXPECT_EQ(delayTestKey(QStringLiteral("u"), QStringLiteral("p")), QString(QStringLiteral("u") + QChar(0) + QStringLiteral("p")));
-    EXPECT_EQ(delayTestKey(QStringLiteral("u"), QStringLiteral("p")).size(), 3);
+TEST(DelayTestKeys, CountsHoldersPerAddressAndName)
+{
+    // Each step: acquire (true) or release (false) of (url, name), what it
+    // returns, then the holders of ("u", "p") and the number of keys.
+    struct Step {
+        bool acquire;
+        const char *url;
+        const char *name;
+        bool changed;
+        int holdersOfUP;
+        qsizetype size;
+    };
+    const Step steps[] = {
+        {true, "u", "p", true, 1, 1},
+        {true, "u", "p", false, 2, 1},   // a second holder: no new key
+        {true, "v", "p", true, 2, 2},    // the same name at another address
+        {true, "u", "pp", true, 2, 3},
+        {false, "u", "q", false, 2, 3},  // not held: nothing
+        {false, "w", "p", false, 2, 3},  // an address never used: nothing
+        {false, "u", "p", false, 1, 3},
+        {false, "u", "p", true, 0, 2},
+        {false, "u", "p", false, 0, 2},  // released once too often: nothing
+        {false, "u", "pp", true, 0, 1},
+        {false, "v", "p", true, 0, 0},
+    };
+    DelayTestKeys keys;
+    EXPECT_TRUE(keys.isEmpty());
+    DelayTestKeys copyAfterSecond;
+    int index = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(index);
+        const QString url = QString::fromUtf8(step.url);
+        const QString name = QString::fromUtf8(step.name);
+        EXPECT_EQ(step.acquire ? keys.acquire(url, name) : keys.release(url, name), step.changed);
+        EXPECT_EQ(keys.count(QStringLiteral("u"), QStringLiteral("p")), step.holdersOfUP);
+        EXPECT_EQ(keys.contains(QStringLiteral("u"), QStringLiteral("p")), step.holdersOfUP > 0);
+        EXPECT_EQ(keys.size(), step.size);
+        EXPECT_EQ(keys.isEmpty(), step.size == 0);
+        if (index == 2)
+            copyAfterSecond = keys;
+        ++index;
+    }
+    // A copy keeps what it had when it was made.
+    EXPECT_EQ(copyAfterSecond.size(), 2);
+    EXPECT_EQ(copyAfterSecond.count(QStringLiteral("u"), QStringLiteral("p")), 2);
+    QStringList seen;
+    copyAfterSecond.forEach([&](const QString &url, const QString &name) { seen << url + QLatin1Char('/') + name; });
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"u/p", "v/p"}));
+
+    keys.acquire(QStringLiteral("u"), QStringLiteral("p"));
+    keys.clear();
+    EXPECT_TRUE(keys.isEmpty());
+    EXPECT_FALSE(keys.contains(QStringLiteral("u"), QStringLiteral("p")));
 }

@@ -496,7 +496,9 @@ TEST(GroupCells, NestedSelectionResolvesToTheLeafAndItsDelay)
     c.container.runtime.delayDataSource->set(cells::share(table));
     EXPECT_EQ(plain->value(), 7);
 
-    c.container.runtime.pendingDelayTests->set(cells::share(QSet<QString>{delayTestKey("http://inner/t", "leaf")}));
+    DelayTestKeys pending;
+    pending.acquire(QStringLiteral("http://inner/t"), QStringLiteral("leaf"));
+    c.container.runtime.pendingDelayTests->set(cells::share(pending));
     EXPECT_TRUE(c.d.delayTestPending({QStringLiteral("Outer"), std::nullopt})->value());
     EXPECT_FALSE(c.d.delayTestPending({QStringLiteral("Plain"), std::nullopt})->value());
 

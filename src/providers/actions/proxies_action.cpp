@@ -43,50 +43,35 @@ void logFailure(const QString &text, const std::exception_ptr &error)
 
 // ---------------------------------------------------------------- pending keys
 
-void PendingDelayTests::acquire(const QList<QString> &keys)
+void PendingDelayTests::acquire(const QList<DelayTestTarget> &keys)
 {
     bool added = false;
-    for (const QString &key : keys) {
-        int &count = m_counts[key];
-        added = added || count == 0;
-        ++count;
-    }
+    for (const DelayTestTarget &key : keys)
+        added = m_keys.acquire(key.testUrl, key.proxyName) || added;
     if (added)
         publish();
 }
 
-void PendingDelayTests::release(const QList<QString> &keys)
+void PendingDelayTests::release(const QList<DelayTestTarget> &keys)
 {
     bool removed = false;
-    for (const QString &key : keys) {
-        const auto it = m_counts.find(key);
-        if (it == m_counts.end())
-            continue;
-        if (*it <= 1) {
-            m_counts.erase(it);
-            removed = true;
-        } else {
-            --*it;
-        }
-    }
+    for (const DelayTestTarget &key : keys)
+        removed = m_keys.release(key.testUrl, key.proxyName) || removed;
     if (removed)
         publish();
 }
 
 void PendingDelayTests::clear()
 {
-    if (m_counts.isEmpty())
+    if (m_keys.isEmpty())
         return;
-    m_counts.clear();
+    m_keys.clear();
     publish();
 }
 
 void PendingDelayTests::publish()
 {
-    QSet<QString> keys;
-    for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
-        keys.insert(it.key());
-    m_cell->set(cells::share(std::move(keys)));
+    m_cell->set(cells::share(DelayTestKeys(m_keys)));
 }
 
 // ---------------------------------------------------------------- the action
@@ -336,16 +321,14 @@ std::optional<QString> ProxiesAction::fixGlobalGroupProxySelection()
 
 // ---------------------------------------------------------------- delay tests
 
-QList<ProxiesAction::DelayTestTarget> ProxiesAction::resolveDelayTestTargets(const QList<Proxy> &proxies,
-                                                                             const QString &testUrl) const
+QList<DelayTestTarget> ProxiesAction::resolveDelayTestTargets(const QList<Proxy> &proxies, const QString &testUrl) const
 {
     const QList<Group> &groups = *m_env.state->runtime.groups->value();
     const SelectedMap selected = m_env.inputs.selectedMap();
     const QString realUrl = m_env.inputs.realTestUrl(testUrl);
     QList<DelayTestTarget> targets;
     targets.reserve(proxies.size());
-    QSet<QString> seen;
-    seen.reserve(proxies.size());
+    DelayTestKeys seen;
     for (const Proxy &proxy : proxies) {
         SelectedProxyState start;
         start.proxyName = proxy.name;
@@ -353,11 +336,8 @@ QList<ProxiesAction::DelayTestTarget> ProxiesAction::resolveDelayTestTargets(con
         if (state.proxyName.isEmpty())
             continue;
         const QString url = state.testUrl && !state.testUrl->trimmed().isEmpty() ? state.testUrl->trimmed() : realUrl.trimmed();
-        const QString key = delayTestKey(url, state.proxyName);
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        targets.append(DelayTestTarget{state.proxyName, url, key});
+        if (seen.acquire(url, state.proxyName))
+            targets.append(DelayTestTarget{state.proxyName, url});
     }
     return targets;
 }
@@ -374,13 +354,7 @@ QCoro::Task<bool> ProxiesAction::runDelayTests(QList<Proxy> proxies, QString tes
         co_return true;
     job->holds.assign(size_t(count), true);
     m_jobs.push_back(job);
-    {
-        QList<QString> keys;
-        keys.reserve(count);
-        for (const DelayTestTarget &target : std::as_const(job->targets))
-            keys.append(target.key);
-        m_pending.acquire(keys);
-    }
+    m_pending.acquire(job->targets);
 
     std::exception_ptr error;
     try {
@@ -395,10 +369,10 @@ QCoro::Task<bool> ProxiesAction::runDelayTests(QList<Proxy> proxies, QString tes
     // The run's results are stored before it completes (and before the sort
     // counter moves).
     flushDelayResults();
-    QList<QString> left;
+    QList<DelayTestTarget> left;
     for (qsizetype i = 0; i < count; ++i)
         if (job->holds[size_t(i)])
-            left.append(job->targets.at(i).key);
+            left.append(job->targets.at(i));
     job->holds.clear();
     job->targets = {};
     m_pending.release(left);
@@ -430,7 +404,7 @@ QCoro::Task<> ProxiesAction::runDelayTest(std::shared_ptr<DelayTestJob> job, qsi
     }
     if (size_t(index) < job->holds.size() && job->holds[size_t(index)]) {
         job->holds[size_t(index)] = false;
-        m_waitingReleases.append(target.key);
+        m_waitingReleases.append(target);
         armDelayBatch();
     }
 }
@@ -474,7 +448,7 @@ void ProxiesAction::flushDelayResults()
     if (m_delayBatchTimer)
         m_delayBatchTimer->stop();
     const QList<Delay> delays = std::exchange(m_waitingDelays, {});
-    const QList<QString> released = std::exchange(m_waitingReleases, {});
+    const QList<DelayTestTarget> released = std::exchange(m_waitingReleases, {});
     // The values first: a card leaves its pending state with its new value.
     if (!delays.isEmpty()) {
         m_writingBatch = true;

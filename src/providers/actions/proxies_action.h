@@ -11,6 +11,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/task_queue.h"
+#include "models/proxy_sort.h"
 #include "models/runtime.h"
 #include "providers/actions/action_env.h"
 #include "providers/cell.h"
@@ -27,21 +28,28 @@
 
 class Actions;
 
+// One delay-test key: where and which proxy is measured.
+struct DelayTestTarget {
+    QString proxyName;
+    QString testUrl;
+};
+
 // The pending delay-test keys with a count per key: a key stays pending while
-// any run holds it. The cell is told only when a key comes or goes.
+// any run holds it. The cell is told only when a key comes or goes; what it
+// shows shares its entries with the counts until they next change.
 class PendingDelayTests {
 public:
-    explicit PendingDelayTests(std::shared_ptr<cells::Cell<cells::Shared<QSet<QString>>>> cell) : m_cell(std::move(cell)) {}
+    explicit PendingDelayTests(std::shared_ptr<cells::Cell<cells::Shared<DelayTestKeys>>> cell) : m_cell(std::move(cell)) {}
     // keys: distinct.
-    void acquire(const QList<QString> &keys);
-    void release(const QList<QString> &keys);
+    void acquire(const QList<DelayTestTarget> &keys);
+    void release(const QList<DelayTestTarget> &keys);
     void clear();
-    int count(const QString &key) const { return m_counts.value(key, 0); }
+    int count(const QString &testUrl, const QString &proxyName) const { return m_keys.count(testUrl, proxyName); }
 
 private:
     void publish();
-    std::shared_ptr<cells::Cell<cells::Shared<QSet<QString>>>> m_cell;
-    QHash<QString, int> m_counts;
+    std::shared_ptr<cells::Cell<cells::Shared<DelayTestKeys>>> m_cell;
+    DelayTestKeys m_keys;
 };
 
 class ProxiesAction {
@@ -83,11 +91,6 @@ public:
     int runningDelayTestJobs() const { return int(m_jobs.size()); }
 
 private:
-    struct DelayTestTarget {
-        QString proxyName;
-        QString testUrl;
-        QString key;
-    };
     // One run: its targets, and which of their pending keys it still holds
     // (each is let go when its measurement ends, all when the tests are
     // cancelled).
@@ -116,7 +119,7 @@ private:
     QMap<QString, QString> m_pendingRollback;
     PendingDelayTests m_pending;
     QList<Delay> m_waitingDelays;
-    QList<QString> m_waitingReleases;
+    QList<DelayTestTarget> m_waitingReleases;
     std::unique_ptr<Timer> m_delayBatchTimer;
     // Set while a batch is written: other writes of the delay map (emptied
     // by a full setup or a new test address) drop the waiting results.

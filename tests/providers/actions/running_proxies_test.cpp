@@ -241,7 +241,7 @@ TEST_F(RunningTest, FortyProxiesKeepSixteenTestsInFlight)
     QList<Proxy> proxies = applyManyProxies(40);
     proxies.append(proxies.first()); // the same target twice is measured once
     int largestPending = 0;
-    auto watch = runtime().pendingDelayTests->listen([&](const cells::Shared<QSet<QString>> &keys) {
+    auto watch = runtime().pendingDelayTests->listen([&](const cells::Shared<DelayTestKeys> &keys) {
         largestPending = std::max(largestPending, int(keys->size()));
     });
     auto run = track(actions->proxies.delayTest(proxies, QString()));
@@ -267,16 +267,15 @@ TEST_F(RunningTest, ResultsAreStoredInBatchesAndLeavePendingWithTheirValues)
     int writes = 0;
     auto delays = runtime().delayDataSource->listen([&] { ++writes; });
     // A key never leaves the pending set before its value is stored.
-    QSet<QString> lastPending;
+    DelayTestKeys lastPending;
     QStringList freedWithoutValue;
     int publishes = 0;
-    auto pending = runtime().pendingDelayTests->listen([&](const cells::Shared<QSet<QString>> &keys) {
+    auto pending = runtime().pendingDelayTests->listen([&](const cells::Shared<DelayTestKeys> &keys) {
         ++publishes;
-        for (const QString &key : std::as_const(lastPending)) {
-            const QString name = key.section(QChar(0), 1);
-            if (!keys->contains(key) && !runtime().delayDataSource->value()->value(testUrl).contains(name))
+        lastPending.forEach([&](const QString &url, const QString &name) {
+            if (!keys->contains(url, name) && !runtime().delayDataSource->value()->value(url).contains(name))
                 freedWithoutValue << name;
-        }
+        });
         lastPending = *keys;
     });
     auto run = track(actions->proxies.delayTest(proxies, QString()));
@@ -369,8 +368,7 @@ TEST_F(RunningTest, OverlappingRunsKeepAKeyPendingUntilBothEndAndCancelEmptiesTh
     const Proxy a{QStringLiteral("a"), QStringLiteral("socks5"), std::nullopt};
     auto first = track(actions->proxies.proxyDelayTest(a, QString()));
     auto second = track(actions->proxies.proxyDelayTest(a, QString()));
-    const QString key = delayTestKey(testUrl, QStringLiteral("a"));
-    EXPECT_EQ(actions->proxies.pendingDelayTests().count(key), 2);
+    EXPECT_EQ(actions->proxies.pendingDelayTests().count(testUrl, QStringLiteral("a")), 2);
     ASSERT_TRUE(waitFor([&] { return first->done; }));
     ASSERT_TRUE(waitFor([&] { return second->done; }));
     EXPECT_TRUE(runtime().pendingDelayTests->value()->isEmpty());
@@ -378,7 +376,7 @@ TEST_F(RunningTest, OverlappingRunsKeepAKeyPendingUntilBothEndAndCancelEmptiesTh
     // A status other than connected cancels what runs: its result is dropped.
     runtime().delayDataSource->set(cells::share(DelayMap{}));
     auto third = track(actions->proxies.proxyDelayTest(a, QString()));
-    EXPECT_TRUE(runtime().pendingDelayTests->value()->contains(key));
+    EXPECT_TRUE(runtime().pendingDelayTests->value()->contains(testUrl, QStringLiteral("a")));
     runtime().coreStatus->set(CoreStatus::connecting);
     EXPECT_TRUE(runtime().pendingDelayTests->value()->isEmpty());
     ASSERT_TRUE(waitFor([&] { return third->done; }));
