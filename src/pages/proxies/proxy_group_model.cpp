@@ -98,6 +98,9 @@ void ProxyGroupModel::setRows(const QList<Proxy> &proxies)
                 emit dataChanged(index(i), index(i), {ProxyType});
         }
     }
+    // The rows equal the given ones now: hold the given list itself, so an
+    // earlier build of a large group is not kept alive by this model.
+    m_rows = proxies;
 }
 
 void ProxyGroupModel::removeGone(const QSet<QString> &kept)

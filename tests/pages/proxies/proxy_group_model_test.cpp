@@ -68,8 +68,11 @@ TEST(ProxyGroupModel, ANewListChangesOnlyWhatDiffers)
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         model.setGroup(QStringLiteral("G"), GroupType::Selector, QString(), proxiesOf(QString::fromLatin1(c.before)));
         Signals spies(model);
-        model.setGroup(QStringLiteral("G"), GroupType::Selector, QString(), proxiesOf(QString::fromLatin1(c.after)));
+        const QList<Proxy> after = proxiesOf(QString::fromLatin1(c.after));
+        model.setGroup(QStringLiteral("G"), GroupType::Selector, QString(), after);
         EXPECT_EQ(rowsOf(model), QString::fromLatin1(c.after));
+        // The model holds the list it was given, not an older equal one.
+        EXPECT_TRUE(model.proxies().isSharedWith(after));
         EXPECT_EQ(spies.inserted.count(), c.inserted);
         EXPECT_EQ(spies.removed.count(), c.removed);
         EXPECT_EQ(spies.layouts.count(), c.layouts);
