@@ -1,6 +1,8 @@
 #include "widgets/svg_icon.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSvgRenderer>
@@ -22,10 +24,11 @@ struct IconCaches {
     QHash<QString, QImage> drawn;
     int parses = 0;
     int draws = 0;
+    // paint() runs during each window's sync, on that window's render thread
+    // under the threaded render loop: two windows may draw at once.
+    QMutex lock;
 };
 
-// Painted items paint on the GUI thread (the render loops in use call
-// paint() there), so the caches need no lock.
 IconCaches &caches()
 {
     static IconCaches instance;
@@ -70,6 +73,7 @@ QImage SvgIcon::drawn(const QString &source, const QSize &pixelSize, const QColo
         return {};
     const QString file = resolve(source);
     IconCaches &c = caches();
+    const QMutexLocker locker(&c.lock);
     const QString key = file + QLatin1Char('|') + QString::number(pixelSize.width()) + QLatin1Char('x') +
                         QString::number(pixelSize.height()) + QLatin1Char('|') + QString::number(color.rgba(), 16);
     if (auto it = c.drawn.constFind(key); it != c.drawn.constEnd())
@@ -92,12 +96,22 @@ QImage SvgIcon::drawn(const QString &source, const QSize &pixelSize, const QColo
     return image;
 }
 
-int SvgIcon::parseCount() { return caches().parses; }
-int SvgIcon::drawCount() { return caches().draws; }
+int SvgIcon::parseCount()
+{
+    const QMutexLocker locker(&caches().lock);
+    return caches().parses;
+}
+
+int SvgIcon::drawCount()
+{
+    const QMutexLocker locker(&caches().lock);
+    return caches().draws;
+}
 
 void SvgIcon::clearCaches()
 {
     IconCaches &c = caches();
+    const QMutexLocker locker(&c.lock);
     c.renderers.clear();
     c.drawn.clear();
     c.parses = 0;
