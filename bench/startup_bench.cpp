@@ -22,8 +22,9 @@
 // Beside each start-up figure stands the floor, a bare Qt Quick window of
 // the same size, style and fonts (bare_window), and the app's ratio to it.
 //
-//   startup_bench [runs] [--idle-seconds=N]   (default 5 launches for the
-//                                              first-frame time; 60 s of
+//   startup_bench [runs] [--idle-seconds=N]   (default 9 rounds of launches
+//                                              for the first-frame times,
+//                                              after one uncounted; 60 s of
 //                                              connected idling)
 
 #include <QCoreApplication>
@@ -267,7 +268,7 @@ void printRatio(const char *label, double app, double floor)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int runs = 5;
+    int runs = 9;
     int idleSeconds = 60;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
@@ -278,31 +279,57 @@ int main(int argc, char **argv)
     }
     const QString signedIn = qEnvironmentVariable("DRAVIK_BENCH_SIGNED_IN_DIR");
 
+    // First frames, launched in rounds: the app signed out, the floor (a
+    // bare Qt Quick window of the same size, style and fonts) and, with a
+    // signed-in folder, the app signed in, one after the other in each
+    // round, so a change of the machine's state during the run (load, the
+    // page cache, the clock) falls on all three alike. One round first is
+    // not counted: it fills the page cache and the QML disk cache after a
+    // build, which a user's start finds filled.
     QList<qint64> frames;
     QList<qint64> frameCpu;
-    for (int i = 0; i < runs; ++i) {
-        Launch launch(false);
-        const qint64 ms = launch.startAndWait("first frame");
-        if (ms < 0)
-            return 1;
-        frames << ms;
-        frameCpu << launch.guiCpuMs;
+    QList<qint64> bareFrames;
+    QList<qint64> bareCpu;
+    QList<qint64> signedFrames;
+    QList<qint64> signedCpu;
+    for (int i = -1; i < runs; ++i) {
+        const bool counted = i >= 0;
+        {
+            Launch launch(false);
+            const qint64 ms = launch.startAndWait("first frame");
+            if (ms < 0)
+                return 1;
+            if (counted) {
+                frames << ms;
+                frameCpu << launch.guiCpuMs;
+            }
+        }
+        {
+            Launch launch(false);
+            launch.binary = bareBinary();
+            const qint64 ms = launch.startAndWait("first frame");
+            if (ms < 0)
+                return 1;
+            if (counted) {
+                bareFrames << ms;
+                bareCpu << launch.guiCpuMs;
+            }
+        }
+        if (!signedIn.isEmpty()) {
+            Launch launch(false, signedIn);
+            const qint64 ms = launch.startAndWait("first frame");
+            if (ms < 0)
+                return 1;
+            if (counted) {
+                signedFrames << ms;
+                signedCpu << launch.guiCpuMs;
+            }
+        }
     }
     printSpread("launch to first frame", frames);
     printSpread("GUI-thread CPU time to first frame", frameCpu);
-
-    // The floor, launched as often and the same way: a bare Qt
-    // Quick window of the same size, style and fonts.
-    QList<qint64> bareFrames;
-    for (int i = 0; i < runs; ++i) {
-        Launch launch(false);
-        launch.binary = bareBinary();
-        const qint64 ms = launch.startAndWait("first frame");
-        if (ms < 0)
-            return 1;
-        bareFrames << ms;
-    }
     printSpread("launch to first frame, bare Qt Quick window", bareFrames);
+    printSpread("GUI-thread CPU time to first frame, bare Qt Quick window", bareCpu);
     printRatio("first frame, signed out", median(frames), median(bareFrames));
 
     double bareMiB = 0;
@@ -337,16 +364,6 @@ int main(int argc, char **argv)
     if (signedIn.isEmpty()) {
         std::printf("(signed-in figures skipped: DRAVIK_BENCH_SIGNED_IN_DIR not set)\n");
         return 0;
-    }
-    QList<qint64> signedFrames;
-    QList<qint64> signedCpu;
-    for (int i = 0; i < runs; ++i) {
-        Launch launch(false, signedIn);
-        const qint64 ms = launch.startAndWait("first frame");
-        if (ms < 0)
-            return 1;
-        signedFrames << ms;
-        signedCpu << launch.guiCpuMs;
     }
     printSpread("launch to first frame, signed in with the large profile", signedFrames);
     printSpread("GUI-thread CPU time to first frame, signed in with the large profile", signedCpu);

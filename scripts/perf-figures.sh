@@ -14,8 +14,8 @@
 #     window hidden (panel-sim and the stand-in core on this machine).
 # Usage: scripts/perf-figures.sh [BUILD_DIR]   (default: build)
 # ONLY="views startup" runs only those sections (profile, database, core,
-# views, startup). QUICK=1: shorter runs (3 s per view case, one launch,
-# 10 s of connected idling) for a quick look.
+# views, startup). QUICK=1: shorter runs (3 s per view case, three rounds
+# of launches, 10 s of connected idling) for a quick look.
 # BEFORE_DIR=folder also runs database_bench and transport_bench found there
 # (e.g. built from an earlier commit, with dravikCore beside them), so before
 # and after are measured under the same load.
@@ -105,6 +105,6 @@ if section startup; then
   secrets=$DRAVIK_SECRETS_FILE
   unset DRAVIK_SECRETS_FILE DRAVIK_SUPPORT_DIR DRAVIK_CACHE_DIR DRAVIK_TEMP_DIR DRAVIK_DOWNLOADS_DIR DRAVIK_HOST_STATE XDG_CONFIG_HOME
   startup_args=()
-  [ -n "${QUICK:-}" ] && startup_args=(1 --idle-seconds=10)
+  [ -n "${QUICK:-}" ] && startup_args=(3 --idle-seconds=10)
   DRAVIK_BENCH_SIGNED_IN_DIR="$OUT/signed-in" DRAVIK_BENCH_SIGNED_IN_SECRETS="$secrets" "$BIN/startup_bench" "${startup_args[@]}"
 fi
