@@ -25,6 +25,8 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -172,23 +174,96 @@ const Json &builtDocument()
     return doc;
 }
 
+QByteArray utf8(const QString &text) { return text.toUtf8(); }
+[[maybe_unused]] QByteArray utf8(const QByteArray &bytes) { return bytes; }
+
+// The built YAML at a generated size, as the floor reads it.
+const QByteArray &builtYaml(int proxies = kProxies)
+{
+    static std::map<int, QByteArray> texts;
+    auto it = texts.find(proxies);
+    if (it == texts.end()) {
+        QTemporaryDir dir;
+        it = texts.emplace(proxies, utf8(makeRealProfile(inputFor(Json::parse(profileJsonText(proxies)), dir.path())).yaml))
+                 .first;
+    }
+    return it->second;
+}
+
+// libyaml reading text: every event, no document. Returns the number of
+// events, or -1 when libyaml cannot read it.
+long libyamlEvents(const QByteArray &yaml)
+{
+    yaml_parser_t parser;
+    yaml_parser_initialize(&parser);
+    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char *>(yaml.constData()),
+                                 static_cast<size_t>(yaml.size()));
+    long events = 0;
+    bool done = false;
+    while (!done) {
+        yaml_event_t event;
+        if (!yaml_parser_parse(&parser, &event)) {
+            events = -1;
+            break;
+        }
+        done = event.type == YAML_STREAM_END_EVENT;
+        ++events;
+        yaml_event_delete(&event);
+    }
+    yaml_parser_delete(&parser);
+    return events;
+}
+
+using BenchClock = std::chrono::steady_clock;
+
+double secondsSince(BenchClock::time_point start)
+{
+    return std::chrono::duration<double>(BenchClock::now() - start).count();
+}
+
+// The whole build, timed alone (manual time). After each build the floor,
+// libyaml reading the same YAML, is timed too, so the two are taken in the
+// same seconds: on a shared machine the speed of a core drifts by half and
+// more from one second to the next, and a build timed in one window against
+// a floor timed in the next moved their ratio from 0.38x to 0.65x between
+// runs. per_libyaml is the build's time over the floor's in this window.
 void BM_WholeBuild(benchmark::State &state)
 {
     QTemporaryDir dir;
     const std::string &text = profileJsonText();
+    const QByteArray &floorYaml = builtYaml();
     std::size_t bytes = 0;
-    const long faultsBefore = minorFaults();
+    double buildSeconds = 0;
+    double floorSeconds = 0;
+    long faults = 0;
     for (auto _ : state) {
-        Json config = readProfile(text); // read
-        RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
-        bytes = static_cast<std::size_t>(result.yaml.size());
-        benchmark::DoNotOptimize(result.md5);
+        const long faultsBefore = minorFaults();
+        const auto start = BenchClock::now();
+        {
+            Json config = readProfile(text); // read
+            RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
+            bytes = static_cast<std::size_t>(result.yaml.size());
+            benchmark::DoNotOptimize(result.md5);
+        }
+        const double seconds = secondsSince(start);
+        faults += minorFaults() - faultsBefore;
+        state.SetIterationTime(seconds);
+        buildSeconds += seconds;
+        const auto floorStart = BenchClock::now();
+        if (libyamlEvents(floorYaml) < 0) {
+            state.SkipWithError("libyaml could not read the build's YAML");
+            return;
+        }
+        floorSeconds += secondsSince(floorStart);
     }
+    const auto iterations = static_cast<double>(state.iterations());
     // Pages the system had to hand over again in each build: the memory the
     // build gives back once its text is written comes back as page faults.
-    state.counters["page_faults"] = static_cast<double>(minorFaults() - faultsBefore) / static_cast<double>(state.iterations());
+    state.counters["page_faults"] = static_cast<double>(faults) / iterations;
     state.counters["yaml_chars"] = static_cast<double>(bytes);
     state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["libyaml_ms"] = floorSeconds * 1e3 / iterations;
+    state.counters["per_libyaml"] = buildSeconds / floorSeconds;
 }
 
 // Whole build at 1k, 10k and 50k proxies; ms_per_MB is per MB of YAML out.
@@ -210,6 +285,61 @@ void BM_BuildScaling(benchmark::State &state)
     // Rate of (MB / 1000) per second, inverted: milliseconds per MB.
     state.counters["ms_per_MB"] = benchmark::Counter(mb / 1000.0, benchmark::Counter::kIsIterationInvariantRate
                                                                       | benchmark::Counter::kInvert);
+}
+
+// The whole build at 1k, 10k and 50k proxies taken in the same seconds. The
+// sizes timed in windows of their own (BM_BuildScaling) moved their spread
+// from 1.02 to 1.27 between runs with the speed of the machine. Here each
+// iteration is a round of the three sizes in turn, each a short run of
+// builds of about the same amount of YAML (twenty of 1k, two of 10k, one of
+// 50k). A run starts with one build that is not timed: the first build after
+// a smaller one takes its larger pages from the system again (about 20,000
+// faults at 50k), which repeated builds of one profile do not, and which the
+// windows of their own spread over all their builds. ms_per_MB_<n> is ms per
+// MB of YAML out, page_faults_<n> the faults of a timed build.
+void BM_BuildScalingRounds(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    constexpr std::array<int, 3> kSizes = {1'000, 10'000, 50'000};
+    constexpr std::array<int, 3> kTimedBuilds = {20, 2, 1};
+    std::array<double, 3> seconds{};
+    std::array<double, 3> megabytes{};
+    std::array<long, 3> faults{};
+    std::array<long, 3> builds{};
+    const auto build = [&](std::size_t size) {
+        Json config = readProfile(profileJsonText(kSizes[size]));
+        RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
+        benchmark::DoNotOptimize(result.md5);
+        return static_cast<double>(result.yaml.size()) / 1e6;
+    };
+    for (auto _ : state) {
+        double roundSeconds = 0;
+        for (std::size_t size = 0; size < kSizes.size(); ++size) {
+            build(size);
+            for (int i = 0; i < kTimedBuilds[size]; ++i) {
+                const long faultsBefore = minorFaults();
+                const auto start = BenchClock::now();
+                megabytes[size] += build(size);
+                const double took = secondsSince(start);
+                faults[size] += minorFaults() - faultsBefore;
+                seconds[size] += took;
+                roundSeconds += took;
+                ++builds[size];
+            }
+        }
+        state.SetIterationTime(roundSeconds);
+    }
+    double fastest = 0;
+    double slowest = 0;
+    for (std::size_t size = 0; size < kSizes.size(); ++size) {
+        const double perMb = seconds[size] * 1e3 / megabytes[size];
+        state.counters["ms_per_MB_" + std::to_string(kSizes[size])] = perMb;
+        state.counters["page_faults_" + std::to_string(kSizes[size])] =
+            static_cast<double>(faults[size]) / static_cast<double>(builds[size]);
+        fastest = size == 0 ? perMb : std::min(fastest, perMb);
+        slowest = std::max(slowest, perMb);
+    }
+    state.counters["spread"] = slowest / fastest;
 }
 
 // Peak resident memory added by one whole build, against the JSON size.
@@ -262,34 +392,17 @@ void BM_ReadPeakMemory(benchmark::State &state)
     state.counters["peak_per_json"] = added / static_cast<double>(text.size());
 }
 
-QByteArray utf8(const QString &text) { return text.toUtf8(); }
-[[maybe_unused]] QByteArray utf8(const QByteArray &bytes) { return bytes; }
-
 // The floor: libyaml reading the built YAML (every event, no document).
 void BM_LibyamlRead(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const RealProfile built = makeRealProfile(inputFor(Json::parse(profileJsonText()), dir.path()));
-    const QByteArray yaml = utf8(built.yaml);
-    std::size_t events = 0;
+    const QByteArray &yaml = builtYaml();
+    long events = 0;
     for (auto _ : state) {
-        yaml_parser_t parser;
-        yaml_parser_initialize(&parser);
-        yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char *>(yaml.constData()),
-                                     static_cast<size_t>(yaml.size()));
-        events = 0;
-        bool done = false;
-        while (!done) {
-            yaml_event_t event;
-            if (!yaml_parser_parse(&parser, &event)) {
-                state.SkipWithError("libyaml could not read the build's YAML");
-                break;
-            }
-            done = event.type == YAML_STREAM_END_EVENT;
-            ++events;
-            yaml_event_delete(&event);
+        events = libyamlEvents(yaml);
+        if (events < 0) {
+            state.SkipWithError("libyaml could not read the build's YAML");
+            break;
         }
-        yaml_parser_delete(&parser);
     }
     state.counters["events"] = static_cast<double>(events);
     state.counters["yaml_MB"] = static_cast<double>(yaml.size()) / 1e6;
@@ -365,8 +478,9 @@ void BM_Md5OfOutput(benchmark::State &state)
 
 BENCHMARK(BM_BuildPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WholeBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WholeBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_LibyamlRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BuildScalingRounds)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4.0);
 BENCHMARK(BM_BuildScaling)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadProfileJson)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadProfileAsApp)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -58,15 +58,27 @@ def ms(name):
     raise SystemExit("no result for " + name)
 build, whole = ms("BM_WholeBuild")
 libyaml, _ = ms("BM_LibyamlRead")
-print(f"  whole build {build:.0f} ms, libyaml read of the same YAML {libyaml:.0f} ms: build/libyaml = {build / libyaml:.2f}x (aim: no slower)")
+# The ratio from the build and the floor timed in turn in the same seconds
+# (per_libyaml); the floor's own window drifts with the machine.
+paired = whole.get("per_libyaml")
+if paired is not None:
+    print(f"  whole build {build:.0f} ms, libyaml read of the same YAML {whole['libyaml_ms']:.0f} ms in the same seconds ({libyaml:.0f} ms alone): build/libyaml = {paired:.2f}x (aim: no slower)")
+else:
+    print(f"  whole build {build:.0f} ms, libyaml read of the same YAML {libyaml:.0f} ms: build/libyaml = {build / libyaml:.2f}x (aim: no slower)")
 print(f"  page faults per build: {whole['page_faults']:.0f} (pages taken from the system again; a build after one that gave memory back takes them once)")
 _, peak = ms("BM_BuildPeakMemory")
 print(f"  peak memory of the build {peak['peak_added_MB']:.1f} MB for {peak['json_MB']:.1f} MB of JSON = {peak['peak_per_json']:.2f}x (aim: under 4x)")
+# The sizes built in turn in the same seconds (BM_BuildScalingRounds) when
+# the bench has them; sizes in windows of their own drift with the machine.
+try:
+    _, rounds = ms("BM_BuildScalingRounds")
+except SystemExit:
+    rounds = None
 per = []
 for n in (1000, 10000, 50000):
     _, b = ms(f"BM_BuildScaling/{n}")
-    per.append(b["ms_per_MB"])
-    print(f"  {n:>6} proxies: {b['ms_per_MB']:.1f} ms per MB of YAML ({b['yaml_MB']:.1f} MB)")
+    per.append(rounds[f"ms_per_MB_{n}"] if rounds else b["ms_per_MB"])
+    print(f"  {n:>6} proxies: {per[-1]:.1f} ms per MB of YAML ({b['yaml_MB']:.1f} MB)")
 print(f"  spread of ms per MB: largest/smallest = {max(per) / min(per):.2f} (aim: within 1.20)")
 EOF
 fi

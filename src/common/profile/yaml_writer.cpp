@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -333,12 +335,16 @@ public:
     // last: no more blocks follow.
     void add(std::string_view block, bool last)
     {
+        bool asleep = false;
         {
             const std::lock_guard lock(m_state->mutex);
             m_state->pending.push_back(block);
+            m_state->handed.store(m_state->pending.size(), std::memory_order_release);
+            asleep = m_state->asleep;
         }
         if (m_worker.running()) {
-            m_state->wake.notify_one();
+            if (asleep)
+                m_state->wake.notify_one();
         } else if (!last && !m_workerTried) {
             m_workerTried = true;
             try {
@@ -362,6 +368,7 @@ public:
             // The worker is not on a block (asleep, or not started yet):
             // from here on the hash is this thread's.
             state.closing = true;
+            state.leaving.store(true, std::memory_order_relaxed);
             state.ownHash = true;
         }
         lock.unlock();
@@ -389,16 +396,43 @@ private:
         std::condition_variable hashedWake;
         std::vector<std::string_view> pending;
         std::size_t hashed = 0;
+        std::atomic<std::size_t> handed{0}; // pending.size(), read without the lock
+        std::atomic<bool> leaving{false}; // closing, read without the lock
+        bool asleep = false; // the worker waits for a wake-up call
         bool busy = false; // the worker is on a block, or goes on to the next without waiting
         bool closing = false;
         bool ownHash = false; // the hash has passed to the text's thread
     };
 
+    // Woken for each block, the worker cost the text's thread a wake-up call
+    // per block (a futex and, on a virtual machine, an interrupt to the
+    // sleeping core), about a tenth of the build on a loaded machine. Once
+    // done with a block, the worker watches for the next one for a while
+    // (blocks come every few tenths of a millisecond) before it sleeps; a
+    // block handed over while it watches needs no call. Sleeping for a
+    // moment instead and looking again was slower: a sleep of 100 us lasts
+    // 250 us on average here, and the join took over the blocks left.
+    static constexpr auto kWatch = std::chrono::microseconds(500);
+
     static void run(State &state)
     {
         std::unique_lock lock(state.mutex);
         while (true) {
+            if (!state.closing && state.hashed >= state.pending.size()) {
+                const std::size_t hashed = state.hashed;
+                lock.unlock();
+                const auto until = std::chrono::steady_clock::now() + kWatch;
+                while (state.handed.load(std::memory_order_acquire) <= hashed
+                       && !state.leaving.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until) {
+#ifdef __SSE2__
+                    _mm_pause();
+#endif
+                }
+                lock.lock();
+            }
+            state.asleep = true;
             state.wake.wait(lock, [&] { return state.closing || state.hashed < state.pending.size(); });
+            state.asleep = false;
             if (state.closing)
                 return;
             state.busy = true;
@@ -421,6 +455,7 @@ private:
         {
             std::unique_lock lock(m_state->mutex);
             m_state->closing = true;
+            m_state->leaving.store(true, std::memory_order_relaxed);
             m_state->hashedWake.wait(lock, [&] { return !m_state->busy; });
         }
         m_state->wake.notify_one();
