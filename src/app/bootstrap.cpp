@@ -81,7 +81,15 @@ StartupFailure startupFailureOf(std::exception_ptr error, const QString &step, c
 
 void prepareAppEngine(QQmlApplicationEngine &engine)
 {
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The app's modules come after Qt's own resources (qrc:/qt-project.org/
+    // imports), not before them: most of a start's imports name Qt modules,
+    // and each probe of a resource path that is not there walks every
+    // resource the program holds.
+    QStringList paths = engine.importPathList();
+    const QString qtResources = QStringLiteral("qrc:/qt-project.org/imports");
+    const qsizetype at = paths.indexOf(qtResources);
+    paths.insert(at < 0 ? 0 : at + 1, QStringLiteral("qrc:/qt/qml"));
+    engine.setImportPathList(paths);
     // The engine makes its selector with its first load: an empty object,
     // loaded and deleted at once, has it made so it can go.
     engine.loadData(QByteArrayLiteral("import QtQml\nQtObject {}"), QUrl(QStringLiteral("qrc:/app/engine-set-up.qml")));
