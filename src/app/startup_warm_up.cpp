@@ -1,22 +1,54 @@
 #include "app/startup_warm_up.h"
 
+#include "pages/dashboard/text_faces.h"
+
 #include <QFont>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 
+namespace {
+
+// The family the Material style asks for while its module is imported on
+// the loader thread (with the default size), then the one it falls back to.
+QFont styleQuery(const QString &family)
+{
+    QFont font;
+    font.setFamilies({family});
+    return font;
+}
+
+} // namespace
+
+QList<TextFace> signedOutStartFaces()
+{
+    // The sign-in page's texts (its header, form card, fields and toolbar).
+    return {
+        {14, QFont::Normal}, {14, QFont::Medium}, {12, QFont::Normal},   {12, QFont::Bold}, {15, QFont::Normal},
+        {13, QFont::Medium}, {13, QFont::DemiBold}, {26, QFont::Bold}, {30, QFont::Bold},
+    };
+}
+
 StartupWarmUp::StartupWarmUp()
 {
     const QFont appFont = QGuiApplication::font();
     m_thread.reset(QThread::create([appFont]() {
-        // The family the Material style looks for (it falls back to the
-        // default family), then the application's own default face: reading
-        // either fills the shared database and its fallback lists.
-        (void)QFontInfo(QFont(QStringLiteral("Roboto"))).family();
+        // Reading either face fills the shared database and its fallback
+        // lists; the style's two questions come first, as the loader thread
+        // asks them right after the application's own default face.
+        (void)QFontInfo(styleQuery(QStringLiteral("Roboto"))).family();
+        (void)QFontInfo(styleQuery(QStringLiteral("Noto"))).family();
         (void)QFontInfo(appFont).family();
         // Loads the image-format plugins once for the process (their
         // instances are shared and live on the GUI thread).
         (void)QImageReader::supportedImageFormats();
+        // The faces of the first page of either start: this thread's engines
+        // are its own (Qt's font cache is per thread), but the system's
+        // answers about each face's file are kept for the process
+        // (font_match_cache.h), so the GUI thread's engines for them skip
+        // the font matching.
+        prepareTextFaces(signedOutStartFaces(), appFont);
+        prepareTextFaces(signedInStartFaces(), appFont);
     }));
     m_thread->setObjectName(QStringLiteral("start-up warm-up"));
     m_thread->start();

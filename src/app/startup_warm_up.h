@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QThread>
 
 #include <memory>
@@ -14,7 +15,16 @@
 //   style's face query come with it;
 // - the image-format plugins: the first image the GUI thread decodes (the
 //   navigation rail's application icon) would otherwise load each of them.
+// - the faces of the first page of either start (signedOutStartFaces() and
+//   the dashboard's signedInStartFaces()), whose font matching is kept for
+//   the GUI thread (font_match_cache.h).
 // The object waits for the thread when it goes.
+struct TextFace;
+
+// Pixel size and weight of each face the sign-in page draws on a start
+// without a session, at text scale 1.
+QList<TextFace> signedOutStartFaces();
+
 class StartupWarmUp {
 public:
     StartupWarmUp();

@@ -3,10 +3,14 @@
 
 #include "app/startup_warm_up.h"
 
+#include "app/font_match_cache.h"
+#include "pages/dashboard/text_faces.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 
@@ -38,4 +42,20 @@ TEST(StartupWarmUp, SharedStateIsReadBesideTheGuiThreadWithoutBlockingIt)
     EXPECT_TRUE(QImageReader::supportedImageFormats().contains("png"));
     // A second wait (the destructor's) returns at once.
     warmUp.wait();
+}
+
+TEST(StartupWarmUp, TheFirstPagesFacesCostTheGuiThreadNoFontMatching)
+{
+    StartupWarmUp warmUp;
+    warmUp.wait();
+    // Faces the GUI thread of this program may have made before: the count
+    // is of the questions its new engines ask.
+    const font_match_cache::Counts before = font_match_cache::counts();
+    QList<TextFace> faces = signedOutStartFaces();
+    faces += signedInStartFaces();
+    prepareTextFaces(faces, QGuiApplication::font());
+    const font_match_cache::Counts after = font_match_cache::counts();
+    EXPECT_EQ(after.asked - before.asked, after.answered - before.answered)
+        << "every question of the GUI thread's engines was answered from what the warm-up kept";
+    EXPECT_EQ(after.substitutionsAsked - before.substitutionsAsked, after.substitutionsAnswered - before.substitutionsAnswered);
 }
