@@ -429,7 +429,11 @@ QCoro::Task<bool> ProxiesAction::proxyDelayTest(Proxy proxy, QString testUrl)
 
 void ProxiesAction::setDelay(const Delay &delay)
 {
-    m_waitingDelays.append(delay);
+    // Stored with the texts of its pending key (a member's name), not the
+    // message's own copies: a large group's results are thousands.
+    Delay kept = delay;
+    m_pending.shareTexts(kept);
+    m_waitingDelays.append(std::move(kept));
     armDelayBatch();
 }
 
