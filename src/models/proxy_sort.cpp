@@ -135,6 +135,18 @@ bool DelayTestKeys::release(const QString &testUrl, const QString &proxyName)
     return true;
 }
 
+void DelayTestKeys::shareTexts(QString &testUrl, QString &proxyName) const
+{
+    const auto url = m_byUrl.constFind(testUrl);
+    if (url == m_byUrl.cend())
+        return;
+    const auto name = url->constFind(proxyName);
+    if (name == url->cend())
+        return;
+    testUrl = url.key();
+    proxyName = name.key();
+}
+
 void DelayTestKeys::clear()
 {
     m_byUrl.clear();

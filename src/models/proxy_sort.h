@@ -61,6 +61,9 @@ public:
     // One holder less (none for a key not held); true when the key went.
     bool release(const QString &testUrl, const QString &proxyName);
     void clear();
+    // Makes testUrl and proxyName the texts of the equal held key, so that
+    // what is stored of its result shares them (nothing for a key not held).
+    void shareTexts(QString &testUrl, QString &proxyName) const;
     // f(testUrl, proxyName) for each held key.
     template <typename F>
     void forEach(F &&f) const

@@ -5,6 +5,8 @@
 #include "foundation/masking.h"
 #include "foundation/utils.h"
 
+#include <QHash>
+
 #include <cmath>
 
 // ---- groups ----
@@ -29,6 +31,41 @@ std::optional<Group> getGroup(const QList<Group> &groups, const QString &name)
         if (group.name == name)
             return group;
     return std::nullopt;
+}
+
+void shareUnchanged(QList<Group> &next, const QList<Group> &previous)
+{
+    if (next.isEmpty() || previous.isEmpty())
+        return;
+    QHash<QString, const Group *> groupsByName;
+    groupsByName.reserve(previous.size());
+    for (const Group &group : previous)
+        if (!groupsByName.contains(group.name))
+            groupsByName.insert(group.name, &group);
+    // The previous members by name, made when a list has changed.
+    QHash<QString, const Proxy *> membersByName;
+    const auto indexMembers = [&]() {
+        for (const Group &group : previous)
+            for (const Proxy &proxy : group.all)
+                if (!membersByName.contains(proxy.name))
+                    membersByName.insert(proxy.name, &proxy);
+    };
+    for (Group &group : next) {
+        const auto known = groupsByName.constFind(group.name);
+        if (known != groupsByName.cend() && (*known)->all == group.all) {
+            group.all = (*known)->all;
+            continue;
+        }
+        if (group.all.isEmpty())
+            continue;
+        if (membersByName.isEmpty())
+            indexMembers();
+        for (Proxy &proxy : group.all) {
+            const auto member = membersByName.constFind(proxy.name);
+            if (member != membersByName.cend() && **member == proxy)
+                proxy = **member;
+        }
+    }
 }
 
 } // namespace GroupsExt

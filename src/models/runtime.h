@@ -67,6 +67,14 @@ QString getCurrentSelectedName(const Group &group, const QString &proposedName);
 namespace GroupsExt {
 // The first group with that name, or none.
 std::optional<Group> getGroup(const QList<Group> &groups, const QString &name);
+// Makes the groups of a rebuild hold what they have unchanged from the
+// previous build: a group's member list equal to the previous group's of
+// that name becomes that list, and in the other lists a member equal to a
+// previous member of that name becomes that record (and its texts). A cell
+// keeps the value it holds when an equal one comes, so the cells that read
+// the groups would otherwise go on holding the previous build's lists (a
+// large subscription's thousands of members) beside the new ones.
+void shareUnchanged(QList<Group> &next, const QList<Group> &previous);
 } // namespace GroupsExt
 
 // Delay test results: test URL -> proxy name -> delay in milliseconds (or none).

@@ -166,7 +166,28 @@ TEST(DelayTestKeys, CountsHoldersPerAddressAndName)
     seen.sort();
     EXPECT_EQ(seen, (QStringList{"u/p", "v/p"}));
 
+    // A held key gives its texts; any other leaves them.
     keys.acquire(QStringLiteral("u"), QStringLiteral("p"));
+    QString heldUrl, heldName;
+    keys.forEach([&](const QString &url, const QString &name) {
+        heldUrl = url;
+        heldName = name;
+    });
+    struct Share {
+        const char *url;
+        const char *name;
+        bool shared;
+    };
+    const Share shares[] = {{"u", "p", true}, {"u", "q", false}, {"v", "p", false}};
+    for (const Share &c : shares) {
+        SCOPED_TRACE(testing::Message() << c.url << "/" << c.name);
+        QString url = QString::fromUtf8(c.url);
+        QString name = QString::fromUtf8(c.name);
+        keys.shareTexts(url, name);
+        EXPECT_EQ(url, QString::fromUtf8(c.url));
+        EXPECT_EQ(name, QString::fromUtf8(c.name));
+        EXPECT_EQ(url.constData() == heldUrl.constData() && name.constData() == heldName.constData(), c.shared);
+    }
     keys.clear();
     EXPECT_TRUE(keys.isEmpty());
     EXPECT_FALSE(keys.contains(QStringLiteral("u"), QStringLiteral("p")));

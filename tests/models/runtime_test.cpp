@@ -64,6 +64,70 @@ TEST(Group, ReaderAndSelection)
     EXPECT_FALSE(GroupsExt::getGroup({g, full}, QStringLiteral("none")));
 }
 
+// A rebuild of the groups keeps the previous build's lists and records
+// where they are unchanged (the same storage, not an equal copy) and its
+// contents whatever it shares.
+TEST(Group, RebuildSharesWhatIsUnchanged)
+{
+    const auto proxy = [](const char *name, const char *type, std::optional<QString> now = std::nullopt) {
+        return Proxy{QString::fromUtf8(name), QString::fromUtf8(type), std::move(now)};
+    };
+    const auto group = [](const char *name, QList<Proxy> all) {
+        Group g;
+        g.name = QString::fromUtf8(name);
+        g.all = std::move(all);
+        return g;
+    };
+    const QList<Group> previous = {
+        group("A", {proxy("a", "Http"), proxy("b", "Http")}),
+        group("B", {proxy("a", "Http"), proxy("A", "Selector", QStringLiteral("a"))}),
+        group("C", {proxy("c", "Http")}),
+    };
+    // A: unchanged; B: its nested member moved on; C: a member's type
+    // changed; D: new, with a known member.
+    QList<Group> next = {
+        group("A", {proxy("a", "Http"), proxy("b", "Http")}),
+        group("B", {proxy("a", "Http"), proxy("A", "Selector", QStringLiteral("b"))}),
+        group("C", {proxy("c", "Socks5")}),
+        group("D", {proxy("b", "Http"), proxy("d", "Http")}),
+    };
+    const QList<Group> expected = next;
+    GroupsExt::shareUnchanged(next, previous);
+    EXPECT_EQ(next, expected);
+    EXPECT_EQ(next[0].all.constData(), previous[0].all.constData());
+    EXPECT_NE(next[1].all.constData(), previous[1].all.constData());
+
+    struct Case {
+        int group, member;
+        // The previous record it should share, or none (-1).
+        int previousGroup, previousMember;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0},   // equal to a previous member: that record
+        {1, 1, -1, -1}, // its current member changed
+        {2, 0, -1, -1}, // its type changed
+        {3, 0, 0, 1},   // a new group's known member
+        {3, 1, -1, -1}, // a new member
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "group " << c.group << " member " << c.member);
+        const QString &name = next[c.group].all[c.member].name;
+        if (c.previousGroup >= 0)
+            EXPECT_EQ(name.constData(), previous[c.previousGroup].all[c.previousMember].name.constData());
+        else
+            for (const Group &g : previous)
+                for (const Proxy &p : g.all)
+                    EXPECT_NE(name.constData(), p.name.constData());
+    }
+
+    // Nothing before: nothing changes.
+    QList<Group> first = expected;
+    const Proxy *before = first[0].all.constData();
+    GroupsExt::shareUnchanged(first, {});
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(first[0].all.constData(), before);
+}
+
 TEST(Traffic, DisplayTexts)
 {
     EXPECT_EQ(TrafficExt::trayTitle({3072, 300}), "3 KB/s\n300 B/s");

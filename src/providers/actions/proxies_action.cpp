@@ -152,6 +152,8 @@ QCoro::Task<> ProxiesAction::updateGroups(int maxAttempts)
         auto isEmpty = [](const QList<Group> &groups) { return groups.isEmpty(); };
         auto retrying = retry(std::move(fetch), std::move(isEmpty), maxAttempts, maxAttempts >= 2 ? kRetryDelayMs : 0);
         QList<Group> groups = co_await guarded(m_env.life, std::move(retrying));
+        if (const auto &previous = m_env.state->runtime.groups->value())
+            GroupsExt::shareUnchanged(groups, *previous);
         m_env.state->runtime.groups->set(cells::share(std::move(groups)));
     } catch (...) {
         logFailure(QStringLiteral("updateGroups failed: "), std::current_exception());
@@ -427,7 +429,11 @@ QCoro::Task<bool> ProxiesAction::proxyDelayTest(Proxy proxy, QString testUrl)
 
 void ProxiesAction::setDelay(const Delay &delay)
 {
-    m_waitingDelays.append(delay);
+    // Stored with the texts of its pending key (a member's name), not the
+    // message's own copies: a large group's results are thousands.
+    Delay kept = delay;
+    m_pending.shareTexts(kept);
+    m_waitingDelays.append(std::move(kept));
     armDelayBatch();
 }
 

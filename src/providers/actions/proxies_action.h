@@ -45,6 +45,8 @@ public:
     void release(const QList<DelayTestTarget> &keys);
     void clear();
     int count(const QString &testUrl, const QString &proxyName) const { return m_keys.count(testUrl, proxyName); }
+    // The result of a pending key takes the key's texts (see DelayTestKeys).
+    void shareTexts(Delay &delay) const { m_keys.shareTexts(delay.url, delay.name); }
 
 private:
     void publish();

@@ -257,6 +257,13 @@ TEST_F(RunningTest, FortyProxiesKeepSixteenTestsInFlight)
     EXPECT_TRUE(runtime().pendingDelayTests->value()->isEmpty());
     EXPECT_EQ(runtime().delayDataSource->value()->value(testUrl).size(), 40);
     EXPECT_EQ(runtime().sortNum->value(), 1);
+    // The results are stored under the members' own name texts.
+    const auto stored = runtime().delayDataSource->value()->value(testUrl);
+    for (const Proxy &proxy : proxies) {
+        const auto entry = stored.find(proxy.name);
+        ASSERT_NE(entry, stored.end());
+        EXPECT_EQ(entry.key().constData(), proxy.name.constData()) << qPrintable(proxy.name);
+    }
 }
 
 TEST_F(RunningTest, ResultsAreStoredInBatchesAndLeavePendingWithTheirValues)
