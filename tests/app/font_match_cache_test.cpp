@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -115,6 +116,27 @@ bool identical(FcPattern *a, FcPattern *b)
     return objects == FcPatternObjectCount(b);
 }
 
+// One engine question of a table: its font file, size and whether the family
+// is bound weakly.
+struct Case {
+    const char *name;
+    QByteArray file;
+    double pixelSize;
+    bool weakFamily;
+};
+
+// The four questions both tables ask, at sizes (size, size + 1) no other
+// test of this program asks about.
+std::vector<Case> questionsAt(double size, const QByteArray &regular, const QByteArray &bold)
+{
+    return {
+        {"regular file", regular, size, false},
+        {"same file, another size", regular, size + 1, false},
+        {"bold file", bold, size, false},
+        {"same values, the family bound weakly", regular, size, true},
+    };
+}
+
 Pattern askProcess(FcPattern *question, FcResult *result)
 {
     // The name as any caller in the process binds it (Qt's calls included).
@@ -132,19 +154,7 @@ TEST(FontMatchCache, AnswersAsTheLibraryDoesAndKeepsOnlyEqualQuestions)
     const QByteArray bold = installedFile("sans-serif", FC_WEIGHT_BOLD);
     ASSERT_FALSE(regular.isEmpty());
 
-    struct Case {
-        const char *name;
-        QByteArray file;
-        double pixelSize;
-        bool weakFamily;
-    };
-    // Sizes no other test of this program asks about.
-    const Case cases[] = {
-        {"regular file", regular, 17.25, false},
-        {"same file, another size", regular, 18.25, false},
-        {"bold file", bold, 17.25, false},
-        {"same values, the family bound weakly", regular, 17.25, true},
-    };
+    const std::vector<Case> cases = questionsAt(17.25, regular, bold);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Pattern question = engineQuestion(c.file, c.pixelSize, c.weakFamily);
@@ -194,18 +204,7 @@ TEST(FontMatchCache, SubstitutionsOfAnEqualQuestionAreEditedIntoItAsTheLibraryEd
     const QByteArray regular = installedFile("sans-serif", FC_WEIGHT_REGULAR);
     const QByteArray bold = installedFile("sans-serif", FC_WEIGHT_BOLD);
     ASSERT_FALSE(regular.isEmpty());
-    struct Case {
-        const char *name;
-        QByteArray file;
-        double pixelSize;
-        bool weakFamily;
-    };
-    const Case cases[] = {
-        {"regular file", regular, 21.25, false},
-        {"same file, another size", regular, 22.25, false},
-        {"bold file", bold, 21.25, false},
-        {"same values, the family bound weakly", regular, 21.25, true},
-    };
+    const std::vector<Case> cases = questionsAt(21.25, regular, bold);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Pattern expected = engineQuestionBefore(c.file, c.pixelSize, c.weakFamily);
