@@ -12,8 +12,9 @@
 // for each question about a font file and hands out copies of the first
 // answer after that. The configuration's substitutions that make the
 // question (FcConfigSubstitute, about 1 M instructions) are kept the same
-// way: an equal pattern is edited into the kept result. A face made ahead on the warm-up thread then costs the
-// GUI thread no match of its own, and the pixels stay the same.
+// way: an equal pattern is edited into the kept result. A face made ahead
+// on the warm-up thread then costs the GUI thread no match of its own, and
+// the pixels stay the same.
 
 #include <cstddef>
 
