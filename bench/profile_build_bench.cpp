@@ -214,6 +214,16 @@ long libyamlEvents(const QByteArray &yaml)
     return events;
 }
 
+// One whole build as the app makes it: the profile JSON read, the
+// configuration built and hashed. Returns the size of the YAML written.
+std::size_t buildOnce(const std::string &text, const QString &dir)
+{
+    Json config = readProfile(text);
+    RealProfile result = makeRealProfile(inputFor(std::move(config), dir));
+    benchmark::DoNotOptimize(result.md5);
+    return static_cast<std::size_t>(result.yaml.size());
+}
+
 using BenchClock = std::chrono::steady_clock;
 
 double secondsSince(BenchClock::time_point start)
@@ -239,12 +249,7 @@ void BM_WholeBuild(benchmark::State &state)
     for (auto _ : state) {
         const long faultsBefore = minorFaults();
         const auto start = BenchClock::now();
-        {
-            Json config = readProfile(text); // read
-            RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
-            bytes = static_cast<std::size_t>(result.yaml.size());
-            benchmark::DoNotOptimize(result.md5);
-        }
+        bytes = buildOnce(text, dir.path());
         const double seconds = secondsSince(start);
         faults += minorFaults() - faultsBefore;
         state.SetIterationTime(seconds);
@@ -273,12 +278,8 @@ void BM_BuildScaling(benchmark::State &state)
     QTemporaryDir dir;
     const std::string &text = profileJsonText(proxies);
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        Json config = readProfile(text);
-        RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
-        bytes = static_cast<std::size_t>(result.yaml.size());
-        benchmark::DoNotOptimize(result.md5);
-    }
+    for (auto _ : state)
+        bytes = buildOnce(text, dir.path());
     const double mb = static_cast<double>(bytes) / 1e6;
     state.counters["yaml_MB"] = mb;
     state.counters["json_MB"] = static_cast<double>(text.size()) / 1e6;
@@ -307,10 +308,7 @@ void BM_BuildScalingRounds(benchmark::State &state)
     std::array<long, 3> faults{};
     std::array<long, 3> builds{};
     const auto build = [&](std::size_t size) {
-        Json config = readProfile(profileJsonText(kSizes[size]));
-        RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
-        benchmark::DoNotOptimize(result.md5);
-        return static_cast<double>(result.yaml.size()) / 1e6;
+        return static_cast<double>(buildOnce(profileJsonText(kSizes[size]), dir.path())) / 1e6;
     };
     for (auto _ : state) {
         double roundSeconds = 0;
@@ -355,11 +353,7 @@ void BM_BuildPeakMemory(benchmark::State &state)
             state.SkipWithError("cannot reset the peak RSS");
             return;
         }
-        {
-            Json config = readProfile(text);
-            RealProfile result = makeRealProfile(inputFor(std::move(config), dir.path()));
-            benchmark::DoNotOptimize(result.md5);
-        }
+        buildOnce(text, dir.path());
         const qint64 peak = statusBytes("VmHWM");
         added = static_cast<double>(peak > before ? peak - before : 0);
     }

@@ -286,51 +286,50 @@ int main(int argc, char **argv)
     // page cache, the clock) falls on all three alike. One round first is
     // not counted: it fills the page cache and the QML disk cache after a
     // build, which a user's start finds filled.
-    QList<qint64> frames;
-    QList<qint64> frameCpu;
-    QList<qint64> bareFrames;
-    QList<qint64> bareCpu;
-    QList<qint64> signedFrames;
-    QList<qint64> signedCpu;
+    // One launch's time to the first frame and GUI-thread CPU time by then,
+    // kept when counted; false when it never showed one.
+    struct FirstFrames {
+        QList<qint64> wall;
+        QList<qint64> cpu;
+        bool launch(Launch &launch, bool counted)
+        {
+            const qint64 ms = launch.startAndWait("first frame");
+            if (ms < 0)
+                return false;
+            if (counted) {
+                wall << ms;
+                cpu << launch.guiCpuMs;
+            }
+            return true;
+        }
+    };
+    FirstFrames appFrames;
+    FirstFrames bareFrames;
+    FirstFrames signedFrames;
     for (int i = -1; i < runs; ++i) {
         const bool counted = i >= 0;
         {
             Launch launch(false);
-            const qint64 ms = launch.startAndWait("first frame");
-            if (ms < 0)
+            if (!appFrames.launch(launch, counted))
                 return 1;
-            if (counted) {
-                frames << ms;
-                frameCpu << launch.guiCpuMs;
-            }
         }
         {
             Launch launch(false);
             launch.binary = bareBinary();
-            const qint64 ms = launch.startAndWait("first frame");
-            if (ms < 0)
+            if (!bareFrames.launch(launch, counted))
                 return 1;
-            if (counted) {
-                bareFrames << ms;
-                bareCpu << launch.guiCpuMs;
-            }
         }
         if (!signedIn.isEmpty()) {
             Launch launch(false, signedIn);
-            const qint64 ms = launch.startAndWait("first frame");
-            if (ms < 0)
+            if (!signedFrames.launch(launch, counted))
                 return 1;
-            if (counted) {
-                signedFrames << ms;
-                signedCpu << launch.guiCpuMs;
-            }
         }
     }
-    printSpread("launch to first frame", frames);
-    printSpread("GUI-thread CPU time to first frame", frameCpu);
-    printSpread("launch to first frame, bare Qt Quick window", bareFrames);
-    printSpread("GUI-thread CPU time to first frame, bare Qt Quick window", bareCpu);
-    printRatio("first frame, signed out", median(frames), median(bareFrames));
+    printSpread("launch to first frame", appFrames.wall);
+    printSpread("GUI-thread CPU time to first frame", appFrames.cpu);
+    printSpread("launch to first frame, bare Qt Quick window", bareFrames.wall);
+    printSpread("GUI-thread CPU time to first frame, bare Qt Quick window", bareFrames.cpu);
+    printRatio("first frame, signed out", median(appFrames.wall), median(bareFrames.wall));
 
     double bareMiB = 0;
     {
@@ -365,9 +364,9 @@ int main(int argc, char **argv)
         std::printf("(signed-in figures skipped: DRAVIK_BENCH_SIGNED_IN_DIR not set)\n");
         return 0;
     }
-    printSpread("launch to first frame, signed in with the large profile", signedFrames);
-    printSpread("GUI-thread CPU time to first frame, signed in with the large profile", signedCpu);
-    printRatio("first frame, signed in", median(signedFrames), median(bareFrames));
+    printSpread("launch to first frame, signed in with the large profile", signedFrames.wall);
+    printSpread("GUI-thread CPU time to first frame, signed in with the large profile", signedFrames.cpu);
+    printRatio("first frame, signed in", median(signedFrames.wall), median(bareFrames.wall));
     {
         Launch shown(false, signedIn);
         if (shown.startAndWait("first frame") < 0)
