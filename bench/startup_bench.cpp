@@ -20,7 +20,9 @@
 // window after it.
 //
 // Beside each start-up figure stands the floor, a bare Qt Quick window of
-// the same size, style and fonts (bare_window), and the app's ratio to it.
+// the same size, style and fonts (bare_window), and the app's ratio to it:
+// the sign-in window's size for the figures without a session, the main
+// window's for those of the signed-in user.
 //
 //   startup_bench [runs] [--idle-seconds=N]   (default 9 rounds of launches
 //                                              for the first-frame times,
@@ -49,6 +51,9 @@ namespace {
 QString appBinary() { return QCoreApplication::applicationDirPath() + "/Dravik"; }
 // The floor: a bare Qt Quick window of the same size, style and fonts.
 QString bareBinary() { return QCoreApplication::applicationDirPath() + "/bare_window"; }
+// The main window's default size (the signed-in user's window); the bare
+// window's own default is the sign-in window's.
+const QString kMainWindowSize = QStringLiteral("--size=1000x760");
 
 // A copy of the shipped settings whose outside addresses all point at a
 // closed local port, so the measured app never leaves this machine.
@@ -68,6 +73,7 @@ struct Launch {
     QTemporaryDir dir;
     QProcess process;
     QString binary = appBinary();
+    QStringList arguments;
     qint64 guiCpuMs = -1;
 
     // from: a run folder to start from (a copy of it); connect: the proxy
@@ -165,7 +171,7 @@ struct Launch {
     {
         QElapsedTimer t;
         t.start();
-        process.start(binary, {});
+        process.start(binary, arguments);
         QByteArray out;
         while (t.elapsed() < limitMs) {
             process.waitForReadyRead(5);
@@ -306,6 +312,7 @@ int main(int argc, char **argv)
     FirstFrames appFrames;
     FirstFrames bareFrames;
     FirstFrames signedFrames;
+    FirstFrames bareMainFrames;
     for (int i = -1; i < runs; ++i) {
         const bool counted = i >= 0;
         {
@@ -322,6 +329,11 @@ int main(int argc, char **argv)
         if (!signedIn.isEmpty()) {
             Launch launch(false, signedIn);
             if (!signedFrames.launch(launch, counted))
+                return 1;
+            Launch bare(false);
+            bare.binary = bareBinary();
+            bare.arguments = {kMainWindowSize};
+            if (!bareMainFrames.launch(bare, counted))
                 return 1;
         }
     }
@@ -366,7 +378,20 @@ int main(int argc, char **argv)
     }
     printSpread("launch to first frame, signed in with the large profile", signedFrames.wall);
     printSpread("GUI-thread CPU time to first frame, signed in with the large profile", signedFrames.cpu);
-    printRatio("first frame, signed in", median(signedFrames.wall), median(bareFrames.wall));
+    printSpread("launch to first frame, bare Qt Quick window of the main window's size", bareMainFrames.wall);
+    printSpread("GUI-thread CPU time to first frame, bare Qt Quick window of the main window's size", bareMainFrames.cpu);
+    printRatio("first frame, signed in", median(signedFrames.wall), median(bareMainFrames.wall));
+    double bareMainMiB = 0;
+    {
+        Launch bare(false);
+        bare.binary = bareBinary();
+        bare.arguments = {kMainWindowSize};
+        if (bare.startAndWait("first frame") < 0)
+            return 1;
+        QThread::sleep(10);
+        bareMainMiB = bare.rssKiB() / 1024.0;
+        std::printf("resident memory after 10 s idle, bare Qt Quick window of the main window's size: %.1f MiB\n", bareMainMiB);
+    }
     {
         Launch shown(false, signedIn);
         if (shown.startAndWait("first frame") < 0)
@@ -374,7 +399,7 @@ int main(int argc, char **argv)
         QThread::sleep(10);
         const double shownMiB = shown.rssKiB() / 1024.0;
         std::printf("resident memory after 10 s idle, signed in with the large profile, window shown: %.1f MiB\n", shownMiB);
-        printRatio("resident memory after 10 s, signed in", shownMiB, bareMiB);
+        printRatio("resident memory after 10 s, signed in", shownMiB, bareMainMiB);
     }
     {
         Launch connected(true, signedIn, true);
