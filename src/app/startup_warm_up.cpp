@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QSslConfiguration>
 
 namespace {
 
@@ -52,6 +53,9 @@ StartupWarmUp::StartupWarmUp()
     }));
     m_thread->setObjectName(QStringLiteral("start-up warm-up"));
     m_thread->start();
+    m_network.reset(QThread::create([]() { (void)QSslConfiguration::defaultConfiguration(); }));
+    m_network->setObjectName(QStringLiteral("start-up TLS warm-up"));
+    m_network->start();
 }
 
 StartupWarmUp::~StartupWarmUp() { wait(); }
@@ -60,4 +64,6 @@ void StartupWarmUp::wait()
 {
     if (m_thread)
         m_thread->wait();
+    if (m_network)
+        m_network->wait();
 }

@@ -18,7 +18,14 @@
 // - the faces of the first page of either start (signedOutStartFaces() and
 //   the dashboard's signedInStartFaces()), whose font matching is kept for
 //   the GUI thread (font_match_cache.h).
-// The object waits for the thread when it goes.
+// On a second thread of its own, as it shares nothing with the above:
+// - the TLS back end and the default TLS configuration: every HTTP reply
+//   the network access manager makes (plain HTTP too) copies that
+//   configuration, and the first copy loads the back end, starts OpenSSL
+//   and reads the system's certificate settings; the start's first requests
+//   (the configuration sources, the session check) are made on the GUI
+//   thread before the first frame.
+// The object waits for both threads when it goes.
 struct TextFace;
 
 // Pixel size and weight of each face the sign-in page draws on a start
@@ -32,9 +39,10 @@ public:
     StartupWarmUp(const StartupWarmUp &) = delete;
     StartupWarmUp &operator=(const StartupWarmUp &) = delete;
 
-    // Waits until the thread is done (the destructor waits too).
+    // Waits until the threads are done (the destructor waits too).
     void wait();
 
 private:
     std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<QThread> m_network;
 };

@@ -1,5 +1,6 @@
-// The start-up warm-up's thread beside work on the GUI thread that needs
-// the same shared state (the font database, the image-format plugins).
+// The start-up warm-up's threads beside work on the GUI thread that needs
+// the same shared state (the font database, the image-format plugins, the
+// TLS back end and its default configuration).
 
 #include "app/startup_warm_up.h"
 
@@ -13,6 +14,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 #include <gtest/gtest.h>
 
@@ -36,10 +40,16 @@ TEST(StartupWarmUp, SharedStateIsReadBesideTheGuiThreadWithoutBlockingIt)
     QImage decoded;
     ASSERT_TRUE(decoded.loadFromData(png, "PNG"));
     EXPECT_EQ(decoded.pixelColor(3, 3), QColor(Qt::red));
+    // What every HTTP reply copies, asked while the other thread may be
+    // loading the back end.
+    const QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    EXPECT_FALSE(tls.ciphers().isEmpty());
     warmUp.wait();
 
     EXPECT_FALSE(QFontDatabase::families().isEmpty());
     EXPECT_TRUE(QImageReader::supportedImageFormats().contains("png"));
+    EXPECT_TRUE(QSslSocket::supportsSsl());
+    EXPECT_FALSE(QSslConfiguration::defaultConfiguration().ciphers().isEmpty());
     // A second wait (the destructor's) returns at once.
     warmUp.wait();
 }
