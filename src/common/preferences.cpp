@@ -120,6 +120,11 @@ bool Preferences::put(const QString &key, Json value)
 {
     if (!m_open)
         return false;
+    // The same value again (of the same JSON type: 1 and 1.0 are equal
+    // numbers but read back differently) leaves the file alone: a start sets
+    // several values it already holds, each a rewrite and a sync to disk.
+    if (const Json *current = find(key); current && current->type() == value.type() && *current == value)
+        return true;
     Json next = m_data;
     next[key.toStdString()] = std::move(value);
     if (!writeAll(next))

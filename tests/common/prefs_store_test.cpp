@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -25,6 +27,12 @@ struct DnsRecord {
         return DnsRecord{j["service"].get<QString>()};
     }
 };
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+}
 
 mode_t modeOf(const QString &path)
 {
@@ -77,6 +85,55 @@ TEST_F(PreferencesStore, ValuesSurviveReopeningAndKeepTheirTypes)
     EXPECT_EQ(QFile::permissions(storePath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     // Nothing but the store file is left behind by the atomic writes.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromLatin1(Preferences::kFileName)});
+}
+
+TEST_F(PreferencesStore, AValueSetAgainUnchangedLeavesTheFileAloneAndAnyChangeRewritesIt)
+{
+    Preferences prefs(dir.path());
+    ASSERT_TRUE(prefs.setBool(QStringLiteral("flag"), true));
+    ASSERT_TRUE(prefs.setInt(QStringLiteral("count"), 1));
+    ASSERT_TRUE(prefs.setString(QStringLiteral("name"), QStringLiteral("a")));
+    // Each write replaces the file (a new inode): an unchanged one keeps it.
+    const ino_t written = inodeOf(storePath());
+    ASSERT_NE(written, ino_t(0));
+    EXPECT_TRUE(prefs.setBool(QStringLiteral("flag"), true));
+    EXPECT_TRUE(prefs.setInt(QStringLiteral("count"), 1));
+    EXPECT_TRUE(prefs.setString(QStringLiteral("name"), QStringLiteral("a")));
+    EXPECT_EQ(inodeOf(storePath()), written);
+
+    struct Change {
+        const char *what;
+        std::function<bool()> set;
+    };
+    const std::vector<Change> changes = {
+        {"another value", [&] { return prefs.setBool(QStringLiteral("flag"), false); }},
+        {"a new key", [&] { return prefs.setString(QStringLiteral("other"), QStringLiteral("a")); }},
+    };
+    for (const Change &change : changes) {
+        const ino_t before = inodeOf(storePath());
+        EXPECT_TRUE(change.set()) << change.what;
+        EXPECT_NE(inodeOf(storePath()), before) << change.what;
+    }
+    // What the file holds after all of it, read anew.
+    Preferences reopened(dir.path());
+    EXPECT_EQ(reopened.getBool(QStringLiteral("flag")), false);
+    EXPECT_EQ(reopened.getInt(QStringLiteral("count")), 1);
+    EXPECT_EQ(reopened.getString(QStringLiteral("name")), QStringLiteral("a"));
+    EXPECT_EQ(reopened.getString(QStringLiteral("other")), QStringLiteral("a"));
+}
+
+TEST_F(PreferencesStore, AnEqualNumberOfAnotherJsonTypeIsWrittenAsTheSetterSaysSoItReadsBack)
+{
+    // A file holding 1.0 where an integer belongs (edited by hand): the
+    // numbers are equal, but only a written 1 reads back as an integer.
+    writeStoreFile(R"({"count": 1.0})");
+    {
+        Preferences prefs(dir.path());
+        ASSERT_EQ(prefs.getInt(QStringLiteral("count")), std::nullopt);
+        EXPECT_TRUE(prefs.setInt(QStringLiteral("count"), 1));
+        EXPECT_EQ(prefs.getInt(QStringLiteral("count")), 1);
+    }
+    EXPECT_EQ(Preferences(dir.path()).getInt(QStringLiteral("count")), 1);
 }
 
 TEST_F(PreferencesStore, ADamagedFileIsMovedAsideAndTheStoreReopensEmpty)
