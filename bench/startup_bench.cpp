@@ -69,6 +69,17 @@ bool writeLocalSecrets(const QString &path)
     return out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) > 0;
 }
 
+// The QML disk cache of the launches: one folder for the whole run, filled
+// by the uncounted first round, so each counted start finds it as a user's
+// start does, whatever other builds of the app run meanwhile (they share
+// the user's cache folder, and a start of another build replaces the
+// cached files this build's start would read).
+QString qmlCacheHome()
+{
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
 struct Launch {
     QTemporaryDir dir;
     QProcess process;
@@ -95,6 +106,7 @@ struct Launch {
         env.insert("DRAVIK_HOST_STATE", dir.filePath("host-state.json"));
         env.insert("DRAVIK_HOST_TOOLS_DIR", QCoreApplication::applicationDirPath() + "/../host-standins");
         env.insert("XDG_CONFIG_HOME", dir.filePath("xdg"));
+        env.insert("XDG_CACHE_HOME", qmlCacheHome());
         env.insert("DRAVIK_DOWNLOADS_DIR", dir.filePath("downloads"));
         // The signed-in user's service (panel-sim) for launches from its folder.
         if (!from.isEmpty() && env.contains("DRAVIK_BENCH_SIGNED_IN_SECRETS"))
