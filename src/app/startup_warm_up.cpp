@@ -36,13 +36,17 @@ StartupWarmUp::StartupWarmUp()
     m_thread.reset(QThread::create([appFont]() {
         // Reading either face fills the shared database and its fallback
         // lists; the style's two questions come first, as the loader thread
-        // asks them right after the application's own default face.
+        // asks them while it imports the style.
         (void)QFontInfo(styleQuery(QStringLiteral("Roboto"))).family();
         (void)QFontInfo(styleQuery(QStringLiteral("Noto"))).family();
-        (void)QFontInfo(appFont).family();
         // Loads the image-format plugins once for the process (their
-        // instances are shared and live on the GUI thread).
+        // instances are shared and live on the GUI thread). Between the
+        // style's faces and the application's: the font database's lock is
+        // not fair, and a loader thread waiting for it at the style's import
+        // got it only after the application's face (its fallback list, some
+        // milliseconds) when the two came back to back.
         (void)QImageReader::supportedImageFormats();
+        (void)QFontInfo(appFont).family();
         // The faces of the first page of either start: this thread's engines
         // are its own (Qt's font cache is per thread), but the system's
         // answers about each face's file are kept for the process
