@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Writes src/app/startup-order.txt: the executable's functions a start runs,
 # in the order the link lays them out (those of a signed-out start first,
-# then those a signed-in start with 10,000 proxies adds, each group sorted).
-# The link puts them side by side, so the start touches a few megabytes of
-# start-up code instead of a little of every page of the program.
+# then those a signed-in start with 10,000 proxies adds, each group sorted),
+# then the compiled QML files the two starts read (their data, in the same
+# order) and every class's meta-object tables (a module's import registers
+# all its classes, reading them). The link puts them side by side, so the
+# start touches a few megabytes of start-up code and data instead of a
+# little of every page of the program.
 #
 #   scripts/startup-order.sh [BUILD_DIR]    (default build; needs valgrind)
 #
@@ -38,6 +41,14 @@ profile_start() {
   [ -s "$OUT/$name.callgrind" ] || { echo "no profile of the $name start:" >&2; tail -20 "$OUT/$name.log" >&2; exit 1; }
 }
 
+# The QML files a start reads, from the log of the QML imports of a second
+# start of the same folder, without callgrind, for SECONDS.
+qml_files_of_start() {
+  local name=$1 seconds=$2
+  QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.qml.import.debug=true" timeout "$seconds" "$BIN/Dravik" \
+    > "$OUT/$name.qml.log" 2>&1 || true
+}
+
 # Signed out: a fresh folder, the shipped settings with every outside
 # address at a closed local port.
 use_run_dir "$OUT/signed-out"
@@ -49,14 +60,21 @@ text = re.sub(r'"[a-z0-9.-]+\.example"', '"127.0.0.1"', text)
 open(sys.argv[2], "w").write(text)
 PY
 DRAVIK_SECRETS_FILE="$OUT/secrets.json" profile_start signed-out 20
+use_run_dir "$OUT/signed-out-qml"
+DRAVIK_SECRETS_FILE="$OUT/secrets.json" qml_files_of_start signed-out 10
 
 # Signed in with the large profile, from a copy of the prepared folder.
 large_signed_in_start "$OUT/large"
 cp -r "$OUT/large/signed-in" "$OUT/signed-in"
 use_run_dir_keep "$OUT/signed-in"
 profile_start signed-in 60
+cp -r "$OUT/large/signed-in" "$OUT/signed-in-qml"
+use_run_dir_keep "$OUT/signed-in-qml"
+qml_files_of_start signed-in 15
 
-python3 - "$OUT/signed-out.callgrind" "$OUT/signed-in.callgrind" src/app/startup-order.txt <<'PY'
+nm "$BIN/Dravik" > "$OUT/symbols.txt"
+python3 - "$OUT/signed-out.callgrind" "$OUT/signed-in.callgrind" src/app/startup-order.txt \
+  "$OUT/signed-out.qml.log" "$OUT/signed-in.qml.log" "$OUT/symbols.txt" <<'PY'
 import re, sys
 
 def executed(path):
@@ -86,9 +104,33 @@ def executed(path):
                     out.add(name)
     return out
 
+def qml_data(path):
+    """The data symbols of the compiled QML files a start's import log names
+    (qrc:/qt/qml/Dravik/Login/LoginForm.qml: QmlCacheGeneratedCode::
+    _qt_qml_Dravik_Login_LoginForm_qml::qmlData)."""
+    out = set()
+    for url in re.findall(r"qrc:/qt/qml/([A-Za-z0-9_/.]+\.qml)", open(path, errors="replace").read()):
+        ident = "_qt_qml_" + re.sub(r"[^A-Za-z0-9]", "_", url)
+        out.add(f"_ZN21QmlCacheGeneratedCode{len(ident)}{ident}7qmlDataE")
+    return out
+
+def meta_tables(path):
+    """The read-only meta-object tables (moc's qt_meta_data_* and
+    qt_meta_stringdata_*) among the executable's symbols (nm's listing)."""
+    out = set()
+    for line in open(path, errors="replace"):
+        parts = line.split()
+        if len(parts) == 3 and parts[1] in ("r", "R") and re.search(r"qt_meta_(string)?data_", parts[2]):
+            out.add(parts[2])
+    return out
+
 signed_out = executed(sys.argv[1])
 signed_in = executed(sys.argv[2]) - signed_out
+qml_out = qml_data(sys.argv[4])
+qml_in = qml_data(sys.argv[5]) - qml_out
+meta = meta_tables(sys.argv[6])
 with open(sys.argv[3], "w") as f:
-    f.write("\n".join(sorted(signed_out) + sorted(signed_in)) + "\n")
-print(f"{sys.argv[3]}: {len(signed_out)} functions of the signed-out start, {len(signed_in)} more signed in")
+    f.write("\n".join(sorted(signed_out) + sorted(signed_in) + sorted(qml_out) + sorted(qml_in) + sorted(meta)) + "\n")
+print(f"{sys.argv[3]}: {len(signed_out)} functions of the signed-out start, {len(signed_in)} more signed in; "
+      f"{len(qml_out)} QML files of the signed-out start, {len(qml_in)} more signed in; {len(meta)} meta-object tables")
 PY
