@@ -355,16 +355,22 @@ int main(int argc, char **argv)
     printSpread("GUI-thread CPU time to first frame, bare Qt Quick window", bareFrames.cpu);
     printRatio("first frame, signed out", median(appFrames.wall), median(bareFrames.wall));
 
-    double bareMiB = 0;
-    {
+    // The floor's resident memory 10 s after its first frame (a negative
+    // value when it showed none), printed under label.
+    const auto bareMemory = [](const QStringList &arguments, const char *label) {
         Launch bare(false);
         bare.binary = bareBinary();
+        bare.arguments = arguments;
         if (bare.startAndWait("first frame") < 0)
-            return 1;
+            return -1.0;
         QThread::sleep(10);
-        bareMiB = bare.rssKiB() / 1024.0;
-        std::printf("resident memory after 10 s idle, bare Qt Quick window: %.1f MiB\n", bareMiB);
-    }
+        const double mib = bare.rssKiB() / 1024.0;
+        std::printf("resident memory after 10 s idle, %s: %.1f MiB\n", label, mib);
+        return mib;
+    };
+    const double bareMiB = bareMemory({}, "bare Qt Quick window");
+    if (bareMiB < 0)
+        return 1;
     {
         Launch shown(false);
         if (shown.startAndWait("first frame") < 0)
@@ -393,17 +399,9 @@ int main(int argc, char **argv)
     printSpread("launch to first frame, bare Qt Quick window of the main window's size", bareMainFrames.wall);
     printSpread("GUI-thread CPU time to first frame, bare Qt Quick window of the main window's size", bareMainFrames.cpu);
     printRatio("first frame, signed in", median(signedFrames.wall), median(bareMainFrames.wall));
-    double bareMainMiB = 0;
-    {
-        Launch bare(false);
-        bare.binary = bareBinary();
-        bare.arguments = {kMainWindowSize};
-        if (bare.startAndWait("first frame") < 0)
-            return 1;
-        QThread::sleep(10);
-        bareMainMiB = bare.rssKiB() / 1024.0;
-        std::printf("resident memory after 10 s idle, bare Qt Quick window of the main window's size: %.1f MiB\n", bareMainMiB);
-    }
+    const double bareMainMiB = bareMemory({kMainWindowSize}, "bare Qt Quick window of the main window's size");
+    if (bareMainMiB < 0)
+        return 1;
     {
         Launch shown(false, signedIn);
         if (shown.startAndWait("first frame") < 0)
