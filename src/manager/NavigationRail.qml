@@ -126,7 +126,7 @@ Rectangle {
                     }
                     MouseArea {
                         anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
+                        cursorShape: Theme.pointingHandCursor
                         onClicked: Shell.toPage(destination.label)
                     }
                 }

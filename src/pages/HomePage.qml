@@ -67,7 +67,7 @@ FocusScope {
     // backUnhandled, once no dialog, sheet or pushed page took it); the
     // mouse's back button comes here.
     TapHandler {
-        acceptedButtons: Qt.BackButton
+        acceptedButtons: Theme.backButton
         onTapped: Home.back(Shell.mobile)
     }
 }

@@ -35,7 +35,7 @@ T.AbstractButton {
 
     enabled: interactive
     hoverEnabled: reacts
-    focusPolicy: reacts ? Qt.StrongFocus : Qt.NoFocus
+    focusPolicy: reacts ? Theme.strongFocus : Theme.noFocus
     padding: 0
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)

@@ -52,7 +52,7 @@ Item {
     HoverHandler {
         id: hover
         enabled: root.tappable
-        cursorShape: Qt.PointingHandCursor
+        cursorShape: Theme.pointingHandCursor
     }
     // The press is taken, not watched: a handler that only watched it would
     // let the tap targets of the page under a sheet see the same tap. A

@@ -47,6 +47,15 @@ class Theme : public QObject {
     Q_PROPERTY(QColor darken2SecondaryContainer READ darken2SecondaryContainer NOTIFY colorsChanged)
     Q_PROPERTY(QColor darken3PrimaryContainer READ darken3PrimaryContainer NOTIFY colorsChanged)
     Q_PROPERTY(QString emojiFamily READ emojiFamily CONSTANT)
+    // Values of the Qt namespace that items of the first pages take. Read
+    // here rather than as Qt.X: QML is compiled ahead, so each Qt.X in a
+    // binding is looked up when its item is made, and the process's first
+    // such lookup builds the tables of every enumeration of the namespace
+    // (about 6 M instructions) on the way to the first frame.
+    Q_PROPERTY(int pointingHandCursor READ pointingHandCursor CONSTANT)
+    Q_PROPERTY(int strongFocus READ strongFocus CONSTANT)
+    Q_PROPERTY(int noFocus READ noFocus CONSTANT)
+    Q_PROPERTY(int backButton READ backButton CONSTANT)
     Q_PROPERTY(double cardRadius MEMBER m_cardRadius CONSTANT)
     Q_PROPERTY(double menuRadius MEMBER m_cardRadius CONSTANT)
     Q_PROPERTY(double floatingButtonRadius MEMBER m_cardRadius CONSTANT)
@@ -92,6 +101,10 @@ public:
     QColor darken2SecondaryContainer() const;
     QColor darken3PrimaryContainer() const;
     QString emojiFamily() const;
+    static int pointingHandCursor() { return Qt::PointingHandCursor; }
+    static int strongFocus() { return Qt::StrongFocus; }
+    static int noFocus() { return Qt::NoFocus; }
+    static int backButton() { return Qt::BackButton; }
 
     // A duration of the kit: 0 under reduced motion.
     QColor searchBarColor() const { return dark() ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white); }

@@ -13,7 +13,7 @@ T.AbstractButton {
     readonly property bool compact: model.compact
     readonly property bool on: model.available
 
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Theme.strongFocus
     hoverEnabled: true
     leftPadding: 12
     rightPadding: 12

@@ -15,38 +15,24 @@ Row {
 
     visible: vm.statusVisible
     spacing: 8
-    layoutDirection: Qt.RightToLeft
+    // Laid out from the left, so the items stand from right to left in the
+    // reverse of the order below: the retry button at the right edge, the
+    // countdown chip before it, the loading chip before that. (A right-to-left
+    // direction would be the first lookup of the Qt namespace's enumerations
+    // on a start, which builds all of their tables on the way to the first
+    // frame.)
 
     Rectangle {
-        objectName: "retryButtonFrame"
-        visible: root.vm.configFailed
+        objectName: "loadingChip"
+        visible: !root.vm.configFailed && root.vm.configLoading
         width: 40
         height: 40
         radius: 12
         color: Theme.alpha(Theme.colors.surface, 0.92)
-        ToolButton {
-            objectName: "retryButton"
-            anchors.fill: parent
-            enabled: !root.vm.configLoading
-            ToolTip.visible: hovered
-            ToolTip.text: root.vm.retryTooltip
-            onClicked: root.vm.retryNow()
-            contentItem: Item {
-                SvgIcon {
-                    visible: !root.vm.configLoading
-                    anchors.centerIn: parent
-                    width: 22
-                    height: 22
-                    source: AuthKit.icon("refresh")
-                    color: Theme.colors.primary
-                }
-                CommonCircleLoading {
-                    visible: root.vm.configLoading
-                    anchors.centerIn: parent
-                    width: 24
-                    height: 24
-                }
-            }
+        CommonCircleLoading {
+            anchors.centerIn: parent
+            width: 22
+            height: 22
         }
     }
     Rectangle {
@@ -86,16 +72,35 @@ Row {
         }
     }
     Rectangle {
-        objectName: "loadingChip"
-        visible: !root.vm.configFailed && root.vm.configLoading
+        objectName: "retryButtonFrame"
+        visible: root.vm.configFailed
         width: 40
         height: 40
         radius: 12
         color: Theme.alpha(Theme.colors.surface, 0.92)
-        CommonCircleLoading {
-            anchors.centerIn: parent
-            width: 22
-            height: 22
+        ToolButton {
+            objectName: "retryButton"
+            anchors.fill: parent
+            enabled: !root.vm.configLoading
+            ToolTip.visible: hovered
+            ToolTip.text: root.vm.retryTooltip
+            onClicked: root.vm.retryNow()
+            contentItem: Item {
+                SvgIcon {
+                    visible: !root.vm.configLoading
+                    anchors.centerIn: parent
+                    width: 22
+                    height: 22
+                    source: AuthKit.icon("refresh")
+                    color: Theme.colors.primary
+                }
+                CommonCircleLoading {
+                    visible: root.vm.configLoading
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                }
+            }
         }
     }
 }

@@ -20,7 +20,7 @@ Column {
         width: parent.width
         label: L10n.email
         hint: L10n.pleaseInputYourEmail
-        inputMethodHints: Qt.ImhEmailCharactersOnly
+        inputMethodHints: AuthKit.emailInputHints
         autofocus: root.desktop
         text: root.vm.email
         error: root.vm.emailError

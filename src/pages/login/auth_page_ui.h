@@ -88,6 +88,11 @@ class AuthKit : public QObject {
     Q_PROPERTY(QVariant seed READ seed NOTIFY seedChanged)
     // The sign-in pages' backdrop picture (see auth_backdrop.h).
     Q_PROPERTY(QUrl backdropSource READ backdropSource CONSTANT)
+    // The input-method hints of an e-mail field. Read here rather than as
+    // Qt.ImhEmailCharactersOnly: the sign-in page's first lookup of an
+    // enumeration of the Qt namespace would build the tables of all of them
+    // (about a million instructions) on the way to the first frame.
+    Q_PROPERTY(int emailInputHints READ emailInputHints CONSTANT)
 public:
     static AuthKit *instance();
     static AuthKit *create(class QQmlEngine *, class QJSEngine *);
@@ -95,6 +100,7 @@ public:
     QVariant seed() const;
     void setSeed(std::optional<qint64> argb);
     QUrl backdropSource() const;
+    int emailInputHints() const { return Qt::ImhEmailCharactersOnly; }
     // The size the backdrop is drawn at for a page of width x height on a
     // screen of devicePixelRatio (AuthBackdrop::drawnSize).
     Q_INVOKABLE QSize backdropSize(double width, double height, double devicePixelRatio) const;

@@ -121,6 +121,7 @@ Item {
             const active = createTemporaryObject(actionCard, root, { y: 200 })
             verify(active.hasAction)
             verify(active.reacts)
+            compare(active.focusPolicy, Qt.StrongFocus)
             const idle = String(active.look.border)
             mouseMove(active, 10, 10)
             tryVerify(function() { return active.hovered })

@@ -74,6 +74,20 @@ Item {
             compare(shaded.greyEffect, made)
         }
 
+        // The theme's copies of the Qt namespace's values that the first
+        // pages' items take (cursor, focus policy, mouse button).
+        function test_qt_values_of_the_theme_data() {
+            return [
+                { tag: "pointing hand", value: Theme.pointingHandCursor, expected: Qt.PointingHandCursor },
+                { tag: "strong focus", value: Theme.strongFocus, expected: Qt.StrongFocus },
+                { tag: "no focus", value: Theme.noFocus, expected: Qt.NoFocus },
+                { tag: "back button", value: Theme.backButton, expected: Qt.BackButton },
+            ]
+        }
+        function test_qt_values_of_the_theme(data) {
+            compare(data.value, data.expected)
+        }
+
         function test_chip_insets() {
             const plain = createTemporaryObject(chip, root)
             const deletable = createTemporaryObject(chip, root, { deletable: true })

@@ -78,5 +78,34 @@ Item {
             page.openErrorDetail()
             verify(!findChild(page, "errorBanner"))
         }
+
+        // The configuration status at the top right: the retry button at
+        // the page's right margin, the countdown chip left of it and the
+        // loading chip left of that, 8 px apart, whichever of them show.
+        function test_configStatusStandsFromTheRightEdge() {
+            const page = createTemporaryObject(pageComponent, root, { mobile: false })
+            const status = findChild(page, "configStatus")
+            const retry = findChild(status, "retryButtonFrame")
+            const chip = findChild(status, "countdownChip")
+            const loading = findChild(status, "loadingChip")
+            status.visible = true
+            for (const shown of [[retry], [retry, chip], [retry, chip, loading], [chip, loading], [loading]]) {
+                for (const item of [retry, chip, loading])
+                    item.visible = shown.indexOf(item) >= 0
+                status.forceLayout()
+                let right = status.width
+                for (const item of shown) {
+                    compare(item.x + item.width, right, item.objectName + " of " + shown.length)
+                    right = item.x - 8
+                }
+                compare(status.mapToItem(page, status.width, 0).x, page.width - 16)
+            }
+        }
+
+        // The e-mail field asks input methods for e-mail characters.
+        function test_emailFieldHintsEmailCharacters() {
+            const page = createTemporaryObject(pageComponent, root, { mobile: false })
+            compare(findChild(page, "emailFieldInput").inputMethodHints, Qt.ImhEmailCharactersOnly)
+        }
     }
 }
