@@ -5,9 +5,6 @@
 // software renderer, a second never-drawn one of the full size as its
 // texture; an item that paints again only when it changes needs neither.
 
-#include <QImage>
-#include <QSize>
-
 #include <functional>
 
 class QPainter;
@@ -21,10 +18,3 @@ class QSGNode;
 // or no window). The item calls update() when it changes, its size or its
 // device pixel ratio does.
 QSGNode *paintedPictureNode(QQuickItem *item, QSGNode *old, const std::function<void(QPainter *)> &paint);
-
-// A transparent ARGB32 premultiplied picture of pixelSize at ratio, painted
-// by paint, that holds no paint engine afterwards: a QImage keeps the engine
-// (and its rasteriser's buffers) that painting on it made for as long as it
-// lives, while the pictures kept (cached icons, textures) are painted once.
-// Null for an empty or too large size.
-QImage paintedOnce(const QSize &pixelSize, qreal ratio, const std::function<void(QPainter *)> &paint);

@@ -112,12 +112,15 @@ QSGNode *ShapeItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         delete old;
         old = nullptr;
     }
-    const bool smoothHints = smooth();
-    const QImage picture = paintedOnce(QSize(columns.small(), rows.small()), ratio, [this, smoothHints, smallBounds](QPainter *painter) {
-        if (smoothHints)
-            painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        paint(painter, QRectF(QPointF(0, 0), smallBounds));
-    });
+    QImage picture(QSize(columns.small(), rows.small()), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        if (smooth())
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        paint(&painter, QRectF(QPointF(0, 0), smallBounds));
+    }
     auto *node = static_cast<PatchedShapeNode *>(old);
     if (!node) {
         node = new PatchedShapeNode;

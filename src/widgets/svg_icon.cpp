@@ -1,7 +1,5 @@
 #include "widgets/svg_icon.h"
 
-#include "widgets/picture_node.h"
-
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -85,13 +83,14 @@ QImage SvgIcon::drawn(const QString &source, const QSize &pixelSize, const QColo
     QSvgRenderer *renderer = rendererFor(file);
     if (!renderer)
         return {};
-    const QImage image = paintedOnce(pixelSize, 1.0, [renderer, &pixelSize, &color](QPainter *p) {
-        renderer->render(p);
-        p->setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p->fillRect(QRect(QPoint(0, 0), pixelSize), color);
-    });
-    if (image.isNull())
-        return {};
+    QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        renderer->render(&p);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+    }
     ++c.draws;
     if (c.drawn.size() >= kDrawnLimit)
         c.drawn.clear();
