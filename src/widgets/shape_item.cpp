@@ -66,6 +66,15 @@ struct Cuts {
 
 QSGNode *ShapeItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
+    // Nothing to draw (a highlight at rest, an outline without colour) or not
+    // shown (a focus ring, a hidden bar): no node and no picture, rather than
+    // a transparent one kept for the item's life. Shown again, the item paints
+    // in the same frame.
+    const bool blank = m_color.alpha() == 0 && (m_borderWidth <= 0 || m_borderColor.alpha() == 0);
+    if (blank || !isVisible()) {
+        delete old;
+        return nullptr;
+    }
     QQuickWindow *win = window();
     const qreal ratio = win ? win->effectiveDevicePixelRatio() : 1.0;
     const QSize size = boundingRect().toRect().size() * ratio;
@@ -150,7 +159,7 @@ void ShapeItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeome
 void ShapeItem::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange || change == ItemVisibleHasChanged)
         update();
 }
 

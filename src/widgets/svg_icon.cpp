@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <QSvgRenderer>
 
 #include <memory>
@@ -50,8 +51,9 @@ QSvgRenderer *rendererFor(const QString &file)
 
 } // namespace
 
-SvgIcon::SvgIcon(QQuickItem *parent) : QQuickPaintedItem(parent)
+SvgIcon::SvgIcon(QQuickItem *parent) : QQuickItem(parent)
 {
+    setFlag(ItemHasContents);
     setImplicitSize(24, 24);
     connect(this, &SvgIcon::iconChanged, this, [this]() { update(); });
 }
@@ -118,14 +120,40 @@ void SvgIcon::clearCaches()
     c.draws = 0;
 }
 
-void SvgIcon::paint(QPainter *painter)
+QSGNode *SvgIcon::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    if (m_source.isEmpty() || width() <= 0 || height() <= 0)
-        return;
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    QImage image = drawn(m_source, (QSizeF(width(), height()) * dpr).toSize(), m_color);
-    if (image.isNull())
-        return;
-    image.setDevicePixelRatio(dpr);
-    painter->drawImage(QRectF(0, 0, width(), height()), image);
+    QQuickWindow *win = window();
+    const QImage image = m_source.isEmpty() || width() <= 0 || height() <= 0 || !win
+                             ? QImage()
+                             : drawn(m_source, (QSizeF(width(), height()) * win->effectiveDevicePixelRatio()).toSize(), m_color);
+    if (image.isNull()) {
+        m_nodeImage = 0;
+        delete old;
+        return nullptr;
+    }
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (!node)
+        node = win->createImageNode();
+    if (!old || m_nodeImage != image.cacheKey()) {
+        node->setTexture(win->createTextureFromImage(image));
+        node->setOwnsTexture(true);
+        m_nodeImage = image.cacheKey();
+    }
+    node->setRect(QRectF(0, 0, width(), height()));
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
+}
+
+void SvgIcon::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+void SvgIcon::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
+        update();
 }

@@ -4,16 +4,19 @@
 //
 // An icon's file is read and parsed once per source for the whole run, and
 // its drawing is kept per size and colour, so a repaint (a hover, a theme
-// change back and forth, the same icon in many rows) only copies an image.
+// change back and forth, the same icon in many rows) only looks it up. The
+// item shows the kept drawing itself as the texture of an image node (whose
+// texture shares its pixels): no picture of its own, as a
+// QQuickPaintedItem would keep (two under the software renderer).
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QSize>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-class SvgIcon : public QQuickPaintedItem {
+class SvgIcon : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     // A kit icon name ("check", "close", "expand_more", "palette",
@@ -22,7 +25,6 @@ class SvgIcon : public QQuickPaintedItem {
     Q_PROPERTY(QColor color MEMBER m_color NOTIFY iconChanged)
 public:
     explicit SvgIcon(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
 
     // The file a source names (kit names map into the module's icons).
     static QString resolve(const QString &source);
@@ -39,7 +41,14 @@ public:
 signals:
     void iconChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
 private:
     QString m_source;
     QColor m_color = Qt::black;
+    // The drawing whose texture the node holds (its cache key; 0 for none).
+    qint64 m_nodeImage = 0;
 };

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
+
+#include <functional>
 #include <QSGRendererInterface>
 
 #include <gtest/gtest.h>
@@ -83,5 +85,66 @@ TEST(ShapeItem, PiecesDrawTheWholePictureExactly)
             for (int x = 0; x < drawn.width(); ++x)
                 differing += drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
         EXPECT_EQ(differing, 0) << c.what;
+    }
+}
+
+// A shape with nothing to draw, or not shown, has no picture; it draws the
+// moment it has a colour or is shown again, in the frame of that change.
+TEST(ShapeItem, BlankOrHiddenShapesHoldNoPictureAndDrawWhenTheyChange)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickWindow window;
+    window.setColor(Qt::white);
+    window.resize(400, 300);
+    // Keeps the node the shape hands to the scene graph.
+    struct WatchedShape : ShapeItem {
+        using ShapeItem::ShapeItem;
+        QSGNode *node = nullptr;
+        QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override
+        {
+            node = ShapeItem::updatePaintNode(old, data);
+            return node;
+        }
+    };
+    WatchedShape item(window.contentItem());
+    const QPointF pos(10, 14);
+    item.setPosition(pos);
+    item.setSize(QSizeF(320, 240));
+    item.setProperty("radius", 16.0);
+    item.setProperty("borderColor", QColor(0xc0, 0x30, 0x30));
+    window.show();
+    QImage white(400, 300, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    const auto grab = [&window]() { return window.grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    const QImage first = grab();
+    EXPECT_EQ(first, white);
+    if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        GTEST_SKIP() << "needs the software renderer";
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        bool drawn;
+    };
+    const Step steps[] = {
+        {"transparent, a border colour but no width", [] {}, false},
+        {"a border width", [&item] { item.setProperty("borderWidth", 2.0); }, true},
+        {"a fill colour", [&item] { item.setProperty("color", QColor(0x3a, 0x6e, 0xa5)); }, true},
+        {"hidden", [&item] { item.setVisible(false); }, false},
+        {"shown again", [&item] { item.setVisible(true); }, true},
+        {"its parent hidden", [&window] { window.contentItem()->setVisible(false); }, false},
+        {"its parent shown", [&window] { window.contentItem()->setVisible(true); }, true},
+        {"transparent again", [&item] {
+             item.setProperty("color", QColor(Qt::transparent));
+             item.setProperty("borderWidth", 0.0);
+         }, false},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        const QImage drawn = grab();
+        EXPECT_EQ(item.node != nullptr, step.drawn) << step.what;
+        if (step.drawn)
+            EXPECT_EQ(drawn, wholePicture(item, drawn.size(), pos)) << step.what;
+        else
+            EXPECT_EQ(drawn, white) << step.what;
     }
 }

@@ -2,8 +2,14 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +101,54 @@ TEST_F(SvgIconFixture, AFileThatWasInvalidIsReadAgainOnceItIsAnIcon)
     out.close();
     EXPECT_FALSE(SvgIcon::drawn(later, QSize(8, 8), Qt::red).isNull());
     EXPECT_EQ(SvgIcon::parseCount(), 2);
+}
+
+// In a window, icons show their kept drawing as it is, pixel for pixel, at
+// their place; icons of one source, size and colour share one drawing, and a
+// change of colour shows the new drawing.
+TEST_F(SvgIconFixture, WindowShowsTheKeptDrawingAndIconsShareIt)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickWindow window;
+    window.setColor(Qt::white);
+    window.resize(120, 80);
+    const QString source = QUrl::fromLocalFile(file).toString();
+    SvgIcon first(window.contentItem());
+    SvgIcon second(window.contentItem());
+    SvgIcon empty(window.contentItem());
+    const QPointF firstAt(6, 10), secondAt(50, 30);
+    for (auto [icon, at] : {std::pair{&first, firstAt}, std::pair{&second, secondAt}}) {
+        icon->setPosition(at);
+        icon->setSize(QSizeF(24, 24));
+        icon->setProperty("source", source);
+        icon->setProperty("color", QColor(200, 10, 20));
+    }
+    empty.setPosition(QPointF(90, 10));
+    window.show();
+    const auto expected = [](const std::vector<std::pair<QPointF, QImage>> &icons) {
+        QImage out(120, 80, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::white);
+        QPainter painter(&out);
+        for (const auto &[at, image] : icons)
+            painter.drawImage(at, image);
+        return out;
+    };
+    QImage drawn = window.grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        GTEST_SKIP() << "needs the software renderer";
+    EXPECT_EQ(SvgIcon::drawCount(), 1);
+    const QImage red = SvgIcon::drawn(source, QSize(24, 24), QColor(200, 10, 20));
+    EXPECT_EQ(drawn, expected({{firstAt, red}, {secondAt, red}}));
+
+    second.setProperty("color", QColor(10, 20, 200));
+    drawn = window.grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(SvgIcon::drawCount(), 2);
+    const QImage blue = SvgIcon::drawn(source, QSize(24, 24), QColor(10, 20, 200));
+    EXPECT_EQ(drawn, expected({{firstAt, red}, {secondAt, blue}}));
+
+    first.setSize(QSizeF(0, 24));
+    drawn = window.grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(drawn, expected({{secondAt, blue}}));
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
 #include <QUrl>
 
 RichImageCache::RichImageCache()
@@ -143,7 +145,34 @@ RichImage::RichImage(QQuickItem *parent) : QQuickItem(parent)
 
 QSGNode *RichImage::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    return paintedPictureNode(this, old, [this](QPainter *painter) { paint(painter); });
+    QQuickWindow *win = window();
+    const Placement place = placement();
+    if (!win || place.target.isEmpty()) {
+        // Nothing to show (no image yet): no node, rather than a blank picture.
+        m_nodeImage = 0;
+        delete old;
+        return nullptr;
+    }
+    if (m_radius > 0) {
+        // Rounded corners: the image is painted with its clip into a picture.
+        m_nodeImage = 0;
+        return paintedPictureNode(this, old, [this](QPainter *painter) { paint(painter); });
+    }
+    // Shown as it is: the node draws the decoded image itself, whose texture
+    // shares its pixels, and no painted copy of it is made.
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (!node)
+        node = win->createImageNode();
+    if (!old || m_nodeImage != m_image.cacheKey()) {
+        node->setTexture(win->createTextureFromImage(m_image));
+        node->setOwnsTexture(true);
+        m_nodeImage = m_image.cacheKey();
+    }
+    node->setSourceRect(place.source);
+    node->setRect(place.target);
+    // paint() draws smoothly whatever the item's hint.
+    node->setFiltering(QSGTexture::Linear);
+    return node;
 }
 
 void RichImage::itemChange(ItemChange change, const ItemChangeData &value)
@@ -399,12 +428,10 @@ void RichImage::decodeLater(QByteArray bytes, const QString &key)
     watcher->setFuture(QtConcurrent::run(&richImageDecoder(), [bytes = std::move(bytes), width]() { return decodeRichImage(bytes, width); }));
 }
 
-void RichImage::paint(QPainter *painter)
+RichImage::Placement RichImage::placement() const
 {
     if (m_image.isNull() || width() <= 0 || height() <= 0)
-        return;
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setRenderHint(QPainter::Antialiasing);
+        return {};
     const QRectF box(0, 0, width(), height());
     QRectF target;
     QRectF source(QPointF(0, 0), QSizeF(m_image.size()));
@@ -421,10 +448,20 @@ void RichImage::paint(QPainter *painter)
         const QSizeF size(m_image.width() * shownScale, m_image.height() * shownScale);
         target = QRectF(QPointF((box.width() - size.width()) / 2, 0), size);
     }
+    return {target, source};
+}
+
+void RichImage::paint(QPainter *painter)
+{
+    const Placement place = placement();
+    if (place.target.isEmpty())
+        return;
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::Antialiasing);
     if (m_radius > 0) {
         QPainterPath clip;
-        clip.addRoundedRect(target, m_radius, m_radius);
+        clip.addRoundedRect(place.target, m_radius, m_radius);
         painter->setClipPath(clip);
     }
-    painter->drawImage(target, m_image, source);
+    painter->drawImage(place.target, m_image, place.source);
 }

@@ -81,9 +81,10 @@ QImage decodeRichImage(const QByteArray &bytes, int decodeWidth = 0);
 // (and format, lower-case, e.g. "png") at; empty when it is refused.
 QSize richImageDecodeSize(const QSize &source, const QByteArray &format, int decodeWidth = 0);
 
-// Painted into a picture handed to the scene graph (widgets/picture_node.h),
-// not a QQuickPaintedItem: the decoded image stays in the cache and this
-// item's picture only in its texture.
+// Not a QQuickPaintedItem: without rounded corners the scene graph draws
+// the decoded image itself (its texture shares the cache's pixels); with
+// them it is painted into a picture handed to the scene graph
+// (widgets/picture_node.h) and kept only in its texture.
 class RichImage : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -163,6 +164,13 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
+    // Where the image is drawn in the item and which part of it.
+    struct Placement {
+        QRectF target;
+        QRectF source;
+    };
+    // An empty target while there is nothing to draw.
+    Placement placement() const;
     void load();
     void finish(QNetworkReply *reply);
     // Decodes bytes on the worker thread; the result is cached under key
@@ -185,6 +193,9 @@ private:
     Status m_status = Null;
     double m_progress = -1;
     QImage m_image;
+    // The image whose texture the scene graph node holds (its cache key; 0
+    // for none or a painted picture).
+    qint64 m_nodeImage = 0;
     QPointer<QNetworkReply> m_reply;
     // Counts loads: a decode that finishes for an earlier one is not shown.
     quint64 m_loadTicket = 0;

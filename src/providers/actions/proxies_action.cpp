@@ -41,13 +41,38 @@ void logFailure(const QString &text, const std::exception_ptr &error)
 
 } // namespace
 
+// ---------------------------------------------------------------- run keys
+
+void DelayTestTargets::append(const QString &proxyName, const QString &testUrl)
+{
+    qsizetype url = m_urls.indexOf(testUrl);
+    if (url < 0) {
+        url = m_urls.size();
+        m_urls.append(testUrl);
+    }
+    if (url > 0 && m_urlOf.empty())
+        m_urlOf.assign(size_t(m_names.size()), 0);
+    if (!m_urlOf.empty() || url > 0)
+        m_urlOf.push_back(quint32(url));
+    m_names.append(proxyName);
+}
+
+void DelayTestTargets::clear()
+{
+    m_names = {};
+    m_urls = {};
+    m_urlOf = {};
+}
+
 // ---------------------------------------------------------------- pending keys
 
-void PendingDelayTests::acquire(const QList<DelayTestTarget> &keys)
+void PendingDelayTests::acquire(const DelayTestTargets &keys)
 {
     bool added = false;
-    for (const DelayTestTarget &key : keys)
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const DelayTestTarget key = keys.at(i);
         added = m_keys.acquire(key.testUrl, key.proxyName) || added;
+    }
     if (added)
         publish();
 }
@@ -323,12 +348,12 @@ std::optional<QString> ProxiesAction::fixGlobalGroupProxySelection()
 
 // ---------------------------------------------------------------- delay tests
 
-QList<DelayTestTarget> ProxiesAction::resolveDelayTestTargets(const QList<Proxy> &proxies, const QString &testUrl) const
+DelayTestTargets ProxiesAction::resolveDelayTestTargets(const QList<Proxy> &proxies, const QString &testUrl) const
 {
     const QList<Group> &groups = *m_env.state->runtime.groups->value();
     const SelectedMap selected = m_env.inputs.selectedMap();
     const QString realUrl = m_env.inputs.realTestUrl(testUrl);
-    QList<DelayTestTarget> targets;
+    DelayTestTargets targets;
     targets.reserve(proxies.size());
     DelayTestKeys seen;
     for (const Proxy &proxy : proxies) {
@@ -339,7 +364,7 @@ QList<DelayTestTarget> ProxiesAction::resolveDelayTestTargets(const QList<Proxy>
             continue;
         const QString url = state.testUrl && !state.testUrl->trimmed().isEmpty() ? state.testUrl->trimmed() : realUrl.trimmed();
         if (seen.acquire(url, state.proxyName))
-            targets.append(DelayTestTarget{state.proxyName, url});
+            targets.append(state.proxyName, url);
     }
     return targets;
 }
@@ -376,7 +401,7 @@ QCoro::Task<bool> ProxiesAction::runDelayTests(QList<Proxy> proxies, QString tes
         if (job->holds[size_t(i)])
             left.append(job->targets.at(i));
     job->holds.clear();
-    job->targets = {};
+    job->targets.clear();
     m_pending.release(left);
     if (count >= kReleaseAfterTargets)
         releaseFreedMemorySoon();

@@ -34,6 +34,28 @@ struct DelayTestTarget {
     QString testUrl;
 };
 
+// The keys of one run, in order: a name each and the few test addresses
+// they use once (a large group's run measures thousands of members at one
+// address), not an address beside every name.
+class DelayTestTargets {
+public:
+    qsizetype size() const { return m_names.size(); }
+    bool isEmpty() const { return m_names.isEmpty(); }
+    DelayTestTarget at(qsizetype i) const
+    {
+        return DelayTestTarget{m_names.at(i), m_urls.at(m_urlOf.empty() ? 0 : qsizetype(m_urlOf[size_t(i)]))};
+    }
+    void append(const QString &proxyName, const QString &testUrl);
+    void reserve(qsizetype count) { m_names.reserve(count); }
+    void clear();
+
+private:
+    QList<QString> m_names;
+    QList<QString> m_urls;
+    // Per key, its address in m_urls; empty while every key has the first.
+    std::vector<quint32> m_urlOf;
+};
+
 // The pending delay-test keys with a count per key: a key stays pending while
 // any run holds it. The cell is told only when a key comes or goes; what it
 // shows shares its entries with the counts until they next change.
@@ -41,7 +63,7 @@ class PendingDelayTests {
 public:
     explicit PendingDelayTests(std::shared_ptr<cells::Cell<cells::Shared<DelayTestKeys>>> cell) : m_cell(std::move(cell)) {}
     // keys: distinct.
-    void acquire(const QList<DelayTestTarget> &keys);
+    void acquire(const DelayTestTargets &keys);
     void release(const QList<DelayTestTarget> &keys);
     void clear();
     int count(const QString &testUrl, const QString &proxyName) const { return m_keys.count(testUrl, proxyName); }
@@ -97,7 +119,7 @@ private:
     // (each is let go when its measurement ends, all when the tests are
     // cancelled).
     struct DelayTestJob {
-        QList<DelayTestTarget> targets;
+        DelayTestTargets targets;
         std::vector<bool> holds;
         bool cancelled = false;
     };
@@ -109,7 +131,7 @@ private:
     void syncRuleGroupProxyToGlobal(const QString &globalName);
     QCoro::Task<QList<Group>> fetchGroups();
 
-    QList<DelayTestTarget> resolveDelayTestTargets(const QList<Proxy> &proxies, const QString &testUrl) const;
+    DelayTestTargets resolveDelayTestTargets(const QList<Proxy> &proxies, const QString &testUrl) const;
     QCoro::Task<bool> runDelayTests(QList<Proxy> proxies, QString testUrl);
     QCoro::Task<> runDelayTest(std::shared_ptr<DelayTestJob> job, qsizetype index);
     void armDelayBatch();

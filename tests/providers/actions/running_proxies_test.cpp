@@ -234,6 +234,40 @@ TEST_F(RunningTest, ModeChangeToGlobalCarriesTheShownGroupOver)
     EXPECT_EQ(core->count(QStringLiteral("changeProxy")), 1);
 }
 
+// A run's keys keep their order and each its own address, whether they all
+// use one address (kept once) or some use others.
+TEST(DelayTestTargets, KeysKeepTheirOrderAndTheirAddresses)
+{
+    const QString a = QStringLiteral("https://a.test/generate_204"), b = QStringLiteral("https://b.test/"),
+                  c = QStringLiteral("https://c.test/");
+    struct Case {
+        const char *what;
+        std::vector<std::pair<QString, QString>> keys;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"one address", {{"n1", a}, {"n2", a}, {"n3", a}}},
+        {"a second address after some keys", {{"n1", a}, {"n2", a}, {"n3", b}, {"n4", a}}},
+        {"another address first", {{"n1", b}, {"n2", a}, {"n3", b}}},
+        {"three addresses", {{"n1", a}, {"n2", c}, {"n3", b}, {"n4", c}, {"n5", a}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DelayTestTargets targets;
+        targets.reserve(qsizetype(c.keys.size()));
+        for (const auto &[name, url] : c.keys)
+            targets.append(name, url);
+        ASSERT_EQ(targets.size(), qsizetype(c.keys.size()));
+        EXPECT_EQ(targets.isEmpty(), c.keys.empty());
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            EXPECT_EQ(targets.at(qsizetype(i)).proxyName, c.keys[i].first) << i;
+            EXPECT_EQ(targets.at(qsizetype(i)).testUrl, c.keys[i].second) << i;
+        }
+        targets.clear();
+        EXPECT_TRUE(targets.isEmpty());
+    }
+}
+
 TEST_F(RunningTest, FortyProxiesKeepSixteenTestsInFlight)
 {
     Json switches = {{"methods", {{"asyncTestDelay", {{"delayMs", 150}}}}}};
