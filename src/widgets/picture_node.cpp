@@ -1,5 +1,6 @@
 #include "widgets/picture_node.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -33,5 +34,18 @@ QSGNode *paintedPictureNode(QQuickItem *item, QSGNode *old, const std::function<
     node->setOwnsTexture(true);
     node->setRect(QRectF(QPointF(0, 0), QSizeF(size) / ratio));
     node->setFiltering(item->smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
+}
+
+QSGImageNode *imageNodeShowing(QQuickWindow *window, QSGNode *old, const QImage &image, qint64 &shownKey)
+{
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (!node)
+        node = window->createImageNode();
+    if (!old || shownKey != image.cacheKey()) {
+        node->setTexture(window->createTextureFromImage(image));
+        node->setOwnsTexture(true);
+        shownKey = image.cacheKey();
+    }
     return node;
 }

@@ -1,5 +1,7 @@
 #include "widgets/svg_icon.h"
 
+#include "widgets/picture_node.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -131,14 +133,7 @@ QSGNode *SvgIcon::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         delete old;
         return nullptr;
     }
-    auto *node = static_cast<QSGImageNode *>(old);
-    if (!node)
-        node = win->createImageNode();
-    if (!old || m_nodeImage != image.cacheKey()) {
-        node->setTexture(win->createTextureFromImage(image));
-        node->setOwnsTexture(true);
-        m_nodeImage = image.cacheKey();
-    }
+    QSGImageNode *node = imageNodeShowing(win, old, image, m_nodeImage);
     node->setRect(QRectF(0, 0, width(), height()));
     node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
     return node;

@@ -160,14 +160,7 @@ QSGNode *RichImage::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
     // Shown as it is: the node draws the decoded image itself, whose texture
     // shares its pixels, and no painted copy of it is made.
-    auto *node = static_cast<QSGImageNode *>(old);
-    if (!node)
-        node = win->createImageNode();
-    if (!old || m_nodeImage != m_image.cacheKey()) {
-        node->setTexture(win->createTextureFromImage(m_image));
-        node->setOwnsTexture(true);
-        m_nodeImage = m_image.cacheKey();
-    }
+    QSGImageNode *node = imageNodeShowing(win, old, m_image, m_nodeImage);
     node->setSourceRect(place.source);
     node->setRect(place.target);
     // paint() draws smoothly whatever the item's hint.
