@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache lld pkg-config git python3
+  build-essential cmake ninja-build ccache lld lld-15 pkg-config git python3
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-httpserver-dev qt6-websockets-dev qt6-webengine-dev qt6-svg-dev
   qcoro-qt6-dev nlohmann-json3-dev libyaml-cpp-dev libssl-dev libqrencode-dev libzxing-dev
