@@ -31,11 +31,12 @@ QString appleScriptEscape(const QString &text)
 
 System::System()
 {
+    // 0 when the host has none: the caller falls back without an exception
+    // (the first one a process throws sets up the unwinder and reads the
+    // program's unwind tables, at every start on a host without one).
     m_versionReader = [] {
         const int major = QOperatingSystemVersion::current().majorVersion();
-        if (QOperatingSystemVersion::currentType() != QOperatingSystemVersion::MacOS || major <= 0)
-            throw MessageException(QStringLiteral("no macOS version on this host"));
-        return major;
+        return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::MacOS && major > 0 ? major : 0;
     };
 }
 
@@ -73,11 +74,15 @@ QCoro::Task<int> System::init()
 
 QCoro::Task<int> System::readVersion()
 {
+    QString failure;
     try {
-        co_return m_versionReader();
+        if (const int version = m_versionReader(); version > 0)
+            co_return version;
+        failure = QStringLiteral("no macOS version on this host");
     } catch (const std::exception &e) {
-        commonPrint().log(QStringLiteral("system.init fallback: ") + exceptionText(e) + QStringLiteral("\n"), LogLevel::warning);
+        failure = exceptionText(e);
     }
+    commonPrint().log(QStringLiteral("system.init fallback: ") + failure + QStringLiteral("\n"), LogLevel::warning);
     static const QRegularExpression versionPattern(QStringLiteral("Version\\s+(\\d+)"));
     const auto match = versionPattern.match(QSysInfo::prettyProductName() + QLatin1Char(' ') + QSysInfo::kernelVersion());
     bool ok = false;

@@ -52,7 +52,8 @@ public:
     QString corePath() const;
     // manifest.json beside the executable, with "coreSha256" (64 lower-case hex digits).
     void setManifestPath(const QString &path) { m_manifestPath = path; }
-    // The platform's device reading of the major version; throws on failure.
+    // The platform's device reading of the major version: 0 when it has
+    // none, or throws on failure (both fall back to the system's name).
     void setVersionReader(std::function<int()> reader) { m_versionReader = std::move(reader); }
     // Hides the main window (installed by the shell).
     void setBackHandler(std::function<void()> handler) { m_back = std::move(handler); }
