@@ -3,10 +3,11 @@
 # in the order the link lays them out (those of a signed-out start first,
 # then those a signed-in start with 10,000 proxies adds, each group sorted),
 # then the compiled QML files the two starts read (their data, in the same
-# order) and every class's meta-object tables (a module's import registers
-# all its classes, reading them). The link puts them side by side, so the
-# start touches a few megabytes of start-up code and data instead of a
-# little of every page of the program.
+# order) and the read-only tables a start reads wherever they lie (every
+# class's meta-object tables, the QML plugins' metadata, the resource
+# trees). The link puts them side by side, so the start touches a few
+# megabytes of start-up code and data instead of a little of every page of
+# the program.
 #
 #   scripts/startup-order.sh [BUILD_DIR]    (default build; needs valgrind)
 #
@@ -115,12 +116,19 @@ def qml_data(path):
     return out
 
 def meta_tables(path):
-    """The read-only meta-object tables (moc's qt_meta_data_* and
-    qt_meta_stringdata_*) among the executable's symbols (nm's listing)."""
+    """The read-only tables a start reads wherever they lie, among the
+    executable's symbols (nm's listing): moc's meta-object tables
+    (qt_meta_data_*, qt_meta_stringdata_*) and meta-type names, the QML
+    modules' plugin metadata (every static plugin's is read at an import)
+    and the modules' resource trees and data (each look-up walks every
+    module's tree). Each lies beside its module's compiled QML files
+    otherwise, and the page the start touches maps its neighbours too."""
     out = set()
     for line in open(path, errors="replace"):
         parts = line.split()
-        if len(parts) == 3 and parts[1] in ("r", "R") and re.search(r"qt_meta_(string)?data_", parts[2]):
+        if len(parts) == 3 and parts[1] in ("r", "R", "u") and re.search(
+                r"qt_meta_(string)?data_|^_ZN9QtPrivate16QMetaTypeForType.*4nameE$|"
+                r"qt_plugin_query_metadata_.*E2md$|^_ZL1[68]qt_resource_(struct|name|data)$", parts[2]):
             out.add(parts[2])
     return out
 
@@ -132,5 +140,5 @@ meta = meta_tables(sys.argv[6])
 with open(sys.argv[3], "w") as f:
     f.write("\n".join(sorted(signed_out) + sorted(signed_in) + sorted(qml_out) + sorted(qml_in) + sorted(meta)) + "\n")
 print(f"{sys.argv[3]}: {len(signed_out)} functions of the signed-out start, {len(signed_in)} more signed in; "
-      f"{len(qml_out)} QML files of the signed-out start, {len(qml_in)} more signed in; {len(meta)} meta-object tables")
+      f"{len(qml_out)} QML files of the signed-out start, {len(qml_in)} more signed in; {len(meta)} tables read wherever they lie")
 PY
