@@ -14,7 +14,8 @@
 # Each start runs under callgrind (offscreen, in a temporary folder, with
 # every outside address at a closed local port or at panel-sim) until it has
 # idled a while after its first frame. Run it again after large changes to
-# what a start does; a function missing from the list only lies elsewhere.
+# what a start does; a function missing from the list only lies elsewhere,
+# and the previous list's functions the runs did not see are kept after theirs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
@@ -132,13 +133,29 @@ def meta_tables(path):
             out.add(parts[2])
     return out
 
-signed_out = executed(sys.argv[1])
+# The program's entry, which callgrind names apart from the program.
+signed_out = executed(sys.argv[1]) | {"_start"}
 signed_in = executed(sys.argv[2]) - signed_out
 qml_out = qml_data(sys.argv[4])
 qml_in = qml_data(sys.argv[5]) - qml_out
 meta = meta_tables(sys.argv[6])
+# A start's branches follow its timing (a delay test ending before or after
+# the profile's end, a retry): functions the previous list had that this
+# run did not see, and that the program still has, stay after the run's own.
+code = set()
+for line in open(sys.argv[6], errors="replace"):
+    parts = line.split()
+    if len(parts) == 3 and parts[1] in ("t", "T", "w", "W"):
+        code.add(parts[2])
+try:
+    previous = {line.strip() for line in open(sys.argv[3])}
+except FileNotFoundError:
+    previous = set()
+kept = (previous & code) - signed_out - signed_in
 with open(sys.argv[3], "w") as f:
-    f.write("\n".join(sorted(signed_out) + sorted(signed_in) + sorted(qml_out) + sorted(qml_in) + sorted(meta)) + "\n")
-print(f"{sys.argv[3]}: {len(signed_out)} functions of the signed-out start, {len(signed_in)} more signed in; "
-      f"{len(qml_out)} QML files of the signed-out start, {len(qml_in)} more signed in; {len(meta)} tables read wherever they lie")
+    f.write("\n".join(sorted(signed_out) + sorted(signed_in) + sorted(kept) + sorted(qml_out) + sorted(qml_in) +
+                      sorted(meta)) + "\n")
+print(f"{sys.argv[3]}: {len(signed_out)} functions of the signed-out start, {len(signed_in)} more signed in, "
+      f"{len(kept)} kept from the previous list; {len(qml_out)} QML files of the signed-out start, "
+      f"{len(qml_in)} more signed in; {len(meta)} tables read wherever they lie")
 PY
