@@ -11,7 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 // One member of a group.
 struct Proxy {
@@ -77,8 +80,95 @@ std::optional<Group> getGroup(const QList<Group> &groups, const QString &name);
 void shareUnchanged(QList<Group> &next, const QList<Group> &previous);
 } // namespace GroupsExt
 
+// One test URL's results: proxy name -> delay in milliseconds (or none),
+// ordered by name as a map would be. The entries lie in one shared block
+// (a subscription's ten thousand results take a third of a node-per-entry
+// map); a single write moves the entries after it, so a batch of results
+// goes in at once through assign.
+class DelayTable {
+public:
+    using Entry = std::pair<QString, std::optional<int>>;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::optional<int>;
+        using difference_type = qsizetype;
+        using pointer = const std::optional<int> *;
+        using reference = const std::optional<int> &;
+
+        const_iterator() = default;
+        explicit const_iterator(QList<Entry>::const_iterator at) : m_at(at) {}
+        const QString &key() const { return m_at->first; }
+        const std::optional<int> &value() const { return m_at->second; }
+        const std::optional<int> &operator*() const { return m_at->second; }
+        const std::optional<int> *operator->() const { return &m_at->second; }
+        const_iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator was = *this;
+            ++m_at;
+            return was;
+        }
+        bool operator==(const const_iterator &) const = default;
+
+    private:
+        QList<Entry>::const_iterator m_at;
+    };
+
+    DelayTable() = default;
+    DelayTable(std::initializer_list<Entry> entries) { assign(QList<Entry>(entries)); }
+
+    qsizetype size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    const_iterator begin() const { return const_iterator(m_entries.cbegin()); }
+    const_iterator end() const { return const_iterator(m_entries.cend()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    const_iterator constBegin() const { return begin(); }
+    const_iterator constEnd() const { return end(); }
+    const_iterator constFind(const QString &name) const;
+    const_iterator find(const QString &name) const { return constFind(name); }
+    bool contains(const QString &name) const { return constFind(name) != end(); }
+    std::optional<int> value(const QString &name, std::optional<int> fallback = std::nullopt) const
+    {
+        const auto found = constFind(name);
+        return found == end() ? fallback : *found;
+    }
+    QStringList keys() const;
+    // The entry of that name, made (none) when missing.
+    std::optional<int> &operator[](const QString &name);
+    void insert(const QString &name, std::optional<int> delay) { (*this)[name] = delay; }
+    // Stores every entry, in order (a later one for the same name wins), in
+    // one pass over the table.
+    void assign(QList<Entry> entries);
+    void clear() { m_entries.clear(); }
+    bool isSharedWith(const DelayTable &other) const { return m_entries.isSharedWith(other.m_entries); }
+    bool operator==(const DelayTable &) const = default;
+
+private:
+    QList<Entry> m_entries;
+};
+
 // Delay test results: test URL -> proxy name -> delay in milliseconds (or none).
-using DelayMap = QMap<QString, QMap<QString, std::optional<int>>>;
+using DelayMap = QMap<QString, DelayTable>;
+
+namespace rec {
+template <>
+struct Codec<DelayTable> {
+    static DelayTable read(const Json &j);
+    static Json write(const DelayTable &v);
+    static QString text(const DelayTable &v);
+};
+template <>
+struct TypeNameOf<DelayTable> {
+    static QString get() { return QStringLiteral("Map<String, int?>"); }
+};
+} // namespace rec
 
 // An amount of bytes: any JSON number; whole amounts are written and shown as
 // integers, as the core sends them.
