@@ -9,6 +9,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+
+// ---- shared texts ----
+
+const QString &SharedText::emptyText()
+{
+    static const QString *empty = new QString();
+    return *empty;
+}
+
+const QString *SharedText::intern(const QString &text)
+{
+    if (text.isEmpty())
+        return &emptyText();
+    // Never freed: the values are few, and any record may point at them
+    // until the program ends.
+    static std::mutex lock;
+    static auto *known = new QHash<QString, const QString *>();
+    const std::lock_guard<std::mutex> hold(lock);
+    const QString *&slot = (*known)[text];
+    if (!slot)
+        slot = new QString(text);
+    return slot;
+}
 
 // ---- delays ----
 

@@ -12,28 +12,122 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <memory>
 #include <iterator>
 #include <optional>
 #include <utility>
 
-// One member of a group.
+// A text out of a small set that recurs in thousands of records (a proxy's
+// type): each distinct value is kept once for the program's life and a
+// record holds only a pointer to it. Reads as a const QString &; an empty
+// and a null text are the same value. Safe on any thread.
+class SharedText {
+public:
+    SharedText() : m_text(&emptyText()) {}
+    SharedText(const QString &text) : m_text(intern(text)) {}
+    SharedText &operator=(const QString &text)
+    {
+        m_text = intern(text);
+        return *this;
+    }
+    operator const QString &() const { return *m_text; }
+    const QString &text() const { return *m_text; }
+    bool isEmpty() const { return m_text->isEmpty(); }
+    friend bool operator==(const SharedText &a, const SharedText &b) { return a.m_text == b.m_text; }
+    friend bool operator==(const SharedText &a, const QString &b) { return *a.m_text == b; }
+    friend bool operator==(const SharedText &a, QLatin1String b) { return *a.m_text == b; }
+
+private:
+    static const QString &emptyText();
+    static const QString *intern(const QString &text);
+    const QString *m_text;
+};
+
+// An optional text most records of a kind go without (a nested group's
+// current member): one pointer, and the text's own storage only when there
+// is one. Reads as std::optional<QString>.
+class OptionalText {
+public:
+    OptionalText() = default;
+    OptionalText(std::nullopt_t) {}
+    OptionalText(const QString &text) : m_text(std::make_unique<QString>(text)) {}
+    OptionalText(const std::optional<QString> &text) : m_text(text ? std::make_unique<QString>(*text) : nullptr) {}
+    OptionalText(const OptionalText &other) : OptionalText(other.m_text ? OptionalText(*other.m_text) : OptionalText()) {}
+    OptionalText(OptionalText &&) noexcept = default;
+    OptionalText &operator=(const OptionalText &other)
+    {
+        if (this != &other)
+            m_text = other.m_text ? std::make_unique<QString>(*other.m_text) : nullptr;
+        return *this;
+    }
+    OptionalText &operator=(OptionalText &&) noexcept = default;
+    OptionalText &operator=(std::nullopt_t)
+    {
+        m_text.reset();
+        return *this;
+    }
+    OptionalText &operator=(const QString &text)
+    {
+        if (m_text)
+            *m_text = text;
+        else
+            m_text = std::make_unique<QString>(text);
+        return *this;
+    }
+    OptionalText &operator=(const std::optional<QString> &text) { return text ? (*this = *text) : (*this = std::nullopt); }
+
+    bool has_value() const { return bool(m_text); }
+    explicit operator bool() const { return bool(m_text); }
+    const QString &operator*() const { return *m_text; }
+    QString &operator*() { return *m_text; }
+    const QString *operator->() const { return m_text.get(); }
+    QString *operator->() { return m_text.get(); }
+    const QString &value() const
+    {
+        if (!m_text)
+            throw std::bad_optional_access();
+        return *m_text;
+    }
+    QString value_or(const QString &fallback) const { return m_text ? *m_text : fallback; }
+    void reset() { m_text.reset(); }
+    operator std::optional<QString>() const { return m_text ? std::optional<QString>(*m_text) : std::nullopt; }
+
+    friend bool operator==(const OptionalText &a, const OptionalText &b)
+    {
+        return a.m_text && b.m_text ? *a.m_text == *b.m_text : !a.m_text && !b.m_text;
+    }
+    friend bool operator==(const OptionalText &a, const std::optional<QString> &b)
+    {
+        return a.m_text && b ? *a.m_text == *b : !a.m_text && !b;
+    }
+    friend bool operator==(const OptionalText &a, const QString &b) { return a.m_text && *a.m_text == b; }
+    friend bool operator==(const OptionalText &a, std::nullopt_t) { return !a.m_text; }
+
+private:
+    std::unique_ptr<QString> m_text;
+};
+
+// One member of a group. A large subscription's groups list thousands of
+// them, every proxy at least twice (its group and GLOBAL): the record is
+// kept to a name and two pointers.
 struct Proxy {
     QString name;
     // The core's type text of the proxy or nested group.
-    QString type;
+    SharedText type;
     // For a nested group: its current member.
-    std::optional<QString> now;
+    OptionalText now;
 
     static constexpr auto fields()
     {
         using namespace rec;
         return std::make_tuple(field<Required<QString>>("name", &Proxy::name), field<Required<QString>>("type", &Proxy::type),
-                               field("now", &Proxy::now));
+                               field<Codec<std::optional<QString>>>("now", &Proxy::now));
     }
     DRAVIK_RECORD_READER(Proxy)
     DRAVIK_RECORD_WRITER(Proxy)
     DRAVIK_RECORD(Proxy)
 };
+Q_DECLARE_TYPEINFO(Proxy, Q_RELOCATABLE_TYPE);
 
 // A group type read case-insensitively with the core's spellings; required.
 struct GroupTypeCodec : rec::Required<GroupType> {

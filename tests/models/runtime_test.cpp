@@ -161,6 +161,50 @@ TEST(Traffic, PlanAllowance)
         EXPECT_EQ(formatPlanTransferEnable(c.amount, c.inBytes, unlimited), QString::fromUtf8(c.shown)) << c.amount << c.inBytes;
 }
 
+TEST(Proxy, CopiesInTwoListsChangeApartAndTheTextsReadAsBefore)
+{
+    // A member copied into two lists and changed in one: the other keeps its values.
+    const Proxy first = Proxy::fromJson(Json::parse(R"({"name":"Auto","type":"URLTest","now":"a"})"));
+    QList<Proxy> group{first}, global{first};
+    group[0].now = QStringLiteral("b");
+    group[0].type = QStringLiteral("Selector");
+    EXPECT_EQ(global[0].now, QStringLiteral("a"));
+    EXPECT_EQ(global[0].type, QStringLiteral("URLTest"));
+    EXPECT_NE(group[0], global[0]);
+    group[0] = global[0];
+    EXPECT_EQ(group[0], global[0]);
+    global[0].now = std::nullopt;
+    EXPECT_EQ(group[0].now, QStringLiteral("a"));
+
+    // No current member, an empty one and a named one stay apart through
+    // JSON, text and comparison.
+    const struct {
+        const char *json;
+        std::optional<QString> now;
+        const char *text;
+    } cases[] = {
+        {R"({"name":"p","type":"ss"})", std::nullopt, "Proxy(name: p, type: ss, now: null)"},
+        {R"({"name":"p","type":"ss","now":""})", QString(), "Proxy(name: p, type: ss, now: )"},
+        {R"({"name":"p","type":"ss","now":"x"})", QStringLiteral("x"), "Proxy(name: p, type: ss, now: x)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        const Proxy p = Proxy::fromJson(Json::parse(c.json));
+        EXPECT_EQ(p.now, c.now);
+        EXPECT_EQ(p.now.has_value(), c.now.has_value());
+        EXPECT_EQ(p.now.value_or(QStringLiteral("-")), c.now.value_or(QStringLiteral("-")));
+        EXPECT_EQ(p.toString(), c.text);
+        EXPECT_EQ(Proxy::fromJson(p.toJson()), p);
+        EXPECT_EQ(p, (Proxy{QStringLiteral("p"), QStringLiteral("ss"), c.now}));
+    }
+    // Equal types are one text, whichever record read them.
+    const Proxy a{QStringLiteral("a"), QString::fromUtf8("Shadowsocks"), std::nullopt};
+    const Proxy b{QStringLiteral("b"), QString::fromUtf8("Shadowsocks"), std::nullopt};
+    EXPECT_EQ(&a.type.text(), &b.type.text());
+    EXPECT_EQ(Proxy{}.type, QString());
+    EXPECT_TRUE((Proxy{QStringLiteral("c"), QString(), std::nullopt}.type.isEmpty()));
+}
+
 TEST(DelayTable, BatchesMergeInNameOrderAndTheLaterResultWins)
 {
     using E = DelayTable::Entry;
