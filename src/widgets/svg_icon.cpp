@@ -85,14 +85,19 @@ QImage SvgIcon::drawn(const QString &source, const QSize &pixelSize, const QColo
     QSvgRenderer *renderer = rendererFor(file);
     if (!renderer)
         return {};
-    QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage canvas(pixelSize, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
     {
-        QPainter p(&image);
+        QPainter p(&canvas);
         renderer->render(&p);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(image.rect(), color);
+        p.fillRect(canvas.rect(), color);
     }
+    // An image painted on keeps its paint engine and the engine's buffers
+    // as long as its pixels live (tens of KB per icon, more than the
+    // pixels): the cache keeps a copy of the pixels alone.
+    const QImage image = canvas.copy();
+    canvas = QImage();
     ++c.draws;
     if (c.drawn.size() >= kDrawnLimit)
         c.drawn.clear();
