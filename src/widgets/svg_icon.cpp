@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QPicture>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSvgRenderer>
@@ -85,11 +86,20 @@ QImage SvgIcon::drawn(const QString &source, const QSize &pixelSize, const QColo
     QSvgRenderer *renderer = rendererFor(file);
     if (!renderer)
         return {};
+    // Recorded first, then played: a drawn path keeps a converted copy of
+    // itself for the next drawing, which the parsed files (kept for the
+    // whole run) would otherwise hold for every path of every icon; the
+    // played copies go with the recording.
+    QPicture recording;
+    {
+        QPainter r(&recording);
+        renderer->render(&r, QRectF(QPointF(0, 0), QSizeF(pixelSize)));
+    }
     QImage canvas(pixelSize, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     {
         QPainter p(&canvas);
-        renderer->render(&p);
+        p.drawPicture(0, 0, recording);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(canvas.rect(), color);
     }
