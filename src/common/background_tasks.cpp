@@ -73,25 +73,13 @@ QList<Group> toGroups(const ComputeGroupsInput &state, const GroupSorter &sort)
     };
     // A proxy is read once however many groups list it (every proxy is in
     // GLOBAL as well as in its own groups): the groups hold copies of one
-    // record and so share its texts. The few type names are shared too.
+    // record and so share its texts (the type names are shared by all).
     std::unordered_map<const Json *, Proxy> members;
     members.reserve(proxies.size());
-    QList<QString> typeNames;
-    const auto shareType = [&typeNames](QString &type) {
-        for (const QString &known : typeNames)
-            if (known == type) {
-                type = known;
-                return;
-            }
-        typeNames.append(type);
-    };
     const auto memberOf = [&](const Json *entry) -> const Proxy & {
         auto found = members.find(entry);
-        if (found == members.end()) {
-            Proxy proxy = Proxy::fromJson(*entry);
-            shareType(proxy.type);
-            found = members.emplace(entry, std::move(proxy)).first;
-        }
+        if (found == members.end())
+            found = members.emplace(entry, Proxy::fromJson(*entry)).first;
         return found->second;
     };
     QList<Group> groups;

@@ -7,7 +7,115 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+
+// ---- shared texts ----
+
+const QString &SharedText::emptyText()
+{
+    static const QString *empty = new QString();
+    return *empty;
+}
+
+const QString *SharedText::intern(const QString &text)
+{
+    if (text.isEmpty())
+        return &emptyText();
+    // Never freed: the values are few, and any record may point at them
+    // until the program ends.
+    static std::mutex lock;
+    static auto *known = new QHash<QString, const QString *>();
+    const std::lock_guard<std::mutex> hold(lock);
+    const QString *&slot = (*known)[text];
+    if (!slot)
+        slot = new QString(text);
+    return slot;
+}
+
+// ---- delays ----
+
+DelayTable::const_iterator DelayTable::constFind(const QString &name) const
+{
+    const auto at = std::lower_bound(m_entries.cbegin(), m_entries.cend(), name,
+                                     [](const Entry &entry, const QString &key) { return entry.first < key; });
+    return const_iterator(at != m_entries.cend() && at->first == name ? at : m_entries.cend());
+}
+
+QStringList DelayTable::keys() const
+{
+    QStringList names;
+    names.reserve(m_entries.size());
+    for (const Entry &entry : m_entries)
+        names.append(entry.first);
+    return names;
+}
+
+std::optional<int> &DelayTable::operator[](const QString &name)
+{
+    auto at = std::lower_bound(m_entries.begin(), m_entries.end(), name,
+                               [](const Entry &entry, const QString &key) { return entry.first < key; });
+    if (at == m_entries.end() || at->first != name)
+        at = m_entries.insert(at, Entry{name, std::nullopt});
+    return at->second;
+}
+
+void DelayTable::assign(QList<Entry> entries)
+{
+    if (entries.isEmpty())
+        return;
+    // By name, the later of equal names last; then only the last of each run counts.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.first < b.first; });
+    QList<Entry> merged;
+    merged.reserve(m_entries.size() + entries.size());
+    auto old = m_entries.cbegin();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first)
+            continue;
+        while (old != m_entries.cend() && old->first < entries[i].first)
+            merged.append(*old++);
+        if (old != m_entries.cend() && old->first == entries[i].first)
+            ++old;
+        merged.append(std::move(entries[i]));
+    }
+    while (old != m_entries.cend())
+        merged.append(*old++);
+    merged.squeeze();
+    m_entries = std::move(merged);
+}
+
+namespace rec {
+
+namespace {
+using DelayTableAsMap = QMap<QString, std::optional<int>>;
+
+DelayTableAsMap asMap(const DelayTable &v)
+{
+    DelayTableAsMap out;
+    for (auto it = v.cbegin(); it != v.cend(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+} // namespace
+
+DelayTable Codec<DelayTable>::read(const Json &j)
+{
+    const DelayTableAsMap map = Codec<DelayTableAsMap>::read(j);
+    QList<DelayTable::Entry> entries;
+    entries.reserve(map.size());
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        entries.append({it.key(), it.value()});
+    DelayTable out;
+    out.assign(std::move(entries));
+    return out;
+}
+
+Json Codec<DelayTable>::write(const DelayTable &v) { return Codec<DelayTableAsMap>::write(asMap(v)); }
+
+QString Codec<DelayTable>::text(const DelayTable &v) { return Codec<DelayTableAsMap>::text(asMap(v)); }
+
+} // namespace rec
 
 // ---- groups ----
 

@@ -11,26 +11,123 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+#include <memory>
+#include <iterator>
 #include <optional>
+#include <utility>
 
-// One member of a group.
+// A text out of a small set that recurs in thousands of records (a proxy's
+// type): each distinct value is kept once for the program's life and a
+// record holds only a pointer to it. Reads as a const QString &; an empty
+// and a null text are the same value. Safe on any thread.
+class SharedText {
+public:
+    SharedText() : m_text(&emptyText()) {}
+    SharedText(const QString &text) : m_text(intern(text)) {}
+    SharedText &operator=(const QString &text)
+    {
+        m_text = intern(text);
+        return *this;
+    }
+    operator const QString &() const { return *m_text; }
+    const QString &text() const { return *m_text; }
+    bool isEmpty() const { return m_text->isEmpty(); }
+    friend bool operator==(const SharedText &a, const SharedText &b) { return a.m_text == b.m_text; }
+    friend bool operator==(const SharedText &a, const QString &b) { return *a.m_text == b; }
+    friend bool operator==(const SharedText &a, QLatin1String b) { return *a.m_text == b; }
+
+private:
+    static const QString &emptyText();
+    static const QString *intern(const QString &text);
+    const QString *m_text;
+};
+
+// An optional text most records of a kind go without (a nested group's
+// current member): one pointer, and the text's own storage only when there
+// is one. Reads as std::optional<QString>.
+class OptionalText {
+public:
+    OptionalText() = default;
+    OptionalText(std::nullopt_t) {}
+    OptionalText(const QString &text) : m_text(std::make_unique<QString>(text)) {}
+    OptionalText(const std::optional<QString> &text) : m_text(text ? std::make_unique<QString>(*text) : nullptr) {}
+    OptionalText(const OptionalText &other) : OptionalText(other.m_text ? OptionalText(*other.m_text) : OptionalText()) {}
+    OptionalText(OptionalText &&) noexcept = default;
+    OptionalText &operator=(const OptionalText &other)
+    {
+        if (this != &other)
+            m_text = other.m_text ? std::make_unique<QString>(*other.m_text) : nullptr;
+        return *this;
+    }
+    OptionalText &operator=(OptionalText &&) noexcept = default;
+    OptionalText &operator=(std::nullopt_t)
+    {
+        m_text.reset();
+        return *this;
+    }
+    OptionalText &operator=(const QString &text)
+    {
+        if (m_text)
+            *m_text = text;
+        else
+            m_text = std::make_unique<QString>(text);
+        return *this;
+    }
+    OptionalText &operator=(const std::optional<QString> &text) { return text ? (*this = *text) : (*this = std::nullopt); }
+
+    bool has_value() const { return bool(m_text); }
+    explicit operator bool() const { return bool(m_text); }
+    const QString &operator*() const { return *m_text; }
+    QString &operator*() { return *m_text; }
+    const QString *operator->() const { return m_text.get(); }
+    QString *operator->() { return m_text.get(); }
+    const QString &value() const
+    {
+        if (!m_text)
+            throw std::bad_optional_access();
+        return *m_text;
+    }
+    QString value_or(const QString &fallback) const { return m_text ? *m_text : fallback; }
+    void reset() { m_text.reset(); }
+    operator std::optional<QString>() const { return m_text ? std::optional<QString>(*m_text) : std::nullopt; }
+
+    friend bool operator==(const OptionalText &a, const OptionalText &b)
+    {
+        return a.m_text && b.m_text ? *a.m_text == *b.m_text : !a.m_text && !b.m_text;
+    }
+    friend bool operator==(const OptionalText &a, const std::optional<QString> &b)
+    {
+        return a.m_text && b ? *a.m_text == *b : !a.m_text && !b;
+    }
+    friend bool operator==(const OptionalText &a, const QString &b) { return a.m_text && *a.m_text == b; }
+    friend bool operator==(const OptionalText &a, std::nullopt_t) { return !a.m_text; }
+
+private:
+    std::unique_ptr<QString> m_text;
+};
+
+// One member of a group. A large subscription's groups list thousands of
+// them, every proxy at least twice (its group and GLOBAL): the record is
+// kept to a name and two pointers.
 struct Proxy {
     QString name;
     // The core's type text of the proxy or nested group.
-    QString type;
+    SharedText type;
     // For a nested group: its current member.
-    std::optional<QString> now;
+    OptionalText now;
 
     static constexpr auto fields()
     {
         using namespace rec;
         return std::make_tuple(field<Required<QString>>("name", &Proxy::name), field<Required<QString>>("type", &Proxy::type),
-                               field("now", &Proxy::now));
+                               field<Codec<std::optional<QString>>>("now", &Proxy::now));
     }
     DRAVIK_RECORD_READER(Proxy)
     DRAVIK_RECORD_WRITER(Proxy)
     DRAVIK_RECORD(Proxy)
 };
+Q_DECLARE_TYPEINFO(Proxy, Q_RELOCATABLE_TYPE);
 
 // A group type read case-insensitively with the core's spellings; required.
 struct GroupTypeCodec : rec::Required<GroupType> {
@@ -77,8 +174,95 @@ std::optional<Group> getGroup(const QList<Group> &groups, const QString &name);
 void shareUnchanged(QList<Group> &next, const QList<Group> &previous);
 } // namespace GroupsExt
 
+// One test URL's results: proxy name -> delay in milliseconds (or none),
+// ordered by name as a map would be. The entries lie in one shared block
+// (a subscription's ten thousand results take a third of a node-per-entry
+// map); a single write moves the entries after it, so a batch of results
+// goes in at once through assign.
+class DelayTable {
+public:
+    using Entry = std::pair<QString, std::optional<int>>;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::optional<int>;
+        using difference_type = qsizetype;
+        using pointer = const std::optional<int> *;
+        using reference = const std::optional<int> &;
+
+        const_iterator() = default;
+        explicit const_iterator(QList<Entry>::const_iterator at) : m_at(at) {}
+        const QString &key() const { return m_at->first; }
+        const std::optional<int> &value() const { return m_at->second; }
+        const std::optional<int> &operator*() const { return m_at->second; }
+        const std::optional<int> *operator->() const { return &m_at->second; }
+        const_iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator was = *this;
+            ++m_at;
+            return was;
+        }
+        bool operator==(const const_iterator &) const = default;
+
+    private:
+        QList<Entry>::const_iterator m_at;
+    };
+
+    DelayTable() = default;
+    DelayTable(std::initializer_list<Entry> entries) { assign(QList<Entry>(entries)); }
+
+    qsizetype size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    const_iterator begin() const { return const_iterator(m_entries.cbegin()); }
+    const_iterator end() const { return const_iterator(m_entries.cend()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    const_iterator constBegin() const { return begin(); }
+    const_iterator constEnd() const { return end(); }
+    const_iterator constFind(const QString &name) const;
+    const_iterator find(const QString &name) const { return constFind(name); }
+    bool contains(const QString &name) const { return constFind(name) != end(); }
+    std::optional<int> value(const QString &name, std::optional<int> fallback = std::nullopt) const
+    {
+        const auto found = constFind(name);
+        return found == end() ? fallback : *found;
+    }
+    QStringList keys() const;
+    // The entry of that name, made (none) when missing.
+    std::optional<int> &operator[](const QString &name);
+    void insert(const QString &name, std::optional<int> delay) { (*this)[name] = delay; }
+    // Stores every entry, in order (a later one for the same name wins), in
+    // one pass over the table.
+    void assign(QList<Entry> entries);
+    void clear() { m_entries.clear(); }
+    bool isSharedWith(const DelayTable &other) const { return m_entries.isSharedWith(other.m_entries); }
+    bool operator==(const DelayTable &) const = default;
+
+private:
+    QList<Entry> m_entries;
+};
+
 // Delay test results: test URL -> proxy name -> delay in milliseconds (or none).
-using DelayMap = QMap<QString, QMap<QString, std::optional<int>>>;
+using DelayMap = QMap<QString, DelayTable>;
+
+namespace rec {
+template <>
+struct Codec<DelayTable> {
+    static DelayTable read(const Json &j);
+    static Json write(const DelayTable &v);
+    static QString text(const DelayTable &v);
+};
+template <>
+struct TypeNameOf<DelayTable> {
+    static QString get() { return QStringLiteral("Map<String, int?>"); }
+};
+} // namespace rec
 
 // An amount of bytes: any JSON number; whole amounts are written and shown as
 // integers, as the core sends them.

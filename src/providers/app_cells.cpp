@@ -1,5 +1,7 @@
 #include "providers/app_cells.h"
 
+#include <QHash>
+
 #include <cmath>
 
 using cells::Cell;
@@ -50,23 +52,39 @@ void DelayDataSource::setDelay(const Delay &delay) { setDelays({delay}); }
 
 void DelayDataSource::setDelays(const QList<Delay> &delays)
 {
-    // The copy shares the inner maps with the current value until a write:
-    // only the maps of the addresses that change are copied, once each.
-    std::optional<DelayMap> next;
+    // The results that change something, by address; a result is compared
+    // with the latest of the batch for its proxy, else with the stored one.
+    struct Changes {
+        QList<DelayTable::Entry> entries;
+        QHash<QString, qsizetype> latest;
+    };
+    const DelayMap &current = *value();
+    QMap<QString, Changes> byUrl;
     for (const Delay &delay : delays) {
         const std::optional<int> stored = storedDelay(delay.value);
-        const DelayMap &current = next ? *next : *value();
-        const auto inner = current.constFind(delay.url);
-        const std::optional<int> existing =
-            inner == current.constEnd() ? std::nullopt : inner->value(delay.name, std::nullopt);
+        Changes &changes = byUrl[delay.url];
+        std::optional<int> existing;
+        if (const auto latest = changes.latest.constFind(delay.name); latest != changes.latest.constEnd()) {
+            existing = changes.entries[*latest].second;
+        } else {
+            const auto inner = current.constFind(delay.url);
+            existing = inner == current.constEnd() ? std::nullopt : inner->value(delay.name);
+        }
         if (existing == stored)
             continue;
-        if (!next)
-            next = *value();
-        (*next)[delay.url][delay.name] = stored;
+        changes.latest.insert(delay.name, changes.entries.size());
+        changes.entries.append({delay.name, stored});
     }
-    if (next)
-        set(share(std::move(*next)));
+    byUrl.removeIf([](const auto &it) { return it->entries.isEmpty(); });
+    if (byUrl.isEmpty())
+        return;
+    // The copy shares the tables with the current value until a write: only
+    // the tables of the addresses that change are copied, once each, and
+    // each takes its results in one pass.
+    DelayMap next = current;
+    for (auto it = byUrl.begin(); it != byUrl.end(); ++it)
+        next[it.key()].assign(std::move(it->entries));
+    set(share(std::move(next)));
 }
 
 // ---- Providers ----

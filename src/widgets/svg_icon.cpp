@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QPicture>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSvgRenderer>
@@ -85,14 +86,28 @@ QImage SvgIcon::drawn(const QString &source, const QSize &pixelSize, const QColo
     QSvgRenderer *renderer = rendererFor(file);
     if (!renderer)
         return {};
-    QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    // Recorded first, then played: a drawn path keeps a converted copy of
+    // itself for the next drawing, which the parsed files (kept for the
+    // whole run) would otherwise hold for every path of every icon; the
+    // played copies go with the recording.
+    QPicture recording;
     {
-        QPainter p(&image);
-        renderer->render(&p);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(image.rect(), color);
+        QPainter r(&recording);
+        renderer->render(&r, QRectF(QPointF(0, 0), QSizeF(pixelSize)));
     }
+    QImage canvas(pixelSize, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        p.drawPicture(0, 0, recording);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(canvas.rect(), color);
+    }
+    // An image painted on keeps its paint engine and the engine's buffers
+    // as long as its pixels live (tens of KB per icon, more than the
+    // pixels): the cache keeps a copy of the pixels alone.
+    const QImage image = canvas.copy();
+    canvas = QImage();
     ++c.draws;
     if (c.drawn.size() >= kDrawnLimit)
         c.drawn.clear();

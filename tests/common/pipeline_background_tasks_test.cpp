@@ -67,7 +67,7 @@ TEST(GroupsTask, GroupsShareOneRecordPerProxy)
     EXPECT_EQ(outer.all[2].now, QStringLiteral("B"));
     EXPECT_EQ(global.all[3].type, QStringLiteral("Selector"));
     // Different proxies of one type share the type's text.
-    EXPECT_TRUE(outer.all[0].type.isSharedWith(outer.all[1].type));
+    EXPECT_TRUE(outer.all[0].type.text().isSharedWith(outer.all[1].type.text()));
 }
 
 TEST(GroupsTask, ABadMemberOrGroupFieldFailsTheList)

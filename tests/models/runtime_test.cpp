@@ -161,6 +161,106 @@ TEST(Traffic, PlanAllowance)
         EXPECT_EQ(formatPlanTransferEnable(c.amount, c.inBytes, unlimited), QString::fromUtf8(c.shown)) << c.amount << c.inBytes;
 }
 
+TEST(Proxy, CopiesInTwoListsChangeApartAndTheTextsReadAsBefore)
+{
+    // A member copied into two lists and changed in one: the other keeps its values.
+    const Proxy first = Proxy::fromJson(Json::parse(R"({"name":"Auto","type":"URLTest","now":"a"})"));
+    QList<Proxy> group{first}, global{first};
+    group[0].now = QStringLiteral("b");
+    group[0].type = QStringLiteral("Selector");
+    EXPECT_EQ(global[0].now, QStringLiteral("a"));
+    EXPECT_EQ(global[0].type, QStringLiteral("URLTest"));
+    EXPECT_NE(group[0], global[0]);
+    group[0] = global[0];
+    EXPECT_EQ(group[0], global[0]);
+    global[0].now = std::nullopt;
+    EXPECT_EQ(group[0].now, QStringLiteral("a"));
+
+    // No current member, an empty one and a named one stay apart through
+    // JSON, text and comparison.
+    const struct {
+        const char *json;
+        std::optional<QString> now;
+        const char *text;
+    } cases[] = {
+        {R"({"name":"p","type":"ss"})", std::nullopt, "Proxy(name: p, type: ss, now: null)"},
+        {R"({"name":"p","type":"ss","now":""})", QString(), "Proxy(name: p, type: ss, now: )"},
+        {R"({"name":"p","type":"ss","now":"x"})", QStringLiteral("x"), "Proxy(name: p, type: ss, now: x)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        const Proxy p = Proxy::fromJson(Json::parse(c.json));
+        EXPECT_EQ(p.now, c.now);
+        EXPECT_EQ(p.now.has_value(), c.now.has_value());
+        EXPECT_EQ(p.now.value_or(QStringLiteral("-")), c.now.value_or(QStringLiteral("-")));
+        EXPECT_EQ(p.toString(), c.text);
+        EXPECT_EQ(Proxy::fromJson(p.toJson()), p);
+        EXPECT_EQ(p, (Proxy{QStringLiteral("p"), QStringLiteral("ss"), c.now}));
+    }
+    // Equal types are one text, whichever record read them.
+    const Proxy a{QStringLiteral("a"), QString::fromUtf8("Shadowsocks"), std::nullopt};
+    const Proxy b{QStringLiteral("b"), QString::fromUtf8("Shadowsocks"), std::nullopt};
+    EXPECT_EQ(&a.type.text(), &b.type.text());
+    EXPECT_EQ(Proxy{}.type, QString());
+    EXPECT_TRUE((Proxy{QStringLiteral("c"), QString(), std::nullopt}.type.isEmpty()));
+}
+
+TEST(DelayTable, BatchesMergeInNameOrderAndTheLaterResultWins)
+{
+    using E = DelayTable::Entry;
+    const auto entries = [](const DelayTable &t) {
+        QList<E> out;
+        for (auto it = t.cbegin(); it != t.cend(); ++it)
+            out.append({it.key(), it.value()});
+        return out;
+    };
+    const struct {
+        const char *what;
+        QList<E> before;
+        QList<E> batch;
+        QList<E> after;
+    } cases[] = {
+        {"into nothing, sorted", {}, {{"c", 3}, {"a", 1}, {"b", std::nullopt}}, {{"a", 1}, {"b", std::nullopt}, {"c", 3}}},
+        {"between and around the stored", {{"b", 2}, {"d", 4}}, {{"e", 5}, {"a", 1}, {"c", 3}},
+         {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}}},
+        {"over the stored", {{"a", 1}, {"b", 2}}, {{"b", 20}, {"a", std::nullopt}}, {{"a", std::nullopt}, {"b", 20}}},
+        {"the later of one name", {{"a", 1}}, {{"a", 7}, {"b", 2}, {"a", 8}, {"b", 3}}, {{"a", 8}, {"b", 3}}},
+        {"an empty batch", {{"a", 1}}, {}, {{"a", 1}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DelayTable table;
+        table.assign(c.before);
+        table.assign(c.batch);
+        EXPECT_EQ(entries(table), c.after);
+        // One at a time gives the same table.
+        DelayTable single;
+        for (const E &e : c.before + c.batch)
+            single[e.first] = e.second;
+        EXPECT_EQ(single, table);
+        for (const E &e : c.after) {
+            EXPECT_TRUE(table.contains(e.first));
+            EXPECT_EQ(table.value(e.first, -9), e.second);
+        }
+        EXPECT_FALSE(table.contains(QStringLiteral("zz")));
+        EXPECT_EQ(table.value(QStringLiteral("zz"), -9), -9);
+        EXPECT_EQ(table.constFind(QStringLiteral("zz")), table.constEnd());
+    }
+    // A copy shares the entries until either is written.
+    DelayTable a{{"a", 1}};
+    DelayTable b = a;
+    EXPECT_TRUE(b.isSharedWith(a));
+    b[QStringLiteral("b")] = 2;
+    EXPECT_FALSE(b.isSharedWith(a));
+    EXPECT_EQ(a.size(), 1);
+    // Text and JSON as a map of the same entries.
+    DelayMap map;
+    map[QStringLiteral("u")] = {{"b", std::nullopt}, {"a", 12}};
+    EXPECT_EQ(json::dump(rec::Codec<DelayMap>::write(map)), R"({"u":{"a":12,"b":null}})");
+    EXPECT_EQ(rec::Codec<DelayMap>::text(map), "{u: {a: 12, b: null}}");
+    EXPECT_EQ(rec::Codec<DelayMap>::read(rec::Codec<DelayMap>::write(map)), map);
+}
+
 TEST(DelayState, Ordering)
 {
     QList<DelayState> states{{120, false}, {0, false}, {-1, false}, {35, false}, {-5, false}};

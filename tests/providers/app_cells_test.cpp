@@ -117,7 +117,7 @@ TEST(RuntimeCells, ABatchOfDelaysIsOneWriteAndLeavesTheOtherAddressesShared)
                       delay(500, "sg", "http://a"), delay(std::nullopt, "de", "http://a")});
     EXPECT_EQ(calls, 1);
     const DelayMap &now = *source.value();
-    EXPECT_EQ(now.value("http://a"), (QMap<QString, std::optional<int>>{{"hk", 30}, {"us", 90}, {"sg", 150}}));
+    EXPECT_EQ(now.value("http://a"), (DelayTable{{"hk", 30}, {"us", 90}, {"sg", 150}}));
     // The address nothing was written for is the same map, not a copy.
     EXPECT_TRUE(now.constFind("http://b")->isSharedWith(*before->constFind("http://b")));
     EXPECT_EQ(before->value("http://a").size(), 1);

@@ -94,10 +94,16 @@ AuraCanvas auraRing(const QColor &color, double radius, double width, qreal dpr)
     return c;
 }
 
+// The glow's pixels per device pixel: a gradient this soft, drawn smaller
+// and stretched with smooth filtering, is the same to the eye at a
+// sixteenth of the pixels.
+constexpr qreal kGlowResolution = 0.25;
+
 // The glow at full strength: the accent, 0.4 of it at 0.52 and nothing at
 // the rim; the frame's alpha is the node's opacity.
 AuraCanvas auraGlow(const QColor &color, double radius, qreal dpr)
 {
+    dpr *= kGlowResolution;
     AuraCanvas c(2 * radius, 2 * radius, dpr);
     QPainter painter(&c.image);
     painter.setRenderHint(QPainter::Antialiasing);

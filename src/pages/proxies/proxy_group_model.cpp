@@ -30,7 +30,7 @@ QVariant ProxyGroupModel::data(const QModelIndex &index, int role) const
     case ProxyName:
         return proxy.name;
     case ProxyType:
-        return proxy.type;
+        return proxy.type.text();
     default:
         return {};
     }

@@ -366,7 +366,7 @@ TEST_F(RunningTest, WaitingResultsOutliveACancellationButNotAnEmptiedDelayMap)
     actions->proxies.setDelay(b);
     runtime().coreStatus->set(CoreStatus::connecting);
     EXPECT_EQ(runtime().delayDataSource->value()->value(testUrl),
-              (QMap<QString, std::optional<int>>{{QStringLiteral("a"), 30}, {QStringLiteral("b"), 60}}));
+              (DelayTable{{QStringLiteral("a"), 30}, {QStringLiteral("b"), 60}}));
     EXPECT_FALSE(actions->proxies.hasWaitingDelayResults());
 }
 
