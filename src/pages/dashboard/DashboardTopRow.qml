@@ -16,8 +16,12 @@ Row {
     bottomPadding: 6
     spacing: 8
     CoreStatusPill { id: statusPill }
-    DashboardConnectionPill {
+    // Made while connected, the only time it shows.
+    Loader {
+        visible: Dashboard.running
+        active: Dashboard.running
         width: Math.max(0, topRow.width - statusPill.width - 2 * 40 - 3 * 8)
+        source: Qt.resolvedUrl("DashboardConnectionPill.qml")
     }
     Item {
         visible: !Dashboard.running

@@ -58,23 +58,30 @@ AbstractButton {
                     source: root.iconSource
                     color: root.fg
                 }
-                CommonBusyIndicator {
-                    objectName: "actionSpinner"
-                    anchors.centerIn: parent
-                    width: root.iconSize + 8; height: root.iconSize + 8
-                    visible: root.loading && !Theme.reducedMotion
-                    running: visible
-                    color: Theme.colors.primary
-                }
-                // Under reduced motion: a still ring.
-                Rectangle {
-                    objectName: "actionStillSpinner"
+                // The spinner is made while a step runs.
+                Loader {
                     anchors.fill: parent
-                    visible: root.loading && Theme.reducedMotion
-                    radius: width / 2
-                    color: "transparent"
-                    border.width: 2
-                    border.color: Theme.colors.primary
+                    active: root.loading
+                    sourceComponent: Item {
+                        CommonBusyIndicator {
+                            objectName: "actionSpinner"
+                            anchors.centerIn: parent
+                            width: root.iconSize + 8; height: root.iconSize + 8
+                            visible: !Theme.reducedMotion
+                            running: visible
+                            color: Theme.colors.primary
+                        }
+                        // Under reduced motion: a still ring.
+                        Rectangle {
+                            objectName: "actionStillSpinner"
+                            anchors.fill: parent
+                            visible: Theme.reducedMotion
+                            radius: width / 2
+                            color: "transparent"
+                            border.width: 2
+                            border.color: Theme.colors.primary
+                        }
+                    }
                 }
             }
             Text {

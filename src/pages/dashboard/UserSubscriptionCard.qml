@@ -33,47 +33,56 @@ Item {
     Component.onCompleted: cardState.start()
     Component.onDestruction: cardState.detach()
 
-    Item {
+    // The loading row and the failure view are made while they show: the
+    // card spends most of its life on its content.
+    Loader {
         id: loadingRow
         objectName: "subscriptionLoading"
         visible: root.cardState.loading
+        active: root.cardState.loading
         width: parent.width
         height: 52
-        Row {
-            anchors.centerIn: parent
-            spacing: 10
-            CommonBusyIndicator {
-                width: 20; height: 20
-                anchors.verticalCenter: parent.verticalCenter
-                visible: !Theme.reducedMotion
-                running: loadingRow.visible
-                color: Theme.colors.primary
-            }
-            // Under reduced motion: a still ring.
-            Rectangle {
-                visible: Theme.reducedMotion
-                width: 18; height: 18
-                anchors.verticalCenter: parent.verticalCenter
-                radius: 9
-                color: "transparent"
-                border.width: 2
-                border.color: Theme.colors.primary
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: L10n.loading
-                font: Theme.bodyMedium
-                color: Theme.colors.onSurfaceVariant
+        sourceComponent: Item {
+            Row {
+                anchors.centerIn: parent
+                spacing: 10
+                CommonBusyIndicator {
+                    width: 20; height: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !Theme.reducedMotion
+                    running: loadingRow.visible
+                    color: Theme.colors.primary
+                }
+                // Under reduced motion: a still ring.
+                Rectangle {
+                    visible: Theme.reducedMotion
+                    width: 18; height: 18
+                    anchors.verticalCenter: parent.verticalCenter
+                    radius: 9
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Theme.colors.primary
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: L10n.loading
+                    font: Theme.bodyMedium
+                    color: Theme.colors.onSurfaceVariant
+                }
             }
         }
     }
 
-    SubscriptionCardError {
+    Loader {
         id: errorView
         objectName: "subscriptionError"
         visible: !root.cardState.loading && root.cardState.errorShown
+        active: !root.cardState.loading && root.cardState.errorShown
         width: parent.width
-        onRetry: root.cardState.retry()
+        // By address: its types (the kit's button among them) are read when
+        // a failure first shows.
+        source: Qt.resolvedUrl("SubscriptionCardError.qml")
+        onLoaded: item.retry.connect(root.cardState.retry)
     }
 
     Column {

@@ -83,7 +83,9 @@ Item {
             // While a start runs: no action, the spinner in place of the icon.
             verify(next.enabled)
             // (reduced motion here: the still ring stands for the spinner)
-            verify(!findChild(next, "actionStillSpinner").visible)
+            // (made only while a step runs)
+            const idleRing = findChild(next, "actionStillSpinner")
+            verify(!idleRing || !idleRing.visible)
             card.cardState.advancing = true
             tryVerify(() => !next.enabled)
             verify(findChild(next, "actionStillSpinner").visible)
