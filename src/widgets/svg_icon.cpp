@@ -2,6 +2,7 @@
 
 #include "widgets/picture_node.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -98,6 +99,16 @@ QImage SvgIcon::drawn(const QString &source, const QSize &pixelSize, const QColo
         c.drawn.clear();
     c.drawn.insert(key, image);
     return image;
+}
+
+void SvgIcon::prepare(const QStringList &sources)
+{
+    IconCaches &c = caches();
+    for (const QString &source : sources) {
+        const QMutexLocker locker(&c.lock);
+        if (QSvgRenderer *renderer = rendererFor(resolve(source)); renderer && renderer->thread() != qApp->thread())
+            renderer->moveToThread(qApp->thread());
+    }
 }
 
 int SvgIcon::parseCount()
