@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSvgRenderer>
+#include <QThread>
 
 #include <memory>
 
@@ -104,10 +105,12 @@ QImage SvgIcon::drawn(const QString &source, const QSize &pixelSize, const QColo
 void SvgIcon::prepare(const QStringList &sources)
 {
     IconCaches &c = caches();
+    QThread *gui = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
     for (const QString &source : sources) {
         const QMutexLocker locker(&c.lock);
-        if (QSvgRenderer *renderer = rendererFor(resolve(source)); renderer && renderer->thread() != qApp->thread())
-            renderer->moveToThread(qApp->thread());
+        // The renderers belong to the GUI thread, which draws with them.
+        if (QSvgRenderer *renderer = rendererFor(resolve(source)); renderer && gui && renderer->thread() != gui)
+            renderer->moveToThread(gui);
     }
 }
 
