@@ -40,10 +40,15 @@ Brightness systemBrightness()
 
 int main(int argc, char *argv[])
 {
-    // Two allocation arenas: the GUI thread's and one the other threads
-    // share. One per allocating thread left each worker that read a large
+    // At most four allocation arenas: the GUI thread's and three the other
+    // threads share, so the start's busy threads (the QML loader reading the
+    // root view, the warm-up's font and TLS set-up) each have one of their
+    // own. With a single one for all of them the loader thread
+    // spent much of its read of the root view waiting for that arena's lock
+    // while the warm-up allocated, and the root view's load waited for the
+    // loader. One per allocating thread left each worker that read a large
     // profile or answer holding its own freed pages.
-    limitAllocationArenas(2);
+    limitAllocationArenas(4);
     // QApplication (not QGuiApplication): the status-bar tray icon and its
     // menu need the widgets application where the desktop has a tray.
     // The web views' set-up comes before the application; the web engine

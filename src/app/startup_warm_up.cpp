@@ -1,6 +1,9 @@
 #include "app/startup_warm_up.h"
 
 #include "pages/dashboard/text_faces.h"
+#include "pages/login/auth_page_ui.h"
+#include "widgets/circle_loading.h"
+#include "widgets/svg_icon.h"
 
 #include <QFont>
 #include <QFontInfo>
@@ -30,10 +33,23 @@ QList<TextFace> signedOutStartFaces()
     };
 }
 
+QStringList signedOutStartIcons()
+{
+    // The desktop layout's decoration, the toolbar's buttons, the password
+    // field's eye, the main button, the two links and the configuration
+    // status's retry button (the first frame draws the icons of the
+    // customer-service and retry buttons while they are still hidden).
+    QStringList icons;
+    for (const char *name : {"shield", "translate", "palette", "headset", "visibility", "login", "person_add", "help", "refresh"})
+        icons.append(AuthKit::instance()->icon(QLatin1String(name)));
+    return icons;
+}
+
 StartupWarmUp::StartupWarmUp()
 {
     const QFont appFont = QGuiApplication::font();
-    m_thread.reset(QThread::create([appFont]() {
+    const QStringList icons = signedOutStartIcons();
+    m_thread.reset(QThread::create([appFont, icons]() {
         // Reading either face fills the shared database and its fallback
         // lists; the style's two questions come first, as the loader thread
         // asks them while it imports the style.
@@ -54,6 +70,11 @@ StartupWarmUp::StartupWarmUp()
         // the font matching.
         prepareTextFaces(signedOutStartFaces(), appFont);
         prepareTextFaces(signedInStartFaces(), appFont);
+        // What the sign-in page's first frame would otherwise make on the
+        // GUI thread: its icons' parsed files and the shapes of the
+        // configuration chip's loader.
+        SvgIcon::prepare(icons);
+        CircleLoading::prepareShapes();
     }));
     m_thread->setObjectName(QStringLiteral("start-up warm-up"));
     m_thread->start();

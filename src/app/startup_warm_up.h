@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QThread>
 
 #include <memory>
@@ -18,6 +19,10 @@
 // - the faces of the first page of either start (signedOutStartFaces() and
 //   the dashboard's signedInStartFaces()), whose font matching is kept for
 //   the GUI thread (font_match_cache.h).
+// - the sign-in page's icons, read and parsed into SvgIcon's cache
+//   (signedOutStartIcons()), and the shapes of the kit's loading indicator,
+//   which its configuration chip shows at once; the page's first frame would
+//   otherwise make both on the GUI thread.
 // On a second thread of its own, as it shares nothing with the above:
 // - the TLS back end and the default TLS configuration: every HTTP reply
 //   the network access manager makes (plain HTTP too) copies that
@@ -31,6 +36,9 @@ struct TextFace;
 // Pixel size and weight of each face the sign-in page draws on a start
 // without a session, at text scale 1.
 QList<TextFace> signedOutStartFaces();
+
+// The icon sources the sign-in page draws on a start without a session.
+QStringList signedOutStartIcons();
 
 class StartupWarmUp {
 public:

@@ -86,6 +86,12 @@ void CircleLoading::tick()
     emit frameChanged();
 }
 
+void CircleLoading::prepareShapes()
+{
+    for (MaterialShape shape : LoaderMotion::sequence())
+        (void)MaterialShapes::polar(shape);
+}
+
 void CircleLoading::paint(QPainter *painter)
 {
     const double s = side();

@@ -44,6 +44,10 @@ public:
 
     void paint(QPainter *painter) override;
 
+    // Makes the shapes of the loader sequence, which the first frame of the
+    // first loader would otherwise make (any thread, e.g. beside the start).
+    static void prepareShapes();
+
     // One frame at the clock's current time (the frame timer calls it).
     void tick();
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -183,7 +184,11 @@ namespace MaterialShapes {
 
 const PolarShape &polar(MaterialShape shape)
 {
+    // Made on any thread (the start-up warm-up makes the loader's shapes
+    // ahead); a made shape never moves, so the reference stays valid.
+    static std::mutex lock;
     static std::map<MaterialShape, PolarShape> made;
+    const std::lock_guard<std::mutex> guard(lock);
     auto it = made.find(shape);
     if (it == made.end())
         it = made.emplace(shape, shapeIsWave(shape) ? shapeWaveOf(shape) : shapeSample(shapeOutline(shape))).first;

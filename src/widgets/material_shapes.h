@@ -35,7 +35,7 @@ struct PolarShape {
 
 namespace MaterialShapes {
 
-// The shape's outline (made once per shape and kept).
+// The shape's outline (made once per shape and kept; any thread).
 const PolarShape &polar(MaterialShape shape);
 // The outline of a shape between from (progress 0) and to (1), as a path
 // centred in a square of the given side, scaled to fill it.

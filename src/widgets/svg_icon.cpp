@@ -2,6 +2,7 @@
 
 #include "widgets/picture_node.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -10,6 +11,7 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSvgRenderer>
+#include <QThread>
 
 #include <memory>
 
@@ -113,6 +115,18 @@ QImage SvgIcon::drawn(const QString &source, const QSize &pixelSize, const QColo
         c.drawn.clear();
     c.drawn.insert(key, image);
     return image;
+}
+
+void SvgIcon::prepare(const QStringList &sources)
+{
+    IconCaches &c = caches();
+    QThread *gui = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
+    for (const QString &source : sources) {
+        const QMutexLocker locker(&c.lock);
+        // The renderers belong to the GUI thread, which draws with them.
+        if (QSvgRenderer *renderer = rendererFor(resolve(source)); renderer && gui && renderer->thread() != gui)
+            renderer->moveToThread(gui);
+    }
 }
 
 int SvgIcon::parseCount()

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QSize>
+#include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -32,6 +33,9 @@ public:
     // The icon of source drawn at pixelSize in color (a null image when the
     // source is no valid SVG or the size is empty), from the caches.
     static QImage drawn(const QString &source, const QSize &pixelSize, const QColor &color);
+    // Reads and parses the icons of sources into the cache, so their first
+    // drawing only draws (any thread, e.g. beside the start).
+    static void prepare(const QStringList &sources);
     // What the caches did so far (tests): files parsed, drawings made.
     static int parseCount();
     static int drawCount();

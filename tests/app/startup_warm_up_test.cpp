@@ -1,11 +1,12 @@
 // The start-up warm-up's threads beside work on the GUI thread that needs
 // the same shared state (the font database, the image-format plugins, the
-// TLS back end and its default configuration).
+// TLS back end and its default configuration, the sign-in page's icons).
 
 #include "app/startup_warm_up.h"
 
 #include "app/font_match_cache.h"
 #include "pages/dashboard/text_faces.h"
+#include "widgets/svg_icon.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -68,4 +69,30 @@ TEST(StartupWarmUp, TheFirstPagesFacesCostTheGuiThreadNoFontMatching)
     EXPECT_EQ(after.asked - before.asked, after.answered - before.answered)
         << "every question of the GUI thread's engines was answered from what the warm-up kept";
     EXPECT_EQ(after.substitutionsAsked - before.substitutionsAsked, after.substitutionsAnswered - before.substitutionsAnswered);
+}
+
+TEST(StartupWarmUp, TheSignInPagesIconsAreParsedBesideAndOnlyDrawnOnTheGuiThread)
+{
+    SvgIcon::clearCaches();
+    const QStringList icons = signedOutStartIcons();
+    ASSERT_FALSE(icons.isEmpty());
+    {
+        StartupWarmUp warmUp;
+        warmUp.wait();
+    }
+    // Each is an icon of the module (a renamed file would be parsed in vain
+    // and read again at its drawing), read once.
+    EXPECT_EQ(SvgIcon::parseCount(), icons.size());
+    for (const QString &icon : icons) {
+        const QImage drawn = SvgIcon::drawn(icon, QSize(20, 20), Qt::white);
+        EXPECT_FALSE(drawn.isNull()) << qPrintable(icon);
+        int covered = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                covered += qAlpha(drawn.pixel(x, y)) > 0;
+        EXPECT_GT(covered, 0) << qPrintable(icon) << " draws something";
+    }
+    EXPECT_EQ(SvgIcon::parseCount(), icons.size()) << "the GUI thread's drawings parsed nothing again";
+    EXPECT_EQ(SvgIcon::drawCount(), icons.size());
+    SvgIcon::clearCaches();
 }
