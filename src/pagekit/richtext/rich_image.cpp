@@ -391,12 +391,14 @@ void RichImage::finish(QNetworkReply *reply)
         setStatus(Error);
         return;
     }
-    QByteArray bytes = reply->read(kMaxImageBytes + 1);
-    if (bytes.size() > kMaxImageBytes) {
+    // What arrived, in a buffer of its size: reading up to the limit would
+    // take a buffer of the limit's size for every picture (and the C
+    // library then keeps later large blocks in its heap, not mapped apart).
+    if (reply->bytesAvailable() > kMaxImageBytes) {
         setStatus(Error);
         return;
     }
-    decodeLater(std::move(bytes), cacheKey());
+    decodeLater(reply->readAll(), cacheKey());
 }
 
 void RichImage::decodeLater(QByteArray bytes, const QString &key)
