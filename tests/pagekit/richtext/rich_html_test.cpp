@@ -9,13 +9,10 @@
 #include "pagekit/richtext/rich_image.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QBuffer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -200,56 +197,6 @@ TEST(RichImageLoading, ReadyFromTheServerErrorFor404AndBadSchemes)
     EXPECT_EQ(local.status(), RichImage::Error);
     local.setUrl(QString());
     EXPECT_EQ(local.status(), RichImage::Null);
-}
-
-// A picture over the 10 MiB limit is refused whether its size is announced
-// or only found while it arrives; one at the limit's edge still loads.
-TEST(RichImageLoading, APictureOverTheLimitIsAnError)
-{
-    const QByteArray png = [] {
-        QImage image(4, 4, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }();
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, &png]() {
-        QTcpSocket *socket = server.nextPendingConnection();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &png]() {
-            const QByteArray request = socket->readAll();
-            const bool big = request.contains("/big");
-            const bool announced = !request.contains("unannounced");
-            // A picture followed by padding: a decoder reads the picture alone.
-            const QByteArray body = big ? png + QByteArray(10 * 1024 * 1024 + 1 - png.size(), '\0') : png;
-            QByteArray head = "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\n";
-            if (announced)
-                head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-            socket->write(head + "\r\n" + body);
-            socket->disconnectFromHost();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    });
-    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
-    const struct {
-        const char *path;
-        RichImage::Status status;
-    } cases[] = {
-        {"big.png", RichImage::Error},
-        {"big-unannounced.png", RichImage::Error},
-        {"small.png", RichImage::Ready},
-    };
-    for (const auto &c : cases) {
-        RichImageCache::instance().clear();
-        RichImage image;
-        image.setWidth(40);
-        image.setUrl(base + QLatin1String(c.path));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return image.status() != RichImage::Loading; }, 20000)) << c.path;
-        EXPECT_EQ(image.status(), c.status) << c.path;
-    }
 }
 
 TEST(RichArticle, BoxesButtonsAndRulesBecomeTablesAndEveryLinkReportsItsAddress)

@@ -4,6 +4,8 @@
 #include "pagekit/richtext/rich_image.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -177,4 +179,46 @@ TEST(RichImageBombs, RefusedWithoutAStallOrAPeak)
     EXPECT_EQ(image.imageSize(), QSize(2048, 2048));
     EXPECT_EQ(RichImageCache::instance().count(), 1);
     EXPECT_EQ(RichImageCache::instance().bytes(), 2048LL * 2048 * 4);
+}
+
+// A picture over the 10 MiB limit is refused whether its size is announced
+// or only found while it arrives; a small one from the same server loads.
+TEST(RichImageLoading, APictureOverTheLimitIsAnError)
+{
+    const QByteArray png = solidPng(4, 4);
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, &png]() {
+        QTcpSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &png]() {
+            const QByteArray request = socket->readAll();
+            const bool big = request.contains("/big");
+            const bool announced = !request.contains("unannounced");
+            // A picture followed by padding: a decoder reads the picture alone.
+            const QByteArray body = big ? png + QByteArray(10 * 1024 * 1024 + 1 - png.size(), '\0') : png;
+            QByteArray head = "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\n";
+            if (announced)
+                head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+            socket->write(head + "\r\n" + body);
+            socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    });
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    const struct {
+        const char *path;
+        RichImage::Status status;
+    } cases[] = {
+        {"big.png", RichImage::Error},
+        {"big-unannounced.png", RichImage::Error},
+        {"small.png", RichImage::Ready},
+    };
+    for (const auto &c : cases) {
+        RichImageCache::instance().clear();
+        RichImage image;
+        image.setWidth(40);
+        image.setUrl(base + QLatin1String(c.path));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return image.status() != RichImage::Loading; }, 20000)) << c.path;
+        EXPECT_EQ(image.status(), c.status) << c.path;
+    }
 }
