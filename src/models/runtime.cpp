@@ -36,10 +36,14 @@ const QString *SharedText::intern(const QString &text)
 
 // ---- delays ----
 
+namespace {
+// For lower_bound over the entries, which are ordered by name.
+bool namedBefore(const DelayTable::Entry &entry, const QString &name) { return entry.first < name; }
+} // namespace
+
 DelayTable::const_iterator DelayTable::constFind(const QString &name) const
 {
-    const auto at = std::lower_bound(m_entries.cbegin(), m_entries.cend(), name,
-                                     [](const Entry &entry, const QString &key) { return entry.first < key; });
+    const auto at = std::lower_bound(m_entries.cbegin(), m_entries.cend(), name, namedBefore);
     return const_iterator(at != m_entries.cend() && at->first == name ? at : m_entries.cend());
 }
 
@@ -54,8 +58,7 @@ QStringList DelayTable::keys() const
 
 std::optional<int> &DelayTable::operator[](const QString &name)
 {
-    auto at = std::lower_bound(m_entries.begin(), m_entries.end(), name,
-                               [](const Entry &entry, const QString &key) { return entry.first < key; });
+    auto at = std::lower_bound(m_entries.begin(), m_entries.end(), name, namedBefore);
     if (at == m_entries.end() || at->first != name)
         at = m_entries.insert(at, Entry{name, std::nullopt});
     return at->second;
