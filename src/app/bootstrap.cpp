@@ -1,5 +1,6 @@
 #include "app/bootstrap.h"
 
+#include "app/font_match_cache.h"
 #include "foundation/async.h"
 #include "foundation/errors.h"
 #include "foundation/logging.h"
@@ -133,7 +134,12 @@ void startReadingRootRoutes(QQmlApplicationEngine &engine, bool sessionLikely, c
     QStringList pages;
     for (const QUrl &page : homePages)
         pages.append(page.toString());
-    readInTurn(&engine, sessionLikely ? QStringList{home} + pages + QStringList{login} : QStringList{login, home});
+    // With a stored session the sign-in page is read only if it is ever
+    // shown (a sign-out or an expired session): read ahead, its types stay
+    // in the engine for the whole run (about half a megabyte), for a route
+    // that most runs never take and that takes a few milliseconds to read.
+    // Without one the home page follows, as a sign-in leads there.
+    readInTurn(&engine, sessionLikely ? QStringList{home} + pages : QStringList{login, home});
 }
 
 bool RequestFilter::eventFilter(QObject *watched, QEvent *event)
@@ -196,7 +202,16 @@ void Bootstrap::attach(QQmlApplicationEngine &engine)
     }
     QQmlApplicationEngine *enginePtr = &engine;
     context->setCorruptStoreQuestion([this, enginePtr]() { return askClearStore(enginePtr); });
-    fireAndForget(context->attach(), QStringLiteral("attach"));
+    fireAndForget(attachAndSettle(context), QStringLiteral("attach"));
+}
+
+QCoro::Task<> Bootstrap::attachAndSettle(AppContext *context)
+{
+    QCoro::Task<> attaching = context->attach();
+    co_await std::move(attaching);
+    // The start is over: no other thread makes faces ahead for the GUI
+    // thread any more, so the font matches kept for that go.
+    font_match_cache::setKeeping(false);
 }
 
 QCoro::Task<bool> Bootstrap::askClearStore(QQmlApplicationEngine *engine)

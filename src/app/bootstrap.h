@@ -61,13 +61,12 @@ void prepareAppEngine(QQmlApplicationEngine &engine);
 // thread, so the data phase runs while it is read; the root view's load
 // then finds it read (or waits for the rest).
 void startReadingAppQml(QQmlApplicationEngine &engine);
-// Before the root view's load: queues both root routes on the loader thread
-// behind the root view, one after the other, the one the start is likely to
-// show first (the home page when a session is stored, else the sign-in page)
-// first, the home page's first pages (homePages, read by address by its
-// pager) right after the home route when it is first, so the first route's
-// load finds it and its page read. The readers of both calls are the
-// engine's children.
+// Before the root view's load: queues the root routes on the loader thread
+// behind the root view, one after the other. With a stored session
+// (sessionLikely) that is the home route and the home page's first pages
+// (homePages, read by address by its pager) only; without one the sign-in
+// route and then the home route. The first route's load then finds it and
+// its page read. The readers of both calls are the engine's children.
 void startReadingRootRoutes(QQmlApplicationEngine &engine, bool sessionLikely, const QList<QUrl> &homePages = {});
 
 // A failed data phase: the error's text and its details for the error
@@ -100,6 +99,8 @@ public:
 private:
     void showInitError(QQmlApplicationEngine &engine, const QString &error, const QString &stack);
     QCoro::Task<bool> askClearStore(QQmlApplicationEngine *engine);
+    // The post-frame start, then what is kept only for the start goes.
+    static QCoro::Task<> attachAndSettle(AppContext *context);
     static void reportFirstFrame(QQuickWindow *window);
 
     std::unique_ptr<AppContext> m_context;

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -151,6 +152,8 @@ constexpr std::size_t keptAtMost = 256;
 
 struct Store {
     std::mutex lock;
+    // Read without the lock; set under it.
+    std::atomic<bool> keeping{true};
     FontsSeen seen;
     std::unordered_multimap<FcChar32, Kept> kept;
     std::unordered_multimap<FcChar32, KeptSubstitution> substitutions;
@@ -204,13 +207,29 @@ Counts counts()
     return s.counts;
 }
 
+void setKeeping(bool on)
+{
+    Store &s = store();
+    std::lock_guard guard(s.lock);
+    s.keeping = on;
+    if (!on)
+        s.clear();
+}
+
+std::size_t keptCount()
+{
+    Store &s = store();
+    std::lock_guard guard(s.lock);
+    return s.kept.size() + s.substitutions.size();
+}
+
 } // namespace font_match_cache
 
 extern "C" FcPattern *FcFontMatch(FcConfig *config, FcPattern *p, FcResult *result)
 {
     const MatchFn match = libraryMatch();
     // Only the questions a font engine asks about its own file are kept.
-    if (!asksAboutAFile(p))
+    if (!store().keeping || !asksAboutAFile(p))
         return match(config, p, result);
     FcConfig *current = config ? config : FcConfigGetCurrent();
     if (!current)
@@ -240,7 +259,7 @@ extern "C" FcPattern *FcFontMatch(FcConfig *config, FcPattern *p, FcResult *resu
     if (!answer)
         return answer;
     std::lock_guard guard(s.lock);
-    if (fontsOf(current) == s.seen && s.kept.size() < keptAtMost)
+    if (s.keeping && fontsOf(current) == s.seen && s.kept.size() < keptAtMost)
         s.kept.emplace(hash, Kept{FcPatternDuplicate(p), FcPatternDuplicate(answer), found});
     return answer;
 }
@@ -251,7 +270,7 @@ extern "C" FcPattern *FcFontMatch(FcConfig *config, FcPattern *p, FcResult *resu
 extern "C" FcBool FcConfigSubstitute(FcConfig *config, FcPattern *p, FcMatchKind kind)
 {
     const SubstituteFn substitute = librarySubstitute();
-    if (kind != FcMatchPattern || !asksAboutAFile(p))
+    if (kind != FcMatchPattern || !store().keeping || !asksAboutAFile(p))
         return substitute(config, p, kind);
     FcConfig *current = config ? config : FcConfigGetCurrent();
     if (!current)
@@ -274,7 +293,8 @@ extern "C" FcBool FcConfigSubstitute(FcConfig *config, FcPattern *p, FcMatchKind
     FcPattern *before = FcPatternDuplicate(p);
     const FcBool done = substitute(config, p, kind);
     std::lock_guard guard(s.lock);
-    if (before && done && rebuildable(p) && fontsOf(current) == s.seen && s.substitutions.size() < keptAtMost) {
+    if (before && done && rebuildable(p) && s.keeping && fontsOf(current) == s.seen
+        && s.substitutions.size() < keptAtMost) {
         s.substitutions.emplace(hash, KeptSubstitution{before, FcPatternDuplicate(p), done});
         return done;
     }

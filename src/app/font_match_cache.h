@@ -14,7 +14,8 @@
 // question (FcConfigSubstitute, about 1 M instructions) are kept the same
 // way: an equal pattern is edited into the kept result. A face made ahead
 // on the warm-up thread then costs the GUI thread no match of its own, and
-// the pixels stay the same.
+// the pixels stay the same. Once the start is over no other thread makes
+// faces ahead, so the app lets the kept answers go then (setKeeping).
 
 #include <cstddef>
 
@@ -29,5 +30,13 @@ struct Counts {
 
 // What the process asked so far.
 Counts counts();
+
+// Whether answers are kept (from the start, true). false lets every kept
+// answer go and sends the questions after it straight to the library; true
+// keeps them again.
+void setKeeping(bool on);
+
+// The answers and substitutions kept now.
+std::size_t keptCount();
 
 } // namespace font_match_cache

@@ -56,9 +56,11 @@ FocusScope {
                 function onTapped(index, label) { Shell.toPage(label) }
             }
 
-            LoadingOverlay {
+            // Made (and its file read) only while the subscription loader works.
+            Loader {
                 anchors.fill: parent
-                visible: Home.loading
+                active: Home.loading
+                source: "LoadingOverlay.qml"
             }
         }
     }

@@ -292,3 +292,38 @@ TEST(FontMatchCache, QtsEngineOfAFaceMadeOnAnotherThreadCostsThisThreadNoMatch)
     EXPECT_EQ(afterThis.substitutionsAsked - afterOther.substitutionsAsked,
               afterThis.substitutionsAnswered - afterOther.substitutionsAnswered);
 }
+
+TEST(FontMatchCache, NotKeepingLetsTheAnswersGoAndStillAnswersAsTheLibrary)
+{
+    const QByteArray regular = installedFile("sans-serif", FC_WEIGHT_REGULAR);
+    ASSERT_FALSE(regular.isEmpty());
+    Pattern question = engineQuestion(regular, 23.25);
+    FcResult result;
+    (void)askProcess(question.get(), &result);
+    Pattern before = engineQuestionBefore(regular, 23.25, false);
+    FcConfigSubstitute(nullptr, before.get(), FcMatchPattern);
+    ASSERT_GT(font_match_cache::keptCount(), 0u);
+
+    font_match_cache::setKeeping(false);
+    EXPECT_EQ(font_match_cache::keptCount(), 0u) << "every kept answer and substitution is let go";
+    const font_match_cache::Counts off = font_match_cache::counts();
+    for (int i = 0; i < 2; ++i) {
+        Pattern answer = askProcess(question.get(), &result);
+        Pattern expected(libraryMatch()(nullptr, question.get(), &result));
+        ASSERT_TRUE(answer && expected);
+        EXPECT_TRUE(identical(answer.get(), expected.get()));
+        Pattern edited = engineQuestionBefore(regular, 23.25, false);
+        Pattern expectedEdit = engineQuestionBefore(regular, 23.25, false);
+        FcConfigSubstitute(nullptr, edited.get(), FcMatchPattern);
+        librarySubstitute()(nullptr, expectedEdit.get(), FcMatchPattern);
+        EXPECT_TRUE(identical(edited.get(), expectedEdit.get()));
+    }
+    EXPECT_EQ(font_match_cache::counts().asked, off.asked) << "the questions went straight to the library";
+    EXPECT_EQ(font_match_cache::counts().substitutionsAsked, off.substitutionsAsked);
+    EXPECT_EQ(font_match_cache::keptCount(), 0u);
+
+    font_match_cache::setKeeping(true);
+    (void)askProcess(question.get(), &result);
+    (void)askProcess(question.get(), &result);
+    EXPECT_EQ(font_match_cache::counts().answered, off.answered + 1) << "kept again";
+}

@@ -102,14 +102,25 @@ ApplicationWindow {
             snackBar: root.snackBar
         }
 
-        // StatusManager: the toast column lies over everything.
-        ToastColumn {
+        // StatusManager: the toast column lies over everything. It is made
+        // (and its files read) with the first toast, then kept.
+        Loader {
+            id: toastLayer
             objectName: "StatusManager"
             anchors.fill: parent
             visible: root.toastModel !== null
-            toasts: root.toastModel
-            // overlayTopOffsetProvider (the header's height included).
-            topOffset: Shell.overlayTopOffset
+            readonly property bool wanted: root.toastModel !== null && root.toastModel.visibleCount > 0
+            function make() {
+                if (wanted && status === Loader.Null)
+                    setSource("qrc:/qt/qml/Dravik/Manager/ToastColumn.qml", {toasts: root.toastModel})
+            }
+            onWantedChanged: make()
+            Component.onCompleted: make()
+            onLoaded: {
+                item.toasts = Qt.binding(function() { return root.toastModel })
+                // overlayTopOffsetProvider (the header's height included).
+                item.topOffset = Qt.binding(function() { return Shell.overlayTopOffset })
+            }
         }
 
         // The snack bar at the foot of the window (store and account screens),
