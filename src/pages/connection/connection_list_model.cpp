@@ -1,6 +1,7 @@
 #include "pages/connection/connection_list_model.h"
 
 #include "pages/connection/connection_rules.h"
+#include "pages/connection/list_worker.h"
 
 #include <QThreadPool>
 
@@ -13,7 +14,7 @@ bool sameTitle(const Metadata &a, const Metadata &b)
     return a.network == b.network && a.host == b.host && a.destinationIP == b.destinationIP && a.destinationPort == b.destinationPort;
 }
 
-// The last update's rows are let go on a pool thread: dropping thousands of
+// The last update's rows are let go on the list's worker: dropping thousands of
 // connections costs the GUI thread a frame's worth of time for nothing it
 // shows. The list is shared with the page's own, which goes to the pool
 // too, so whichever lets go last frees it there.
@@ -21,7 +22,7 @@ void releaseElsewhere(QList<TrackerInfo> list, QHash<QString, int> index)
 {
     if (list.size() < 256)
         return;
-    QThreadPool::globalInstance()->start([list = std::move(list), index = std::move(index)]() mutable {
+    connectionListWorker().start([list = std::move(list), index = std::move(index)]() mutable {
         list = {};
         index = {};
     });

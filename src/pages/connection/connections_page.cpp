@@ -7,6 +7,7 @@
 #include "foundation/logging.h"
 #include "foundation/masking.h"
 #include "l10n/l10n.h"
+#include "pages/connection/list_worker.h"
 #include "widgets/active_polling.h"
 
 #include <QThreadPool>
@@ -44,12 +45,12 @@ struct ListPlan {
     std::exception_ptr error;
 };
 
-// Frees what the GUI thread no longer needs on a pool thread: thousands of
-// connections cost a frame's worth of time to free.
+// Frees what the GUI thread no longer needs on the list's worker: thousands
+// of connections cost a frame's worth of time to free.
 template <typename T>
 void releaseOnPool(T value)
 {
-    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value = T(); });
+    connectionListWorker().start([value = std::move(value)]() mutable { value = T(); });
 }
 
 // Outside the coroutine body: GCC 12 mishandles throws inside it.
@@ -193,7 +194,8 @@ QCoro::Task<> ConnectionsPage::planUntilLanded()
                 result->error = std::current_exception();
             }
         };
-        QFuture<void> done = m_seams.runPlanning ? m_seams.runPlanning(std::move(job)) : QtConcurrent::run(std::move(job));
+        QFuture<void> done =
+            m_seams.runPlanning ? m_seams.runPlanning(std::move(job)) : QtConcurrent::run(&connectionListWorker(), std::move(job));
         co_await qCoro(done).waitForFinished();
         if (!*alive)
             co_return;

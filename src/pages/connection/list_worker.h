@@ -1,0 +1,11 @@
+#pragma once
+// The thread the connection list is worked out on and its old lists are let
+// go on. One thread, at idle priority: a plan takes several milliseconds of a
+// core each poll, and a GUI thread woken on the core the plan runs on
+// (where the scheduler often puts a job it was woken for) takes that core
+// back at once instead of waiting for the plan's time slice to end. The
+// plan has a second until the next poll; the frame does not.
+
+class QThreadPool;
+
+QThreadPool &connectionListWorker();
