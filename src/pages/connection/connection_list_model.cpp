@@ -3,7 +3,6 @@
 #include "pages/connection/connection_rules.h"
 #include "pages/connection/list_worker.h"
 
-#include <QThreadPool>
 
 namespace {
 
@@ -14,18 +13,13 @@ bool sameTitle(const Metadata &a, const Metadata &b)
     return a.network == b.network && a.host == b.host && a.destinationIP == b.destinationIP && a.destinationPort == b.destinationPort;
 }
 
-// The last update's rows are let go on the list's worker: dropping thousands of
-// connections costs the GUI thread a frame's worth of time for nothing it
-// shows. The list is shared with the page's own, which goes to the pool
-// too, so whichever lets go last frees it there.
+// The last update's rows are let go on the list's worker (a small list is
+// let go here). The list is shared with the page's own, which goes to the
+// worker too, so whichever lets go last frees it there.
 void releaseElsewhere(QList<TrackerInfo> list, QHash<QString, int> index)
 {
-    if (list.size() < 256)
-        return;
-    connectionListWorker().start([list = std::move(list), index = std::move(index)]() mutable {
-        list = {};
-        index = {};
-    });
+    if (list.size() >= 256)
+        releaseOnListWorker(std::move(list), std::move(index));
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "pages/connection/list_worker.h"
 #include "widgets/active_polling.h"
 
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -44,14 +43,6 @@ struct ListPlan {
     ConnectionListModel::Plan rows;
     std::exception_ptr error;
 };
-
-// Frees what the GUI thread no longer needs on the list's worker: thousands
-// of connections cost a frame's worth of time to free.
-template <typename T>
-void releaseOnPool(T value)
-{
-    connectionListWorker().start([value = std::move(value)]() mutable { value = T(); });
-}
 
 // Outside the coroutine body: GCC 12 mishandles throws inside it.
 [[noreturn]] void rethrow(const std::exception_ptr &error) { std::rethrow_exception(error); }
@@ -209,7 +200,7 @@ QCoro::Task<> ConnectionsPage::planUntilLanded()
             // have changed since: never applied; made again from now.
             if (!m_read && result->sorted)
                 m_read = std::move(result->sorted);
-            releaseOnPool(std::move(result));
+            releaseOnListWorker(std::move(result));
             continue;
         }
         m_planning = false;
@@ -221,7 +212,7 @@ QCoro::Task<> ConnectionsPage::planUntilLanded()
             m_controller.setChangedTrackerInfos(std::move(*plan.sorted));
             m_landing = false;
             if (before.isDetached())
-                releaseOnPool(std::move(before));
+                releaseOnListWorker(std::move(before));
         }
         if (plan.rebuild) {
             // An empty list shows the empty state and drops the rows at
@@ -230,11 +221,11 @@ QCoro::Task<> ConnectionsPage::planUntilLanded()
             // would all be laid out at once.)
             // The last list is freed off the GUI thread when it was the
             // only holder (thousands of connections).
-            releaseOnPool(std::exchange(m_shown, std::move(plan.shown)));
+            releaseOnListWorker(std::exchange(m_shown, std::move(plan.shown)));
             m_model.apply(std::move(plan.rows));
             emit shownChanged();
         }
-        releaseOnPool(std::move(result));
+        releaseOnListWorker(std::move(result));
         co_return;
     }
 }

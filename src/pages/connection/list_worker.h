@@ -6,6 +6,16 @@
 // back at once instead of waiting for the plan's time slice to end. The
 // plan has a second until the next poll; the frame does not.
 
-class QThreadPool;
+#include <QThreadPool>
+
+#include <utility>
 
 QThreadPool &connectionListWorker();
+
+// Lets values go on the worker: dropping thousands of connections costs the
+// GUI thread a frame's worth of time for nothing it shows.
+template <typename... T>
+void releaseOnListWorker(T... values)
+{
+    connectionListWorker().start([... values = std::move(values)]() mutable { ((values = T()), ...); });
+}
