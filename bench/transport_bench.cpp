@@ -129,7 +129,7 @@ void BM_TransportFlood(benchmark::State &state)
     auto lease = await(launcher.start(transport->socketPath(), QStringLiteral("0000000000000001")));
     await(transport->waitUntilConnected(10'000));
 
-    measureFloods(state, counter, [&](const QByteArray &request) { await(transport->send(QString::fromUtf8(request))); }, "transport");
+    measureFloods(state, counter, [&](const QByteArray &request) { await(transport->send(request)); }, "transport");
     await(transport->close());
     await(lease->stop(10'000));
 }
@@ -172,7 +172,7 @@ void BM_EventPathFlood(benchmark::State &state)
         state, counter,
         [&](const QByteArray &request) {
             listener = {};
-            await(service.binding()->send(QString::fromUtf8(request)));
+            await(service.binding()->send(request));
         },
         "event path",
         [&]() {

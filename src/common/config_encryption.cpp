@@ -17,6 +17,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -201,9 +202,10 @@ QByteArray xorWithKey(QByteArray data, const QByteArray &key)
 QByteArray gcmSeal(const QByteArray &key, const QByteArray &nonce, const QByteArray &plain)
 {
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    QByteArray out(plain.size() + kTagSize, Qt::Uninitialized);
+    QByteArray out(nonce.size() + plain.size() + kTagSize, Qt::Uninitialized);
     int len = 0;
-    auto *o = reinterpret_cast<unsigned char *>(out.data());
+    memcpy(out.data(), nonce.constData(), size_t(nonce.size()));
+    auto *o = reinterpret_cast<unsigned char *>(out.data()) + nonce.size();
     const bool ok = ctx && key.size() == 32 && nonce.size() == kNonceSize
         && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
         && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
@@ -314,7 +316,7 @@ QByteArray encryptConfigUtf8(const QByteArray &utf8)
     assertSafePlainYamlForDisk(checkedParts(utf8));
     const QByteArray key = requireKey(configDiskEncryptionKey());
     const QByteArray nonce = randomBytes(kNonceSize);
-    return (nonce + gcmSeal(key, nonce, utf8)).toBase64();
+    return gcmSeal(key, nonce, utf8).toBase64();
 }
 
 QString encryptConfig(const QString &text)
@@ -438,7 +440,7 @@ QByteArray PipelineConfigStore::decryptConfigBytes(const QByteArray &bytes, cons
     return ConfigEncryption::decryptConfigBytes(bytes, userId);
 }
 
-void PipelineConfigStore::writeEncryptedConfigFile(const QString &path, const QString &text)
+void PipelineConfigStore::writeEncryptedConfigFile(const QString &path, const QByteArray &utf8)
 {
-    ConfigEncryption::writeEncryptedConfigFile(path, text);
+    ConfigEncryption::writeEncryptedConfigFile(path, utf8);
 }

@@ -47,8 +47,9 @@ QByteArray configEncryptionKeyV2(const QString &uuid);
 // data[i] ^ key[i % key.size()]; a plain copy when either is empty.
 QByteArray xorWithKey(QByteArray data, const QByteArray &key);
 
-// AES-256-GCM. seal gives ciphertext followed by the tag; open takes nonce,
-// ciphertext and tag in one array and gives none when the tag fails.
+// AES-256-GCM. Seal gives nonce, ciphertext and tag in one array (made at its
+// final size: a large configuration is not copied to put the nonce in
+// front); open takes that array and gives none when the tag fails.
 QByteArray gcmSeal(const QByteArray &key, const QByteArray &nonce, const QByteArray &plain);
 std::optional<QByteArray> gcmOpen(const QByteArray &key, const QByteArray &nonceSealed);
 
@@ -108,5 +109,5 @@ class PipelineConfigStore : public ProfileConfigStore {
 public:
     std::optional<QString> resolveCachedUserUuid() override;
     QByteArray decryptConfigBytes(const QByteArray &bytes, const std::optional<QString> &userId) override;
-    void writeEncryptedConfigFile(const QString &path, const QString &text) override;
+    void writeEncryptedConfigFile(const QString &path, const QByteArray &utf8) override;
 };

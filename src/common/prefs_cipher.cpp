@@ -38,7 +38,7 @@ QString PrefsCipher::encrypt(const QString &text) const
     QByteArray nonce(kNonceSize, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), kNonceSize) != 1)
         throw AppException(QStringLiteral("prefs cipher has no random source"));
-    const QByteArray blob = nonce + ConfigEncryption::gcmSeal(k, nonce, text.toUtf8());
+    const QByteArray blob = ConfigEncryption::gcmSeal(k, nonce, text.toUtf8());
     return QLatin1String(kPrefix) + QString::fromLatin1(blob.toBase64(QByteArray::Base64UrlEncoding));
 }
 

@@ -80,8 +80,11 @@ Json CoreController::validatedConfig(Json answer)
     if (answer.is_null())
         throw CoreMethodException(CoreErrorCode::emptyResult, QStringLiteral("Core returned an empty config result"));
     // The answer's values are moved, not copied: a profile's proxies and
-    // rules are most of its size.
+    // rules are most of its size. The members are laid out at their final
+    // count first: growing would copy every member moved in so far (a member
+    // with its constant name moves only by copying).
     Json config = Json::object();
+    config.get_ref<Json::object_t &>().reserve(answer.size());
     for (auto it = answer.begin(); it != answer.end(); ++it)
         config[it.key()] = std::move(it.value());
     if (config.empty())

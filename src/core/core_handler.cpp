@@ -22,7 +22,7 @@ QString typeName(Json::value_t type)
 }
 } // namespace
 
-Json expect(const Json &answer, Json::value_t type, CoreMethod method)
+const Json &expect(const Json &answer, Json::value_t type, CoreMethod method)
 {
     if (answer.is_null() || answer.type() == type)
         return answer;
@@ -31,13 +31,13 @@ Json expect(const Json &answer, Json::value_t type, CoreMethod method)
 
 bool boolOr(const Json &answer, bool absent, CoreMethod method)
 {
-    const Json value = expect(answer, Json::value_t::boolean, method);
+    const Json &value = expect(answer, Json::value_t::boolean, method);
     return value.is_null() ? absent : value.get<bool>();
 }
 
 QString messageOrThrow(const Json &answer, CoreMethod method)
 {
-    const Json value = expect(answer, Json::value_t::string, method);
+    const Json &value = expect(answer, Json::value_t::string, method);
     if (value.is_null())
         throw CoreMethodException(CoreErrorCode::noResponse, QStringLiteral("Core did not answer ") + coreMethodName(method));
     return QString::fromStdString(value.get<std::string>());
@@ -46,7 +46,7 @@ QString messageOrThrow(const Json &answer, CoreMethod method)
 QList<TrackerInfo> connections(const Json &answer)
 {
     QList<TrackerInfo> out;
-    const Json value = expect(answer, Json::value_t::object, CoreMethod::getConnections);
+    const Json &value = expect(answer, Json::value_t::object, CoreMethod::getConnections);
     if (value.is_null())
         return out;
     const Json &list = json::at(value, "connections");
@@ -122,7 +122,7 @@ QCoro::Task<Traffic> CoreHandlerInterface::invokeTraffic(CoreMethod method, bool
 {
     auto task = call(method, Json(onlyStatisticsProxy));
     const Json answer = co_await std::move(task);
-    const Json value = expect(answer, Json::value_t::object, method);
+    const Json &value = expect(answer, Json::value_t::object, method);
     co_return value.is_null() ? Traffic{} : Traffic::fromJson(value);
 }
 
@@ -204,7 +204,7 @@ QCoro::Task<std::optional<Delay>> CoreHandlerInterface::getDelay(QString testUrl
     arguments["test-url"] = testUrl.toStdString();
     auto task = call(CoreMethod::asyncTestDelay, std::move(arguments), kDelayTimeoutMs);
     const Json answer = co_await std::move(task);
-    const Json value = expect(answer, Json::value_t::object, CoreMethod::asyncTestDelay);
+    const Json &value = expect(answer, Json::value_t::object, CoreMethod::asyncTestDelay);
     co_return value.is_null() ? std::nullopt : std::optional<Delay>(Delay::fromJson(value));
 }
 
@@ -244,7 +244,7 @@ QCoro::Task<std::optional<ExternalProvider>> CoreHandlerInterface::getExternalPr
 {
     auto task = call(CoreMethod::getExternalProvider, Json(name.toStdString()));
     const Json answer = co_await std::move(task);
-    const Json value = expect(answer, Json::value_t::object, CoreMethod::getExternalProvider);
+    const Json &value = expect(answer, Json::value_t::object, CoreMethod::getExternalProvider);
     co_return value.is_null() ? std::nullopt : std::optional<ExternalProvider>(ExternalProvider::fromJson(value));
 }
 

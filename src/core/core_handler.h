@@ -81,9 +81,10 @@ private:
 
 // How answers are taken (plain functions, shared by the operations).
 namespace core_answers {
-// The answer as the expected JSON type; null stays null; any other type
-// throws a type error.
-Json expect(const Json &answer, Json::value_t type, CoreMethod method);
+// The answer itself when it has the expected JSON type or is null (never a
+// copy: answers such as a profile's configuration are megabytes); any other
+// type throws a type error.
+const Json &expect(const Json &answer, Json::value_t type, CoreMethod method);
 bool boolOr(const Json &answer, bool absent, CoreMethod method);
 // Throws CoreMethodException "no_response" for an absent answer.
 QString messageOrThrow(const Json &answer, CoreMethod method);

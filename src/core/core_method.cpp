@@ -61,13 +61,18 @@ CoreMethodError CoreMethodError::fromJson(const Json &json)
     return error;
 }
 
-Json CoreMethodCall::toJson() const
+Json CoreMethodCall::toJson() const &
+{
+    return CoreMethodCall(*this).toJson();
+}
+
+Json CoreMethodCall::toJson() &&
 {
     Json out = Json::object();
     if (id)
         out["id"] = id->toStdString();
     out["method"] = coreMethodName(method).toStdString();
-    out["arguments"] = arguments;
+    out["arguments"] = std::move(arguments);
     return out;
 }
 

@@ -41,7 +41,9 @@ struct CoreMethodCall {
     Json arguments = nullptr;
 
     bool operator==(const CoreMethodCall &) const = default;
-    Json toJson() const;
+    Json toJson() const &;
+    // The same, moving the arguments into it.
+    Json toJson() &&;
     // Throws CoreMessageFormatError for a missing or unknown method name.
     static CoreMethodCall fromJson(const Json &json);
     // The same, moving the arguments out of json.

@@ -19,6 +19,20 @@ CoreMethodException closedError()
 // What became of a step that may time out.
 enum class StepEnd { done, slotCompleted, timedOut };
 
+// A call as the bytes that go to the core. A large call (a profile to check
+// is megabytes of Base64) is held twice at most at any time: its arguments
+// move into the message, and the message goes before its text is copied into
+// the bytes.
+QByteArray encodeCall(CoreMethodCall call)
+{
+    std::string text;
+    {
+        const Json message = std::move(call).toJson();
+        text = message.dump();
+    }
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
 // The error a failed connection wait or send turns into.
 std::exception_ptr callFailure(std::exception_ptr error, CoreMethod method)
 {
@@ -152,9 +166,7 @@ QCoro::Task<> CoreRpcClient::run(CoreMethod method, Json arguments, qint64 t, QS
         if (remaining <= 0) {
             end = StepEnd::timedOut;
         } else {
-            CoreMethodCall call{id, method, std::move(arguments)};
-            const QString text = QString::fromStdString(call.toJson().dump());
-            auto sendTask = withTimeout(m_binding->send(text), remaining);
+            auto sendTask = withTimeout(m_binding->send(encodeCall(CoreMethodCall{id, method, std::move(arguments)})), remaining);
             Promise<> sent = promiseOf(std::move(sendTask));
             co_await desktop::firstOf(sent, slot);
             end = stepOutcome(sent, slot, error);

@@ -188,8 +188,12 @@ QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray byte
     const QString reason = co_await validator(decoded);
     if (!reason.isEmpty())
         throw MessageException(reason);
-    const QString text = QString::fromUtf8(std::exchange(decoded, QByteArray()));
-    store->writeEncryptedConfigFile(getFile(profile, true), text);
+    // Stored as UTF-8 with any malformed sequence replaced, written from the
+    // bytes themselves when they are well formed (a large profile is then
+    // never held as UTF-16 text as well).
+    if (!decoded.isValidUtf8())
+        decoded = QString::fromUtf8(decoded).toUtf8();
+    store->writeEncryptedConfigFile(getFile(profile, true), std::exchange(decoded, QByteArray()));
     profile.lastUpdateDate = DateTime::now();
     co_return profile;
 }

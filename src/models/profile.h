@@ -146,10 +146,10 @@ public:
     // Plain configuration bytes from downloaded or stored bytes; empty when
     // nothing usable comes out. Never throws.
     virtual QByteArray decryptConfigBytes(const QByteArray &bytes, const std::optional<QString> &userId) = 0;
-    // Writes the text in the encrypted at-rest form, atomically (a temporary
-    // file renamed into place), making the parent folders; throws on refusal
-    // or failure, leaving any earlier file unchanged.
-    virtual void writeEncryptedConfigFile(const QString &path, const QString &text) = 0;
+    // Writes the text (UTF-8) in the encrypted at-rest form, atomically (a
+    // temporary file renamed into place), making the parent folders; throws on
+    // refusal or failure, leaving any earlier file unchanged.
+    virtual void writeEncryptedConfigFile(const QString &path, const QByteArray &utf8) = 0;
 };
 
 void setProfileDownloadService(std::shared_ptr<ProfileDownloadService> service);

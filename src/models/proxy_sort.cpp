@@ -152,3 +152,14 @@ void DelayTestKeys::clear()
     m_byUrl.clear();
     m_size = 0;
 }
+
+PendingDelayKeys::PendingDelayKeys()
+{
+    static const auto none = std::make_shared<const DelayTestKeys>();
+    m_keys = none;
+}
+
+PendingDelayKeys::PendingDelayKeys(std::shared_ptr<const DelayTestKeys> keys, quint64 revision)
+    : m_keys(keys ? std::move(keys) : PendingDelayKeys().m_keys), m_revision(revision)
+{
+}

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // Where a selection chain ends: the proxy (or group) name, whether the name
@@ -76,4 +77,22 @@ public:
 private:
     QHash<QString, QHash<QString, int>> m_byUrl;
     qsizetype m_size = 0;
+};
+
+// The pending keys as the cells hold them: the set its writer keeps, read
+// where it is and never copied (so a change is not paid for with a copy of a
+// large run's keys while someone looks), and the number of its changes, which
+// tells one state from the next. Everything runs on the event loop's thread.
+class PendingDelayKeys {
+public:
+    // No keys.
+    PendingDelayKeys();
+    PendingDelayKeys(std::shared_ptr<const DelayTestKeys> keys, quint64 revision);
+    const DelayTestKeys &operator*() const { return *m_keys; }
+    const DelayTestKeys *operator->() const { return m_keys.get(); }
+    bool operator!=(const PendingDelayKeys &other) const { return m_keys != other.m_keys || m_revision != other.m_revision; }
+
+private:
+    std::shared_ptr<const DelayTestKeys> m_keys;
+    quint64 m_revision = 0;
 };

@@ -193,7 +193,7 @@ RuntimeCells::RuntimeCells()
       currentSSID(cell<std::optional<QString>>("currentSSIDProvider")),
       locationPermissions(cell("locationPermissionsProvider", WifiSsidPermission::denied)),
       batteryOptimizationDisable(cell("batteryOptimizationDisableProvider", false)),
-      pendingDelayTests(cell("pendingDelayTestsProvider", share(DelayTestKeys{}))),
+      pendingDelayTests(cell("pendingDelayTestsProvider", PendingDelayKeys())),
       query(cells::cellFamily<QueryTag, QString>(QStringLiteral("queryProvider"))),
       loading(QStringLiteral("loadingProvider"),
               [](const LoadingTag &, const QString &name) { return std::make_shared<Loading>(name); },

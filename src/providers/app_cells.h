@@ -139,7 +139,7 @@ struct RuntimeCells {
     std::shared_ptr<cells::Cell<WifiSsidPermission>> locationPermissions;
     std::shared_ptr<cells::Cell<bool>> batteryOptimizationDisable;
     // Pending delay-test keys (test URL, proxy name).
-    std::shared_ptr<cells::Cell<cells::Shared<DelayTestKeys>>> pendingDelayTests;
+    std::shared_ptr<cells::Cell<PendingDelayKeys>> pendingDelayTests;
 
     // Families: query and selections reset when unwatched; loading marks live on.
     cells::Family<QueryTag, cells::Cell<QString>> query;

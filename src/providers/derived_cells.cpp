@@ -448,9 +448,9 @@ DerivedCells::DerivedCells(DerivedInputs in)
         QStringLiteral("delayTestPendingProvider"), [this, pending = r.pendingDelayTests](const DelayKey &key, const QString &name) {
             return Derived<bool>::create(
                 name,
-                [](const QString &testUrl, const SelectedProxyState &resolved, const cells::Shared<DelayTestKeys> &keys) {
+                [](const QString &testUrl, const SelectedProxyState &resolved, const PendingDelayKeys &keys) {
                     const auto [url, proxy] = delayTarget(testUrl, resolved);
-                    return keys && keys->contains(url, proxy);
+                    return keys->contains(url, proxy);
                 },
                 realTestUrl(key.second), realSelectedProxyState(key.first), pending);
         });

@@ -22,7 +22,7 @@ QByteArray fixedNonce() { return QByteArray("0123456789ab"); }
 
 QString gcmForm(const QByteArray &key, const QByteArray &plain)
 {
-    return QString::fromLatin1((fixedNonce() + gcmSeal(key, fixedNonce(), plain)).toBase64());
+    return QString::fromLatin1(gcmSeal(key, fixedNonce(), plain).toBase64());
 }
 
 QString sn2Form(qint64 expiry, const QString &uuid, const QByteArray &plain)

@@ -210,6 +210,19 @@ TEST_F(CoreControllerTest, GetConfigChecksAndRuleHandling)
         EXPECT_EQ(got, c.expected) << c.answer.dump();
     }
 
+    // The members are moved, never copied, however many there are: the
+    // texts of the answer are the texts of the configuration.
+    Json answer = Json::object();
+    for (int i = 0; i < 40; ++i)
+        answer["key-" + std::to_string(i)] = std::string(64, char('a' + i % 26));
+    answer["proxies"] = Json::array({std::string(64, 'p')});
+    const char *proxyText = answer["proxies"][0].get_ref<const std::string &>().data();
+    const char *firstText = answer["key-0"].get_ref<const std::string &>().data();
+    const Json config = CoreController::validatedConfig(std::move(answer));
+    EXPECT_EQ(config["proxies"][0].get_ref<const std::string &>().data(), proxyText);
+    EXPECT_EQ(config["key-0"].get_ref<const std::string &>().data(), firstText);
+    EXPECT_EQ(config.size(), 41u);
+
     // A missing file fails before the core is asked; an encrypted profile
     // file comes back with its rules.
     startCore({{"methods", {{"getConfig", {{"error", {{"code", "asked"}, {"message", "asked"}}}}}}}});

@@ -69,7 +69,7 @@ TEST_F(StandinTransportTest, RequestsLeaveInOrderAndAnswersComeBack)
     constexpr int kCalls = 50;
     for (int i = 1; i <= kCalls; ++i) {
         const Json request = {{"id", std::to_string(i)}, {"method", i == 1 ? "initClash" : "getIsInit"}, {"arguments", nullptr}};
-        fireAndForget(transport->send(QString::fromStdString(request.dump())));
+        fireAndForget(transport->send(QByteArray::fromStdString(request.dump())));
     }
     ASSERT_TRUE(testutil::waitUntil([&] { return frames.size() == kCalls; }));
     for (int i = 1; i <= kCalls; ++i) {

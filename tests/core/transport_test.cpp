@@ -174,9 +174,9 @@ TEST_F(TransportTest, SendsLeaveInCallOrderAndNoneAfterClose)
     openReady();
     server.frame(1);
     server.sendGate = Promise<>();
-    auto first = track(transport->send(QStringLiteral("one")));
-    auto second = track(transport->send(QStringLiteral("twö")));
-    auto third = track(transport->send(QStringLiteral("three")));
+    auto first = track(transport->send(QByteArrayLiteral("one")));
+    auto second = track(transport->send(QStringLiteral("twö").toUtf8()));
+    auto third = track(transport->send(QByteArrayLiteral("three")));
     const Promise<> gate = *server.sendGate;
     server.sendGate.reset();
     gate.complete();
@@ -185,14 +185,14 @@ TEST_F(TransportTest, SendsLeaveInCallOrderAndNoneAfterClose)
 
     // A send queued behind a slow one fails once the transport closed meanwhile.
     server.sendGate = Promise<>();
-    auto slow = track(transport->send(QStringLiteral("slow")));
-    auto queued = track(transport->send(QStringLiteral("queued")));
+    auto slow = track(transport->send(QByteArrayLiteral("slow")));
+    auto queued = track(transport->send(QByteArrayLiteral("queued")));
     awaitTask(transport->close());
     server.sendGate->complete();
     ASSERT_TRUE(testutil::waitUntil([&] { return queued->done; }));
     EXPECT_EQ(queued->errorText(), QStringLiteral("IPC transport is closed"));
 
-    auto late = track(transport->send(QStringLiteral("late")));
+    auto late = track(transport->send(QByteArrayLiteral("late")));
     ASSERT_TRUE(testutil::waitUntil([&] { return late->done; }));
     EXPECT_EQ(late->errorText(), QStringLiteral("IPC transport is closed"));
 }

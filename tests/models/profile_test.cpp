@@ -172,12 +172,12 @@ public:
         lastUserId = userId;
         return bytes.startsWith("garbage") ? QByteArray() : bytes;
     }
-    void writeEncryptedConfigFile(const QString &path, const QString &text) override
+    void writeEncryptedConfigFile(const QString &path, const QByteArray &utf8) override
     {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             throw std::runtime_error("cannot write");
-        file.write("ENC:" + text.toUtf8());
+        file.write("ENC:" + utf8);
         if (!file.commit())
             throw std::runtime_error("cannot commit");
     }
@@ -246,7 +246,8 @@ protected:
     int requests = 0;
     std::map<QString, QByteArray> bodies{{QStringLiteral("ok"), "proxies:\n  - name: a\n"},
                                          {QStringLiteral("bad"), "proxies: bad\n"},
-                                         {QStringLiteral("garbage"), "garbage!!"}};
+                                         {QStringLiteral("garbage"), "garbage!!"},
+                                         {QStringLiteral("latin"), "proxies:\n  - name: caf\xe9\n"}};
     QList<std::pair<QByteArray, QByteArray>> headers;
 };
 
@@ -271,6 +272,10 @@ TEST_F(ProfileUpdateTest, SuccessStoresTheFileAndTakesLabelAndUsageFromHeaders)
 
     headers = {};
     EXPECT_EQ(awaitTask(ProfileExtension::update(profile(44, "", "ok"), validator())).label, QStringLiteral("44"));
+
+    // A malformed UTF-8 sequence is stored as the replacement character.
+    awaitTask(ProfileExtension::update(profile(45, "", "latin"), validator()));
+    EXPECT_EQ(readFile(home.filePath(QStringLiteral("profiles/45.yaml"))), "ENC:proxies:\n  - name: caf\xef\xbf\xbd\n");
 
     // The subscription profile is written under its fixed name.
     awaitTask(ProfileExtension::update(profile(999999, "", "ok"), validator()));

@@ -137,13 +137,20 @@ TEST_F(IpcServerTest, ServesTheLaunchedPeerBothWays)
     EXPECT_EQ(frames[2], QByteArray("\3{\"a\":1}"));
     EXPECT_EQ(frames[3], QByteArray("\3{\"b\":2}"));
 
+    // Messages to the core, small, empty and large, arrive whole and in order.
+    const QByteArray large(3 * 1024 * 1024 + 5, 'x');
     awaitTask(bridge.sendIpcMessage("{\"id\":\"1\"}"));
+    awaitTask(bridge.sendIpcMessage(QByteArray()));
+    awaitTask(bridge.sendIpcMessage(large));
     ipc::MessageDecoder received;
     ASSERT_TRUE(waitUntil([&] {
         received.append(client.readAll());
-        return received.pendingBytes() >= 14;
+        return received.pendingBytes() >= 14 + 4 + 4 + large.size();
     }));
     EXPECT_EQ(received.next(), QByteArray("{\"id\":\"1\"}"));
+    EXPECT_EQ(received.next(), QByteArray());
+    EXPECT_EQ(received.next(), large);
+    EXPECT_EQ(received.pendingBytes(), 0);
 
     client.disconnectFromServer();
     ASSERT_TRUE(waitUntil([&] { return frames.size() == 5; }));

@@ -498,7 +498,7 @@ TEST(GroupCells, NestedSelectionResolvesToTheLeafAndItsDelay)
 
     DelayTestKeys pending;
     pending.acquire(QStringLiteral("http://inner/t"), QStringLiteral("leaf"));
-    c.container.runtime.pendingDelayTests->set(cells::share(pending));
+    c.container.runtime.pendingDelayTests->set(PendingDelayKeys(std::make_shared<DelayTestKeys>(pending), 1));
     EXPECT_TRUE(c.d.delayTestPending({QStringLiteral("Outer"), std::nullopt})->value());
     EXPECT_FALSE(c.d.delayTestPending({QStringLiteral("Plain"), std::nullopt})->value());
 

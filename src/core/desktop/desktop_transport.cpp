@@ -430,12 +430,11 @@ void IPCCoreTransport::handleStreamDone()
     fail(transportError("IPC server stopped unexpectedly"));
 }
 
-QCoro::Task<> IPCCoreTransport::send(QString text)
+QCoro::Task<> IPCCoreTransport::send(QByteArray bytes)
 {
     auto self = shared_from_this();
     if (m_state == DesktopTransportState::closed)
         throwError(TransportException(QStringLiteral("IPC transport is closed")));
-    QByteArray bytes = text.toUtf8();
     const Promise<> previous = m_sendTail;
     const Promise<> mine;
     m_sendTail = mine;
@@ -539,10 +538,10 @@ QCoro::Task<> DesktopCoreTransportBinding::open()
     co_await transport->open();
 }
 
-QCoro::Task<> DesktopCoreTransportBinding::send(QString text)
+QCoro::Task<> DesktopCoreTransportBinding::send(QByteArray message)
 {
     auto transport = m_transport;
-    co_await transport->send(std::move(text));
+    co_await transport->send(std::move(message));
 }
 
 QCoro::Task<TransportConnected> DesktopCoreTransportBinding::waitUntilConnected(qint64 limitMs)

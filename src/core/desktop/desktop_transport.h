@@ -89,8 +89,9 @@ public:
     // Done when the server is ready; shared by concurrent callers. A failed
     // opening is never retried on the same transport.
     QCoro::Task<> open();
-    // Done when the bridge took the message; messages leave in call order.
-    QCoro::Task<> send(QString text);
+    // Done when the bridge took the message (UTF-8); messages leave in call
+    // order.
+    QCoro::Task<> send(QByteArray message);
     QCoro::Task<TransportConnected> waitUntilConnected(qint64 limitMs);
     // The first call closes; later calls share its outcome.
     QCoro::Task<> close();
@@ -133,7 +134,7 @@ public:
     static std::shared_ptr<DesktopCoreTransportBinding> create(std::shared_ptr<IPCCoreTransport> first);
 
     QCoro::Task<> open();
-    QCoro::Task<> send(QString text);
+    QCoro::Task<> send(QByteArray message);
     QCoro::Task<TransportConnected> waitUntilConnected(qint64 limitMs);
     // Swaps in a fresh transport; the old one is closed first. Fails once the
     // binding is closed.

@@ -33,7 +33,7 @@ bool isGlobalGroup(const Json &group)
 
 } // namespace
 
-Json injectLandingProxy(const Json &config, const QString &storeJson)
+Json injectLandingProxy(Json config, const QString &storeJson)
 {
     // The same tolerant reading as the landing proxies page: what the page
     // shows as active is what is chained, and nothing else.
@@ -50,11 +50,17 @@ Json injectLandingProxy(const Json &config, const QString &storeJson)
     const std::optional<std::string> username = item->username.toStdString();
     const std::optional<std::string> password = item->password.toStdString();
 
-    Json result = config;
+    // The lists are moved out and back in, never copied: a profile's proxies
+    // are most of its size.
+    Json result = std::move(config);
     if (!result.is_object())
         fail(QStringLiteral("configuration is not a map"));
-    Json proxies = result.contains("proxies") && result["proxies"].is_array() ? result["proxies"] : Json::array();
-    Json groups = result.contains("proxy-groups") && result["proxy-groups"].is_array() ? result["proxy-groups"] : Json::array();
+    const auto takeList = [&result](const char *key) {
+        const auto it = result.find(key);
+        return it != result.end() && it->is_array() ? std::move(*it) : Json::array();
+    };
+    Json proxies = takeList("proxies");
+    Json groups = takeList("proxy-groups");
 
     std::vector<std::string> names;
     for (const Json &proxy : proxies) {

@@ -10,6 +10,7 @@
 // The configuration with the chains added. The store is read as the landing
 // proxies page reads it (common/landing_proxy_store.h): a store that cannot
 // be read, or without a usable active entry with an address, gives the
-// configuration back unchanged. The input is never changed; content that
+// configuration back unchanged. The configuration is taken as a value (a
+// large one is moved in and its lists are moved, never copied); content that
 // cannot be rewritten throws.
-Json injectLandingProxy(const Json &config, const QString &storeJson);
+Json injectLandingProxy(Json config, const QString &storeJson);

@@ -71,7 +71,7 @@ void PendingDelayTests::acquire(const DelayTestTargets &keys)
     bool added = false;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const DelayTestTarget key = keys.at(i);
-        added = m_keys.acquire(key.testUrl, key.proxyName) || added;
+        added = m_keys->acquire(key.testUrl, key.proxyName) || added;
     }
     if (added)
         publish();
@@ -81,22 +81,22 @@ void PendingDelayTests::release(const QList<DelayTestTarget> &keys)
 {
     bool removed = false;
     for (const DelayTestTarget &key : keys)
-        removed = m_keys.release(key.testUrl, key.proxyName) || removed;
+        removed = m_keys->release(key.testUrl, key.proxyName) || removed;
     if (removed)
         publish();
 }
 
 void PendingDelayTests::clear()
 {
-    if (m_keys.isEmpty())
+    if (m_keys->isEmpty())
         return;
-    m_keys.clear();
+    m_keys->clear();
     publish();
 }
 
 void PendingDelayTests::publish()
 {
-    m_cell->set(cells::share(DelayTestKeys(m_keys)));
+    m_cell->set(PendingDelayKeys(m_keys, ++m_revision));
 }
 
 // ---------------------------------------------------------------- the action

@@ -57,23 +57,27 @@ private:
 };
 
 // The pending delay-test keys with a count per key: a key stays pending while
-// any run holds it. The cell is told only when a key comes or goes; what it
-// shows shares its entries with the counts until they next change.
+// any run holds it. The cell is told only when a key comes or goes, and shows
+// the counts themselves (see PendingDelayKeys).
 class PendingDelayTests {
 public:
-    explicit PendingDelayTests(std::shared_ptr<cells::Cell<cells::Shared<DelayTestKeys>>> cell) : m_cell(std::move(cell)) {}
+    explicit PendingDelayTests(std::shared_ptr<cells::Cell<PendingDelayKeys>> cell)
+        : m_cell(std::move(cell)), m_keys(std::make_shared<DelayTestKeys>())
+    {
+    }
     // keys: distinct.
     void acquire(const DelayTestTargets &keys);
     void release(const QList<DelayTestTarget> &keys);
     void clear();
-    int count(const QString &testUrl, const QString &proxyName) const { return m_keys.count(testUrl, proxyName); }
+    int count(const QString &testUrl, const QString &proxyName) const { return m_keys->count(testUrl, proxyName); }
     // The result of a pending key takes the key's texts (see DelayTestKeys).
-    void shareTexts(Delay &delay) const { m_keys.shareTexts(delay.url, delay.name); }
+    void shareTexts(Delay &delay) const { m_keys->shareTexts(delay.url, delay.name); }
 
 private:
     void publish();
-    std::shared_ptr<cells::Cell<cells::Shared<DelayTestKeys>>> m_cell;
-    DelayTestKeys m_keys;
+    std::shared_ptr<cells::Cell<PendingDelayKeys>> m_cell;
+    std::shared_ptr<DelayTestKeys> m_keys;
+    quint64 m_revision = 0;
 };
 
 class ProxiesAction {

@@ -638,12 +638,12 @@ namespace {
 
 // The configuration with the landing proxy chained in; the configuration as it
 // was when the store holds no active landing proxy. Failures are thrown.
-Json withLandingProxy(const Json &config, const std::optional<QString> &store)
+Json withLandingProxy(Json config, const std::optional<QString> &store)
 {
     if (!store)
         return config;
     try {
-        return injectLandingProxy(config, *store);
+        return injectLandingProxy(std::move(config), *store);
     } catch (const std::exception &e) {
         commonPrint().log(QStringLiteral("landing proxy inject error: ") + exceptionText(e), LogLevel::warning);
         throwText(QStringLiteral("landing proxy inject error: ") + exceptionText(e) +
@@ -686,11 +686,11 @@ QCoro::Task<std::pair<QString, QByteArray>> SetupAction::getProfile(PatchClashCo
     }
     patch.tun = TunExt::getRealTun(patch.tun, network.routeMode);
     if (scriptText && !scriptText->isEmpty()) {
-        auto evaluating = handleEvaluate(*scriptText, config);
+        auto evaluating = handleEvaluate(*scriptText, std::move(config));
         config = co_await guarded(m_env.life, std::move(evaluating));
     }
     const std::optional<QString> store = inputs.landingProxyStore ? inputs.landingProxyStore() : std::nullopt;
-    config = withLandingProxy(config, store);
+    config = withLandingProxy(std::move(config), store);
 
     MakeRealProfileInput input;
     input.profilesPath = appPath().profilesPath();

@@ -275,7 +275,7 @@ TEST_F(RunningTest, FortyProxiesKeepSixteenTestsInFlight)
     QList<Proxy> proxies = applyManyProxies(40);
     proxies.append(proxies.first()); // the same target twice is measured once
     int largestPending = 0;
-    auto watch = runtime().pendingDelayTests->listen([&](const cells::Shared<DelayTestKeys> &keys) {
+    auto watch = runtime().pendingDelayTests->listen([&](const PendingDelayKeys &keys) {
         largestPending = std::max(largestPending, int(keys->size()));
     });
     auto run = track(actions->proxies.delayTest(proxies, QString()));
@@ -311,7 +311,7 @@ TEST_F(RunningTest, ResultsAreStoredInBatchesAndLeavePendingWithTheirValues)
     DelayTestKeys lastPending;
     QStringList freedWithoutValue;
     int publishes = 0;
-    auto pending = runtime().pendingDelayTests->listen([&](const cells::Shared<DelayTestKeys> &keys) {
+    auto pending = runtime().pendingDelayTests->listen([&](const PendingDelayKeys &keys) {
         ++publishes;
         lastPending.forEach([&](const QString &url, const QString &name) {
             if (!keys->contains(url, name) && !runtime().delayDataSource->value()->value(url).contains(name))
@@ -423,6 +423,47 @@ TEST_F(RunningTest, OverlappingRunsKeepAKeyPendingUntilBothEndAndCancelEmptiesTh
     ASSERT_TRUE(waitFor([&] { return third->done; }));
     EXPECT_FALSE(*third->value);
     EXPECT_TRUE(runtime().delayDataSource->value()->isEmpty());
+}
+
+// The cell shows the counts themselves: a key that goes while someone holds
+// what the cell showed costs no copy of the others, and the holder sees the
+// change. Only a key that comes or goes tells the watchers.
+TEST(PendingDelayTestsCell, ChangesInPlaceAndTellsOnlyWhenAKeyComesOrGoes)
+{
+    auto cell = std::make_shared<cells::Cell<PendingDelayKeys>>(QStringLiteral("pending"));
+    PendingDelayTests pending(cell);
+    const QString url = QStringLiteral("http://t/");
+    DelayTestTargets targets;
+    for (int i = 0; i < 1000; ++i)
+        targets.append(QStringLiteral("p%1").arg(i), url);
+    int told = 0;
+    auto watch = cell->listen([&](const PendingDelayKeys &) { ++told; });
+
+    pending.acquire(targets);
+    EXPECT_EQ(told, 1);
+    const PendingDelayKeys held = cell->value();
+    const DelayTestKeys *shown = &*held;
+    EXPECT_EQ(held->size(), 1000);
+
+    pending.release({DelayTestTarget{QStringLiteral("p0"), url}});
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(&*cell->value(), shown);
+    EXPECT_EQ(held->size(), 999);
+    EXPECT_FALSE(held->contains(url, QStringLiteral("p0")));
+
+    // A second holder of a key: its release leaves the key pending, untold.
+    pending.acquire(targets);
+    EXPECT_EQ(told, 3); // p0 came back
+    pending.release({DelayTestTarget{QStringLiteral("p1"), url}});
+    EXPECT_EQ(told, 3);
+    EXPECT_TRUE(cell->value()->contains(url, QStringLiteral("p1")));
+    EXPECT_EQ(pending.count(url, QStringLiteral("p1")), 1);
+
+    pending.clear();
+    EXPECT_EQ(told, 4);
+    EXPECT_TRUE(cell->value()->isEmpty());
+    pending.clear();
+    EXPECT_EQ(told, 4);
 }
 
 TEST_F(RunningTest, EndToEndThroughTheMixedPort)

@@ -303,6 +303,15 @@ TEST(LandingProxyTest, DefaultsAndUnchangedCases)
                                      store(R"({"id":"k","ip":"h","port":"x1"})")})
         EXPECT_EQ(injectLandingProxy(config, unchanged), config) << unchanged.toStdString();
     EXPECT_THROW(injectLandingProxy(Json::array(), store(R"({"id":"k","ip":"h"})")), MessageException);
+
+    // A configuration moved in has its proxies moved through, chained or not.
+    for (const QString &text : {store(R"({"id":"k","ip":"h"})"), QStringLiteral("not json")}) {
+        Json moved = config;
+        moved["proxies"][0]["password"] = std::string(64, 's');
+        const char *secret = moved["proxies"][0]["password"].get_ref<const std::string &>().data();
+        const Json out = injectLandingProxy(std::move(moved), text);
+        EXPECT_EQ(out["proxies"][0]["password"].get_ref<const std::string &>().data(), secret) << text.toStdString();
+    }
 }
 
 TEST(LandingProxyTest, ChainsExactlyWhatThePageShowsAsActive)
