@@ -39,7 +39,6 @@ Item {
         color: Theme.alpha(Theme.colors.surfaceContainerHighest, Theme.dark ? 0.92 : 0.96)
         border.width: 1
         border.color: Theme.alpha(Theme.colors.outlineVariant, 0.2)
-        layer.enabled: true
 
         SvgIcon {
             id: megaphone
