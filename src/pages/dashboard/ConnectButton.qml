@@ -56,10 +56,11 @@ Item {
         anchors.centerIn: aura
         opacity: Dashboard.buttonOpacity
         Behavior on opacity { NumberAnimation { duration: Theme.duration(220); easing.type: Easing.OutCubic } }
-        // Drawn once into its own texture: the aura moves under it every
-        // frame, and a renderer that repaints what changed then copies the
-        // disk instead of filling its shapes again.
-        layer.enabled: true
+        // Drawn into its own texture while the aura moves under it every
+        // frame: a renderer that repaints what changed then copies the disk
+        // instead of filling its shapes again. While the aura is still, the
+        // disk is drawn straight and no texture is kept for it.
+        layer.enabled: cycle.running
         layer.smooth: true
         // The accent shadow reaches past the disk.
         layer.sourceRect: Qt.rect(-4, -4, width + 8, height + 14)
