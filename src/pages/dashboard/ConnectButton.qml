@@ -59,8 +59,11 @@ Item {
         // Drawn into its own texture while the aura moves under it every
         // frame: a renderer that repaints what changed then copies the disk
         // instead of filling its shapes again. While the aura is still, the
-        // disk is drawn straight and no texture is kept for it.
-        layer.enabled: cycle.running
+        // software renderer draws the disk straight and keeps no texture for
+        // it. A graphics card draws shapes with smooth edges only into a
+        // multisampled texture, so there the disk always has one.
+        layer.enabled: cycle.running || GraphicsInfo.api !== GraphicsInfo.Software
+        layer.samples: GraphicsInfo.api === GraphicsInfo.Software ? 0 : 4
         layer.smooth: true
         // The accent shadow reaches past the disk.
         layer.sourceRect: Qt.rect(-4, -4, width + 8, height + 14)
