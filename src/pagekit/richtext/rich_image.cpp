@@ -93,12 +93,32 @@ QSize richImageDecodeSize(const QSize &source, const QByteArray &format, int dec
     return QSize(std::max(1, int(source.width() * scale)), std::max(1, int(source.height() * scale)));
 }
 
+namespace {
+
+// The format a picture's first bytes name, for the common formats that name
+// themselves: told it, the reader asks no other format's plugin whether it
+// can read the bytes (which loads every installed image plugin).
+QByteArray richImageFormatOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return "gif";
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return "webp";
+    return {};
+}
+
+} // namespace
+
 QImage decodeRichImage(const QByteArray &bytes, int decodeWidth)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, richImageFormatOf(bytes));
     reader.setAutoTransform(true);
     // Nothing the reader allocates may pass the source bound, whatever a
     // format's own header claims.

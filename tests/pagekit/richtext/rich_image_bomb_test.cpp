@@ -3,6 +3,7 @@
 // worker thread, so neither memory nor the GUI thread pays for it.
 #include "pagekit/richtext/rich_image.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -126,6 +127,25 @@ TEST(RichImageBombs, SizesAreBoundedBeforeDecoding)
             EXPECT_LE(qint64(size.width()) * size.height(), RichImageCache::kMaxDecodedPixels);
     }
     EXPECT_TRUE(decodeRichImage(QByteArray("not a picture")).isNull());
+}
+
+// Pictures in each format decode, those named by their first bytes and
+// those found by probing alike; a named one cut short decodes to nothing.
+TEST(RichImageBombs, EveryFormatDecodesWhetherItsBytesNameItOrNot)
+{
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    for (const char *format : {"png", "jpeg", "gif", "bmp", "ppm"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.save(&buffer, format))
+            continue; // no writer for it here
+        EXPECT_EQ(decodeRichImage(bytes).size(), QSize(64, 32)) << format;
+        EXPECT_EQ(decodeRichImage(bytes, 32).size(), QSize(32, 16)) << format;
+        if (QByteArray(format) == "png")
+            EXPECT_TRUE(decodeRichImage(bytes.left(24)).isNull());
+    }
 }
 
 // Six pictures of about 100 KB that decode to 128 MiB each, as data
