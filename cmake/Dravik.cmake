@@ -141,3 +141,61 @@ function(dravik_tests)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;DRAVIK_HOST_TOOLS_DIR=${CMAKE_BINARY_DIR}/host-standins"
                TIMEOUT ${timeout} ${extra_props})
 endfunction()
+
+# The glue Qt writes for each QML module (the plugin class, the object that
+# imports the static plugin and the loader of the compiled QML files) is a
+# few lines over QtCore's and QtQml's headers: three units per module, each
+# about 3 CPU-seconds of parsing those headers. They all compile against one
+# precompiled copy of them instead (0.3 s each). A precompiled header serves
+# only units that define at least the macros it was made with, so the two
+# hosts take only what every such unit has (Qt6::Qml's, and the plugins'
+# QT_PLUGIN/QT_STATICPLUGIN); -Winvalid-pch would tell where one is not used.
+# Call once, after every QML module is made (the end of the top CMakeLists).
+function(dravik_qml_glue_pch)
+  set(pending ${PROJECT_SOURCE_DIR})
+  set(modules)
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(plugin ${t} QT_QML_MODULE_PLUGIN_TARGET)
+      if(plugin)
+        list(APPEND modules ${t})
+      endif()
+    endforeach()
+  endwhile()
+  if(NOT modules)
+    return()
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/qml_glue_pch)
+  file(CONFIGURE OUTPUT ${dir}/host.cpp CONTENT "// Hosts the QML glue's precompiled header.\n")
+  add_library(dravik_qml_plugin_pch OBJECT ${dir}/host.cpp)
+  target_link_libraries(dravik_qml_plugin_pch PRIVATE Qt6::Qml)
+  target_compile_definitions(dravik_qml_plugin_pch PRIVATE QT_PLUGIN QT_STATICPLUGIN QT_DEPRECATED_WARNINGS)
+  target_precompile_headers(dravik_qml_plugin_pch PRIVATE <QtPlugin> <QtQml/qqmlextensionplugin.h>)
+  add_library(dravik_qml_loader_pch OBJECT ${dir}/host.cpp)
+  target_link_libraries(dravik_qml_loader_pch PRIVATE Qt6::Qml)
+  target_precompile_headers(dravik_qml_loader_pch PRIVATE
+    <QtQml/qqmlprivate.h> <QtCore/qdir.h> <QtCore/qurl.h> <QtCore/qhash.h> <QtCore/qstring.h>)
+  set_target_properties(dravik_qml_plugin_pch dravik_qml_loader_pch PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+  # The (empty) moc output of these targets would only load the header.
+  function(dravik_glue_reuse t host)
+    target_precompile_headers(${t} REUSE_FROM ${host})
+    get_target_property(bindir ${t} BINARY_DIR)
+    set_source_files_properties(${bindir}/${t}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${t}
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endfunction()
+  foreach(m IN LISTS modules)
+    get_target_property(plugin ${m} QT_QML_MODULE_PLUGIN_TARGET)
+    foreach(t ${plugin} ${plugin}_init)
+      if(TARGET ${t} AND NOT t STREQUAL m)
+        dravik_glue_reuse(${t} dravik_qml_plugin_pch)
+      endif()
+    endforeach()
+    if(TARGET ${m}_qmlcache)
+      dravik_glue_reuse(${m}_qmlcache dravik_qml_loader_pch)
+    endif()
+  endforeach()
+endfunction()
