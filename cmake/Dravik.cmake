@@ -118,6 +118,9 @@ function(dravik_tests)
   endif()
   target_link_libraries(${ARG_NAME} PRIVATE testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
   dravik_test_flags(${ARG_NAME})
+  # GoogleTest's, the JSON library's and QtCore's headers precompiled once
+  # (tests/support/CMakeLists.txt).
+  target_precompile_headers(${ARG_NAME} REUSE_FROM dravik_test_pch)
   target_compile_definitions(${ARG_NAME} PRIVATE DRAVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DRAVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # LABEL: a ctest label for every test of the target (ctest -L);
   # TIMEOUT: a longer limit than the suite's (a sanitized build keeps its own);
