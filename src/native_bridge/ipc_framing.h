@@ -9,6 +9,8 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <array>
+#include <cstring>
 #include <optional>
 
 namespace ipc {
@@ -18,11 +20,20 @@ namespace ipc {
 inline constexpr quint32 kMaxMessageBytes = 64u * 1024u * 1024u;
 inline constexpr int kHeaderBytes = 4;
 
+// The length in front of a message of the given size.
+inline std::array<char, kHeaderBytes> messageHeader(qsizetype size)
+{
+    std::array<char, kHeaderBytes> header;
+    qToLittleEndian<quint32>(quint32(size), header.data());
+    return header;
+}
+
 inline QByteArray encodeMessage(QByteArrayView payload)
 {
     QByteArray out;
     out.resize(kHeaderBytes + payload.size());
-    qToLittleEndian<quint32>(quint32(payload.size()), out.data());
+    const auto header = messageHeader(payload.size());
+    memcpy(out.data(), header.data(), header.size());
     if (!payload.isEmpty())
         memcpy(out.data() + kHeaderBytes, payload.data(), size_t(payload.size()));
     return out;

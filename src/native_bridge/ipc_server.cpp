@@ -256,9 +256,8 @@ void IpcServer::send(const QByteArray &message)
         throw NativeBridgeError(QStringLiteral("IPC message of %1 bytes exceeds the limit").arg(message.size()));
     // The length and the message go as two writes: the socket keeps a large
     // message as it is given instead of a framed copy of it.
-    char header[ipc::kHeaderBytes];
-    qToLittleEndian<quint32>(quint32(message.size()), header);
-    if (m_peer->write(header, ipc::kHeaderBytes) < 0 || (!message.isEmpty() && m_peer->write(message) < 0))
+    const auto header = ipc::messageHeader(message.size());
+    if (m_peer->write(header.data(), qint64(header.size())) < 0 || (!message.isEmpty() && m_peer->write(message) < 0))
         throw NativeBridgeError(QStringLiteral("IPC write failed: %1").arg(m_peer->errorString()));
 }
 
