@@ -10,6 +10,7 @@
 
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -63,30 +64,38 @@ QList<Group> toGroups(const ComputeGroupsInput &state, const GroupSorter &sort)
         return {};
     // An ordered JSON object finds a key by walking its entries: index them
     // once, or a group of n members costs n walks over n entries.
-    std::unordered_map<std::string_view, const Json *> byName;
+    struct Entry {
+        const Json *json;
+        qsizetype member = -1; // into members, once the proxy is read
+    };
+    std::unordered_map<std::string_view, Entry> byName;
     byName.reserve(proxies.size());
     for (auto it = proxies.begin(); it != proxies.end(); ++it)
-        byName.emplace(it.key(), &it.value());
-    const auto lookUp = [&byName](const std::string &name) -> const Json * {
+        byName.emplace(it.key(), Entry{&it.value()});
+    const auto lookUp = [&byName](const std::string &name) -> Entry * {
         const auto found = byName.find(name);
-        return found == byName.end() ? nullptr : found->second;
+        return found == byName.end() ? nullptr : &found->second;
     };
     // A proxy is read once however many groups list it (every proxy is in
     // GLOBAL as well as in its own groups): the groups hold copies of one
     // record and so share its texts (the type names are shared by all).
-    std::unordered_map<const Json *, Proxy> members;
+    // The records lie in one block: a node per record would sit between the
+    // names that outlive this build and leave a hole beside each of them.
+    std::vector<Proxy> members;
     members.reserve(proxies.size());
-    const auto memberOf = [&](const Json *entry) -> const Proxy & {
-        auto found = members.find(entry);
-        if (found == members.end())
-            found = members.emplace(entry, Proxy::fromJson(*entry)).first;
-        return found->second;
+    const auto memberOf = [&members](Entry &entry) -> const Proxy & {
+        if (entry.member < 0) {
+            members.push_back(Proxy::fromJson(*entry.json));
+            entry.member = qsizetype(members.size()) - 1;
+        }
+        return members[size_t(entry.member)];
     };
     QList<Group> groups;
     for (const QString &name : state.proxiesData.all) {
-        const Json *entry = lookUp(name.toStdString());
-        if (!entry || !entry->is_object())
+        const Entry *found = lookUp(name.toStdString());
+        if (!found || !found->json->is_object())
             continue;
+        const Json *entry = found->json;
         const Json &type = json::at(*entry, "type");
         if (!type.is_string() || !groupTypeNames().contains(QString::fromStdString(type.get<std::string>())))
             continue;
@@ -101,8 +110,8 @@ QList<Group> toGroups(const ComputeGroupsInput &state, const GroupSorter &sort)
                 for (const Json &member : names) {
                     if (!member.is_string())
                         continue;
-                    if (const Json *found = lookUp(member.get_ref<const std::string &>()))
-                        all.append(memberOf(found));
+                    if (Entry *known = lookUp(member.get_ref<const std::string &>()))
+                        all.append(memberOf(*known));
                 }
             } catch (const rec::TypeError &e) {
                 throw e.withKey(QStringLiteral("all"));
