@@ -59,10 +59,15 @@ Item {
             id: line
             objectName: "marqueeLine"
             x: separator.x + separator.width + 2
+            // Inside the border: the fade would cover it.
+            y: bar.border.width
             width: chevron.x - x
-            height: parent.height
+            height: parent.height - 2 * bar.border.width
             controller: ctl
-            fadeColor: bar.color
+            // The bar as it shows over the page (the page's surface colour at
+            // the top): the fade drawn in the bar's own translucent colour
+            // would lay it twice over the page and show as a lighter box.
+            fadeColor: Qt.tint(Theme.colors.surface, bar.color)
             moving: !Theme.reducedMotion
         }
         SvgIcon {
