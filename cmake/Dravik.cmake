@@ -205,16 +205,17 @@ endfunction()
 
 # The libraries that wire the pages, the services and the app together run
 # once or on a tap, not in a loop: they compile for size. Their code is most
-# of what a start runs (about 2.5 MiB of the 3.8 MiB), and the start maps
+# of what a start runs (about 2.2 MiB of the 3.8 MiB), and the start maps
 # every page of it. The libraries the benchmarks time keep the build type's
 # optimisation: the profile build and the core's message path (profile,
 # core, foundation, common, models), the database, the busy pages
-# (connection, proxies, logsview, keyedlists) and the items drawn every frame
-# (widgets, color). Tests compile at -O0 whatever this says.
+# (connection, proxies, logsview, keyedlists) and what is drawn every frame
+# (widgets, color, and dashboard with the connect button's aura). Tests
+# compile at -O0 whatever this says.
 option(DRAVIK_SIZE_FIRST "Compile the wiring libraries for size (-Os)" ON)
 set(DRAVIK_SIZE_FIRST_TARGETS
   dravik_app providers panel manager tray l10n proxy native_bridge wifi_ssid htmlcontent noticecore
-  pages dashboard login store configview noticepage toolsview resourcesview aboutview invite account
+  pages login store configview noticepage toolsview resourcesview aboutview invite account
   chat chatutils panelkit editorview knowledgepage ticketpage carouselpage checkinpage richtext)
 # Call once, after every target is made (the end of the top CMakeLists).
 function(dravik_size_first)
