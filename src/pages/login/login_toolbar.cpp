@@ -22,7 +22,7 @@ QString languageLabel(const QString &value)
     // Each language's own name, as every catalogue holds it under its code.
     static const QHash<QString, QString> ownNames{
         {QStringLiteral("en"), QStringLiteral("English")},         {QStringLiteral("ja"), QStringLiteral("日本語")},
-        {QStringLiteral("ko"), QStringLiteral("한국인")},           {QStringLiteral("ru"), QStringLiteral("Русский")},
+        {QStringLiteral("ko"), QStringLiteral("한국어")},           {QStringLiteral("ru"), QStringLiteral("Русский")},
         {QStringLiteral("vi"), QStringLiteral("Tiếng Việt")},      {QStringLiteral("zh_CN"), QStringLiteral("中文简体")},
         {QStringLiteral("zh_TW"), QStringLiteral("中文繁体")},
     };

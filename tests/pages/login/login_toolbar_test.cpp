@@ -46,6 +46,10 @@ TEST(LoginToolbarLanguage, DefaultIsCheckedUntilALanguageIsChosen)
                                   QStringLiteral("ru"), QStringLiteral("vi"), QStringLiteral("zh_CN"), QStringLiteral("zh_TW")}));
     EXPECT_TRUE(entries[0].toMap()[QStringLiteral("checked")].toBool());
     EXPECT_EQ(entries[0].toMap()[QStringLiteral("label")].toString(), appLocalizations().defaultText());
+    // Each language by its own name, as the catalogues hold it, whether or
+    // not a catalogue is loaded.
+    EXPECT_EQ(entries[3].toMap()[QStringLiteral("label")].toString(), QStringLiteral("한국어"));
+    EXPECT_EQ(entries[4].toMap()[QStringLiteral("label")].toString(), QStringLiteral("Русский"));
 
     QSignalSpy changed(&model, &LoginToolbarModel::changed);
     model.chooseLanguage(QStringLiteral("zh_CN"));
