@@ -223,9 +223,12 @@ function(dravik_size_first)
     return()
   endif()
   foreach(t IN LISTS DRAVIK_SIZE_FIRST_TARGETS)
-    if(TARGET ${t})
-      # After the build type's -O2 on the command line, so it wins.
-      target_compile_options(${t} PRIVATE -Os)
+    if(NOT TARGET ${t})
+      # A renamed library would otherwise drop out of the list unnoticed.
+      message(WARNING "DRAVIK_SIZE_FIRST_TARGETS names ${t}, which is no target")
+      continue()
     endif()
+    # After the build type's -O2 on the command line, so it wins.
+    target_compile_options(${t} PRIVATE -Os)
   endforeach()
 endfunction()
