@@ -22,6 +22,8 @@ Row {
         required property Item toolbar
         required property Item button
 
+        // Open: the button's tool tip stays hidden, as the menu covers it.
+        readonly property bool shown: item !== null && item.opened
         active: false
         function menu() {
             if (!active) {
@@ -47,7 +49,7 @@ Row {
             height: 40
             leftPadding: 10
             rightPadding: 10
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && !languageMenuLoader.shown
             ToolTip.text: L10n.language
             onClicked: languageMenuLoader.toggle()
             contentItem: Row {
@@ -86,7 +88,7 @@ Row {
             objectName: "themeButton"
             width: 40
             height: 40
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && !themeMenuLoader.shown
             ToolTip.text: L10n.themeMode
             onClicked: themeMenuLoader.toggle()
             contentItem: Item {

@@ -94,7 +94,7 @@ Item {
                 enabled: !root.updating
                 icon.source: "qrc:/qt/qml/Dravik/Resources/icons/more_vert.svg"
                 icon.color: Theme.colors.onSurfaceVariant
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered && !menuBox.menu.opened
                 ToolTip.text: L10n.more
                 onClicked: menuBox.open()
             }

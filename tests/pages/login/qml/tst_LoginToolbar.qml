@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Dravik.Widgets
 import Dravik.Login
@@ -101,6 +102,48 @@ Item {
                 compare(testSupport.locale, values[i] === "system" ? "" : values[i])
                 verify(menu.itemAt(values.indexOf(values[i])).current, values[i] + " carries the mark")
             }
+        }
+
+        // A button's tool tip shows while the pointer rests on it, and not
+        // while its menu is open over it.
+        function test_toolTipHiddenWhileMenuOpen_data() {
+            return [
+                { tag: "language", button: "languageButton", menu: "languageMenu", tip: L10n.language },
+                { tag: "theme", button: "themeButton", menu: "themeMenu", tip: L10n.themeMode },
+            ]
+        }
+
+        // Whether the shared tool tip is up on the overlay with this text.
+        function toolTipShown(text) {
+            const holds = (item) => {
+                if (item.text === text)
+                    return true
+                for (let i = 0; i < item.children.length; ++i)
+                    if (holds(item.children[i]))
+                        return true
+                return false
+            }
+            const layers = Overlay.overlay.children
+            for (let i = 0; i < layers.length; ++i)
+                if (layers[i].visible && holds(layers[i]))
+                    return true
+            return false
+        }
+
+        function test_toolTipHiddenWhileMenuOpen(data) {
+            const toolbar = createTemporaryObject(toolbarComponent, root, { desktop: true })
+            const button = findChild(toolbar, data.button)
+            // Hover follows the platform's style hint, off on the offscreen one.
+            button.hoverEnabled = true
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryVerify(() => button.hovered)
+            tryVerify(() => toolTipShown(data.tip))
+            const menu = openMenu(toolbar, data.button, data.menu)
+            tryVerify(() => !toolTipShown(data.tip), 2000, "no tool tip over the open menu")
+            menu.close()
+            tryVerify(() => !menu.visible)
+            mouseMove(button, button.width / 2 + 1, button.height / 2)
+            tryVerify(() => toolTipShown(data.tip), 2000, "the tool tip is back once the menu is closed")
         }
 
         // The theme menu's check mark and chevron sit at the end of their rows.
