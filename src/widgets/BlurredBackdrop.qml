@@ -62,10 +62,18 @@ Item {
     }
 
     // Taken again when the theme changes, so the backdrop never keeps the old
-    // brightness, and once more after colour transitions behind it have ended.
+    // brightness, and once more after colour transitions behind it have ended;
+    // so too when the language changes, so it never shows the old texts.
     Connections {
         target: Theme
         function onColorsChanged() {
+            root.refresh()
+            settled.restart()
+        }
+    }
+    Connections {
+        target: L10n
+        function onLanguageChanged() {
             root.refresh()
             settled.restart()
         }
