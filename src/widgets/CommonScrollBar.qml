@@ -28,6 +28,17 @@ ScrollBar {
     leftPadding: 2
     rightPadding: 2
 
+    // The track: under the pointer or a drag only, never because the thumb is
+    // kept shown (the style's own track stays up with an always-on bar and
+    // lingers for seconds once the bar is no longer always on).
+    background: Rectangle {
+        implicitWidth: 16
+        implicitHeight: 16
+        color: "#0e000000"
+        opacity: 0
+        visible: root.interactive && (root.hovered || root.pressed)
+    }
+
     contentItem: Rectangle {
         implicitWidth: 6
         implicitHeight: 6

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Dravik.Widgets
 
@@ -104,6 +105,18 @@ Item {
             verify(!hidden.visible)
             compare(vertical.contentItem.radius, 3)
             compare(vertical.contentItem.implicitWidth, 6)
+        }
+
+        // A thumb kept shown (an always-on bar, as a fading pane keeps it)
+        // brings no track; nor does the bar once it is no longer always on.
+        function test_no_track_without_the_pointer() {
+            const bar = createTemporaryObject(scrollBar, root, { orientation: Qt.Vertical, size: 0.5, policy: ScrollBar.AlwaysOn })
+            compare(bar.background.implicitWidth, 16)
+            verify(!bar.background.visible)
+            bar.policy = ScrollBar.AsNeeded
+            verify(!bar.background.visible)
+            wait(100)
+            verify(!bar.background.visible)
         }
 
         function test_follows_the_end_only_while_on() {
