@@ -125,7 +125,7 @@ Item {
                 boundsBehavior: Flickable.DragOverBounds
                 clip: true
                 onDragEnded: if (contentY - originY < -64) root.vm.pull()
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: CommonScrollBar {}
 
                 Column {
                     id: column

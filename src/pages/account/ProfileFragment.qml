@@ -106,7 +106,7 @@ Item {
                 boundsBehavior: Flickable.DragOverBounds
                 clip: true
                 onDragEnded: if (contentY - originY < -64) root.vm.refresh()
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: CommonScrollBar {}
 
                 Column {
                     id: column

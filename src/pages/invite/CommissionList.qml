@@ -85,7 +85,7 @@ Item {
         clip: true
         cacheBuffer: 500
         boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: CommonScrollBar {}
         onDragEnded: if (contentY - originY < -64) root.vm.reloadCommissions()
         delegate: Rectangle {
             id: row

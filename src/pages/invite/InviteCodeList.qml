@@ -68,7 +68,7 @@ Item {
         clip: true
         cacheBuffer: 500
         boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: CommonScrollBar {}
         onDragEnded: if (contentY - originY < -64) root.vm.reload()
         delegate: Rectangle {
             id: row

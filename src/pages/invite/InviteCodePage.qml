@@ -90,7 +90,7 @@ Page {
         contentHeight: cards.implicitHeight + 24
         clip: true
         boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: CommonScrollBar {}
         onDragEnded: if (contentY - originY < -64) root.vm.pullRefresh()
         Column {
             id: cards

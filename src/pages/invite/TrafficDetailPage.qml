@@ -107,7 +107,7 @@ Page {
         clip: true
         cacheBuffer: 500
         boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: CommonScrollBar {}
         onDragEnded: if (contentY - originY < -64) root.vm.reload()
         delegate: TrafficCard { x: 16; width: list.width - 32 }
     }

@@ -100,7 +100,7 @@ Item {
                     width: list.width - 24
                     onArticleTapped: (articleId, title) => root.openArticle(articleId, title)
                 }
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: CommonScrollBar {}
             }
         }
     }

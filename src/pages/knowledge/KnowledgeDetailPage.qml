@@ -80,7 +80,7 @@ Item {
                 property bool pulled: false
                 onContentYChanged: if (dragging && contentY < -64) pulled = true
                 onDraggingChanged: if (!dragging && pulled) { pulled = false; root.model.refresh() }
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: CommonScrollBar {}
 
                 Column {
                     id: article

@@ -20,7 +20,7 @@ Flickable {
     contentWidth: width
     contentHeight: column.implicitHeight + 24
     clip: true
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: CommonScrollBar {}
 
     Column {
         id: column

@@ -47,7 +47,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         contentHeight: form.implicitHeight + 48
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: CommonScrollBar {}
         Column {
             id: form
             x: 24

@@ -59,7 +59,7 @@ Item {
                         height: parent.height
                         contentHeight: Math.max(height, desktopCard.height + 96)
                         clip: true
-                        ScrollBar.vertical: ScrollBar {}
+                        ScrollBar.vertical: CommonScrollBar {}
                         Rectangle {
                             id: desktopCard
                             width: Math.min(420, desktopScroll.width - 48)

@@ -77,7 +77,7 @@ Item {
                     anchors.fill: parent
                     contentHeight: Math.max(height, desktopColumn.implicitHeight + 96)
                     clip: true
-                    ScrollBar.vertical: ScrollBar {}
+                    ScrollBar.vertical: CommonScrollBar {}
                     Column {
                         id: desktopColumn
                         width: Math.min(420, desktopScroll.width - 48)

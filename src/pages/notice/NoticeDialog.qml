@@ -73,7 +73,7 @@ Rectangle {
         contentHeight: 8 + rich.height + 24 + 60
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentHeight > height
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: CommonScrollBar {}
         RichHtmlView {
             id: rich
             objectName: "dialogRichText"

@@ -108,6 +108,6 @@ Item {
             width: list.width - 2 * root.sidePadding
             onToggled: index => root.model.toggleExpanded(index)
         }
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: CommonScrollBar {}
     }
 }

@@ -64,7 +64,7 @@ Item {
         topMargin: 16
         bottomMargin: root.bottomInset > 0 ? root.bottomInset + 16 : 32
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: CommonScrollBar {}
         onDragEnded: if (contentY - originY < -64) root.vm.reload()
         delegate: OrderCard {
             id: card

@@ -49,7 +49,7 @@ Item {
         clip: true
         cacheBuffer: 400
         onDragEnded: root.pulled(this)
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: CommonScrollBar {}
         delegate: PlanCard {
             required property var modelData
             x: 16
@@ -76,7 +76,7 @@ Item {
         cellHeight: root.rowHeight + 12
         clip: true
         onDragEnded: root.pulled(this)
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: CommonScrollBar {}
         delegate: Item {
             id: cell
             required property var modelData

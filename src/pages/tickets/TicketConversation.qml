@@ -78,7 +78,7 @@ Item {
             x: 12
             width: list.width - 24
         }
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: CommonScrollBar {}
         NumberAnimation {
             id: scroll
             target: list

@@ -76,7 +76,7 @@ Item {
                     onOpened: root.model.openTicket(ticketId, root)
                     onCloseClicked: root.model.closeTicket(ticketId)
                 }
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: CommonScrollBar {}
             }
             Button {
                 id: createButton
