@@ -230,5 +230,20 @@ function(dravik_size_first)
     endif()
     # After the build type's -O2 on the command line, so it wins.
     target_compile_options(${t} PRIVATE -Os)
+    # Qt hands the library's options to its QML cache loader too, and GCC
+    # will not use a header precompiled without -Os for it: those loaders
+    # take a loader header compiled for size.
+    if(TARGET ${t}_qmlcache AND TARGET dravik_qml_loader_pch)
+      if(NOT TARGET dravik_qml_loader_pch_os)
+        get_target_property(host dravik_qml_loader_pch SOURCES)
+        add_library(dravik_qml_loader_pch_os OBJECT ${host})
+        target_link_libraries(dravik_qml_loader_pch_os PRIVATE Qt6::Qml)
+        target_compile_options(dravik_qml_loader_pch_os PRIVATE -Os)
+        get_target_property(headers dravik_qml_loader_pch PRECOMPILE_HEADERS)
+        target_precompile_headers(dravik_qml_loader_pch_os PRIVATE ${headers})
+        set_target_properties(dravik_qml_loader_pch_os PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+      endif()
+      set_property(TARGET ${t}_qmlcache PROPERTY PRECOMPILE_HEADERS_REUSE_FROM dravik_qml_loader_pch_os)
+    endif()
   endforeach()
 endfunction()
