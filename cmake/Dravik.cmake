@@ -217,7 +217,8 @@ set(DRAVIK_SIZE_FIRST_TARGETS
   dravik_app providers panel manager tray l10n proxy native_bridge wifi_ssid htmlcontent noticecore
   pages login store configview noticepage toolsview resourcesview aboutview invite account
   chat chatutils panelkit editorview knowledgepage ticketpage carouselpage checkinpage richtext)
-# Call once, after every target is made (the end of the top CMakeLists).
+# Call once, after every target is made and after dravik_qml_glue_pch(),
+# whose loader header choice it overrides (the end of the top CMakeLists).
 function(dravik_size_first)
   if(NOT DRAVIK_SIZE_FIRST OR NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     return()

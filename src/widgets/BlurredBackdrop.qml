@@ -64,19 +64,17 @@ Item {
     // Taken again when the theme changes, so the backdrop never keeps the old
     // brightness, and once more after colour transitions behind it have ended;
     // so too when the language changes, so it never shows the old texts.
+    function retake() {
+        refresh()
+        settled.restart()
+    }
     Connections {
         target: Theme
-        function onColorsChanged() {
-            root.refresh()
-            settled.restart()
-        }
+        function onColorsChanged() { root.retake() }
     }
     Connections {
         target: L10n
-        function onLanguageChanged() {
-            root.refresh()
-            settled.restart()
-        }
+        function onLanguageChanged() { root.retake() }
     }
     Timer { id: settled; interval: 400; onTriggered: root.refresh() }
 }
