@@ -506,7 +506,7 @@ DerivedCells::DerivedCells(DerivedInputs in)
             if (started)
                 return std::nullopt;
             if (hasNodes)
-                return status.message;
+                return status.messageText();
             return appLocalizations().clickToUpdateNodes();
         },
         isStart, dashboardHasProxyNodes, subscriptionStatus, r.loadedLocale);

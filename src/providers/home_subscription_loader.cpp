@@ -7,6 +7,7 @@
 #include "foundation/clock.h"
 #include "foundation/logging.h"
 #include "foundation/timing.h"
+#include "l10n/error_texts.h"
 #include "l10n/l10n.h"
 #include "models/runtime.h"
 #include "providers/actions/actions.h"
@@ -21,6 +22,16 @@
 #include <algorithm>
 
 using Sync = SubscriptionProfileSync;
+
+namespace {
+
+// "Update failed: <why>", put into words when shown.
+StatusText updateFailedText(std::exception_ptr error)
+{
+    return StatusText([error](const AppLocalizations &t) { return t.updateProfileFailed(userFacingErrorMessage(error, t)); });
+}
+
+} // namespace
 
 // ---- pure parts ----
 
@@ -153,14 +164,14 @@ struct HomeSubscriptionLoader::Impl {
         loadingSafetyTimer->start(kLoadingSafetyMs);
     }
 
-    void notifyLoadFailure(const QString &message)
+    void notifyLoadFailure(StatusText message)
     {
         if (!valid())
             return;
         const SubscriptionStatus status = ref->panel->subscriptionStatus->value();
         if (status.valid && groupsLoaded())
             return;
-        setStatus(SubscriptionStatus{status.valid, message});
+        setStatus(SubscriptionStatus{status.valid, std::move(message)});
     }
 
     // ---- check ----
@@ -230,7 +241,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::checkAndLoad(Self self, bool force)
             commonPrint().log(QStringLiteral("[订阅更新] 静默加载超时: ") + text, LogLevel::error);
         else
             commonPrint().log(QStringLiteral("[订阅更新] 检查订阅状态失败: ") + text, LogLevel::error);
-        self->notifyLoadFailure(appLocalizations().updateProfileFailed(Sync::formatUpdateError(error)));
+        self->notifyLoadFailure(updateFailedText(error));
     }
 
     self->cancelSafetyTimer();
@@ -256,7 +267,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::runCheckAndLoad(Self self, bool forc
     const SubscriptionRef ref = self->ref;
     const auto &l10n = appLocalizations();
     if (!self->hasToken()) {
-        self->setStatus(SubscriptionStatus{false, l10n.pleaseLogin()});
+        self->setStatus(SubscriptionStatus{false, StatusText([](const AppLocalizations &t) { return t.pleaseLogin(); })});
         co_return;
     }
     const bool startupSignal = self->currentSignal().kind == PanelRefreshKind::startup;
@@ -350,8 +361,7 @@ bool HomeSubscriptionLoader::Impl::persistSubscribeInfo(const SubscribeInfo &inf
     } catch (...) {
         commonPrint().log(QStringLiteral("[订阅更新] 订阅信息缓存失败: ") + exceptionText(std::current_exception()), LogLevel::warning);
     }
-    const auto &l10n = appLocalizations();
-    const SubscriptionStatus status = subscriptionStatusFromInfo(info, l10n.noPlan(), l10n.planExpired());
+    const SubscriptionStatus status = subscriptionStatusFromInfo(info);
     try {
         setStatus(status);
     } catch (...) {
@@ -399,7 +409,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::syncProfileNodes(Self self, bool for
             auto applying = Sync::applyCurrentProfile(ref, false);
             co_await guarded(ref->life, std::move(applying));
         }
-        notifyLoadFailure(appLocalizations().updateProfileFailed(Sync::formatUpdateError(error)));
+        notifyLoadFailure(updateFailedText(error));
         co_return;
     }
 
@@ -482,11 +492,12 @@ void HomeSubscriptionLoader::Impl::refreshCampusHostsAfterNodeSync()
 
 QCoro::Task<> HomeSubscriptionLoader::Impl::handleMissingSubscribeUrl(Self self, bool force)
 {
-    const auto &l10n = appLocalizations();
     const auto config = ref->config->currentConfig();
-    const QString reason = config && ConfigService::ossDeclaresPpanel(config.get()) ? l10n.subscribeValidButSubscribeUrlBuildFailed()
-                                                                                    : l10n.subscribeValidButNoSubscribeUrlFromApi();
-    commonPrint().log(QStringLiteral("[订阅更新] ") + l10n.subscribeUpdateCannotFetchNodes(reason), LogLevel::warning);
+    const bool buildFailed = config && ConfigService::ossDeclaresPpanel(config.get());
+    const StatusText reason([buildFailed](const AppLocalizations &t) {
+        return buildFailed ? t.subscribeValidButSubscribeUrlBuildFailed() : t.subscribeValidButNoSubscribeUrlFromApi();
+    });
+    commonPrint().log(QStringLiteral("[订阅更新] ") + appLocalizations().subscribeUpdateCannotFetchNodes(reason.text()), LogLevel::warning);
     if (Sync::hasUrlProfile(ref)) {
         auto trying = tryLocalProfileUrl(self, force);
         const bool updated = co_await guarded(ref->life, std::move(trying));
@@ -511,7 +522,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::handleSubscribeApiFailure(Self self,
         }
     }
     if (!groupsLoaded())
-        setStatus(SubscriptionStatus{true, appLocalizations().cannotGetConfigError()});
+        setStatus(SubscriptionStatus{true, StatusText([](const AppLocalizations &t) { return t.cannotGetConfigError(); })});
     else
         setStatus(SubscriptionStatus{true, std::nullopt});
 }

@@ -47,12 +47,14 @@ QString panelRefreshKindText(PanelRefreshKind kind)
     return QStringLiteral("PanelRefreshKind.") + QString::fromLatin1(names[int(kind)]);
 }
 
-SubscriptionStatus subscriptionStatusFromInfo(const SubscribeInfo &info, const QString &noPlanMessage, const QString &expiredMessage)
+SubscriptionStatus subscriptionStatusFromInfo(const SubscribeInfo &info)
 {
     const bool expired = info.isExpired();
     if (info.plan.id != 0 && !expired)
         return SubscriptionStatus{true, std::nullopt};
-    return SubscriptionStatus{false, expired ? expiredMessage : noPlanMessage};
+    if (expired)
+        return SubscriptionStatus{false, StatusText([](const AppLocalizations &t) { return t.planExpired(); })};
+    return SubscriptionStatus{false, StatusText([](const AppLocalizations &t) { return t.noPlan(); })};
 }
 
 PanelState::PanelState(PanelStateDeps deps)
@@ -272,8 +274,7 @@ QCoro::Task<> PanelState::restoreSubscribeInfoFromCache()
 
 void PanelState::syncSubscriptionStatus(const SubscribeInfo &info)
 {
-    const auto &l10n = appLocalizations();
-    subscriptionStatus->set(subscriptionStatusFromInfo(info, l10n.noPlan(), l10n.planExpired()));
+    subscriptionStatus->set(subscriptionStatusFromInfo(info));
 }
 
 // ---- currency ----

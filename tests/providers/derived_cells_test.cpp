@@ -1,6 +1,8 @@
 #include "providers/derived_cells.h"
 
+#include "l10n/l10n.h"
 #include "models/props.h"
+#include "models/subscribe_info.h"
 #include "providers/state_container.h"
 #include "database/database.h"
 #include "database/proxy_groups_dao.h"
@@ -537,6 +539,22 @@ TEST(ShellCells, ConnectGatingAndMessages)
         EXPECT_EQ(c.d.dashboardCanConnect->value(), k.canConnect);
         EXPECT_EQ(c.d.dashboardConnectBlockedMessage->value(), k.message);
     }
+
+    // The plan's message is read in the language loaded after it was set.
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+    Cells c;
+    c.setGroups({group("G", {"a"})});
+    SubscribeInfo expired = SubscribeInfo::empty();
+    expired.expiredAt = 1;
+    c.d.subscriptionStatus->set(subscriptionStatusFromInfo(expired));
+    const QString english = appLocalizations().planExpired();
+    EXPECT_EQ(c.d.dashboardConnectBlockedMessage->value(), english);
+    const LocaleId ja = LocaleId::fromName(QStringLiteral("ja"));
+    AppLocalizations::load(ja);
+    c.container.runtime.loadedLocale->set(ja);
+    EXPECT_NE(appLocalizations().planExpired(), english);
+    EXPECT_EQ(c.d.dashboardConnectBlockedMessage->value(), appLocalizations().planExpired());
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
 }
 
 TEST(ShellCells, NavigationItemsAtWidthBoundaries)

@@ -77,14 +77,35 @@ protected:
 
 TEST(PanelStatus, FromInfo)
 {
+    const auto &t = appLocalizations();
     SubscribeInfo s = SubscribeInfo::empty();
     s.expiredAt = 1; // long ago
-    EXPECT_EQ(subscriptionStatusFromInfo(s, "none", "expired"), (SubscriptionStatus{false, QStringLiteral("expired")}));
+    EXPECT_EQ(subscriptionStatusFromInfo(s), (SubscriptionStatus{false, t.planExpired()}));
     s.expiredAt.reset();
-    EXPECT_EQ(subscriptionStatusFromInfo(s, "none", "expired"), (SubscriptionStatus{false, QStringLiteral("none")}));
+    EXPECT_EQ(subscriptionStatusFromInfo(s), (SubscriptionStatus{false, t.noPlan()}));
     s.plan.id = 4;
-    EXPECT_EQ(subscriptionStatusFromInfo(s, "none", "expired"), (SubscriptionStatus{true, std::nullopt}));
+    EXPECT_EQ(subscriptionStatusFromInfo(s), (SubscriptionStatus{true, std::nullopt}));
     EXPECT_EQ(panelRefreshKindText(PanelRefreshKind::networkRestored), "PanelRefreshKind.networkRestored");
+}
+
+// A message that stays up reads in the language loaded after it was made.
+TEST(PanelStatus, TheMessageFollowsALanguageChange)
+{
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+    SubscribeInfo s = SubscribeInfo::empty();
+    s.expiredAt = 1;
+    const SubscriptionStatus status = subscriptionStatusFromInfo(s);
+    const QString english = appLocalizations().planExpired();
+    EXPECT_EQ(status.messageText(), english);
+
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
+    const QString japanese = appLocalizations().planExpired();
+    EXPECT_NE(japanese, english);
+    EXPECT_EQ(status.messageText(), japanese);
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+    EXPECT_EQ(status.messageText(), english);
+    // A fixed text reads the same in every language.
+    EXPECT_EQ((SubscriptionStatus{false, QStringLiteral("server words")}).messageText(), "server words");
 }
 
 TEST_F(PanelCells, TheSignalTickGrowsByOnePerSignal)

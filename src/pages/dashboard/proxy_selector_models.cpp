@@ -26,8 +26,13 @@ GroupType selectorGroupType(const QString &text)
 ProxySelectorCardModel::ProxySelectorCardModel(QObject *parent) : QObject(parent)
 {
     recompute();
-    // The card keeps its texts: a language change makes them again.
-    followLanguage(this, [this]() { recompute(); });
+    // The card keeps its texts: a language change makes them again, the
+    // subscription's message among them.
+    followLanguage(this, [this]() {
+        if (m_cells)
+            readCells();
+        recompute();
+    });
 }
 
 void ProxySelectorCardModel::setInputs(ProxySelectorInputs inputs)
@@ -103,7 +108,7 @@ void ProxySelectorCardModel::readCells()
         in.selectedMap = c.currentProfile->value()->selectedMap;
     if (c.subscriptionStatus) {
         in.subscriptionValid = c.subscriptionStatus->value().valid;
-        in.statusMessage = c.subscriptionStatus->value().message;
+        in.statusMessage = c.subscriptionStatus->value().messageText();
     }
     if (c.profiles && c.profiles->value())
         for (const Profile &p : *c.profiles->value())

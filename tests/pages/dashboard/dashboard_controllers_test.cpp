@@ -3,6 +3,7 @@
 // sheet's guarded actions.
 #include "common/preferences.h"
 #include "l10n/l10n.h"
+#include "models/subscribe_info.h"
 #include "support/fake_clock.h"
 #include "support/task_result.h"
 #include "pages/dashboard/campus_card.h"
@@ -299,6 +300,36 @@ TEST(ProxySelectorModels, BoundCardFollowsGroupsSelectionAndDelay)
     EXPECT_FALSE(model.delayVisible()); // JP 01 untested
     delays[QStringLiteral("JP 01|")]->set(40);
     EXPECT_EQ(model.delayColor().rgba(), proxy_selector::kGreen);
+}
+
+// The card's message about the plan is put into words again after a language
+// change, not kept in the language it was made in.
+TEST(ProxySelectorModels, TheBoundCardsPlanMessageFollowsTheLanguage)
+{
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+    auto current = std::make_shared<cells::Cell<GroupsState>>(QStringLiteral("currentGroups"));
+    auto groups = std::make_shared<cells::Cell<cells::Shared<QList<Group>>>>(QStringLiteral("groups"), cells::share(QList<Group>{}));
+    auto profile = std::make_shared<cells::Cell<std::optional<Profile>>>(QStringLiteral("profile"));
+    auto status = std::make_shared<cells::Cell<SubscriptionStatus>>(QStringLiteral("status"));
+    auto profiles = std::make_shared<cells::Cell<cells::Shared<QList<Profile>>>>(QStringLiteral("profiles"), cells::share(QList<Profile>{}));
+    ProxySelectorCells c{current, groups, profile, status, profiles,
+                         [](QString, std::optional<QString>) { return std::make_shared<cells::Cell<std::optional<int>>>(QStringLiteral("delay")); },
+                         []() { return std::optional<qint64>(); }};
+    ProxySelectorCardModel model;
+    model.bind(c);
+    SubscribeInfo expired = SubscribeInfo::empty();
+    expired.expiredAt = 1;
+    status->set(subscriptionStatusFromInfo(expired));
+    const QString english = appLocalizations().planExpired();
+    EXPECT_EQ(model.text(), english);
+
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
+    QCoreApplication::processEvents();
+    EXPECT_NE(appLocalizations().planExpired(), english);
+    EXPECT_EQ(model.text(), appLocalizations().planExpired());
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.text(), english);
 }
 
 // A proxy picked in the sheet's list is applied; the sheet then closes after

@@ -432,7 +432,7 @@ void FakePanelApi::notifyPaymentSuccess() { record(QStringLiteral("notifyPayment
 void FakePanelApi::syncSubscriptionStatus(const SubscribeInfo &info)
 {
     record(QStringLiteral("syncSubscriptionStatus"), {QVariant(info.plan.id)});
-    m_status->set(subscriptionStatusFromInfo(info, QStringLiteral("noPlan"), QStringLiteral("planExpired")));
+    m_status->set(subscriptionStatusFromInfo(info));
 }
 
 QCoro::Task<> FakePanelApi::navigateToLoginAfterSessionExpired()
