@@ -90,6 +90,8 @@ void ApiService::_configureInterceptors()
         options.setHeader("User-Agent", browserAgent().toUtf8());
         if (!options.cancelToken)
             options.cancelToken = m_sharedCancelToken;
+        // In the language shown now (the service outlives language changes).
+        m_http->options().responseTooLargeText = appLocalizations().responseDataTooLarge();
     };
     panel.onResponse = [](const HttpResponse &response) {
         const auto length = response.header("content-length");
@@ -111,7 +113,6 @@ void ApiService::_configureInterceptors()
     // Answers above the limit are refused as soon as their announced length
     // or the bytes received so far pass it.
     m_http->options().maxContentLength = kMaxResponseBytes;
-    m_http->options().responseTooLargeText = appLocalizations().responseDataTooLarge();
 }
 
 QCoro::Task<> ApiService::_waitForRequestSlot()

@@ -30,6 +30,9 @@ struct SnackMessage {
     std::function<void()> action;
     // Stays until its action or the user closes it (no countdown).
     bool persistent = false;
+    // Puts the texts into words again after a language change while the
+    // message is up (a persistent message outlives one); none keeps them.
+    std::function<void(SnackMessage &)> reword;
     // The control that raised the message (a QQuickItem): the bar is placed
     // clear of it. Without one it keeps clear of the window's last press.
     QPointer<QObject> origin;

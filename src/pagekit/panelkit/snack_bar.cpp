@@ -1,5 +1,7 @@
 #include "pagekit/panelkit/snack_bar.h"
 
+#include "l10n/follow_language.h"
+
 #include <QMouseEvent>
 #include <QQuickItem>
 
@@ -36,6 +38,10 @@ SnackBarModel::SnackBarModel(QObject *parent) : QObject(parent), m_timer(Clock::
 {
     m_timer->setSingleShot(true);
     connect(m_timer.get(), &Timer::timeout, this, &SnackBarModel::hideCurrent);
+    followLanguage(this, [this]() {
+        if (m_shown && m_message.reword)
+            m_message.reword(m_message);
+    });
 }
 
 SnackBarModel::~SnackBarModel() = default;

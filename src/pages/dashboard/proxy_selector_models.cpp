@@ -175,18 +175,27 @@ void ProxySelectorCardModel::activate()
         emit openSheetRequested();
         return;
     }
-    const std::optional<QString> message = m_inputs.statusMessage;
-    const QString text = message ? *message : appLocalizations().planError();
+    // The alert stays up until it is acted on, so it keeps the plan's message
+    // as a maker: a language change meanwhile rewords it.
+    std::optional<StatusText> message;
+    if (m_cells && m_cells->subscriptionStatus)
+        message = m_cells->subscriptionStatus->value().message;
+    else if (m_inputs.statusMessage)
+        message = StatusText(*m_inputs.statusMessage);
+    const StatusText text = message ? *message : StatusText([](const AppLocalizations &t) { return t.planError(); });
     const bool storeEnabled = m_inputs.store.value_or(1) != 0;
     if (Messenger *messenger = m_messenger ? m_messenger() : nullptr) {
         // The window's snack bar: red, "Buy a plan", until the action or the
         // user closes it; the action asks for the plans page when the store is on.
         SnackMessage alert;
-        alert.text = text;
+        alert.reword = [text](SnackMessage &shown) {
+            shown.text = text.text();
+            shown.actionLabel = appLocalizations().buyPlan();
+        };
+        alert.reword(alert);
         alert.tone = MessageTone::alert;
         alert.durationMs = kAlertDurationMs;
         alert.persistent = true;
-        alert.actionLabel = appLocalizations().buyPlan();
         alert.action = [self = QPointer<ProxySelectorCardModel>(this), storeEnabled]() {
             if (self && storeEnabled)
                 emit self->plansPageRequested();
@@ -194,7 +203,7 @@ void ProxySelectorCardModel::activate()
         messenger->show(std::move(alert));
         return;
     }
-    m_alertText = text;
+    m_alert = text;
     m_alertStoreEnabled = storeEnabled;
     emit alertChanged();
 }
@@ -209,9 +218,9 @@ void ProxySelectorCardModel::alertAction()
 
 void ProxySelectorCardModel::dismissAlert()
 {
-    if (m_alertText.isEmpty())
+    if (!m_alert)
         return;
-    m_alertText.clear();
+    m_alert.reset();
     emit alertChanged();
 }
 

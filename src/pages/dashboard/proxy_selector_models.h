@@ -99,8 +99,8 @@ public:
     bool delayVisible() const { return m_pill.has_value(); }
     QString delayText() const { return m_pill ? m_pill->text : QString(); }
     QColor delayColor() const { return m_pill ? m_pill->color : QColor(); }
-    QString alertText() const { return m_alertText; }
-    bool alertVisible() const { return !m_alertText.isEmpty(); }
+    QString alertText() const { return m_alert ? m_alert->text() : QString(); }
+    bool alertVisible() const { return !alertText().isEmpty(); }
     QColor alertColor() const { return QColor::fromRgba(proxy_selector::kRed); }
     QColor alertTextColor() const { return QColor(Qt::white); }
 
@@ -136,7 +136,7 @@ private:
     std::optional<QString> m_groupName;
     QString m_text;
     std::optional<proxy_selector::DelayPill> m_pill;
-    QString m_alertText;
+    std::optional<StatusText> m_alert;
     bool m_alertStoreEnabled = true;
     std::function<Messenger *()> m_messenger;
 };

@@ -355,6 +355,16 @@ TEST_F(PanelApiClient, AnswersAboveTenMebibytesAreRefusedByLengthOrCount)
     ASSERT_TRUE(chunked->failure()) << "a chunked answer above the limit was taken";
     EXPECT_EQ(chunked->failure()->kind(), Kind::unknown);
     EXPECT_EQ(chunked->failure()->errorValue(), appLocalizations().responseDataTooLarge());
+    // ... in the language shown when the request is made
+    const QString english = appLocalizations().responseDataTooLarge();
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
+    auto chunkedJa = send(api->http(), RequestOptions::get(QStringLiteral("/bytes?chunked=1&n=") + QString::number(ApiService::kMaxResponseBytes + 1)));
+    ASSERT_TRUE(finish(chunkedJa, 30000));
+    const QString japanese = appLocalizations().responseDataTooLarge();
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+    ASSERT_TRUE(chunkedJa->failure());
+    EXPECT_NE(japanese, english);
+    EXPECT_EQ(chunkedJa->failure()->errorValue(), japanese);
     // ... and one of exactly the limit is still an answer
     auto chunkedExact = send(api->http(), RequestOptions::get(QStringLiteral("/bytes?chunked=1&n=") + limit));
     ASSERT_TRUE(finish(chunkedExact, 30000));

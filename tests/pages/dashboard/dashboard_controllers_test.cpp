@@ -8,6 +8,7 @@
 #include "support/task_result.h"
 #include "pages/dashboard/campus_card.h"
 #include "pages/dashboard/proxy_selector_models.h"
+#include "pagekit/panelkit/snack_bar.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -322,14 +323,30 @@ TEST(ProxySelectorModels, TheBoundCardsPlanMessageFollowsTheLanguage)
     status->set(subscriptionStatusFromInfo(expired));
     const QString english = appLocalizations().planExpired();
     EXPECT_EQ(model.text(), english);
+    // A tap raises the alert (the card's own strip, then the window's bar);
+    // both stay up until acted on.
+    model.activate();
+    EXPECT_EQ(model.alertText(), english);
+    FakeClock clock;
+    SnackBarModel bar;
+    model.setMessenger([&bar]() -> Messenger * { return &bar; });
+    model.activate();
+    EXPECT_EQ(bar.text(), english);
+    const QString buyEnglish = appLocalizations().buyPlan();
 
     AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
     QCoreApplication::processEvents();
     EXPECT_NE(appLocalizations().planExpired(), english);
     EXPECT_EQ(model.text(), appLocalizations().planExpired());
+    EXPECT_EQ(model.alertText(), appLocalizations().planExpired());
+    EXPECT_TRUE(bar.shown());
+    EXPECT_EQ(bar.text(), appLocalizations().planExpired());
+    EXPECT_NE(appLocalizations().buyPlan(), buyEnglish);
+    EXPECT_EQ(bar.actionLabel(), appLocalizations().buyPlan());
     AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
     QCoreApplication::processEvents();
     EXPECT_EQ(model.text(), english);
+    EXPECT_EQ(bar.text(), english);
 }
 
 // A proxy picked in the sheet's list is applied; the sheet then closes after
