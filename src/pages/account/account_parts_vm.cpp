@@ -386,21 +386,29 @@ QCoro::Task<> MoreVM::loadMoreConfig()
     }
     if (!failure || !alive)
         co_return;
-    const auto &l = appLocalizations();
+    // The error view keeps the kind of failure and words it when shown.
     try {
         std::rethrow_exception(failure);
     } catch (const HttpError &e) {
         switch (e.kind()) {
-        case HttpError::Kind::connectionTimeout: m_errorText = l.networkConnectionTimeout(); break;
-        case HttpError::Kind::receiveTimeout: m_errorText = l.serverResponseTimeout(); break;
-        case HttpError::Kind::connectionError: m_errorText = l.networkConnectionFailed(); break;
-        default: m_errorText = l.networkRequestFailed(); break;
+        case HttpError::Kind::connectionTimeout:
+            m_errorText = StatusText([](const AppLocalizations &t) { return t.networkConnectionTimeout(); });
+            break;
+        case HttpError::Kind::receiveTimeout:
+            m_errorText = StatusText([](const AppLocalizations &t) { return t.serverResponseTimeout(); });
+            break;
+        case HttpError::Kind::connectionError:
+            m_errorText = StatusText([](const AppLocalizations &t) { return t.networkConnectionFailed(); });
+            break;
+        default:
+            m_errorText = StatusText([](const AppLocalizations &t) { return t.networkRequestFailed(); });
+            break;
         }
         m_loading = false;
         changed();
         log(QStringLiteral("加载更多链接配置失败: ") + HttpError::kindWireName(e.kind()) + QStringLiteral(" - ") + e.message());
     } catch (...) {
-        m_errorText = l.cannotGetConfigError();
+        m_errorText = StatusText([](const AppLocalizations &t) { return t.cannotGetConfigError(); });
         m_loading = false;
         changed();
         log(QStringLiteral("加载更多链接配置异常: ") + exceptionText(failure));

@@ -4,6 +4,7 @@
 // own refresh action.
 
 #include "common/panel/more_links.h"
+#include "l10n/status_text.h"
 #include "models/payment.h"
 #include "pagekit/panelkit/panel_view_model.h"
 
@@ -153,7 +154,8 @@ public:
     explicit MoreVM(PanelApi *api, QObject *parent = nullptr) : PanelViewModel(api, parent) {}
 
     int view() const;
-    QString errorText() const { return m_errorText.value_or(QString()); }
+    // The failure in the language of the moment.
+    QString errorText() const { return m_errorText ? m_errorText->text() : QString(); }
     QVariantList bannerRows() const;
     QVariantList groupRows() const;
     bool showHint() const;
@@ -178,7 +180,7 @@ private:
     bool m_loading = true;
     bool m_bannersLoading = true;
     std::optional<MoreLinkConfig> m_groups;
-    std::optional<QString> m_errorText;
+    std::optional<StatusText> m_errorText;
     std::optional<qint64> m_lastRefreshMs;
     QList<Carousel> m_banners;
 };

@@ -20,6 +20,32 @@ constexpr double kToolsSheetWidth = 350;
 
 QUrl accountQml(const char *file) { return QUrl(QStringLiteral("qrc:/qt/qml/Dravik/Account/") + QLatin1String(file)); }
 
+// A forced refresh that left the user or the subscription record missing.
+class MissingRecords : public MessageException {
+public:
+    using MessageException::MessageException;
+};
+
+// What the error view tells of a failed load, put into words when shown: a
+// timeout, a refused connection and a missing record in the app's words; any
+// other failure by its own text (the server's words stay as they are).
+StatusText loadFailureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MissingRecords &) {
+        return StatusText([](const AppLocalizations &t) { return t.checkError(); });
+    } catch (const TimeoutException &) {
+        return StatusText([](const AppLocalizations &t) { return t.networkConnectionTimeout(); });
+    } catch (const HttpError &e) {
+        if (e.kind() == HttpError::Kind::connectionError)
+            return StatusText([](const AppLocalizations &t) { return t.networkConnectionFailed(); });
+    } catch (...) {
+    }
+    const QString text = exceptionText(failure);
+    return StatusText([text](const AppLocalizations &) { return formatAccountErrorMessage(text); });
+}
+
 QCoro::Task<bool> askLogoutConfirmation()
 {
     const auto &l = appLocalizations();
@@ -356,7 +382,7 @@ QCoro::Task<> AccountVM::fetchData(bool immediate, bool silent)
         const auto user = panel->userInfo()->value();
         const auto subscribe = panel->subscribeInfo()->value();
         if (!silent && (!user || !subscribe))
-            throwError(MessageException(appLocalizations().checkError()));
+            throwError(MissingRecords(appLocalizations().checkError()));
         ++m_applied;
         safeSetState(
             [this, user, subscribe, silent]() {
@@ -378,16 +404,7 @@ QCoro::Task<> AccountVM::fetchData(bool immediate, bool silent)
     const bool wentToSignIn = co_await std::move(toSignIn);
     if (wentToSignIn || silent)
         co_return;
-    QString text = formatAccountErrorMessage(exceptionText(failure));
-    try {
-        std::rethrow_exception(failure);
-    } catch (const TimeoutException &) {
-        text = appLocalizations().networkConnectionTimeout();
-    } catch (const HttpError &e) {
-        if (e.kind() == HttpError::Kind::connectionError)
-            text = appLocalizations().networkConnectionFailed();
-    } catch (...) {
-    }
+    const StatusText text = loadFailureText(failure);
     ++m_applied;
     safeSetState(
         [this, text]() {

@@ -4,6 +4,7 @@
 // and wallet strip, the help-and-support entries with their badges, and the
 // logout. One AccountVM per shown page; QML makes it and calls start().
 
+#include "l10n/status_text.h"
 #include "models/plan.h"
 #include "pages/account/account_rules.h"
 #include "pagekit/panelkit/panel_view_model.h"
@@ -75,8 +76,9 @@ public:
 
     int view() const;
     bool isLoading() const { return m_isLoading; }
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    const std::optional<StatusText> &errorMessage() const { return m_errorMessage; }
+    // The failure in the language of the moment.
+    QString errorMessageText() const { return m_errorMessage ? m_errorMessage->text() : QString(); }
     const std::optional<UserInfo> &userInfo() const { return m_userInfo; }
     const std::optional<SubscribeInfo> &subscribeInfo() const { return m_subscribeInfo; }
     bool showFullEmail() const { return m_showFullEmail; }
@@ -133,7 +135,7 @@ private:
     AccountHooks m_hooks;
     bool m_started = false;
     bool m_isLoading = true;
-    std::optional<QString> m_errorMessage;
+    std::optional<StatusText> m_errorMessage;
     std::optional<UserInfo> m_userInfo;
     std::optional<SubscribeInfo> m_subscribeInfo;
     bool m_showFullEmail = true;

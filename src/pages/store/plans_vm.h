@@ -6,6 +6,7 @@
 // of a page. Buy fetches the plan's detail and opens the detail page; only
 // the latest fetch opens one.
 
+#include "l10n/status_text.h"
 #include "pages/store/plan_catalogue.h"
 #include "pages/store/plan_content.h"
 #include "pages/store/plan_detail_options.h"
@@ -43,8 +44,9 @@ public:
 
     // ---- state ----
     bool isLoading() const { return m_loading; }
-    const std::optional<QString> &error() const { return m_error; }
-    QString errorText() const { return m_error.value_or(QString()); }
+    const std::optional<StatusText> &error() const { return m_error; }
+    // The failure in the language of the moment.
+    QString errorText() const { return m_error ? m_error->text() : QString(); }
     bool empty() const { return m_allPlans.isEmpty(); }
     bool isRefreshing() const { return m_refreshing; }
     int view() const;
@@ -123,7 +125,7 @@ private:
     bool m_loading = true;
     bool m_started = false;
     bool m_refreshing = false;
-    std::optional<QString> m_error;
+    std::optional<StatusText> m_error;
     quint64 m_detailRequest = 0;
     QString m_symbol = QStringLiteral("¥");
     DetailOpener m_openDetail;

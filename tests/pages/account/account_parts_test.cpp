@@ -14,6 +14,7 @@
 #include "support/panel_sim_client.h"
 #include "support/test_util.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -444,6 +445,54 @@ TEST(MorePageState, ViewsFollowTheSourceAndTheBanners)
         EXPECT_EQ(vm.errorText(), appLocalizations().cannotGetConfigError());
         EXPECT_TRUE(seams.appCore.lines.last().startsWith(QStringLiteral("加载更多链接配置异常: ")));
     }
+}
+
+// The error view's text is read in the language of the moment, for each
+// kind of failed load: after a language change it is the new language's.
+TEST(MorePageState, TheFailureFollowsALanguageChange)
+{
+    using Text = QString (*)(const AppLocalizations &);
+    struct Case {
+        const char *name;
+        std::exception_ptr failure; // none: the source gives no config
+        Text expected;
+    };
+    const Case cases[] = {
+        {"connection timeout", std::make_exception_ptr(HttpError(HttpError::Kind::connectionTimeout)),
+         [](const AppLocalizations &t) { return t.networkConnectionTimeout(); }},
+        {"receive timeout", std::make_exception_ptr(HttpError(HttpError::Kind::receiveTimeout)),
+         [](const AppLocalizations &t) { return t.serverResponseTimeout(); }},
+        {"connection error", std::make_exception_ptr(HttpError(HttpError::Kind::connectionError)),
+         [](const AppLocalizations &t) { return t.networkConnectionFailed(); }},
+        {"bad response", std::make_exception_ptr(HttpError(HttpError::Kind::badResponse, QStringLiteral("502"), 502)),
+         [](const AppLocalizations &t) { return t.networkRequestFailed(); }},
+        {"other failure", std::make_exception_ptr(MessageException(QStringLiteral("broken"))),
+         [](const AppLocalizations &t) { return t.cannotGetConfigError(); }},
+        {"no config", nullptr, [](const AppLocalizations &t) { return t.cannotGetConfigError(); }},
+    };
+    FakePanelApi fake;
+    RecordingSeams seams;
+    fake.setRemoteConfigJsonText(QStringLiteral(R"({"More": "https://links.example/more.json"})"));
+    for (const Case &c : cases) {
+        AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+        MoreVM vm(&fake);
+        vm.start();
+        partsSettle();
+        const QString op = QStringLiteral("fetchMoreLinkConfig");
+        ASSERT_TRUE(c.failure ? fake.failWith(op, c.failure) : fake.complete<std::optional<MoreLinkConfig>>(op, std::nullopt)) << c.name;
+        partsSettle();
+        EXPECT_EQ(vm.view(), MoreVM::Error) << c.name;
+        const QString english = vm.errorText();
+        EXPECT_EQ(english, c.expected(appLocalizations())) << c.name;
+
+        QSignalSpy announced(&vm, &MoreVM::stateChanged);
+        AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
+        QCoreApplication::processEvents();
+        EXPECT_GE(announced.count(), 1) << c.name;
+        EXPECT_NE(c.expected(appLocalizations()), english) << c.name;
+        EXPECT_EQ(vm.errorText(), c.expected(appLocalizations())) << c.name;
+    }
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
 }
 
 TEST(MorePageState, RefreshGuardAndPull)

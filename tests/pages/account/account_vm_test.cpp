@@ -14,6 +14,9 @@
 #include "support/test_util.h"
 #include "pagekit/panelkit/page_openers.h"
 
+#include <QCoreApplication>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,6 +160,50 @@ TEST_F(AccountPage, FailuresShowNetworkTextsAndALostSessionGoesToSignIn)
     EXPECT_EQ(fake.callCount(QStringLiteral("navigateToLoginAfterSessionExpired")), 1);
     // No error view for a lost session: the page waits for the sign-in route.
     EXPECT_EQ(vm.view(), AccountVM::Loading);
+}
+
+// The error view's text is read in the language of the moment: the app's
+// own texts follow a language change, the server's words stay as they are.
+TEST_F(AccountPage, TheFailureFollowsALanguageChange)
+{
+    using Text = QString (*)(const AppLocalizations &);
+    struct Case {
+        const char *name;
+        std::exception_ptr failure; // none: the refresh leaves the records missing
+        Text expected;
+        bool translated;
+    };
+    const Case cases[] = {
+        {"timeout", std::make_exception_ptr(TimeoutException(QStringLiteral("panel"))),
+         [](const AppLocalizations &t) { return t.networkConnectionTimeout(); }, true},
+        {"refused", std::make_exception_ptr(HttpError(HttpError::Kind::connectionError)),
+         [](const AppLocalizations &t) { return t.networkConnectionFailed(); }, true},
+        {"socket marker", std::make_exception_ptr(MessageException(QStringLiteral("Exception: SocketException: refused"))),
+         [](const AppLocalizations &t) { return t.networkConnectionFailed(); }, true},
+        {"missing records", nullptr, [](const AppLocalizations &t) { return t.checkError(); }, true},
+        {"server text", std::make_exception_ptr(MessageException(QStringLiteral("Exception: Plan gone"))),
+         [](const AppLocalizations &) { return QStringLiteral("Plan gone"); }, false},
+    };
+    for (const Case &c : cases) {
+        AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+        AccountVM vm(&fake, nullptr, hooks);
+        vm.start();
+        accountSettle();
+        const QString op = QStringLiteral("refreshPanelDataSilently");
+        ASSERT_TRUE(c.failure ? fake.failWith(op, c.failure) : fake.completeVoid(op)) << c.name;
+        accountSettle();
+        EXPECT_EQ(vm.view(), AccountVM::Error) << c.name;
+        const QString english = vm.errorMessageText();
+        EXPECT_EQ(english, c.expected(appLocalizations())) << c.name;
+
+        QSignalSpy announced(&vm, &AccountVM::stateChanged);
+        AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
+        QCoreApplication::processEvents();
+        EXPECT_GE(announced.count(), 1) << c.name;
+        EXPECT_EQ(c.expected(appLocalizations()) != english, c.translated) << c.name;
+        EXPECT_EQ(vm.errorMessageText(), c.expected(appLocalizations())) << c.name;
+    }
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
 }
 
 TEST_F(AccountPage, LogoutRunsItsStepsInOrderAfterYes)

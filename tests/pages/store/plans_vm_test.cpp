@@ -8,6 +8,7 @@
 #include "support/panel/recording_seams.h"
 #include "support/test_util.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -303,5 +304,26 @@ TEST_F(PlanList, TheCardsFollowALanguageChange)
     EXPECT_NE(optionLabel(), englishLabel);
     EXPECT_EQ(card().value(QStringLiteral("stockText")).toString(), appLocalizations().planStockRemaining(3));
     EXPECT_NE(card().value(QStringLiteral("stockText")).toString(), englishStock);
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+}
+
+// The failure view's text is read in the language of the moment: after a
+// language change the page announces itself and the text is the new one.
+TEST_F(PlanList, TheFailureFollowsALanguageChange)
+{
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+    auto vm = make();
+    ASSERT_TRUE(api.fail(QStringLiteral("fetchPlans"), QStringLiteral("boom")));
+    plansSettle();
+    const QString english = vm->errorText();
+    EXPECT_EQ(english, appLocalizations().gettingPlanInfoFailed());
+
+    QSignalSpy announced(vm.get(), &PlansVM::stateChanged);
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
+    QCoreApplication::processEvents();
+    EXPECT_GE(announced.count(), 1);
+    EXPECT_NE(appLocalizations().gettingPlanInfoFailed(), english);
+    EXPECT_EQ(vm->errorText(), appLocalizations().gettingPlanInfoFailed());
+    EXPECT_EQ(vm->view(), PlansVM::Error);
     AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
 }
