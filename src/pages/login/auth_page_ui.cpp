@@ -119,6 +119,11 @@ QString formatPanelError(const std::exception_ptr &error)
     return formatPanelErrorText(panelErrorTextForm(error));
 }
 
+StatusText panelErrorStatus(std::exception_ptr error)
+{
+    return StatusText([error = std::move(error)](const AppLocalizations &) { return formatPanelError(error); });
+}
+
 namespace AuthErrors {
 
 QString iconForCode(const std::optional<QString> &code)

@@ -5,6 +5,8 @@
 // The views (Auth*.qml) draw; every decision is here, testable without a
 // window. AuthKit is the kit's face in QML.
 
+#include "l10n/status_text.h"
+
 #include <QColor>
 #include <QFont>
 #include <QObject>
@@ -44,6 +46,9 @@ bool isPanelTechnicalParseErrorText(const QString &text);
 // The text a sign-in view shows for a failed panel operation.
 QString formatPanelError(const std::exception_ptr &error);
 QString formatPanelErrorText(const QString &text);
+// The same, put into words when read: the panel's own text stays as it came,
+// the fallbacks read in the language of that moment.
+StatusText panelErrorStatus(std::exception_ptr error);
 
 namespace AuthErrors {
 

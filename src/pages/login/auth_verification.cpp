@@ -72,15 +72,15 @@ void EmailCodeServices::setDefault(EmailCodeServices services) { defaultServices
 const EmailCodeServices &EmailCodeServices::defaults() { return defaultServices(); }
 
 QCoro::Task<> sendAuthEmailVerificationCode(QObject *page, EmailCountdownController *countdown, QString email,
-                                            std::function<void(std::optional<QString>)> onError, std::function<void(bool)> onSending,
-                                            std::optional<QString> emptyEmailMessage, bool forPasswordReset, EmailCodeServices services)
+                                            std::function<void(std::optional<StatusText>)> onError, std::function<void(bool)> onSending,
+                                            std::optional<StatusText> emptyEmailMessage, bool forPasswordReset, EmailCodeServices services)
 {
     QPointer<QObject> shown(page);
     QPointer<EmailCountdownController> timer(countdown);
     if (timer && timer->isActive())
         co_return;
     if (email.isEmpty()) {
-        onError(emptyEmailMessage ? *emptyEmailMessage : appLocalizations().pleaseInputEmail());
+        onError(emptyEmailMessage ? *emptyEmailMessage : StatusText([](const AppLocalizations &t) { return t.pleaseInputEmail(); }));
         co_return;
     }
     onSending(true);
@@ -99,7 +99,7 @@ QCoro::Task<> sendAuthEmailVerificationCode(QObject *page, EmailCountdownControl
         if (services.showSnackBar)
             services.showSnackBar(appLocalizations().emailCodeSendSuccess(), 4000);
     } else {
-        onError(formatPanelError(failure));
+        onError(panelErrorStatus(failure));
     }
     onSending(false);
 }

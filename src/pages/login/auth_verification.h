@@ -4,6 +4,7 @@
 // the sending step that reports every outcome through the page's callbacks.
 
 #include "foundation/clock.h"
+#include "l10n/status_text.h"
 
 #include <QObject>
 #include <QPointer>
@@ -63,7 +64,8 @@ struct EmailCodeServices {
 // Never fails. page is the page's own object: once it is gone (the page was
 // closed) neither callback is called any more. An empty address (not
 // trimmed here) gives emptyEmailMessage or "Please input email address".
+// The messages are put into words when read.
 QCoro::Task<> sendAuthEmailVerificationCode(QObject *page, EmailCountdownController *countdown, QString email,
-                                            std::function<void(std::optional<QString>)> onError, std::function<void(bool)> onSending,
-                                            std::optional<QString> emptyEmailMessage = std::nullopt, bool forPasswordReset = false,
+                                            std::function<void(std::optional<StatusText>)> onError, std::function<void(bool)> onSending,
+                                            std::optional<StatusText> emptyEmailMessage = std::nullopt, bool forPasswordReset = false,
                                             EmailCodeServices services = EmailCodeServices::defaults());

@@ -35,29 +35,47 @@ QString ChangePasswordViewModel::confirmPasswordMessage(const QString &value, co
     return QString();
 }
 
+namespace {
+
+// The checks' messages, put into words when read.
+StatusText currentCheck(const QString &value)
+{
+    return ruleText([value] { return ChangePasswordViewModel::currentPasswordMessage(value); });
+}
+StatusText newCheck(const QString &value)
+{
+    return ruleText([value] { return ChangePasswordViewModel::newPasswordMessage(value); });
+}
+StatusText confirmCheck(const QString &value, const QString &newPassword)
+{
+    return ruleText([value, newPassword] { return ChangePasswordViewModel::confirmPasswordMessage(value, newPassword); });
+}
+
+} // namespace
+
 // A field shows its message again while the user types once it showed one.
 void ChangePasswordViewModel::setCurrentPassword(const QString &v)
 {
-    setTyped(m_current, v, m_currentError, [&v] { return currentPasswordMessage(v); });
+    setTyped(m_current, v, m_currentError, [&v] { return currentCheck(v); });
 }
 void ChangePasswordViewModel::setNewPassword(const QString &v)
 {
-    if (v != m_new && !m_confirmError.isEmpty())
-        m_confirmError = confirmPasswordMessage(m_confirm, v);
-    setTyped(m_new, v, m_newError, [&v] { return newPasswordMessage(v); });
+    if (v != m_new && !confirmError().isEmpty())
+        m_confirmError = confirmCheck(m_confirm, v);
+    setTyped(m_new, v, m_newError, [&v] { return newCheck(v); });
 }
 void ChangePasswordViewModel::setConfirmPassword(const QString &v)
 {
-    setTyped(m_confirm, v, m_confirmError, [this, &v] { return confirmPasswordMessage(v, m_new); });
+    setTyped(m_confirm, v, m_confirmError, [this, &v] { return confirmCheck(v, m_new); });
 }
 
 bool ChangePasswordViewModel::validate()
 {
-    m_currentError = currentPasswordMessage(m_current);
-    m_newError = newPasswordMessage(m_new);
-    m_confirmError = confirmPasswordMessage(m_confirm, m_new);
+    m_currentError = currentCheck(m_current);
+    m_newError = newCheck(m_new);
+    m_confirmError = confirmCheck(m_confirm, m_new);
     emit fieldsChanged();
-    return m_currentError.isEmpty() && m_newError.isEmpty() && m_confirmError.isEmpty();
+    return currentError().isEmpty() && newError().isEmpty() && confirmError().isEmpty();
 }
 
 void ChangePasswordViewModel::submit()

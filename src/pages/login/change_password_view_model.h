@@ -57,9 +57,9 @@ public:
     void setNewPassword(const QString &v);
     QString confirmPassword() const { return m_confirm; }
     void setConfirmPassword(const QString &v);
-    QString currentError() const { return m_currentError; }
-    QString newError() const { return m_newError; }
-    QString confirmError() const { return m_confirmError; }
+    QString currentError() const { return m_currentError.text(); }
+    QString newError() const { return m_newError.text(); }
+    QString confirmError() const { return m_confirmError.text(); }
     bool submitting() const { return m_submitting; }
 
     Q_INVOKABLE bool validate();
@@ -71,8 +71,8 @@ private:
     QString m_current;
     QString m_new;
     QString m_confirm;
-    QString m_currentError;
-    QString m_newError;
-    QString m_confirmError;
+    StatusText m_currentError = QString();
+    StatusText m_newError = QString();
+    StatusText m_confirmError = QString();
     bool m_submitting = false;
 };

@@ -39,33 +39,45 @@ int LoginViewModel::retryDelaySeconds(qint64 retryCount)
     return std::clamp(int(2LL << std::max<qint64>(retryCount, 0)), 2, 32);
 }
 
+StatusText LoginViewModel::emailCheck() const
+{
+    return StatusText([empty = m_email.isEmpty()](const AppLocalizations &t) { return empty ? t.pleaseInputEmail() : QString(); });
+}
+
+StatusText LoginViewModel::passwordCheck() const
+{
+    return ruleText([password = m_password] { return AuthFields::passwordError(password, 0).value_or(QString()); });
+}
+
+StatusText LoginViewModel::captchaCheck() const
+{
+    const bool missing = m_needsImageCaptcha && m_captchaCode.trimmed().isEmpty();
+    return StatusText([missing](const AppLocalizations &t) { return missing ? t.pleaseInputAuthCaptcha() : QString(); });
+}
+
 // Each field is checked while the user types in it; all again on submit.
 void LoginViewModel::setEmail(const QString &v)
 {
-    setTyped(m_email, v, m_emailError, [this] { return m_email.isEmpty() ? appLocalizations().pleaseInputEmail() : QString(); }, true);
+    setTyped(m_email, v, m_emailError, [this] { return emailCheck(); }, true);
 }
 
 void LoginViewModel::setPassword(const QString &v)
 {
-    setTyped(m_password, v, m_passwordError, [this] { return AuthFields::passwordError(m_password, 0).value_or(QString()); }, true);
+    setTyped(m_password, v, m_passwordError, [this] { return passwordCheck(); }, true);
 }
 
 void LoginViewModel::setCaptchaCode(const QString &v)
 {
-    setTyped(
-        m_captchaCode, v, m_captchaError,
-        [this] { return m_needsImageCaptcha && m_captchaCode.trimmed().isEmpty() ? appLocalizations().pleaseInputAuthCaptcha() : QString(); },
-        true);
+    setTyped(m_captchaCode, v, m_captchaError, [this] { return captchaCheck(); }, true);
 }
 
 bool LoginViewModel::validate()
 {
-    const auto &l10n = appLocalizations();
-    m_emailError = m_email.isEmpty() ? l10n.pleaseInputEmail() : QString();
-    m_passwordError = AuthFields::passwordError(m_password, 0).value_or(QString());
-    m_captchaError = m_needsImageCaptcha && m_captchaCode.trimmed().isEmpty() ? l10n.pleaseInputAuthCaptcha() : QString();
+    m_emailError = emailCheck();
+    m_passwordError = passwordCheck();
+    m_captchaError = captchaCheck();
     emit fieldsChanged();
-    return m_emailError.isEmpty() && m_passwordError.isEmpty() && m_captchaError.isEmpty();
+    return emailError().isEmpty() && passwordError().isEmpty() && captchaError().isEmpty();
 }
 
 QString LoginViewModel::errorIcon() const
@@ -215,7 +227,7 @@ QCoro::Task<> LoginViewModel::loadOssConfigImpl(bool isManualRetry, bool silent)
         co_return;
     if (failure) {
         if (!silent)
-            m_errorText = formatPanelError(failure);
+            m_errorText = panelErrorStatus(failure);
         m_configFailed = true;
         changed();
         if (!silent)
@@ -228,9 +240,8 @@ QCoro::Task<> LoginViewModel::loadOssConfigImpl(bool isManualRetry, bool silent)
         changed();
         fireAndForget(loadLoginCaptchaConfigTask(), QStringLiteral("login captcha config"));
     } else {
-        const QString message = currentErrorMessage();
         if (!silent)
-            m_errorText = message;
+            m_errorText = currentErrorMessage();
         m_configFailed = true;
         changed();
         if (!silent)
@@ -240,16 +251,17 @@ QCoro::Task<> LoginViewModel::loadOssConfigImpl(bool isManualRetry, bool silent)
     changed();
 }
 
-QString LoginViewModel::currentErrorMessage() const
+StatusText LoginViewModel::currentErrorMessage() const
 {
-    const auto &l10n = appLocalizations();
     const PanelAvailabilityError error = m_deps.panel ? m_deps.panel->availabilityError() : PanelAvailabilityError{};
-    if (error.code == QLatin1String("CONFIG_ERROR"))
-        return loginWithDetail(l10n.cannotGetConfig(), loginDetailFirstLine(error.configDetail));
-    if (error.code == QLatin1String("API_HOST_ERROR"))
-        return loginWithDetail(l10n.cannotConnectApiHost(), loginDetailFirstLine(error.hostDetail));
-    const std::optional<QString> &detail = error.configDetail ? error.configDetail : error.hostDetail;
-    return loginWithDetail(l10n.cannotGetConfigError(), loginDetailFirstLine(detail));
+    return StatusText([error](const AppLocalizations &l10n) {
+        if (error.code == QLatin1String("CONFIG_ERROR"))
+            return loginWithDetail(l10n.cannotGetConfig(), loginDetailFirstLine(error.configDetail));
+        if (error.code == QLatin1String("API_HOST_ERROR"))
+            return loginWithDetail(l10n.cannotConnectApiHost(), loginDetailFirstLine(error.hostDetail));
+        const std::optional<QString> &detail = error.configDetail ? error.configDetail : error.hostDetail;
+        return loginWithDetail(l10n.cannotGetConfigError(), loginDetailFirstLine(detail));
+    });
 }
 
 void LoginViewModel::scheduleRetry()
@@ -259,10 +271,11 @@ void LoginViewModel::scheduleRetry()
     if (m_retryTimer)
         m_retryTimer->stop();
     if (m_retryCount >= kMaxAutoRetries) {
-        const auto &l10n = appLocalizations();
         m_autoRetryActive = false;
-        const QString current = m_errorText && !m_errorText->isEmpty() ? *m_errorText : l10n.loadingFailed();
-        m_errorText = current + QLatin1Char('\n') + l10n.maxRetriesReached();
+        m_errorText = StatusText([last = m_errorText](const AppLocalizations &l10n) {
+            const QString current = last ? last->text() : QString();
+            return (current.isEmpty() ? l10n.loadingFailed() : current) + QLatin1Char('\n') + l10n.maxRetriesReached();
+        });
         m_countdown.reset();
         changed();
         return;
@@ -365,20 +378,23 @@ QCoro::Task<> LoginViewModel::loginTask()
     if (!validate())
         co_return;
     const auto alive = mountedCheck();
-    const auto &l10n = appLocalizations();
     SignInPanel *panel = m_deps.panel;
     m_loggingIn = true;
     m_errorText.reset();
     changed();
 
     std::exception_ptr failure;
-    std::optional<QString> stopText;
+    // What a failure of the app's own making reads (else the panel's error).
+    std::optional<StatusText> failureText;
+    std::optional<StatusText> stopText;
     bool stopped = false;
     try {
         if (panel->apiBaseUrl().value_or(QString()).isEmpty()) {
             const bool ok = co_await panel->checkAvailability(false);
-            if (!ok)
-                throwError(MessageException(l10n.cannotConnectApiHost()));
+            if (!ok) {
+                failureText = StatusText([](const AppLocalizations &t) { return t.cannotConnectApiHost(); });
+                throwError(MessageException(failureText->text()));
+            }
         }
         // The switches are asked for again while neither is on.
         auto checking = humanCheck(panel->hasRemoteConfig() && panel->declaresSecondDialect(),
@@ -412,7 +428,7 @@ QCoro::Task<> LoginViewModel::loginTask()
     if (stopped)
         m_errorText = stopText;
     if (failure) {
-        m_errorText = formatPanelError(failure);
+        m_errorText = failureText ? *failureText : panelErrorStatus(failure);
         if (m_needsImageCaptcha)
             fireAndForget(loadCaptchaTask(), QStringLiteral("login captcha"));
     }

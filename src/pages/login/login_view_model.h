@@ -82,9 +82,9 @@ public:
     QString password() const { return m_password; }
     void setPassword(const QString &v);
     void setCaptchaCode(const QString &v);
-    QString emailError() const { return m_emailError; }
-    QString passwordError() const { return m_passwordError; }
-    QString captchaError() const { return m_captchaError; }
+    QString emailError() const { return m_emailError.text(); }
+    QString passwordError() const { return m_passwordError.text(); }
+    QString captchaError() const { return m_captchaError.text(); }
     bool loggingIn() const { return m_loggingIn; }
     bool configLoading() const { return m_configLoading; }
     bool configFailed() const { return m_configFailed; }
@@ -119,7 +119,8 @@ public:
     Promise<> loadOssConfig(bool isManualRetry = false, bool silent = false);
     QCoro::Task<> loadLoginCaptchaConfigTask();
     QCoro::Task<> loadCaptchaTask();
-    QString currentErrorMessage() const;
+    // The message for the configuration service's pending availability error.
+    StatusText currentErrorMessage() const;
 
 private:
     QCoro::Task<> loadOssConfigImpl(bool isManualRetry, bool silent);
@@ -133,13 +134,17 @@ private:
     static void saveCredentialsWith(const std::function<void(const QString &, const QString &)> &writeSecure, const QString &email,
                                     const QString &password);
     bool mounted() const { return !m_disposed; }
+    // The fields' messages for what is typed now ("" when it passes).
+    StatusText emailCheck() const;
+    StatusText passwordCheck() const;
+    StatusText captchaCheck() const;
 
     bool m_started = false;
     QString m_email;
     QString m_password;
-    QString m_emailError;
-    QString m_passwordError;
-    QString m_captchaError;
+    StatusText m_emailError = QString();
+    StatusText m_passwordError = QString();
+    StatusText m_captchaError = QString();
     bool m_loggingIn = false;
     bool m_configLoading = false;
     bool m_configFailed = false;

@@ -50,7 +50,7 @@ RegisterViewModel::RegisterViewModel(RegisterDeps deps, QObject *parent) : SignI
 
 RegisterViewModel::~RegisterViewModel() { m_countdown.dispose(); }
 
-void RegisterViewModel::setError(std::optional<QString> text)
+void RegisterViewModel::setError(std::optional<StatusText> text)
 {
     m_errorText = std::move(text);
     changed();
@@ -65,39 +65,57 @@ QString RegisterViewModel::resolvedEmail() const
 
 // ---- fields: checked on submit, then again while the user types in a field that shows a message ----
 
-std::optional<QString> RegisterViewModel::emailFieldError() const { return RegisterRules::validateEmail(m_email, m_allowedSuffixes); }
-
-std::optional<QString> RegisterViewModel::inviteFieldError() const
+StatusText RegisterViewModel::emailCheck() const
 {
-    if (m_inviteCodeRequired && m_inviteCode.isEmpty())
-        return appLocalizations().inviteCodeInputRequiredDesc();
-    return std::nullopt;
+    return ruleText(
+        [email = m_email, suffixes = m_allowedSuffixes] { return RegisterRules::validateEmail(email, suffixes).value_or(QString()); });
+}
+
+StatusText RegisterViewModel::passwordCheck() const
+{
+    return ruleText([password = m_password] { return AuthFields::passwordError(password, kMinPasswordLength).value_or(QString()); });
+}
+
+StatusText RegisterViewModel::inviteCodeCheck() const
+{
+    const bool missing = m_inviteCodeRequired && m_inviteCode.isEmpty();
+    return StatusText([missing](const AppLocalizations &t) { return missing ? t.inviteCodeInputRequiredDesc() : QString(); });
+}
+
+StatusText RegisterViewModel::emailCodeCheck() const
+{
+    return StatusText([empty = m_emailCode.isEmpty()](const AppLocalizations &t) { return empty ? t.pleaseInputEmailCode() : QString(); });
+}
+
+StatusText RegisterViewModel::captchaCheck() const
+{
+    const bool blank = m_captchaCode.trimmed().isEmpty();
+    return StatusText([blank](const AppLocalizations &t) { return blank ? t.pleaseInputRegisterCaptcha() : QString(); });
 }
 
 void RegisterViewModel::setEmail(const QString &v)
 {
-    setTyped(m_email, v, m_emailError, [this] { return emailFieldError().value_or(QString()); });
+    setTyped(m_email, v, m_emailError, [this] { return emailCheck(); });
 }
 
 void RegisterViewModel::setPassword(const QString &v)
 {
-    setTyped(m_password, v, m_passwordError, [this] { return AuthFields::passwordError(m_password, kMinPasswordLength).value_or(QString()); });
+    setTyped(m_password, v, m_passwordError, [this] { return passwordCheck(); });
 }
 
 void RegisterViewModel::setInviteCode(const QString &v)
 {
-    setTyped(m_inviteCode, v, m_inviteCodeError, [this] { return inviteFieldError().value_or(QString()); });
+    setTyped(m_inviteCode, v, m_inviteCodeError, [this] { return inviteCodeCheck(); });
 }
 
 void RegisterViewModel::setEmailCode(const QString &v)
 {
-    setTyped(m_emailCode, v, m_emailCodeError, [this] { return m_emailCode.isEmpty() ? appLocalizations().pleaseInputEmailCode() : QString(); });
+    setTyped(m_emailCode, v, m_emailCodeError, [this] { return emailCodeCheck(); });
 }
 
 void RegisterViewModel::setCaptchaCode(const QString &v)
 {
-    setTyped(m_captchaCode, v, m_captchaError,
-             [this] { return m_captchaCode.trimmed().isEmpty() ? appLocalizations().pleaseInputRegisterCaptcha() : QString(); });
+    setTyped(m_captchaCode, v, m_captchaError, [this] { return captchaCheck(); });
 }
 
 void RegisterViewModel::setSelectedSuffix(const QString &v)
@@ -110,15 +128,14 @@ void RegisterViewModel::setSelectedSuffix(const QString &v)
 
 bool RegisterViewModel::validate()
 {
-    const auto &l10n = appLocalizations();
-    m_emailError = emailFieldError().value_or(QString());
-    m_passwordError = AuthFields::passwordError(m_password, kMinPasswordLength).value_or(QString());
-    m_inviteCodeError = inviteFieldError().value_or(QString());
-    m_captchaError = needsImageCaptcha() && m_captchaCode.trimmed().isEmpty() ? l10n.pleaseInputRegisterCaptcha() : QString();
-    m_emailCodeError = m_emailVerificationRequired && m_emailCode.isEmpty() ? l10n.pleaseInputEmailCode() : QString();
+    m_emailError = emailCheck();
+    m_passwordError = passwordCheck();
+    m_inviteCodeError = inviteCodeCheck();
+    m_captchaError = needsImageCaptcha() ? captchaCheck() : StatusText(QString());
+    m_emailCodeError = m_emailVerificationRequired ? emailCodeCheck() : StatusText(QString());
     emit fieldsChanged();
-    return m_emailError.isEmpty() && m_passwordError.isEmpty() && m_inviteCodeError.isEmpty() && m_captchaError.isEmpty() &&
-           m_emailCodeError.isEmpty();
+    return emailError().isEmpty() && passwordError().isEmpty() && inviteCodeError().isEmpty() && captchaError().isEmpty() &&
+           emailCodeError().isEmpty();
 }
 
 // ---- start and configuration ----
@@ -163,7 +180,8 @@ QCoro::Task<> RegisterViewModel::initConfigTask()
     }
     if (!haveHost) {
         const QString detail = panel->availabilityError().hostDetail.value_or(QString());
-        m_errorText = detail.isEmpty() ? appLocalizations().cannotConnectApiHost() : detail;
+        m_errorText =
+            detail.isEmpty() ? StatusText([](const AppLocalizations &t) { return t.cannotConnectApiHost(); }) : StatusText(detail);
     } else {
         std::optional<Json> data;
         std::exception_ptr failure;
@@ -175,7 +193,7 @@ QCoro::Task<> RegisterViewModel::initConfigTask()
         if (!alive())
             co_return;
         if (failure)
-            m_errorText = formatPanelError(failure);
+            m_errorText = panelErrorStatus(failure);
         else
             updateConfigFromData(*data);
     }
@@ -271,8 +289,9 @@ QCoro::Task<> RegisterViewModel::sendEmailVerificationCodeTask()
                 show(text, ms, false);
         };
     }
+    const StatusText emptyAddress([](const AppLocalizations &t) { return t.emailInput(); });
     co_await sendAuthEmailVerificationCode(this, &m_countdown, resolvedEmail(), std::move(callbacks.onError), std::move(callbacks.onSending),
-                                           appLocalizations().emailInput(), false, std::move(services));
+                                           emptyAddress, false, std::move(services));
 }
 
 // ---- registration ----
@@ -291,7 +310,6 @@ QCoro::Task<> RegisterViewModel::registerTask()
 {
     if (!validate())
         co_return;
-    const auto &l10n = appLocalizations();
     RegisterRules::RegisterCheckInput check;
     check.emailVerificationRequired = m_emailVerificationRequired;
     check.emailCode = m_emailCode;
@@ -300,8 +318,8 @@ QCoro::Task<> RegisterViewModel::registerTask()
     check.localImageCheck = needsImageCaptcha();
     check.captchaCode = m_captchaCode;
     check.captchaId = m_captcha.id;
-    if (auto message = RegisterRules::registerCheck(check)) {
-        setError(std::move(message));
+    if (RegisterRules::registerCheck(check)) {
+        setError(ruleText([check] { return RegisterRules::registerCheck(check).value_or(QString()); }));
         co_return;
     }
 
@@ -328,7 +346,7 @@ QCoro::Task<> RegisterViewModel::registerTask()
         if (!alive())
             co_return;
         if (!answer || answer->isEmpty()) {
-            m_errorText = l10n.securityVerificationRequired();
+            m_errorText = StatusText([](const AppLocalizations &t) { return t.securityVerificationRequired(); });
             m_registering = false;
             changed();
             co_return;
@@ -361,7 +379,7 @@ QCoro::Task<> RegisterViewModel::registerTask()
     } else {
         if (!alive())
             co_return;
-        m_errorText = formatPanelError(failure);
+        m_errorText = panelErrorStatus(failure);
         if (image)
             loadCaptcha();
         if (webCheck)
@@ -385,5 +403,5 @@ QCoro::Task<> RegisterViewModel::loginAfterRegister(QString email, QString passw
         failure = std::current_exception();
     }
     if (failure && alive())
-        m_errorText = formatPanelError(failure);
+        m_errorText = panelErrorStatus(failure);
 }

@@ -95,11 +95,11 @@ public:
     void setCaptchaCode(const QString &v);
     QString selectedSuffix() const { return m_selectedSuffix; }
     void setSelectedSuffix(const QString &v);
-    QString emailError() const { return m_emailError; }
-    QString passwordError() const { return m_passwordError; }
-    QString inviteCodeError() const { return m_inviteCodeError; }
-    QString emailCodeError() const { return m_emailCodeError; }
-    QString captchaError() const { return m_captchaError; }
+    QString emailError() const { return m_emailError.text(); }
+    QString passwordError() const { return m_passwordError.text(); }
+    QString inviteCodeError() const { return m_inviteCodeError.text(); }
+    QString emailCodeError() const { return m_emailCodeError.text(); }
+    QString captchaError() const { return m_captchaError.text(); }
     bool configLoading() const { return m_configLoading; }
     bool registering() const { return m_registering; }
     bool sendingCode() const { return m_sendingCode; }
@@ -151,9 +151,13 @@ private:
     {
         return m_captchaConfig.provider == provider && !m_captchaConfig.siteKey.isEmpty();
     }
-    std::optional<QString> emailFieldError() const;
-    std::optional<QString> inviteFieldError() const;
-    void setError(std::optional<QString> text);
+    // The fields' messages for what is typed now ("" when it passes).
+    StatusText emailCheck() const;
+    StatusText passwordCheck() const;
+    StatusText inviteCodeCheck() const;
+    StatusText emailCodeCheck() const;
+    StatusText captchaCheck() const;
+    void setError(std::optional<StatusText> text);
 
     bool m_started = false;
     EmailCountdownController m_countdown;
@@ -162,11 +166,11 @@ private:
     QString m_inviteCode;
     QString m_emailCode;
     QString m_selectedSuffix;
-    QString m_emailError;
-    QString m_passwordError;
-    QString m_inviteCodeError;
-    QString m_emailCodeError;
-    QString m_captchaError;
+    StatusText m_emailError = QString();
+    StatusText m_passwordError = QString();
+    StatusText m_inviteCodeError = QString();
+    StatusText m_emailCodeError = QString();
+    StatusText m_captchaError = QString();
     bool m_registering = false;
     bool m_sendingCode = false;
     bool m_configLoading = true;

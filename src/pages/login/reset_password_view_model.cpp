@@ -13,34 +13,50 @@ ResetPasswordViewModel::ResetPasswordViewModel(ResetPasswordDeps deps, QObject *
 
 ResetPasswordViewModel::~ResetPasswordViewModel() { m_countdown.dispose(); }
 
+StatusText ResetPasswordViewModel::emailCheck() const
+{
+    return StatusText([empty = m_email.isEmpty()](const AppLocalizations &t) { return empty ? t.pleaseInputEmail() : QString(); });
+}
+StatusText ResetPasswordViewModel::codeCheck() const
+{
+    return StatusText([empty = m_code.isEmpty()](const AppLocalizations &t) { return empty ? t.pleaseInputEmailCode() : QString(); });
+}
+StatusText ResetPasswordViewModel::passwordCheck() const
+{
+    return StatusText([empty = m_password.isEmpty()](const AppLocalizations &t) { return empty ? t.pleaseInputNewPassword() : QString(); });
+}
+StatusText ResetPasswordViewModel::captchaCheck() const
+{
+    const bool blank = m_captchaCode.trimmed().isEmpty();
+    return StatusText([blank](const AppLocalizations &t) { return blank ? t.pleaseInputAuthCaptcha() : QString(); });
+}
+
 // Fields are checked while the user types in them (once they showed a message) and all again on submit.
 void ResetPasswordViewModel::setEmail(const QString &v)
 {
-    setTyped(m_email, v, m_emailError, [this] { return m_email.isEmpty() ? appLocalizations().pleaseInputEmail() : QString(); });
+    setTyped(m_email, v, m_emailError, [this] { return emailCheck(); });
 }
 void ResetPasswordViewModel::setCode(const QString &v)
 {
-    setTyped(m_code, v, m_codeError, [this] { return m_code.isEmpty() ? appLocalizations().pleaseInputEmailCode() : QString(); });
+    setTyped(m_code, v, m_codeError, [this] { return codeCheck(); });
 }
 void ResetPasswordViewModel::setPassword(const QString &v)
 {
-    setTyped(m_password, v, m_passwordError, [this] { return m_password.isEmpty() ? appLocalizations().pleaseInputNewPassword() : QString(); });
+    setTyped(m_password, v, m_passwordError, [this] { return passwordCheck(); });
 }
 void ResetPasswordViewModel::setCaptchaCode(const QString &v)
 {
-    setTyped(m_captchaCode, v, m_captchaError,
-             [this] { return m_captchaCode.trimmed().isEmpty() ? appLocalizations().pleaseInputAuthCaptcha() : QString(); });
+    setTyped(m_captchaCode, v, m_captchaError, [this] { return captchaCheck(); });
 }
 
 bool ResetPasswordViewModel::validate()
 {
-    const auto &l10n = appLocalizations();
-    m_emailError = m_email.isEmpty() ? l10n.pleaseInputEmail() : QString();
-    m_codeError = m_code.isEmpty() ? l10n.pleaseInputEmailCode() : QString();
-    m_passwordError = m_password.isEmpty() ? l10n.pleaseInputNewPassword() : QString();
-    m_captchaError = m_needsImageCaptcha && m_captchaCode.trimmed().isEmpty() ? l10n.pleaseInputAuthCaptcha() : QString();
+    m_emailError = emailCheck();
+    m_codeError = codeCheck();
+    m_passwordError = passwordCheck();
+    m_captchaError = m_needsImageCaptcha ? captchaCheck() : StatusText(QString());
     emit fieldsChanged();
-    return m_emailError.isEmpty() && m_codeError.isEmpty() && m_passwordError.isEmpty() && m_captchaError.isEmpty();
+    return emailError().isEmpty() && codeError().isEmpty() && passwordError().isEmpty() && captchaError().isEmpty();
 }
 
 void ResetPasswordViewModel::start()
@@ -172,7 +188,7 @@ QCoro::Task<> ResetPasswordViewModel::resetPasswordTask()
     if (!alive())
         co_return;
     if (failure) {
-        m_errorText = formatPanelError(failure);
+        m_errorText = panelErrorStatus(failure);
         if (usingImage)
             loadCaptcha();
     }

@@ -63,10 +63,10 @@ public:
     QString password() const { return m_password; }
     void setPassword(const QString &v);
     void setCaptchaCode(const QString &v);
-    QString emailError() const { return m_emailError; }
-    QString codeError() const { return m_codeError; }
-    QString passwordError() const { return m_passwordError; }
-    QString captchaError() const { return m_captchaError; }
+    QString emailError() const { return m_emailError.text(); }
+    QString codeError() const { return m_codeError.text(); }
+    QString passwordError() const { return m_passwordError.text(); }
+    QString captchaError() const { return m_captchaError.text(); }
     bool submitting() const { return m_submitting; }
     bool sendingCode() const { return m_sendingCode; }
     bool needsImageCaptcha() const { return m_needsImageCaptcha; }
@@ -94,14 +94,20 @@ signals:
     void closeRequested();
 
 private:
+    // The fields' messages for what is typed now ("" when it passes).
+    StatusText emailCheck() const;
+    StatusText codeCheck() const;
+    StatusText passwordCheck() const;
+    StatusText captchaCheck() const;
+
     EmailCountdownController m_countdown;
     QString m_email;
     QString m_code;
     QString m_password;
-    QString m_emailError;
-    QString m_codeError;
-    QString m_passwordError;
-    QString m_captchaError;
+    StatusText m_emailError = QString();
+    StatusText m_codeError = QString();
+    StatusText m_passwordError = QString();
+    StatusText m_captchaError = QString();
     bool m_submitting = false;
     bool m_sendingCode = false;
     bool m_settingsLoaded = false;

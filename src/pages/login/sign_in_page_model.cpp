@@ -1,6 +1,7 @@
 #include "pages/login/sign_in_page_model.h"
 
 #include "foundation/async.h"
+#include "l10n/follow_language.h"
 #include "l10n/l10n.h"
 #include "pages/login/auth_page_ui.h"
 
@@ -13,6 +14,13 @@ bool panelSwitchIsOne(const Json &map, const char *key)
     const auto it = map.find(key);
     return it != map.end() && it->is_number() && it->get<double>() == 1.0;
 }
+
+StatusText ruleText(std::function<QString()> rule)
+{
+    return StatusText([rule = std::move(rule)](const AppLocalizations &) { return rule(); });
+}
+
+SignInPageModel::SignInPageModel(QObject *parent) : QObject(parent) { followLanguage(this); }
 
 std::function<bool()> SignInPageModel::mountedCheck() const
 {
@@ -32,7 +40,7 @@ SignInPageModel::CodeCallbacks SignInPageModel::codeCallbacks(bool &sending, boo
     QPointer<SignInPageModel> self(this);
     auto hears = [self, quietOnceDisposed]() { return self && !(quietOnceDisposed && self->m_disposed); };
     CodeCallbacks callbacks;
-    callbacks.onError = [self, hears](std::optional<QString> text) {
+    callbacks.onError = [self, hears](std::optional<StatusText> text) {
         if (!hears())
             return;
         self->m_errorText = std::move(text);
@@ -47,12 +55,12 @@ SignInPageModel::CodeCallbacks SignInPageModel::codeCallbacks(bool &sending, boo
     return callbacks;
 }
 
-void SignInPageModel::setTyped(QString &field, const QString &value, QString &error, const std::function<QString()> &check, bool live)
+void SignInPageModel::setTyped(QString &field, const QString &value, StatusText &error, const std::function<StatusText()> &check, bool live)
 {
     if (value == field)
         return;
     field = value;
-    if (live || !error.isEmpty())
+    if (live || !error.text().isEmpty())
         error = check();
     emit fieldsChanged();
 }
@@ -70,7 +78,7 @@ QCoro::Task<> SignInPageModel::loadCaptchaPicture(CaptchaFetch fetch, bool keepO
             self->m_captchaCode.clear();
             emit self->fieldsChanged();
         };
-    load.failed = [self](std::exception_ptr error) { self->m_errorText = formatPanelError(error); };
+    load.failed = [self](std::exception_ptr error) { self->m_errorText = panelErrorStatus(error); };
     co_await loadImageCaptcha(&m_captcha, std::move(load));
 }
 
@@ -81,7 +89,6 @@ QCoro::Task<SignInPageModel::HumanCheck> SignInPageModel::humanCheck(bool second
     if (!secondDialect)
         co_return check;
     const auto alive = mountedCheck();
-    const auto &l10n = appLocalizations();
     if (loadSwitches) {
         auto loading = loadSwitches();
         co_await std::move(loading);
@@ -94,7 +101,7 @@ QCoro::Task<SignInPageModel::HumanCheck> SignInPageModel::humanCheck(bool second
         check.usingImage = true;
         const QString typed = m_captchaCode.trimmed();
         if (typed.isEmpty()) {
-            check.stopText = l10n.pleaseInputAuthCaptcha();
+            check.stopText = StatusText([](const AppLocalizations &t) { return t.pleaseInputAuthCaptcha(); });
             co_return check;
         }
         if (!m_captcha.id) {
@@ -104,7 +111,7 @@ QCoro::Task<SignInPageModel::HumanCheck> SignInPageModel::humanCheck(bool second
                 co_return check;
         }
         if (!m_captcha.id) {
-            check.stopText = l10n.captchaLoadFailedRefresh();
+            check.stopText = StatusText([](const AppLocalizations &t) { return t.captchaLoadFailedRefresh(); });
         } else {
             check.captcha = typed;
             check.captchaId = m_captcha.id;
@@ -117,7 +124,7 @@ QCoro::Task<SignInPageModel::HumanCheck> SignInPageModel::humanCheck(bool second
         if (check.gone)
             co_return check;
         if (!token || token->isEmpty())
-            check.stopText = l10n.securityVerificationRequired();
+            check.stopText = StatusText([](const AppLocalizations &t) { return t.securityVerificationRequired(); });
         else
             check.cfToken = token;
     }

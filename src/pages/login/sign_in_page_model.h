@@ -3,9 +3,12 @@
 // change signals, the page-gone flag and its check, the error text, the
 // picture captcha with its typed code, the checked setters of the typed
 // fields, the second dialect's human check before a submit, and the default
-// seams a model made by QML starts from.
+// seams a model made by QML starts from. The messages are kept as makers and
+// put into words when read; a language change announces both signals, so a
+// page reads them again in the new language.
 
 #include "foundation/json.h"
+#include "l10n/status_text.h"
 #include "pages/login/image_captcha.h"
 
 #include <QByteArray>
@@ -20,6 +23,11 @@
 // A switch of the panel's configuration that is on only as the number 1.
 bool panelSwitchIsOne(const Json &map, const char *key);
 
+// A message worded by rule each time it is read: rule reads the language
+// loaded at that moment and keeps copies of the values it checks. "" is no
+// message.
+StatusText ruleText(std::function<QString()> rule);
+
 class SignInPageModel : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +37,7 @@ public:
     using SwitchLoad = std::function<QCoro::Task<>()>;
 
     bool disposed() const { return m_disposed; }
-    QString errorText() const { return m_errorText.value_or(QString()); }
+    QString errorText() const { return m_errorText ? m_errorText->text() : QString(); }
     QString captchaCode() const { return m_captchaCode; }
     QByteArray captchaImage() const { return m_captcha.image.value_or(QByteArray()); }
     std::optional<QString> captchaId() const { return m_captcha.id; }
@@ -40,7 +48,7 @@ signals:
     void stateChanged();
 
 protected:
-    explicit SignInPageModel(QObject *parent) : QObject(parent) {}
+    explicit SignInPageModel(QObject *parent);
 
     // True while the page is shown (the model lives and was not disposed).
     std::function<bool()> mountedCheck() const;
@@ -54,14 +62,14 @@ protected:
     // sending flag, each announced. quietOnceDisposed: a disposed page
     // hears nothing more (else only a destroyed one).
     struct CodeCallbacks {
-        std::function<void(std::optional<QString>)> onError;
+        std::function<void(std::optional<StatusText>)> onError;
         std::function<void(bool)> onSending;
     };
     CodeCallbacks codeCallbacks(bool &sending, bool quietOnceDisposed);
 
     // Sets a typed field and announces it. Its message is checked again with
     // check: on every change when live, else only while it shows one.
-    void setTyped(QString &field, const QString &value, QString &error, const std::function<QString()> &check, bool live = false);
+    void setTyped(QString &field, const QString &value, StatusText &error, const std::function<StatusText()> &check, bool live = false);
 
     // Loads a captcha picture into m_captcha; a failure becomes the error
     // text. keepOnFailure: a failed fetch keeps the picture shown so far;
@@ -76,7 +84,7 @@ protected:
         std::optional<QString> captchaId;
         std::optional<QString> cfToken;
         // Set: nothing is sent, the page shows this text.
-        std::optional<QString> stopText;
+        std::optional<StatusText> stopText;
         // The picture captcha was asked for (a refusal loads a new one).
         bool usingImage = false;
     };
@@ -88,7 +96,7 @@ protected:
 
     bool m_disposed = false;
     QString m_captchaCode;
-    std::optional<QString> m_errorText;
+    std::optional<StatusText> m_errorText;
     ImageCaptcha m_captcha;
     // The second dialect's check switches of the sign-in and the reset (the
     // registration reads a captcha configuration of its own).

@@ -71,7 +71,7 @@ protected:
     }
     void send(const QString &email, std::optional<QString> emptyMessage = std::nullopt, bool reset = false)
     {
-        auto onError = [this](std::optional<QString> text) { errors << text; };
+        auto onError = [this](std::optional<StatusText> text) { errors << (text ? std::optional<QString>(text->text()) : std::nullopt); };
         auto onSending = [this](bool on) { sending << on; };
         fireAndForget(sendAuthEmailVerificationCode(page.get(), &countdown, email, onError, onSending, emptyMessage, reset, services()));
         FakeClock::flush();

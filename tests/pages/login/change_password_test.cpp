@@ -1,5 +1,7 @@
 // The change password page: its checks and the steps after a change, on the
 // fake panel.
+#include "language_switch.h"
+
 #include "foundation/async.h"
 #include "pages/login/change_password_view_model.h"
 #include "support/fake_clock.h"
@@ -116,6 +118,23 @@ TEST_F(ChangePasswordTest, InvalidFormSendsNothing)
     FakeClock::flush();
     EXPECT_EQ(panel.callCount("changePassword"), 0);
     EXPECT_EQ(vm->newError(), QStringLiteral("Password length cannot be less than 6"));
+}
+
+// The fields' messages, made while the page read in English, read in
+// Japanese after a switch of the language.
+TEST_F(ChangePasswordTest, MessagesFollowALanguageChange)
+{
+    const LanguageSwitch language;
+    using M = ShownMessage<ChangePasswordViewModel>;
+    vm->setCurrentPassword(QString());
+    vm->setNewPassword(QStringLiteral("abcde"));
+    vm->setConfirmPassword(QStringLiteral("abcdef"));
+    ASSERT_FALSE(vm->validate());
+    expectMessagesFollowJapanese<ChangePasswordViewModel>(
+        *vm,
+        {M{"current", &ChangePasswordViewModel::currentError, [](const AppLocalizations &t) { return t.pleaseInputCurrentPassword(); }},
+         M{"new", &ChangePasswordViewModel::newError, [](const AppLocalizations &t) { return t.passwordLengthCannotBeLessThan6(); }},
+         M{"confirm", &ChangePasswordViewModel::confirmError, [](const AppLocalizations &t) { return t.inputNewPasswordAgainError(); }}});
 }
 
 } // namespace

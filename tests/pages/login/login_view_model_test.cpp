@@ -2,11 +2,14 @@
 // the silent start, manual and automatic loads with their countdowns, the
 // error texts, the second dialect's checks and the sign-in steps.
 #include "fake_sign_in_panel.h"
+#include "language_switch.h"
 
 #include "l10n/l10n.h"
 #include "pages/login/captcha_views.h"
 #include "pages/login/login_view_model.h"
 #include "support/fake_clock.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -198,7 +201,7 @@ TEST_F(LoginViewModelTest, ErrorTextTable)
     };
     for (const Case &c : cases) {
         panel.error = {c.code, c.config, c.host};
-        EXPECT_EQ(vm->currentErrorMessage(), c.text) << c.code.value_or(QStringLiteral("none")).toStdString();
+        EXPECT_EQ(vm->currentErrorMessage().text(), c.text) << c.code.value_or(QStringLiteral("none")).toStdString();
     }
     panel.error.code = QStringLiteral("API_HOST_ERROR");
     EXPECT_EQ(vm->errorIcon(), QStringLiteral("cloud_off"));
@@ -411,6 +414,157 @@ TEST_F(LoginViewModelTest, LinksPushTheirRoutes)
     vm->navigateToRegister();
     vm->navigateToResetPassword();
     EXPECT_EQ(pushed, (QStringList{QStringLiteral("/register"), QStringLiteral("/reset_password")}));
+}
+
+// The page's messages after a language change from its own menu: each one,
+// made while the page read in English, reads in Japanese after the switch,
+// and the page was told to read it again. The panel's own words stay.
+TEST_F(LoginViewModelTest, ShownMessagesFollowALanguageChange)
+{
+    const LanguageSwitch language;
+    using Read = QString (LoginViewModel::*)() const;
+    using Signal = void (SignInPageModel::*)();
+    using Words = std::function<QString(const AppLocalizations &)>;
+    const auto fields = &SignInPageModel::fieldsChanged;
+    const auto state = &SignInPageModel::stateChanged;
+    const auto fill = [](LoginViewModel &m) {
+        m.setEmail(QStringLiteral("user@dravik.test"));
+        m.setPassword(QStringLiteral("secret123"));
+    };
+    struct Case {
+        const char *name;
+        // The panel before the page starts, then what the user does.
+        std::function<void(FakeSignInPanel &)> before;
+        std::function<void(LoginViewModel &, FakeSignInPanel &)> act;
+        Read read;
+        Signal notify;
+        Words words;
+        // The panel's own text: the same in every language.
+        bool fixed = false;
+    };
+    const auto hostReady = [](FakeSignInPanel &p) { p.hostReady = true; };
+    const auto availabilityError = [](std::optional<QString> code, std::optional<QString> config = std::nullopt) {
+        return [code, config](FakeSignInPanel &p) { p.error = {code, config, std::nullopt}; };
+    };
+    const auto retry = [this](LoginViewModel &m, FakeSignInPanel &) {
+        m.retryNow();
+        settle();
+    };
+    const auto signInAs = [this, fill](bool typed) {
+        return [this, fill, typed](LoginViewModel &m, FakeSignInPanel &) {
+            if (typed)
+                fill(m);
+            m.login();
+            settle();
+        };
+    };
+    const std::vector<Case> cases = {
+        {"e-mail not typed", hostReady, signInAs(false), &LoginViewModel::emailError, fields,
+         [](const AppLocalizations &t) { return t.pleaseInputEmail(); }},
+        {"password not typed", hostReady, signInAs(false), &LoginViewModel::passwordError, fields,
+         [](const AppLocalizations &t) { return t.pleaseInputPassword(); }},
+        {"captcha not typed",
+         [](FakeSignInPanel &p) {
+             p.hostReady = true;
+             p.second = true;
+             p.commConfig = Json{{"enable_login_local_captcha", 1}};
+         },
+         signInAs(true), &LoginViewModel::captchaError, fields, [](const AppLocalizations &t) { return t.pleaseInputAuthCaptcha(); }},
+        {"configuration not loaded", availabilityError(QStringLiteral("CONFIG_ERROR"), QStringLiteral("timed out")), retry,
+         &LoginViewModel::errorText, state, [](const AppLocalizations &t) { return t.cannotGetConfig() + QStringLiteral("\ntimed out"); }},
+        {"no API host", availabilityError(QStringLiteral("API_HOST_ERROR")), retry, &LoginViewModel::errorText, state,
+         [](const AppLocalizations &t) { return t.cannotConnectApiHost(); }},
+        {"unknown availability error", availabilityError(std::nullopt), retry, &LoginViewModel::errorText, state,
+         [](const AppLocalizations &t) { return t.cannotGetConfigError(); }},
+        {"automatic retries used up", availabilityError(QStringLiteral("API_HOST_ERROR")),
+         [this](LoginViewModel &m, FakeSignInPanel &) {
+             m.retryNow();
+             settle();
+             for (int second = 0; second < 2 + 4 + 8 + 16 + 32; ++second) {
+                 clock.advance(1000);
+                 settle();
+             }
+         },
+         &LoginViewModel::errorText, state,
+         [](const AppLocalizations &t) { return t.cannotConnectApiHost() + QLatin1Char('\n') + t.maxRetriesReached(); }},
+        {"response format fault", {},
+         [this](LoginViewModel &m, FakeSignInPanel &p) {
+             p.availability.push_back(QStringLiteral("type 'int' is not a subtype of type 'String'"));
+             m.retryNow();
+             settle();
+         },
+         &LoginViewModel::errorText, state, [](const AppLocalizations &t) { return t.panelResponseFormatError(); }},
+        {"sign-in failure without words", [](FakeSignInPanel &p) {
+             p.hostReady = true;
+             p.loginFailure = QStringLiteral("Exception: ");
+         },
+         signInAs(true), &LoginViewModel::errorText, state, [](const AppLocalizations &t) { return t.loginFailedRetry(); }},
+        {"no API host at the sign-in",
+         [](FakeSignInPanel &p) {
+             p.hostReady = true;
+             p.baseUrl = QString();
+         },
+         signInAs(true), &LoginViewModel::errorText, state, [](const AppLocalizations &t) { return t.cannotConnectApiHost(); }},
+        {"security check not completed",
+         [this](FakeSignInPanel &p) {
+             p.hostReady = true;
+             p.second = true;
+             p.commConfig = Json{{"enable_login_turnstile", 1}, {"turnstile_site_key", "site-key"}};
+             dialogToken = std::nullopt;
+         },
+         signInAs(true), &LoginViewModel::errorText, state, [](const AppLocalizations &t) { return t.securityVerificationRequired(); }},
+        {"captcha picture not loaded",
+         [](FakeSignInPanel &p) {
+             p.hostReady = true;
+             p.second = true;
+             p.commConfig = Json{{"enable_login_local_captcha", 1}};
+             for (int i = 0; i < 5; ++i)
+                 p.captchas.push_back(QStringLiteral("Failed to load captcha"));
+         },
+         [this, fill](LoginViewModel &m, FakeSignInPanel &) {
+             fill(m);
+             m.setCaptchaCode(QStringLiteral("AB12"));
+             m.login();
+             settle();
+         },
+         &LoginViewModel::errorText, state, [](const AppLocalizations &t) { return t.captchaLoadFailedRefresh(); }},
+        {"the panel's own words",
+         [](FakeSignInPanel &p) {
+             p.hostReady = true;
+             p.loginFailure = QStringLiteral("Incorrect email or password");
+         },
+         signInAs(true), &LoginViewModel::errorText, state,
+         [](const AppLocalizations &) { return QStringLiteral("Incorrect email or password"); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LanguageSwitch::to("en");
+        dialogToken = QStringLiteral("cf-token");
+        FakeSignInPanel page;
+        if (c.before)
+            c.before(page);
+        LoginViewModelDeps d = deps();
+        d.panel = &page;
+        LoginViewModel model(d);
+        model.start();
+        settle();
+        c.act(model, page);
+        const QString englishText = (model.*c.read)();
+        EXPECT_EQ(englishText, c.words(appLocalizations()));
+        if (englishText != c.words(appLocalizations()))
+            continue;
+
+        QSignalSpy announced(&model, c.notify);
+        LanguageSwitch::to("ja");
+        const QString japanese = c.words(appLocalizations());
+        EXPECT_EQ((model.*c.read)(), japanese);
+        if (c.fixed)
+            EXPECT_EQ(japanese, englishText);
+        else
+            EXPECT_NE(japanese, englishText);
+        EXPECT_GE(announced.count(), 1);
+        model.dispose();
+    }
 }
 
 TEST(LoginRetryDelay, DoublesFromTwoToThirtyTwo)

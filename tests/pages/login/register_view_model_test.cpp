@@ -2,6 +2,8 @@
 // configuration it asks for, the invite code from the clipboard, the human
 // checks, the registration and the sign-in after it, and a page closed while
 // a request runs.
+#include "language_switch.h"
+
 #include "common/panel/ppanel_http.h"
 #include "foundation/async.h"
 #include "l10n/l10n.h"
@@ -434,6 +436,29 @@ TEST_F(RegisterViewModelTest, EmailCodeGoesToTheResolvedAddressAndAnEmptyOneSend
     EXPECT_EQ(vm->errorText(), QStringLiteral("Too many requests"));
     EXPECT_FALSE(vm->countdown()->isActive());
     EXPECT_FALSE(vm->sendingCode());
+}
+
+// The form's and the banner's messages, made while the page read in
+// English, read in Japanese after a switch of the language.
+TEST_F(RegisterViewModelTest, MessagesFollowALanguageChange)
+{
+    const LanguageSwitch language;
+    using M = ShownMessage<RegisterViewModel>;
+    startWith(QStringLiteral(R"({"is_email_verify": 1, "is_invite_force": 1, "email_whitelist_suffix": ["@x.com"]})"));
+    vm->setPassword(QStringLiteral("short"));
+    submit();
+    // The code asked for without an address: the banner.
+    vm->sendEmailVerificationCode();
+    FakeClock::flush();
+    expectMessagesFollowJapanese<RegisterViewModel>(
+        *vm,
+        {M{"e-mail", &RegisterViewModel::emailError, [](const AppLocalizations &t) { return t.emailInput(); }},
+         M{"password", &RegisterViewModel::passwordError,
+           [](const AppLocalizations &t) { return t.passwordInputMustBeAtLeast8Characters(); }},
+         M{"invite code", &RegisterViewModel::inviteCodeError, [](const AppLocalizations &t) { return t.inviteCodeInputRequiredDesc(); }},
+         M{"e-mail code", &RegisterViewModel::emailCodeError, [](const AppLocalizations &t) { return t.pleaseInputEmailCode(); }},
+         M{"banner", &RegisterViewModel::errorText, [](const AppLocalizations &t) { return t.emailInput(); }}});
+    EXPECT_EQ(panel.callCount(QStringLiteral("registerAccount")), 0);
 }
 
 } // namespace

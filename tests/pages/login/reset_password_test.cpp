@@ -1,5 +1,7 @@
 // The password reset page's rules on the fake panel: the reset check
 // settings, the check chosen per dialect, the reset steps and their failures.
+#include "language_switch.h"
+
 #include "common/panel/ppanel_http.h"
 #include "foundation/async.h"
 #include "l10n/l10n.h"
@@ -174,6 +176,25 @@ TEST_F(ResetPasswordTest, CodeIsSentForTheResetAndAClosedPageChangesNothing)
     FakeClock::flush();
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(snacks.size(), 1); // the code's confirmation only
+}
+
+// The form's and the banner's messages, made while the page read in
+// English, read in Japanese after a switch of the language.
+TEST_F(ResetPasswordTest, MessagesFollowALanguageChange)
+{
+    const LanguageSwitch language;
+    using M = ShownMessage<ResetPasswordViewModel>;
+    startAndSettle(QString());
+    submit();
+    vm->sendEmailVerificationCode();
+    FakeClock::flush();
+    expectMessagesFollowJapanese<ResetPasswordViewModel>(
+        *vm,
+        {M{"e-mail", &ResetPasswordViewModel::emailError, [](const AppLocalizations &t) { return t.pleaseInputEmail(); }},
+         M{"code", &ResetPasswordViewModel::codeError, [](const AppLocalizations &t) { return t.pleaseInputEmailCode(); }},
+         M{"password", &ResetPasswordViewModel::passwordError, [](const AppLocalizations &t) { return t.pleaseInputNewPassword(); }},
+         M{"banner", &ResetPasswordViewModel::errorText, [](const AppLocalizations &t) { return t.pleaseInputEmail(); }}});
+    EXPECT_EQ(panel.callCount("resetPassword"), 0);
 }
 
 } // namespace
