@@ -1,10 +1,15 @@
 #include "pages/login/auth_verification.h"
 
 #include "foundation/async.h"
+#include "l10n/follow_language.h"
 #include "l10n/l10n.h"
 #include "pages/login/auth_page_ui.h"
 
-EmailCountdownController::EmailCountdownController(QObject *parent) : QObject(parent) {}
+EmailCountdownController::EmailCountdownController(QObject *parent) : QObject(parent)
+{
+    // "Send" is worded when read: the button reads it again after a switch.
+    followLanguage(this);
+}
 
 EmailCountdownController::~EmailCountdownController() = default;
 

@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "l10n/l10n.h"
 #include "pages/login/auth_verification.h"
+#include "language_switch.h"
 #include "support/fake_clock.h"
 #include "support/panel/fake_panel_api.h"
 
@@ -33,6 +34,19 @@ TEST(EmailCountdownTest, CountsDownFromSixtyAndFreesTheButton)
     EXPECT_TRUE(countdown.canSend(false));
     EXPECT_FALSE(countdown.canSend(true));
     EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+TEST(EmailCountdownTest, TheSendLabelFollowsALanguageChange)
+{
+    LanguageSwitch language;
+    FakeClock clock;
+    EmailCountdownController countdown;
+    const QString english = countdown.buttonLabel();
+    QSignalSpy label(&countdown, &EmailCountdownController::secondsLeftChanged);
+    LanguageSwitch::to("ja");
+    EXPECT_GE(label.count(), 1) << "the button is told to read its label again";
+    EXPECT_NE(countdown.buttonLabel(), english);
+    EXPECT_EQ(countdown.buttonLabel(), appLocalizations().send());
 }
 
 TEST(EmailCountdownTest, RestartKeepsOneTimer)
