@@ -67,9 +67,16 @@ void setUnknownPlanNameProvider(QString (*provider)())
     g_unknownPlanName = provider;
 }
 
+QString SubscriptionPlan::shownName() const
+{
+    if (!name.isEmpty())
+        return name;
+    return g_unknownPlanName ? g_unknownPlanName() : QStringLiteral("Unknown plan");
+}
+
 SubscriptionPlan SubscriptionPlan::empty()
 {
-    return SubscriptionPlan{0, g_unknownPlanName ? g_unknownPlanName() : QStringLiteral("Unknown plan"), std::nullopt};
+    return SubscriptionPlan{0, QString(), std::nullopt};
 }
 
 Json SubscriptionPlan::toJson() const

@@ -16,16 +16,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The current language's "Unknown plan" (the localisation installs it;
-// English until then).
+// The current language's "Unknown plan", which shownName() asks for at each
+// call (the localisation installs it; English until then).
 void setUnknownPlanNameProvider(QString (*provider)());
 
 struct SubscriptionPlan {
     qint64 id = 0;
-    QString name;
+    QString name; // as the panel sent it; empty when it sent none
     std::optional<qint64> monthPrice;
 
+    // The name as the screens and the chats show it: the panel's name, or
+    // "Unknown plan" in the language current at the call when it has none.
+    QString shownName() const;
+
     static SubscriptionPlan fromJson(const Json &json);
+    // id 0 and no name.
     static SubscriptionPlan empty();
     Json toJson() const;
     bool operator==(const SubscriptionPlan &) const = default;

@@ -54,10 +54,14 @@ TEST(AccountRecords, AllowNewPeriodAndAddressAndPlan)
 
     const SubscribeInfo none = sub("{}");
     EXPECT_EQ(none.plan.id, 0);
-    EXPECT_EQ(none.plan.name, "Unknown plan");
+    // No plan: the record holds no name; "Unknown plan" is put in words when shown.
+    EXPECT_EQ(none.plan.name, QString());
+    EXPECT_EQ(none.plan.shownName(), "Unknown plan");
+    EXPECT_EQ(none.toStoredJson()["plan"]["name"], "");
     const SubscribeInfo p = sub(R"({"plan": {"id": "7", "name": 5, "month_price": "1200"}})");
     EXPECT_EQ(p.plan.id, 7);
     EXPECT_EQ(p.plan.name, "5");
+    EXPECT_EQ(p.plan.shownName(), "5");
     EXPECT_EQ(p.plan.monthPrice, 1200);
 
     EXPECT_EQ(SubscribeResponse::fromJson(accountJson(R"({"data": []})")).data, SubscribeInfo::empty());

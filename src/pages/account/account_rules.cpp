@@ -76,7 +76,7 @@ UserCardValues userCardValues(const UserInfo &user, const SubscribeInfo &info, q
     UserCardValues v;
     v.email = user.email;
     v.avatarLetter = user.email.isEmpty() ? QStringLiteral("?") : user.email.left(1).toUpper();
-    v.planName = info.plan.name;
+    v.planName = info.plan.shownName();
     v.planId = info.plan.id;
     v.expiryText = formatExpiredAt(info.expiredAt, nowMs);
     v.hasExpiry = info.expiredAt.has_value();

@@ -378,6 +378,55 @@ TEST(SecondDialectAccount, RowChoiceAndShapes)
     EXPECT_EQ(json::dump(plan), R"({"id":4,"name":"P","month_price":null})");
 }
 
+// Both dialects keep the panel's plan name as sent and hold none when it sent
+// none, so neither the record nor its cached copy carries a language; the
+// shown name says "Unknown plan" in the language current when it is read.
+TEST(SubscriptionPlanName, BothDialectsHoldNoNameAndShowItInTheCurrentLanguage)
+{
+    auto primary = [](const char *text) { return SubscribeResponse::fromJson(json::parse(QByteArray(text))).data; };
+    auto second = [](const char *text) {
+        return pa::userSubscribeListToSubscribeResponse(json::parse(QByteArray(text)), "https://api.test/v1", std::nullopt).data;
+    };
+    const struct {
+        const char *name;
+        SubscribeInfo info;
+        const char *serverName; // nullptr: the panel sent none
+    } cases[] = {
+        {"primary, data null", primary(R"({"data": null})"), nullptr},
+        {"primary, no plan", primary(R"({"data": {"u": 1}})"), nullptr},
+        {"primary, plan without a name", primary(R"({"data": {"plan": {"id": 3}}})"), nullptr},
+        {"primary, plan name null", primary(R"({"data": {"plan": {"id": 3, "name": null}}})"), nullptr},
+        {"primary, named plan", primary(R"({"data": {"plan": {"id": 3, "name": "Gold"}}})"), "Gold"},
+        {"second, no subscription", second(R"({"data": []})"), nullptr},
+        {"second, row without a plan", second(R"({"data": [{"id": 9, "token": "t"}]})"), nullptr},
+        {"second, plan without a name", second(R"({"data": [{"id": 9, "token": "t", "subscribe": {"id": 2}}]})"), nullptr},
+        {"second, named plan", second(R"({"data": [{"id": 9, "token": "t", "subscribe": {"id": 2, "name": "Gold"}}]})"), "Gold"},
+        {"second, plan name on the row", second(R"({"data": [{"id": 9, "token": "t", "plan_name": "Silver"}]})"), "Silver"},
+    };
+
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+    const QString english = appLocalizations().unknownPlanName();
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
+    const QString japanese = appLocalizations().unknownPlanName();
+    ASSERT_NE(japanese, english);
+
+    for (const auto &c : cases) {
+        const QString held = c.serverName ? QString::fromUtf8(c.serverName) : QString();
+        EXPECT_EQ(c.info.plan.name, held) << c.name;
+        // the cached copy reads back with the same (language-free) name
+        const SubscribeInfo cached = SubscribeInfo::fromJson(c.info.toStoredJson());
+        EXPECT_EQ(cached.plan.name, held) << c.name;
+
+        AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+        EXPECT_EQ(c.info.plan.shownName(), c.serverName ? held : english) << c.name;
+        EXPECT_EQ(cached.plan.shownName(), c.serverName ? held : english) << c.name;
+        AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
+        EXPECT_EQ(c.info.plan.shownName(), c.serverName ? held : japanese) << c.name;
+        EXPECT_EQ(cached.plan.shownName(), c.serverName ? held : japanese) << c.name;
+    }
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+}
+
 TEST(SecondDialectAccount, SubscriptionAddressCandidates)
 {
     const Json row{{"token", "t1"}};

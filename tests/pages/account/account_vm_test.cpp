@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QSignalSpy>
+
 namespace {
 
 void accountSettle() { testutil::waitUntil([] { return false; }, 10); }
@@ -375,4 +378,32 @@ TEST_F(AccountPage, TheNarrowSettingsRowJoinsToolsAndSettingsAsTheLanguageWrites
         EXPECT_EQ(settingsLabel(), expected) << c.locale;
     }
     AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+}
+
+// The plan chip names a subscription without a plan name in the language
+// shown now, re-announced after a switch; the panel's own name stays as sent.
+TEST_F(AccountPage, ThePlanChipNamesAnUnnamedPlanInTheCurrentLanguage)
+{
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+    fake.setUserInfoJsonText(QStringLiteral(R"({"email": "jane@example.com"})"));
+    fake.setSubscribeInfoJsonText(QStringLiteral(R"({"u": 0, "d": 0, "transfer_enable": 1073741824})"));
+    AccountVM vm(&fake, nullptr, hooks);
+    vm.start();
+    const auto chip = [&vm] { return vm.card().value(QStringLiteral("planName")).toString(); };
+    const QString english = appLocalizations().unknownPlanName();
+    EXPECT_EQ(chip(), english);
+
+    QSignalSpy announced(&vm, &AccountVM::stateChanged);
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
+    QCoreApplication::processEvents();
+    const QString japanese = appLocalizations().unknownPlanName();
+    EXPECT_NE(japanese, english);
+    EXPECT_GE(announced.count(), 1);
+    EXPECT_EQ(chip(), japanese);
+
+    fillCells();
+    EXPECT_EQ(chip(), QStringLiteral("Pro"));
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chip(), QStringLiteral("Pro"));
 }

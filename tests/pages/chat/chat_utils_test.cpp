@@ -152,6 +152,36 @@ TEST(ChatTexts, SessionDataAndAttributesKeepTheirOrder)
     EXPECT_EQ(keys, QStringList({"platform", "balance", "plan_name", "expired_at", "transfer_enable", "used_traffic"}));
 }
 
+// A subscription without a plan name reaches the chats as "Unknown plan" in
+// the language current when the facts are put together; a named plan as named.
+TEST(ChatTexts, AnUnnamedPlanIsNamedInTheCurrentLanguage)
+{
+    const auto planName = [](const TextPairs &pairs) {
+        for (const auto &pair : pairs)
+            if (pair.first == QLatin1String("plan_name"))
+                return pair.second;
+        return QStringLiteral("<none>");
+    };
+    const SubscribeInfo unnamed = SubscribeInfo::fromJson(json::parse(QByteArray(R"({"transfer_enable": 1})")));
+    const SubscribeInfo named = subscription(std::nullopt);
+    const UserInfo user = userWith(QStringLiteral("a@b.c"));
+
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+    const QString english = appLocalizations().unknownPlanName();
+    EXPECT_EQ(planName(crispSessionData(unnamed, QStringLiteral("1"))), english);
+    EXPECT_EQ(planName(chatwootAttributes(user, unnamed, QStringLiteral("¥"), 0)), english);
+    EXPECT_EQ(planName(crispSessionData(named, QStringLiteral("1"))), QStringLiteral("Pro"));
+
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
+    const QString japanese = appLocalizations().unknownPlanName();
+    EXPECT_NE(japanese, english);
+    EXPECT_EQ(planName(crispSessionData(unnamed, QStringLiteral("1"))), japanese);
+    EXPECT_EQ(planName(chatwootAttributes(user, unnamed, QStringLiteral("¥"), 0)), japanese);
+    EXPECT_EQ(planName(crispSessionData(named, QStringLiteral("1"))), QStringLiteral("Pro"));
+    EXPECT_EQ(planName(chatwootAttributes(user, named, QStringLiteral("¥"), 0)), QStringLiteral("Pro"));
+    AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
+}
+
 TEST(ChatTexts, ChatLanguageWidgetAddressAndHarvest)
 {
     const QList<std::pair<std::optional<QString>, QString>> locales{

@@ -106,7 +106,7 @@ TextPairs crispSessionData(const std::optional<SubscribeInfo> &subscription, con
     if (!subscription)
         return out;
     const SubscribeInfo &sub = *subscription;
-    out.append({QStringLiteral("plan_name"), sub.plan.name});
+    out.append({QStringLiteral("plan_name"), sub.plan.shownName()});
     out.append({QStringLiteral("plan_id"), QString::number(sub.plan.id)});
     out.append({QStringLiteral("expired_at"), formatCustomerServiceExpiredAt(sub.expiredAt)});
     out.append({QStringLiteral("transfer_enable"), formatCustomerServiceTraffic(sub.transferEnable)});
@@ -130,7 +130,7 @@ TextPairs chatwootAttributes(const std::optional<UserInfo> &user, const std::opt
             out.append({QStringLiteral("commission_balance"), moneyText(currencySymbol, user->commissionBalance)});
     }
     if (subscription) {
-        out.append({QStringLiteral("plan_name"), subscription->plan.name});
+        out.append({QStringLiteral("plan_name"), subscription->plan.shownName()});
         out.append({QStringLiteral("expired_at"), chatwootExpiredText(subscription->expiredAt, nowMs)});
         out.append({QStringLiteral("transfer_enable"), formatCustomerServiceTraffic(subscription->transferEnable)});
         out.append({QStringLiteral("used_traffic"), formatCustomerServiceTraffic(subscription->u + subscription->d)});
