@@ -69,14 +69,14 @@ void setUnknownPlanNameProvider(QString (*provider)())
 
 QString SubscriptionPlan::shownName() const
 {
-    if (!name.isEmpty())
+    if (!placeholder)
         return name;
     return g_unknownPlanName ? g_unknownPlanName() : QStringLiteral("Unknown plan");
 }
 
 SubscriptionPlan SubscriptionPlan::empty()
 {
-    return SubscriptionPlan{0, QString(), std::nullopt};
+    return SubscriptionPlan{0, QString(), std::nullopt, true};
 }
 
 Json SubscriptionPlan::toJson() const
@@ -121,7 +121,8 @@ Json SubscribeInfo::toStoredJson() const
                 {"u", u},
                 {"d", d},
                 {"transfer_enable", transferEnable},
-                {"plan", plan.toJson()},
+                // No plan is stored as none, so it is read back as the placeholder.
+                {"plan", plan.placeholder ? Json() : plan.toJson()},
                 {"subscribe_url", subscribeUrl ? Json(*subscribeUrl) : Json()},
                 {"reset_day", opt(resetDay)},
                 {"device_limit", opt(deviceLimit)},

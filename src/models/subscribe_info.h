@@ -22,15 +22,17 @@ void setUnknownPlanNameProvider(QString (*provider)());
 
 struct SubscriptionPlan {
     qint64 id = 0;
-    QString name; // as the panel sent it; empty when it sent none
+    QString name; // as the panel sent it
     std::optional<qint64> monthPrice;
+    // The panel sent no plan at all (empty()): shown as "Unknown plan".
+    bool placeholder = false;
 
-    // The name as the screens and the chats show it: the panel's name, or
-    // "Unknown plan" in the language current at the call when it has none.
+    // The name as the screens and the chats show it: the panel's name, or for
+    // the placeholder "Unknown plan" in the language current at the call.
     QString shownName() const;
 
     static SubscriptionPlan fromJson(const Json &json);
-    // id 0 and no name.
+    // The placeholder: id 0, no name.
     static SubscriptionPlan empty();
     Json toJson() const;
     bool operator==(const SubscriptionPlan &) const = default;

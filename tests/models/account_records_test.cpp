@@ -57,7 +57,8 @@ TEST(AccountRecords, AllowNewPeriodAndAddressAndPlan)
     // No plan: the record holds no name; "Unknown plan" is put in words when shown.
     EXPECT_EQ(none.plan.name, QString());
     EXPECT_EQ(none.plan.shownName(), "Unknown plan");
-    EXPECT_EQ(none.toStoredJson()["plan"]["name"], "");
+    EXPECT_TRUE(none.toStoredJson()["plan"].is_null()) << "stored as no plan, read back as the placeholder";
+    EXPECT_EQ(SubscribeInfo::fromJson(none.toStoredJson()).plan, none.plan);
     const SubscribeInfo p = sub(R"({"plan": {"id": "7", "name": 5, "month_price": "1200"}})");
     EXPECT_EQ(p.plan.id, 7);
     EXPECT_EQ(p.plan.name, "5");

@@ -378,9 +378,10 @@ TEST(SecondDialectAccount, RowChoiceAndShapes)
     EXPECT_EQ(json::dump(plan), R"({"id":4,"name":"P","month_price":null})");
 }
 
-// Both dialects keep the panel's plan name as sent and hold none when it sent
-// none, so neither the record nor its cached copy carries a language; the
-// shown name says "Unknown plan" in the language current when it is read.
+// Both dialects keep the panel's plan name as sent (empty when a plan came
+// without one) and hold no name when no plan came at all, so neither the
+// record nor its cached copy carries a language; that placeholder is shown as
+// "Unknown plan" in the language current when it is read.
 TEST(SubscriptionPlanName, BothDialectsHoldNoNameAndShowItInTheCurrentLanguage)
 {
     auto primary = [](const char *text) { return SubscribeResponse::fromJson(json::parse(QByteArray(text))).data; };
@@ -390,18 +391,19 @@ TEST(SubscriptionPlanName, BothDialectsHoldNoNameAndShowItInTheCurrentLanguage)
     const struct {
         const char *name;
         SubscribeInfo info;
-        const char *serverName; // nullptr: the panel sent none
+        const char *serverName;
+        bool placeholder; // no plan came: shown as "Unknown plan"
     } cases[] = {
-        {"primary, data null", primary(R"({"data": null})"), nullptr},
-        {"primary, no plan", primary(R"({"data": {"u": 1}})"), nullptr},
-        {"primary, plan without a name", primary(R"({"data": {"plan": {"id": 3}}})"), nullptr},
-        {"primary, plan name null", primary(R"({"data": {"plan": {"id": 3, "name": null}}})"), nullptr},
-        {"primary, named plan", primary(R"({"data": {"plan": {"id": 3, "name": "Gold"}}})"), "Gold"},
-        {"second, no subscription", second(R"({"data": []})"), nullptr},
-        {"second, row without a plan", second(R"({"data": [{"id": 9, "token": "t"}]})"), nullptr},
-        {"second, plan without a name", second(R"({"data": [{"id": 9, "token": "t", "subscribe": {"id": 2}}]})"), nullptr},
-        {"second, named plan", second(R"({"data": [{"id": 9, "token": "t", "subscribe": {"id": 2, "name": "Gold"}}]})"), "Gold"},
-        {"second, plan name on the row", second(R"({"data": [{"id": 9, "token": "t", "plan_name": "Silver"}]})"), "Silver"},
+        {"primary, data null", primary(R"({"data": null})"), "", true},
+        {"primary, no plan", primary(R"({"data": {"u": 1}})"), "", true},
+        {"primary, plan without a name", primary(R"({"data": {"plan": {"id": 3}}})"), "", false},
+        {"primary, plan name null", primary(R"({"data": {"plan": {"id": 3, "name": null}}})"), "", false},
+        {"primary, named plan", primary(R"({"data": {"plan": {"id": 3, "name": "Gold"}}})"), "Gold", false},
+        {"second, no subscription", second(R"({"data": []})"), "", true},
+        {"second, row without a plan", second(R"({"data": [{"id": 9, "token": "t"}]})"), "", false},
+        {"second, plan without a name", second(R"({"data": [{"id": 9, "token": "t", "subscribe": {"id": 2}}]})"), "", false},
+        {"second, named plan", second(R"({"data": [{"id": 9, "token": "t", "subscribe": {"id": 2, "name": "Gold"}}]})"), "Gold", false},
+        {"second, plan name on the row", second(R"({"data": [{"id": 9, "token": "t", "plan_name": "Silver"}]})"), "Silver", false},
     };
 
     AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
@@ -411,18 +413,19 @@ TEST(SubscriptionPlanName, BothDialectsHoldNoNameAndShowItInTheCurrentLanguage)
     ASSERT_NE(japanese, english);
 
     for (const auto &c : cases) {
-        const QString held = c.serverName ? QString::fromUtf8(c.serverName) : QString();
+        const QString held = QString::fromUtf8(c.serverName);
         EXPECT_EQ(c.info.plan.name, held) << c.name;
-        // the cached copy reads back with the same (language-free) name
+        EXPECT_EQ(c.info.plan.placeholder, c.placeholder) << c.name;
+        // the cached copy reads back the same (language-free) plan
         const SubscribeInfo cached = SubscribeInfo::fromJson(c.info.toStoredJson());
-        EXPECT_EQ(cached.plan.name, held) << c.name;
+        EXPECT_EQ(cached.plan, c.info.plan) << c.name;
 
         AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
-        EXPECT_EQ(c.info.plan.shownName(), c.serverName ? held : english) << c.name;
-        EXPECT_EQ(cached.plan.shownName(), c.serverName ? held : english) << c.name;
+        EXPECT_EQ(c.info.plan.shownName(), c.placeholder ? english : held) << c.name;
+        EXPECT_EQ(cached.plan.shownName(), c.placeholder ? english : held) << c.name;
         AppLocalizations::load(LocaleId::fromName(QStringLiteral("ja")));
-        EXPECT_EQ(c.info.plan.shownName(), c.serverName ? held : japanese) << c.name;
-        EXPECT_EQ(cached.plan.shownName(), c.serverName ? held : japanese) << c.name;
+        EXPECT_EQ(c.info.plan.shownName(), c.placeholder ? japanese : held) << c.name;
+        EXPECT_EQ(cached.plan.shownName(), c.placeholder ? japanese : held) << c.name;
     }
     AppLocalizations::load(LocaleId::fromName(QStringLiteral("en")));
 }
