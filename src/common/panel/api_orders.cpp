@@ -225,7 +225,9 @@ QCoro::Task<OrderResponse> ApiService::fetchOrders()
     auto primary = [&]() -> QCoro::Task<OrderResponse> {
         auto j = judged(*this, RequestOptions::get(QStringLiteral("/user/order/fetch")), false, l10n.getOrderDataFailedServerError());
         const Json answer = (co_await std::move(j)).answer;
-        co_return panelroute::readRecord(l10n.getOrderDataFailed(), [&] { return OrderResponse::fromJson(answer, l10n.unknownPlanName()); });
+        // An order without a plan gets a nameless one: the list names it
+        // in the language it is shown in.
+        co_return panelroute::readRecord(l10n.getOrderDataFailed(), [&] { return OrderResponse::fromJson(answer, QString()); });
     };
     auto run = orderRoute<OrderResponse>(*this, l10n.notLoggedInCannotGetOrder(), l10n.getOrderDataFailed(), ppanel, primary);
     co_return co_await std::move(run);

@@ -117,8 +117,7 @@ QCoro::Task<OrderResponse> PpanelHttp::fetchOrders()
     // The server pages its orders newest first with a total: every page is
     // read, so an older (perhaps unpaid) order can still be seen and cancelled.
     OrderResponse out;
-    const QString unknown = appLocalizations().unknownPlanName();
-    auto readAll = readAllPages(QStringLiteral("public/order/list"), [&out, &unknown](const HttpResponse &r) {
+    auto readAll = readAllPages(QStringLiteral("public/order/list"), [&out](const HttpResponse &r) {
         // this dialect names its refusals in "msg"
         if (r.data.is_object() && (!pa::isOkEnvelope(r.data) || json::at(r.data, "data").is_null()))
             if (const auto m = pa::failureMessage(r.data))
@@ -126,9 +125,10 @@ QCoro::Task<OrderResponse> PpanelHttp::fetchOrders()
         const auto list = r.statusCode == 200 ? pa::listFromEnvelope(r.data) : std::nullopt;
         if (!list)
             panelroute::refuse(appLocalizations().getOrderDataFailedServerError(), r.data);
+        // a plan without a name is named when shown, in the language of the moment
         for (const Json &row : *list)
             if (row.is_object())
-                out.data.push_back(Order::fromJson(pa::orderRowToLegacyOrderJson(row), unknown));
+                out.data.push_back(Order::fromJson(pa::orderRowToLegacyOrderJson(row), QString()));
         return qint64(list->size());
     });
     co_await std::move(readAll);

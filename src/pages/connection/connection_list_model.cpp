@@ -1,8 +1,8 @@
 #include "pages/connection/connection_list_model.h"
 
+#include "l10n/follow_language.h"
 #include "pages/connection/connection_rules.h"
 #include "pages/connection/list_worker.h"
-
 
 namespace {
 
@@ -23,6 +23,8 @@ void releaseElsewhere(QList<TrackerInfo> list, QHash<QString, int> index)
 }
 
 } // namespace
+
+ConnectionListModel::ConnectionListModel(QObject *parent) : KeyedListModel(parent) { followLanguage(this); }
 
 const TrackerInfo *ConnectionListModel::find(const QList<TrackerInfo> &shown, const QHash<QString, int> &index,
                                              const QHash<QString, TrackerInfo> &leaving, const QString &key)

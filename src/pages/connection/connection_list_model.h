@@ -5,7 +5,8 @@
 // the shown fields, whatever the length of the list; only rows whose title,
 // second line or chains changed are announced, and only those roles. The
 // second line holds the connection's age, which changes with time: a row
-// whose line was read is announced again once its age text differs.
+// whose line was read is announced again once its age text differs. After a
+// language change every row is announced again (once, over all of them).
 //
 // An update can be planned on a pool thread from a snapshot (plan) and
 // carried out on the GUI thread (apply), which refuses a plan made from rows
@@ -23,7 +24,8 @@ public:
     enum ItemRoles { Title = FirstItemRole, Subtitle, Chains };
     Q_ENUM(ItemRoles)
 
-    using KeyedListModel::KeyedListModel;
+    // Follows the language: the rows are asked for their texts again.
+    explicit ConnectionListModel(QObject *parent = nullptr);
 
     // The connections to show, in order. An empty list drops every row at
     // once (leaving ones too), and the list that follows starts at rest.

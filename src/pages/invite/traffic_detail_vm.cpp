@@ -1,6 +1,7 @@
 #include "pages/invite/traffic_detail_vm.h"
 
 #include "foundation/async.h"
+#include "l10n/follow_language.h"
 #include "l10n/l10n.h"
 #include "pagekit/panelkit/error_funnel.h"
 #include "pagekit/panelkit/list_view_state.h"
@@ -16,6 +17,24 @@ int TrafficDetailVM::view() const
 TrafficDetailVM::TrafficDetailVM(PanelApi *api, QObject *parent)
     : PanelViewModel(api, parent), m_records({"dateText", "rateText", "uploadText", "downloadText", "totalText"})
 {
+    // The rate badge is worded when the rows are made.
+    followLanguage(&m_records, [this]() { fillRecords(); });
+}
+
+void TrafficDetailVM::fillRecords()
+{
+    // Records have no id: the day and its occurrence identify a row.
+    QList<QVariantMap> rows;
+    QHash<qint64, int> seen;
+    for (const auto &log : m_logs) {
+        rows.append({{QStringLiteral("key"), QString::number(log.recordAt) + QLatin1Char('#') + QString::number(seen[log.recordAt]++)},
+                     {QStringLiteral("dateText"), formatLocalDate(log.recordAt)},
+                     {QStringLiteral("rateText"), rateText(log.serverRate)},
+                     {QStringLiteral("uploadText"), formatBytes(log.u)},
+                     {QStringLiteral("downloadText"), formatBytes(log.d)},
+                     {QStringLiteral("totalText"), formatBytes(log.u + log.d)}});
+    }
+    m_records.setRows(std::move(rows));
 }
 
 QString TrafficDetailVM::rateText(const QString &serverRate)
@@ -27,21 +46,11 @@ QCoro::Task<> TrafficDetailVM::fetchTrafficLogs()
 {
     auto alive = life();
     auto loading = load(m_isLoading, m_errorText, [this, alive](PanelApi &panel) -> QCoro::Task<> {
-        const QList<TrafficLog> logs = co_await panel.fetchTrafficLogs();
+        QList<TrafficLog> logs = co_await panel.fetchTrafficLogs();
         if (!alive)
             co_return;
-        // Records have no id: the day and its occurrence identify a row.
-        QList<QVariantMap> rows;
-        QHash<qint64, int> seen;
-        for (const auto &log : logs) {
-            rows.append({{QStringLiteral("key"), QString::number(log.recordAt) + QLatin1Char('#') + QString::number(seen[log.recordAt]++)},
-                         {QStringLiteral("dateText"), formatLocalDate(log.recordAt)},
-                         {QStringLiteral("rateText"), rateText(log.serverRate)},
-                         {QStringLiteral("uploadText"), formatBytes(log.u)},
-                         {QStringLiteral("downloadText"), formatBytes(log.d)},
-                         {QStringLiteral("totalText"), formatBytes(log.u + log.d)}});
-        }
-        m_records.setRows(std::move(rows));
+        m_logs = std::move(logs);
+        fillRecords();
         m_isLoading = false;
         changed();
     });

@@ -52,7 +52,10 @@ public:
     Q_INVOKABLE void refresh();
 
 private:
+    // The records' rows from the logs (again after a language change).
+    void fillRecords();
 
+    QList<TrafficLog> m_logs;
     KeyedRowModel m_records;
     bool m_started = false;
     bool m_isLoading = true;

@@ -4,6 +4,7 @@
 #include "common/notice/notice_content.h"
 #include "foundation/async.h"
 #include "foundation/clock.h"
+#include "l10n/follow_language.h"
 #include "l10n/l10n.h"
 #include "pages/knowledge/knowledge_rules.h"
 #include "pagekit/panelkit/error_funnel.h"
@@ -12,7 +13,8 @@
 
 // ---- article rows ----
 
-KnowledgeArticleModel::KnowledgeArticleModel(QObject *parent) : QAbstractListModel(parent) {}
+// The age texts follow the language.
+KnowledgeArticleModel::KnowledgeArticleModel(QObject *parent) : QAbstractListModel(parent) { followLanguage(this); }
 
 int KnowledgeArticleModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
 

@@ -1,9 +1,11 @@
 #include "pages/notice/notice_list_model.h"
 
 #include "common/notice/notice_content.h"
+#include "l10n/follow_language.h"
 #include "l10n/l10n.h"
 
-NoticeListModel::NoticeListModel(QObject *parent) : QAbstractListModel(parent) {}
+// The placeholder title follows the language.
+NoticeListModel::NoticeListModel(QObject *parent) : QAbstractListModel(parent) { followLanguage(this); }
 
 int NoticeListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
@@ -15,7 +17,7 @@ QVariant NoticeListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Title:
-        return row.title;
+        return row.title.isEmpty() ? appLocalizations().noticeCenter() : row.title;
     case DateText:
         return row.date;
     case ImageUrl:
@@ -46,8 +48,6 @@ void NoticeListModel::setNotices(QList<Json> notices)
     for (const Json &notice : m_notices) {
         Row row;
         row.title = notices::noticeText(notice, "title");
-        if (row.title.isEmpty())
-            row.title = appLocalizations().noticeCenter();
         row.date = notices::noticeDateText(notice.is_object() && notice.contains("created_at") ? notice["created_at"] : Json());
         row.image = notices::noticeText(notice, "img_url");
         const QString content = notices::noticeText(notice, "content");

@@ -39,7 +39,7 @@ public:
 
 private:
     struct Row {
-        QString title;
+        QString title; // "" without one: put into words when read
         QString date;
         QString image;
         QString html;

@@ -2,6 +2,7 @@
 #include "pagekit/panelkit/list_view_state.h"
 
 #include "foundation/async.h"
+#include "l10n/follow_language.h"
 #include "l10n/l10n.h"
 #include "pages/store/content_services.h"
 #include "pages/store/order_rules.h"
@@ -30,6 +31,8 @@ QStringList orderRowKeys(const QList<Order> &orders)
 }
 
 } // namespace
+
+OrderListModel::OrderListModel(QObject *parent) : QAbstractListModel(parent) { followLanguage(this); }
 
 QHash<int, QByteArray> OrderListModel::roleNames() const
 {

@@ -38,7 +38,8 @@ public:
         Cancelling,
     };
     Q_ENUM(Roles)
-    using QAbstractListModel::QAbstractListModel;
+    // Follows the language: the rows are asked for their texts again.
+    explicit OrderListModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_orders.size()); }
     QVariant data(const QModelIndex &index, int role) const override;

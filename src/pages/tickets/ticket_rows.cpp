@@ -1,8 +1,11 @@
 #include "pages/tickets/ticket_rows.h"
 
+#include "l10n/follow_language.h"
 #include "pages/tickets/ticket_rules.h"
 
 #include <algorithm>
+
+TicketRows::TicketRows(QObject *parent) : QAbstractListModel(parent) { followLanguage(this); }
 
 int TicketRows::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_tickets.size()); }
 
@@ -57,6 +60,8 @@ void TicketRows::setTickets(const QList<Ticket> &list, const QSet<qint64> &newRe
 }
 
 void TicketRows::setNewReplyIds(const QSet<qint64> &ids) { setTickets(m_tickets, ids); }
+
+TicketMessageRows::TicketMessageRows(QObject *parent) : QAbstractListModel(parent) { followLanguage(this); }
 
 int TicketMessageRows::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_messages.size()); }
 

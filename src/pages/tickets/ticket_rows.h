@@ -28,7 +28,8 @@ public:
     };
     Q_ENUM(Roles)
 
-    using QAbstractListModel::QAbstractListModel;
+    // Follows the language: the rows are asked for their texts again.
+    explicit TicketRows(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -51,7 +52,8 @@ public:
     enum Roles { Text = Qt::UserRole + 1, TimeText, IsMe };
     Q_ENUM(Roles)
 
-    using QAbstractListModel::QAbstractListModel;
+    // Follows the language, as TicketRows does.
+    explicit TicketMessageRows(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -3,7 +3,8 @@
 // discount tiers, fees, reset time, subscription origin, order numbers,
 // ticket authors, document rows and the coupon through the price preview;
 // the primary dialect's paged notices, validation answers, missing plans,
-// expired plan lists, raw plan prices and the headings of read failures.
+// expired plan lists, nameless placeholders for orders without a plan, raw
+// plan prices and the headings of read failures.
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
 #include "common/panel/panel_route.h"
@@ -514,6 +515,21 @@ TEST_F(ServerAnswers, PrimaryValidationAndMissingPlanTexts)
     EXPECT_EQ(localizePanelOrderMessage(QStringLiteral("validation.exists")), l10n.subscriptionPlanNotExist());
     EXPECT_EQ(panelroute::bodyMessage(Json{{"message", "The given data was invalid."}, {"errors", Json{{"a", Json::array({"first"})}}}}), "first");
     EXPECT_EQ(panelroute::bodyMessage(Json{{"message", "plain"}}), "plain");
+}
+
+TEST_F(ServerAnswers, PrimaryOrderWithoutAPlanGetsANamelessOne)
+{
+    makeServices("v2board");
+    sim.setOverride(kPrimaryRoot + "/user/order/fetch",
+                    Reply::json(Json{{"data", Json::array({Json{{"trade_no", "T1"}, {"plan", nullptr}, {"period", "month_price"},
+                                                                {"status", 0}, {"total_amount", 1000}, {"created_at", 100}}})}}),
+                    1);
+    auto list = answersAwait(api->fetchOrders());
+    ASSERT_TRUE(list->value) << list->errorText().toStdString();
+    ASSERT_EQ(list->value->data.size(), 1);
+    ASSERT_TRUE(list->value->data.at(0).plan);
+    // The list names it when it shows it, in the language of that moment.
+    EXPECT_TRUE(list->value->data.at(0).plan->name.isEmpty()) << list->value->data.at(0).plan->name.toStdString();
 }
 
 TEST_F(ServerAnswers, PrimaryExpiredPlanListIsALostSession)
