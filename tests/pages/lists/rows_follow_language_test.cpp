@@ -69,6 +69,15 @@ protected:
 TEST_F(ListRowsFollowLanguage, EveryRowIsAskedAgainAndReadsInTheNewLanguage)
 {
     const qint64 nowMs = clock.nowMs();
+    // One pending ticket of the default priority.
+    const auto oneTicket = [] {
+        auto list = std::make_shared<TicketRows>();
+        Ticket ticket;
+        ticket.id = 1;
+        ticket.status = 0;
+        list->setTickets({ticket}, {});
+        return FilledList{list, list.get()};
+    };
     const struct {
         const char *name;
         std::function<FilledList()> fill;
@@ -121,25 +130,8 @@ TEST_F(ListRowsFollowLanguage, EveryRowIsAskedAgainAndReadsInTheNewLanguage)
              return FilledList{list, list.get()};
          },
          "timeText", [](const AppLocalizations &t) { return t.minutesAgo(5); }},
-        {"ticket status",
-         [] {
-             auto list = std::make_shared<TicketRows>();
-             Ticket ticket;
-             ticket.id = 1;
-             ticket.status = 0;
-             list->setTickets({ticket}, {});
-             return FilledList{list, list.get()};
-         },
-         "statusText", [](const AppLocalizations &t) { return t.ticketStatusPending(); }},
-        {"ticket priority",
-         [] {
-             auto list = std::make_shared<TicketRows>();
-             Ticket ticket;
-             ticket.id = 1;
-             list->setTickets({ticket}, {});
-             return FilledList{list, list.get()};
-         },
-         "priorityText", [](const AppLocalizations &t) { return t.priority(); }},
+        {"ticket status", oneTicket, "statusText", [](const AppLocalizations &t) { return t.ticketStatusPending(); }},
+        {"ticket priority", oneTicket, "priorityText", [](const AppLocalizations &t) { return t.priority(); }},
         {"ticket message without a time",
          [] {
              auto list = std::make_shared<TicketMessageRows>();
