@@ -1,15 +1,14 @@
 #include "l10n/status_text.h"
 
-#include "l10n/error_texts.h"
 #include "l10n/l10n.h"
 
 StatusText::StatusText(QString fixed) : m_make([text = std::move(fixed)](const AppLocalizations &) { return text; }) {}
 
 StatusText::StatusText(Maker make) : m_make(std::move(make)) {}
 
-StatusText StatusText::ofError(std::exception_ptr error)
+StatusText::StatusText(QString (AppLocalizations::*message)() const)
+    : m_make([message](const AppLocalizations &t) { return (t.*message)(); })
 {
-    return StatusText([error = std::move(error)](const AppLocalizations &t) { return userFacingErrorMessage(error, t); });
 }
 
 QString StatusText::text() const { return m_make ? m_make(appLocalizations()) : QString(); }

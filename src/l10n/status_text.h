@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <exception>
 #include <functional>
 
 class AppLocalizations;
@@ -16,8 +15,8 @@ public:
     // A text that reads the same in every language (a server's own words).
     StatusText(QString fixed);
     explicit StatusText(Maker make);
-    // An error as the user is told it (userFacingErrorMessage).
-    static StatusText ofError(std::exception_ptr error);
+    // A message without arguments, by its member: StatusText(&AppLocalizations::noPlan).
+    explicit StatusText(QString (AppLocalizations::*message)() const);
     QString text() const;
     // Two messages are equal when they read the same now.
     bool operator==(const StatusText &other) const { return text() == other.text(); }

@@ -265,9 +265,8 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::checkAndLoad(Self self, bool force)
 QCoro::Task<> HomeSubscriptionLoader::Impl::runCheckAndLoad(Self self, bool force)
 {
     const SubscriptionRef ref = self->ref;
-    const auto &l10n = appLocalizations();
     if (!self->hasToken()) {
-        self->setStatus(SubscriptionStatus{false, StatusText([](const AppLocalizations &t) { return t.pleaseLogin(); })});
+        self->setStatus(SubscriptionStatus{false, StatusText(&AppLocalizations::pleaseLogin)});
         co_return;
     }
     const bool startupSignal = self->currentSignal().kind == PanelRefreshKind::startup;
@@ -522,7 +521,7 @@ QCoro::Task<> HomeSubscriptionLoader::Impl::handleSubscribeApiFailure(Self self,
         }
     }
     if (!groupsLoaded())
-        setStatus(SubscriptionStatus{true, StatusText([](const AppLocalizations &t) { return t.cannotGetConfigError(); })});
+        setStatus(SubscriptionStatus{true, StatusText(&AppLocalizations::cannotGetConfigError)});
     else
         setStatus(SubscriptionStatus{true, std::nullopt});
 }

@@ -53,8 +53,8 @@ SubscriptionStatus subscriptionStatusFromInfo(const SubscribeInfo &info)
     if (info.plan.id != 0 && !expired)
         return SubscriptionStatus{true, std::nullopt};
     if (expired)
-        return SubscriptionStatus{false, StatusText([](const AppLocalizations &t) { return t.planExpired(); })};
-    return SubscriptionStatus{false, StatusText([](const AppLocalizations &t) { return t.noPlan(); })};
+        return SubscriptionStatus{false, StatusText(&AppLocalizations::planExpired)};
+    return SubscriptionStatus{false, StatusText(&AppLocalizations::noPlan)};
 }
 
 PanelState::PanelState(PanelStateDeps deps)

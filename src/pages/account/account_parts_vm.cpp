@@ -392,23 +392,23 @@ QCoro::Task<> MoreVM::loadMoreConfig()
     } catch (const HttpError &e) {
         switch (e.kind()) {
         case HttpError::Kind::connectionTimeout:
-            m_errorText = StatusText([](const AppLocalizations &t) { return t.networkConnectionTimeout(); });
+            m_errorText = StatusText(&AppLocalizations::networkConnectionTimeout);
             break;
         case HttpError::Kind::receiveTimeout:
-            m_errorText = StatusText([](const AppLocalizations &t) { return t.serverResponseTimeout(); });
+            m_errorText = StatusText(&AppLocalizations::serverResponseTimeout);
             break;
         case HttpError::Kind::connectionError:
-            m_errorText = StatusText([](const AppLocalizations &t) { return t.networkConnectionFailed(); });
+            m_errorText = StatusText(&AppLocalizations::networkConnectionFailed);
             break;
         default:
-            m_errorText = StatusText([](const AppLocalizations &t) { return t.networkRequestFailed(); });
+            m_errorText = StatusText(&AppLocalizations::networkRequestFailed);
             break;
         }
         m_loading = false;
         changed();
         log(QStringLiteral("加载更多链接配置失败: ") + HttpError::kindWireName(e.kind()) + QStringLiteral(" - ") + e.message());
     } catch (...) {
-        m_errorText = StatusText([](const AppLocalizations &t) { return t.cannotGetConfigError(); });
+        m_errorText = StatusText(&AppLocalizations::cannotGetConfigError);
         m_loading = false;
         changed();
         log(QStringLiteral("加载更多链接配置异常: ") + exceptionText(failure));

@@ -34,12 +34,12 @@ StatusText loadFailureText(const std::exception_ptr &failure)
     try {
         std::rethrow_exception(failure);
     } catch (const MissingRecords &) {
-        return StatusText([](const AppLocalizations &t) { return t.checkError(); });
+        return StatusText(&AppLocalizations::checkError);
     } catch (const TimeoutException &) {
-        return StatusText([](const AppLocalizations &t) { return t.networkConnectionTimeout(); });
+        return StatusText(&AppLocalizations::networkConnectionTimeout);
     } catch (const HttpError &e) {
         if (e.kind() == HttpError::Kind::connectionError)
-            return StatusText([](const AppLocalizations &t) { return t.networkConnectionFailed(); });
+            return StatusText(&AppLocalizations::networkConnectionFailed);
     } catch (...) {
     }
     const QString text = exceptionText(failure);

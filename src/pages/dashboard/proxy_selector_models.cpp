@@ -182,7 +182,7 @@ void ProxySelectorCardModel::activate()
         message = m_cells->subscriptionStatus->value().message;
     else if (m_inputs.statusMessage)
         message = StatusText(*m_inputs.statusMessage);
-    const StatusText text = message ? *message : StatusText([](const AppLocalizations &t) { return t.planError(); });
+    const StatusText text = message ? *message : StatusText(&AppLocalizations::planError);
     const bool storeEnabled = m_inputs.store.value_or(1) != 0;
     if (Messenger *messenger = m_messenger ? m_messenger() : nullptr) {
         // The window's snack bar: red, "Buy a plan", until the action or the

@@ -85,7 +85,7 @@ QCoro::Task<> sendAuthEmailVerificationCode(QObject *page, EmailCountdownControl
     if (timer && timer->isActive())
         co_return;
     if (email.isEmpty()) {
-        onError(emptyEmailMessage ? *emptyEmailMessage : StatusText([](const AppLocalizations &t) { return t.pleaseInputEmail(); }));
+        onError(emptyEmailMessage ? *emptyEmailMessage : StatusText(&AppLocalizations::pleaseInputEmail));
         co_return;
     }
     onSending(true);

@@ -41,7 +41,7 @@ int LoginViewModel::retryDelaySeconds(qint64 retryCount)
 
 StatusText LoginViewModel::emailCheck() const
 {
-    return StatusText([empty = m_email.isEmpty()](const AppLocalizations &t) { return empty ? t.pleaseInputEmail() : QString(); });
+    return messageIf(m_email.isEmpty(), &AppLocalizations::pleaseInputEmail);
 }
 
 StatusText LoginViewModel::passwordCheck() const
@@ -52,7 +52,7 @@ StatusText LoginViewModel::passwordCheck() const
 StatusText LoginViewModel::captchaCheck() const
 {
     const bool missing = m_needsImageCaptcha && m_captchaCode.trimmed().isEmpty();
-    return StatusText([missing](const AppLocalizations &t) { return missing ? t.pleaseInputAuthCaptcha() : QString(); });
+    return messageIf(missing, &AppLocalizations::pleaseInputAuthCaptcha);
 }
 
 // Each field is checked while the user types in it; all again on submit.
@@ -392,7 +392,7 @@ QCoro::Task<> LoginViewModel::loginTask()
         if (panel->apiBaseUrl().value_or(QString()).isEmpty()) {
             const bool ok = co_await panel->checkAvailability(false);
             if (!ok) {
-                failureText = StatusText([](const AppLocalizations &t) { return t.cannotConnectApiHost(); });
+                failureText = StatusText(&AppLocalizations::cannotConnectApiHost);
                 throwError(MessageException(failureText->text()));
             }
         }

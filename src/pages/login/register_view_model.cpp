@@ -79,18 +79,18 @@ StatusText RegisterViewModel::passwordCheck() const
 StatusText RegisterViewModel::inviteCodeCheck() const
 {
     const bool missing = m_inviteCodeRequired && m_inviteCode.isEmpty();
-    return StatusText([missing](const AppLocalizations &t) { return missing ? t.inviteCodeInputRequiredDesc() : QString(); });
+    return messageIf(missing, &AppLocalizations::inviteCodeInputRequiredDesc);
 }
 
 StatusText RegisterViewModel::emailCodeCheck() const
 {
-    return StatusText([empty = m_emailCode.isEmpty()](const AppLocalizations &t) { return empty ? t.pleaseInputEmailCode() : QString(); });
+    return messageIf(m_emailCode.isEmpty(), &AppLocalizations::pleaseInputEmailCode);
 }
 
 StatusText RegisterViewModel::captchaCheck() const
 {
     const bool blank = m_captchaCode.trimmed().isEmpty();
-    return StatusText([blank](const AppLocalizations &t) { return blank ? t.pleaseInputRegisterCaptcha() : QString(); });
+    return messageIf(blank, &AppLocalizations::pleaseInputRegisterCaptcha);
 }
 
 void RegisterViewModel::setEmail(const QString &v)
@@ -181,7 +181,7 @@ QCoro::Task<> RegisterViewModel::initConfigTask()
     if (!haveHost) {
         const QString detail = panel->availabilityError().hostDetail.value_or(QString());
         m_errorText =
-            detail.isEmpty() ? StatusText([](const AppLocalizations &t) { return t.cannotConnectApiHost(); }) : StatusText(detail);
+            detail.isEmpty() ? StatusText(&AppLocalizations::cannotConnectApiHost) : StatusText(detail);
     } else {
         std::optional<Json> data;
         std::exception_ptr failure;
@@ -289,7 +289,7 @@ QCoro::Task<> RegisterViewModel::sendEmailVerificationCodeTask()
                 show(text, ms, false);
         };
     }
-    const StatusText emptyAddress([](const AppLocalizations &t) { return t.emailInput(); });
+    const StatusText emptyAddress(&AppLocalizations::emailInput);
     co_await sendAuthEmailVerificationCode(this, &m_countdown, resolvedEmail(), std::move(callbacks.onError), std::move(callbacks.onSending),
                                            emptyAddress, false, std::move(services));
 }
@@ -346,7 +346,7 @@ QCoro::Task<> RegisterViewModel::registerTask()
         if (!alive())
             co_return;
         if (!answer || answer->isEmpty()) {
-            m_errorText = StatusText([](const AppLocalizations &t) { return t.securityVerificationRequired(); });
+            m_errorText = StatusText(&AppLocalizations::securityVerificationRequired);
             m_registering = false;
             changed();
             co_return;

@@ -15,20 +15,20 @@ ResetPasswordViewModel::~ResetPasswordViewModel() { m_countdown.dispose(); }
 
 StatusText ResetPasswordViewModel::emailCheck() const
 {
-    return StatusText([empty = m_email.isEmpty()](const AppLocalizations &t) { return empty ? t.pleaseInputEmail() : QString(); });
+    return messageIf(m_email.isEmpty(), &AppLocalizations::pleaseInputEmail);
 }
 StatusText ResetPasswordViewModel::codeCheck() const
 {
-    return StatusText([empty = m_code.isEmpty()](const AppLocalizations &t) { return empty ? t.pleaseInputEmailCode() : QString(); });
+    return messageIf(m_code.isEmpty(), &AppLocalizations::pleaseInputEmailCode);
 }
 StatusText ResetPasswordViewModel::passwordCheck() const
 {
-    return StatusText([empty = m_password.isEmpty()](const AppLocalizations &t) { return empty ? t.pleaseInputNewPassword() : QString(); });
+    return messageIf(m_password.isEmpty(), &AppLocalizations::pleaseInputNewPassword);
 }
 StatusText ResetPasswordViewModel::captchaCheck() const
 {
     const bool blank = m_captchaCode.trimmed().isEmpty();
-    return StatusText([blank](const AppLocalizations &t) { return blank ? t.pleaseInputAuthCaptcha() : QString(); });
+    return messageIf(blank, &AppLocalizations::pleaseInputAuthCaptcha);
 }
 
 // Fields are checked while the user types in them (once they showed a message) and all again on submit.

@@ -20,6 +20,11 @@ StatusText ruleText(std::function<QString()> rule)
     return StatusText([rule = std::move(rule)](const AppLocalizations &) { return rule(); });
 }
 
+StatusText messageIf(bool shown, QString (AppLocalizations::*message)() const)
+{
+    return shown ? StatusText(message) : StatusText(QString());
+}
+
 SignInPageModel::SignInPageModel(QObject *parent) : QObject(parent) { followLanguage(this); }
 
 std::function<bool()> SignInPageModel::mountedCheck() const
@@ -101,7 +106,7 @@ QCoro::Task<SignInPageModel::HumanCheck> SignInPageModel::humanCheck(bool second
         check.usingImage = true;
         const QString typed = m_captchaCode.trimmed();
         if (typed.isEmpty()) {
-            check.stopText = StatusText([](const AppLocalizations &t) { return t.pleaseInputAuthCaptcha(); });
+            check.stopText = StatusText(&AppLocalizations::pleaseInputAuthCaptcha);
             co_return check;
         }
         if (!m_captcha.id) {
@@ -111,7 +116,7 @@ QCoro::Task<SignInPageModel::HumanCheck> SignInPageModel::humanCheck(bool second
                 co_return check;
         }
         if (!m_captcha.id) {
-            check.stopText = StatusText([](const AppLocalizations &t) { return t.captchaLoadFailedRefresh(); });
+            check.stopText = StatusText(&AppLocalizations::captchaLoadFailedRefresh);
         } else {
             check.captcha = typed;
             check.captchaId = m_captcha.id;
@@ -124,7 +129,7 @@ QCoro::Task<SignInPageModel::HumanCheck> SignInPageModel::humanCheck(bool second
         if (check.gone)
             co_return check;
         if (!token || token->isEmpty())
-            check.stopText = StatusText([](const AppLocalizations &t) { return t.securityVerificationRequired(); });
+            check.stopText = StatusText(&AppLocalizations::securityVerificationRequired);
         else
             check.cfToken = token;
     }

@@ -27,6 +27,8 @@ bool panelSwitchIsOne(const Json &map, const char *key);
 // loaded at that moment and keeps copies of the values it checks. "" is no
 // message.
 StatusText ruleText(std::function<QString()> rule);
+// The message when shown is true, else no message ("").
+StatusText messageIf(bool shown, QString (AppLocalizations::*message)() const);
 
 class SignInPageModel : public QObject {
     Q_OBJECT

@@ -184,7 +184,7 @@ QCoro::Task<> PlansVM::fetchPlans()
             co_return;
         sessionLost = PanelApi::isSessionInvalidApiError(error);
         if (!sessionLost) {
-            m_error = StatusText([](const AppLocalizations &t) { return t.gettingPlanInfoFailed(); });
+            m_error = StatusText(&AppLocalizations::gettingPlanInfoFailed);
             m_loading = false;
             changed();
             co_return;
